@@ -1,0 +1,61 @@
+#include "db/dataset.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+namespace jov {
+
+std::string displayText(const Value& v) {
+    switch (v.index()) {
+    case 1:
+        return std::to_string(std::get<std::int64_t>(v));
+    case 2: {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, std::get<double>(v));
+        return std::string(buf, r.ptr);
+    }
+    case 3:
+        return std::get<std::string>(v);
+    default:
+        return {};
+    }
+}
+
+Dataset::~Dataset() = default;
+
+Value Dataset::fieldValue(std::string_view name) const {
+    int f = fieldIndex(name);
+    if (f < 0)
+        throw std::runtime_error(this->name() + ": Field '" + std::string(name) + "' not found");
+    int row = recNo();
+    if (row < 0)
+        return {};
+    return value(row, f);
+}
+
+void Dataset::setFieldValue(std::string_view name, Value v) {
+    int f = fieldIndex(name);
+    if (f < 0)
+        throw std::runtime_error(this->name() + ": Field '" + std::string(name) + "' not found");
+    setValue(f, std::move(v));
+}
+
+void Dataset::addObserver(DatasetObserver* observer) {
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void Dataset::removeObserver(DatasetObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void Dataset::notify(DatasetEvent event, int field) {
+    // A copy, so that an observer may unsubscribe while it is told.
+    auto observers = observers_;
+    for (auto* o : observers)
+        if (std::find(observers_.begin(), observers_.end(), o) != observers_.end())
+            o->datasetEvent(*this, event, field);
+}
+
+} // namespace jov

@@ -1,0 +1,116 @@
+#pragma once
+// The dataset interface that windows and data-aware controls work over: an in-memory, navigable
+// set of rows with one current row, an edit buffer, and observers that learn of every change.
+// The SQLite table dataset implements it, and so does the import's dataset over a text file.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace jov {
+
+// A value as SQLite holds it: null, an integer, a real number or UTF-8 text.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+// The text a control shows for a value: empty for null, decimal digits for an integer,
+// the shortest text that reads back as the same double for a real, the text itself otherwise.
+std::string displayText(const Value& v);
+
+enum class FieldType {
+    Integer, // declared "integer" (or "int"...)
+    Real,    // declared real, float, double, numeric
+    VarChar, // declared varchar(n): a text field of declared size n
+    Text,    // declared text, or anything else: long text
+};
+
+struct Field {
+    std::string name;
+    FieldType type = FieldType::Text;
+    int size = 0; // declared size of a varchar(n); 0 otherwise. It never cuts a value.
+};
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+enum class DatasetEvent {
+    Opened,       // rows were read
+    Closed,       // rows were dropped
+    StateChanged, // Browse / Edit / Insert changed
+    Scrolled,     // the current row moved
+    RowsChanged,  // rows were inserted, deleted, posted or cancelled: redisplay everything
+    ValueChanged, // one field of the current row changed in the edit buffer (field index given)
+};
+
+class Dataset;
+
+class DatasetObserver {
+public:
+    virtual ~DatasetObserver() = default;
+    // field is the field index for ValueChanged, -1 otherwise.
+    virtual void datasetEvent(Dataset& dataset, DatasetEvent event, int field) = 0;
+};
+
+class Dataset {
+public:
+    virtual ~Dataset();
+
+    // The name that error messages give the dataset (e.g. "Sqlite3DS_authors").
+    virtual std::string name() const = 0;
+
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool active() const = 0;
+    virtual DatasetState state() const = 0;
+
+    // Navigation over the rows in memory. With no rows, recNo() is -1 and bof() and eof() are true.
+    virtual void first() = 0;
+    virtual void prior() = 0;
+    virtual void next() = 0;
+    virtual void last() = 0;
+    virtual bool bof() const = 0;
+    virtual bool eof() const = 0;
+    virtual int recordCount() const = 0;
+    virtual int recNo() const = 0;         // 0-based index of the current row, -1 when there is none
+    virtual void setRecNo(int row) = 0;    // makes row current (posts nothing; a grid click)
+
+    virtual int fieldCount() const = 0;
+    virtual const Field& field(int index) const = 0;
+    virtual int fieldIndex(std::string_view name) const = 0; // case-insensitive; -1 when absent
+
+    // The value of a field in any row held in memory. For the current row while it is being
+    // edited or inserted, the edit buffer's value.
+    virtual Value value(int row, int field) const = 0;
+
+    // The current row's value; throws std::runtime_error naming the field when there is none.
+    Value fieldValue(std::string_view name) const;
+
+    // Changes the current row's edit buffer; the dataset must be in Edit or Insert state.
+    virtual void setValue(int field, Value v) = 0;
+    void setFieldValue(std::string_view name, Value v);
+
+    // A text the user typed into a control for the field. Empty text sets null. An integer field
+    // takes a whole number as an integer; any other text is refused at post with an error that
+    // names the field and the text.
+    virtual void setText(int field, std::string_view text) = 0;
+
+    virtual void insert() = 0; // a new row after the current one, in Insert state
+    virtual void edit() = 0;   // the current row into Edit state
+    virtual void post() = 0;   // keeps the edit buffer; pending until written
+    virtual void cancel() = 0; // drops the edit buffer
+    virtual void remove() = 0; // deletes the current row (the navigator's "delete")
+    virtual bool modified() const = 0; // the edit buffer differs from the row
+
+    void addObserver(DatasetObserver* observer);
+    void removeObserver(DatasetObserver* observer);
+
+protected:
+    void notify(DatasetEvent event, int field = -1);
+
+private:
+    std::vector<DatasetObserver*> observers_;
+};
+
+} // namespace jov

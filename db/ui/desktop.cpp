@@ -1,0 +1,60 @@
+#include "db/ui/desktop.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace jov {
+namespace {
+
+class QtDesktop final : public Desktop {
+public:
+    void message(const QString& text) override {
+        QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+    }
+    void error(const QString& text) override {
+        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+    }
+    bool confirm(const QString& text) override {
+        return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), text,
+                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    }
+    QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    }
+    std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override {
+        bool ok = false;
+        QFont f = QFontDialog::getFont(&ok, initial, parent);
+        if (!ok)
+            return std::nullopt;
+        return f;
+    }
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    int screenWidth() override {
+        QScreen* s = QGuiApplication::primaryScreen();
+        return s ? s->geometry().width() : 1024;
+    }
+};
+
+QtDesktop& realDesktop() {
+    static QtDesktop d;
+    return d;
+}
+
+Desktop* installed = nullptr;
+
+} // namespace
+
+Desktop& Desktop::current() { return installed ? *installed : realDesktop(); }
+
+void Desktop::install(Desktop* desktop) { installed = desktop; }
+
+void reportError(const std::exception& e) { Desktop::current().error(QString::fromUtf8(e.what())); }
+
+void reportUnknownError() { Desktop::current().error(QStringLiteral("An unknown error occurred.")); }
+
+} // namespace jov

@@ -1,0 +1,64 @@
+#pragma once
+// Everything modal or outside the process goes through Desktop: message boxes, confirmations,
+// the open-file and font dialogs, opening an address, the screen's width. The program installs
+// the real one; tests install a recorder that scripts the answers, so no test blocks on a dialog.
+
+#include <QFont>
+#include <QString>
+#include <QUrl>
+#include <exception>
+#include <optional>
+
+class QWidget;
+
+namespace jov {
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // An information message box with the program's own fixed text.
+    virtual void message(const QString& text) = 0;
+    // The default error report: an escaped error's own text in a message box.
+    virtual void error(const QString& text) = 0;
+    // A yes/no question; true when the user confirms.
+    virtual bool confirm(const QString& text) = 0;
+    // The open-file dialog; the full path of the chosen file, or empty when cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+    // The font dialog starting at initial; nullopt when cancelled.
+    virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
+    // Hands an address to the desktop's default program for it.
+    virtual bool openUrl(const QUrl& url) = 0;
+    // The width of the screen in pixels.
+    virtual int screenWidth() = 0;
+
+    // The desktop in use. Until one is installed, the real Qt desktop.
+    static Desktop& current();
+    // Installs a desktop (not owned); nullptr goes back to the real one.
+    static void install(Desktop* desktop);
+};
+
+// The default error report: shows the exception's text through the current desktop.
+void reportError(const std::exception& e);
+void reportUnknownError();
+
+// Wraps a handler so that no exception ever leaves a Qt slot: whatever escapes is shown by the
+// default error report and the program goes on. Every signal-to-handler connection uses it:
+//   QObject::connect(button, &QPushButton::clicked, this, guarded([this] { Btn_ExitClick(); }));
+template <class F> auto guarded(F f) {
+    return [f](auto&&... args) mutable {
+        try {
+            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+                f(std::forward<decltype(args)>(args)...);
+            else
+                f();
+        } catch (const std::exception& e) {
+            reportError(e);
+        } catch (...) {
+            reportUnknownError();
+        }
+    };
+}
+
+} // namespace jov

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program, makes the demo index when it is missing, and
+# starts JOV_Indexes in demo/. The executable is copied into demo/ and started there, so that the
+# settings file it writes beside itself is the JOV_Indexes.ini it reads from its working folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install_deps.sh
+build="${JOV_BUILD_DIR:-build}"
+cmake -S . -B "$build" -G Ninja -DJOV_BENCH=OFF
+cmake --build "$build" -j "$(nproc)"
+if [ ! -f demo/JOV_idx.db ]; then
+    "$build/db/jov_make_demo" demo/JOV_idx.db
+fi
+if [ -x "$build/app/JOV_Indexes" ]; then
+    install -m 755 "$build/app/JOV_Indexes" demo/JOV_Indexes
+    cd demo
+    exec ./JOV_Indexes
+else
+    echo "demo/ is ready; the program itself is not built yet."
+fi

@@ -1,0 +1,65 @@
+#pragma once
+// A desktop seam for tests: records what the program showed and answers with scripted replies.
+// Installed for the lifetime of the object.
+
+#include "db/ui/desktop.h"
+
+#include <QStringList>
+#include <deque>
+
+namespace jov::test {
+
+class RecordingDesktop : public Desktop {
+public:
+    RecordingDesktop() { Desktop::install(this); }
+    ~RecordingDesktop() override { Desktop::install(nullptr); }
+
+    QStringList messages;                 // message()
+    QStringList errors;                   // error(): the default error report
+    QStringList confirmations;            // confirm() questions
+    QList<QUrl> openedUrls;
+    QStringList fileDialogCaptions;
+    int fontDialogs = 0;
+    QFont lastInitialFont;
+
+    // Scripted answers, taken from the front; when empty the defaults below apply.
+    std::deque<bool> confirmAnswers;      // default: true
+    std::deque<QString> fileAnswers;      // default: empty (cancelled)
+    std::deque<std::optional<QFont>> fontAnswers; // default: cancelled
+    int screen = 1280;
+
+    void message(const QString& text) override { messages << text; }
+    void error(const QString& text) override { errors << text; }
+    bool confirm(const QString& text) override {
+        confirmations << text;
+        if (confirmAnswers.empty())
+            return true;
+        bool a = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return a;
+    }
+    QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
+        fileDialogCaptions << caption;
+        if (fileAnswers.empty())
+            return {};
+        QString a = fileAnswers.front();
+        fileAnswers.pop_front();
+        return a;
+    }
+    std::optional<QFont> chooseFont(QWidget*, const QFont& initial) override {
+        ++fontDialogs;
+        lastInitialFont = initial;
+        if (fontAnswers.empty())
+            return std::nullopt;
+        auto a = fontAnswers.front();
+        fontAnswers.pop_front();
+        return a;
+    }
+    bool openUrl(const QUrl& url) override {
+        openedUrls << url;
+        return true;
+    }
+    int screenWidth() override { return screen; }
+};
+
+} // namespace jov::test

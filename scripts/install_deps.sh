@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev
+    python3-xlwt python3-xlrd libfreexl-dev
 )
 missing=()
 for p in "${packages[@]}"; do

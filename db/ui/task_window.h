@@ -1,0 +1,52 @@
+#pragma once
+// What every window of the program shares: its creation step run apart from its construction,
+// its show behaviour run when it goes from hidden to visible, the application font from the
+// settings file, and the main window it places itself against.
+
+#include <QWidget>
+
+namespace jov {
+
+// The main window that task windows place themselves against; set once at start-up.
+QWidget* mainWindow();
+void setMainWindow(QWidget* w);
+
+class TaskWindow : public QWidget {
+    Q_OBJECT
+public:
+    // objectName is the window's instance name ("authors", "jov_idx" ...). parent is the main
+    // window for the task windows (they are top-level windows that stay above it), or nullptr.
+    TaskWindow(const QString& objectName, QWidget* parent);
+    ~TaskWindow() override;
+
+    // Creation handler, run by start-up right after construction, inside its own try.
+    virtual void FormCreate() {}
+    // Show behaviour: runs when the window goes from hidden to visible.
+    virtual void FormShow() {}
+    // Applies the font of the settings file to this window (when "JOV_Indexes.ini" exists in the
+    // working directory). Throws when FontSize is not a whole number, after the name is applied.
+    virtual void LoadDefaultValues();
+
+    // The menu's "show": makes the window visible (running FormShow when it was hidden, with an
+    // escaped error shown by the default error report) and brings it to the front.
+    void showWindow();
+
+    // Closes the window's datasets at program end, so that a dataset that saves on close writes
+    // now, while a failure can still be reported. Throws on a failed write.
+    virtual void closeDatasets() {}
+
+    // Whether the close box of the title bar is ignored (task windows) or hides (About).
+    void setCloseBoxHides(bool hides) { closeBoxHides_ = hides; }
+    // At program end the main window lets the windows really close.
+    void allowClose() { closing_ = true; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool closeBoxHides_ = false;
+    bool closing_ = false;
+};
+
+} // namespace jov

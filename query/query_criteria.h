@@ -1,0 +1,82 @@
+#pragma once
+// The query window's criteria turned into SQL, without any widget: the Issue condition language
+// (its normalisation and check, and its translation into a condition over the issue column),
+// the whole-number criteria, the where clause and the query log entry.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace jov::query {
+
+// Replaces every occurrence of from by to in one left-to-right pass over non-overlapping
+// occurrences, never looking again at what it inserted.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// The outcome of the Issue check: the text as it stays in the Issue criterion, whether it passed,
+// and, when it did not, the first character that is not allowed (one whole UTF-8 character).
+struct NumFieldCheck {
+    std::string text;
+    bool passed = false;
+    std::string offending;
+};
+
+// Lower-cases A to Z, trims blanks and control characters at both ends, checks that only digits,
+// "<", ">", blanks and the keywords and, between, or, in, not, null remain, and when they do puts
+// blanks around every keyword.
+NumFieldCheck parseNumField(std::string_view typed);
+
+// A normalised Issue text translated into a condition over the issue column. An empty text gives
+// no condition; a text that forms no complete condition gives incomplete = true.
+struct IssueCondition {
+    std::string sql; // "issue = 5", "(issue = 10 or issue = 20)" ...; empty when there is none
+    bool incomplete = false;
+};
+IssueCondition translateIssue(std::string_view normalised);
+
+// A Line, Year or Page criterion as a whole number: an optional sign and decimal digits, nothing
+// else (no blanks). Gives the number's decimal digits, or nullopt when the text is not one.
+std::optional<std::string> wholeNumber(std::string_view text);
+
+// The ten criteria in their fixed order, as their controls hold them. issue is the text that
+// parseNumField left, with the outcome of its check.
+struct Criteria {
+    std::string line;
+    std::string issue;
+    bool issuePassed = true;
+    std::string year;
+    std::string month;
+    std::string page;
+    std::string author_name;
+    std::string subject;
+    std::string key_word;
+    std::string article_title;
+    std::string notes;
+};
+
+// A string literal for a substring match: '%text%' with every single quote doubled.
+std::string containsLiteral(std::string_view text);
+
+// The where clause, or why there is none.
+struct WhereClause {
+    enum class Problem { None, NotWholeNumber, IssueIncomplete };
+    std::string sql;
+    Problem problem = Problem::None;
+    std::string field; // the label of the field at fault ("Line", "Year", "Page", "Issue")
+    std::string text;  // its text
+};
+
+// Starts with startingClause (" where 1 = 1 " or " where 1 <> 1 ") and appends joiningWord and
+// the condition of every criterion that is not empty, in the fixed order.
+WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c);
+
+inline constexpr std::string_view countStatementHead = "Select count(*) as linhas from v_jov_idx ";
+inline constexpr std::string_view resultStatementHead = "Select * from v_jov_idx ";
+
+// A log line: every two blanks become one, in one pass over non-overlapping pairs.
+std::string reduceBlanks(std::string_view line);
+
+// The three lines of one query log entry, each ended by CR LF.
+std::string logEntry(std::string_view timestamp, std::string_view countStatement, std::string_view resultStatement);
+
+} // namespace jov::query

@@ -1,0 +1,110 @@
+#include "db/ui/data_source.h"
+
+#include "db/ui/desktop.h"
+
+#include <stdexcept>
+
+namespace jov {
+
+DataSource::DataSource(QObject* parent) : QObject(parent) {}
+
+DataSource::DataSource(Dataset* dataset, QObject* parent) : QObject(parent) {
+    setDataset(dataset);
+}
+
+DataSource::~DataSource() {
+    if (dataset_)
+        dataset_->removeObserver(this);
+}
+
+void DataSource::setDataset(Dataset* dataset) {
+    if (dataset == dataset_)
+        return;
+    if (dataset_)
+        dataset_->removeObserver(this);
+    dataset_ = dataset;
+    if (dataset_)
+        dataset_->addObserver(this);
+    emit datasetChanged(DatasetEvent::RowsChanged, -1);
+}
+
+bool DataSource::active() const {
+    return dataset_ && dataset_->active();
+}
+
+DatasetState DataSource::state() const {
+    return dataset_ ? dataset_->state() : DatasetState::Inactive;
+}
+
+bool DataSource::editing() const {
+    auto s = state();
+    return s == DatasetState::Edit || s == DatasetState::Insert;
+}
+
+bool DataSource::beginUserEdit() {
+    if (!active())
+        return false;
+    if (state() == DatasetState::Browse) {
+        if (!autoEdit_ || dataset_->recNo() < 0)
+            return false;
+        dataset_->edit();
+    }
+    return editing();
+}
+
+void DataSource::checkBrowseMode() {
+    if (!editing())
+        return;
+    if (dataset_->modified())
+        dataset_->post();
+    else
+        dataset_->cancel();
+}
+
+void DataSource::redisplay() {
+    emit datasetChanged(DatasetEvent::RowsChanged, -1);
+}
+
+void DataSource::datasetEvent(Dataset&, DatasetEvent event, int field) {
+    // The event comes from inside a dataset operation: a control that fails to show it must not
+    // break the operation halfway or keep the other observers from hearing of it.
+    try {
+        emit datasetChanged(event, field);
+    } catch (const std::exception& e) {
+        reportError(e);
+    } catch (...) {
+        reportUnknownError();
+    }
+}
+
+int FieldLink::fieldIndex() const {
+    if (!source_ || !source_->active() || fieldName_.isEmpty())
+        return -1;
+    return source_->dataset()->fieldIndex(fieldName_.toStdString());
+}
+
+QString FieldLink::text() const {
+    int f = fieldIndex();
+    if (f < 0)
+        return {};
+    Dataset* ds = source_->dataset();
+    int row = ds->recNo();
+    if (row < 0)
+        return {};
+    return QString::fromStdString(displayText(ds->value(row, f)));
+}
+
+bool FieldLink::write(const QString& text) {
+    if (!source_ || !source_->active())
+        return false;
+    Dataset* ds = source_->dataset();
+    int f = ds->fieldIndex(fieldName_.toStdString());
+    if (f < 0)
+        throw std::runtime_error(ds->name() + ": Field '" + fieldName_.toStdString() + "' not found");
+    if (!source_->beginUserEdit())
+        return false;
+    ds->setText(f, text.toStdString());
+    return true;
+}
+
+} // namespace jov

@@ -1,0 +1,85 @@
+#pragma once
+// The data source joins one dataset to the controls that show it. It subscribes to the dataset's
+// observers and passes every event on as a Qt signal, so controls need not know the dataset's
+// lifetime rules; with auto edit, a change the user makes in a bound control puts the dataset
+// into edit mode on the current row.
+//
+// The dataset must outlive the data source, or be taken away with setDataset(nullptr) first:
+// windows declare their datasets before their data sources.
+
+#include "db/dataset.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace jov {
+
+class DataSource : public QObject, private DatasetObserver {
+    Q_OBJECT
+public:
+    explicit DataSource(QObject* parent = nullptr);
+    explicit DataSource(Dataset* dataset, QObject* parent = nullptr);
+    ~DataSource() override;
+
+    Dataset* dataset() const { return dataset_; }
+    // Binds another dataset (or none); the controls redisplay at once.
+    void setDataset(Dataset* dataset);
+
+    bool autoEdit() const { return autoEdit_; }
+    void setAutoEdit(bool on) { autoEdit_ = on; }
+
+    // A dataset is bound and open.
+    bool active() const;
+    // The dataset's state; Inactive without a dataset.
+    DatasetState state() const;
+    bool editing() const;
+
+    // Called by a control when the user changes it: with auto edit, a dataset in browse mode goes
+    // into edit mode on the current row. True when the current row can then take the change.
+    // Throws what the dataset's edit throws.
+    bool beginUserEdit();
+
+    // Leaves edit or insert mode before the current row moves: posts a modified edit buffer and
+    // cancels an unmodified one.
+    void checkBrowseMode();
+
+    // Tells every control to show the rows in memory afresh (the navigator's refresh).
+    void redisplay();
+
+signals:
+    // An event of the bound dataset, passed on as it came. Opened, Closed and RowsChanged mean
+    // "show everything afresh"; so does a change of the bound dataset, which comes as RowsChanged.
+    // field is the field index for ValueChanged, -1 otherwise.
+    void datasetChanged(jov::DatasetEvent event, int field);
+
+private:
+    void datasetEvent(Dataset& dataset, DatasetEvent event, int field) override;
+
+    Dataset* dataset_ = nullptr;
+    bool autoEdit_ = true;
+};
+
+// One control's tie to a field of the current row of a data source, shared by the edit and the memo.
+class FieldLink {
+public:
+    DataSource* source() const { return source_; }
+    void setSource(DataSource* source) { source_ = source; }
+    const QString& fieldName() const { return fieldName_; }
+    void setFieldName(const QString& name) { fieldName_ = name; }
+
+    // The field's index in the open dataset; -1 when unbound, closed, or the field is absent.
+    int fieldIndex() const;
+    // The field's display text in the current row; empty when there is nothing to show.
+    QString text() const;
+    // Writes a text the user typed into the field of the current row, starting an edit (auto edit).
+    // False when the row cannot take it (closed, no row, auto edit off). Throws on an absent
+    // field or what the dataset throws.
+    bool write(const QString& text);
+
+private:
+    QPointer<DataSource> source_;
+    QString fieldName_;
+};
+
+} // namespace jov

@@ -1,0 +1,36 @@
+#pragma once
+// A one-line edit bound to one field of the current row of a data source. It shows the field's
+// display text in full (no length limit), and what the user types goes into the dataset's edit
+// buffer at once, putting the dataset into edit mode first (auto edit). With the dataset closed,
+// or the field absent, it is empty and read-only.
+
+#include "db/ui/data_source.h"
+
+#include <QLineEdit>
+
+namespace jov {
+
+class DBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget* parent = nullptr);
+
+    DataSource* dataSource() const { return link_.source(); }
+    void setDataSource(DataSource* source);
+    QString dataField() const { return link_.fieldName(); }
+    // Field names are matched without regard to case.
+    void setDataField(const QString& name);
+
+    // Shows the current row's field afresh.
+    void refresh();
+
+private:
+    void onDatasetChanged(DatasetEvent event, int field);
+    void onTextEdited(const QString& text);
+
+    FieldLink link_;
+    QMetaObject::Connection connection_;
+    bool writing_ = false;
+};
+
+} // namespace jov

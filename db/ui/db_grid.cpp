@@ -1,0 +1,196 @@
+#include "db/ui/db_grid.h"
+
+#include "db/ui/desktop.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+namespace jov {
+
+DBGridModel::DBGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+Dataset* DBGridModel::dataset() const {
+    return source_ && source_->active() ? source_->dataset() : nullptr;
+}
+
+void DBGridModel::setDataSource(DataSource* source) {
+    disconnect(connection_);
+    source_ = source;
+    if (source)
+        connection_ = connect(source, &DataSource::datasetChanged, this,
+                              [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
+    resetAll();
+}
+
+void DBGridModel::setColumns(std::vector<DBGridColumn> columns) {
+    columns_ = std::move(columns);
+    resetAll();
+}
+
+void DBGridModel::resetAll() {
+    beginResetModel();
+    Dataset* ds = dataset();
+    shown_ = columns_;
+    if (shown_.empty() && ds)
+        for (int f = 0; f < ds->fieldCount(); ++f)
+            shown_.push_back({QString::fromStdString(ds->field(f).name), {}, 64, Qt::AlignLeft | Qt::AlignVCenter});
+    fieldOf_.clear();
+    for (auto& c : shown_)
+        fieldOf_.push_back(ds ? ds->fieldIndex(c.fieldName.toStdString()) : -1);
+    rows_ = ds ? ds->recordCount() : 0;
+    endResetModel();
+    emit columnsReset();
+}
+
+void DBGridModel::onDatasetChanged(DatasetEvent event, int field) {
+    Dataset* ds = dataset();
+    bool whole = event == DatasetEvent::Opened || event == DatasetEvent::Closed || event == DatasetEvent::RowsChanged;
+    if (whole || (ds ? ds->recordCount() : 0) != rows_) {
+        resetAll();
+        return;
+    }
+    int row = ds ? ds->recNo() : -1;
+    if (row < 0 || shown_.empty())
+        return;
+    if (event == DatasetEvent::ValueChanged) {
+        for (int c = 0; c < int(fieldOf_.size()); ++c)
+            if (fieldOf_[c] == field)
+                emit dataChanged(index(row, c), index(row, c));
+    } else if (event == DatasetEvent::StateChanged) {
+        emit dataChanged(index(row, 0), index(row, int(shown_.size()) - 1));
+    }
+}
+
+int DBGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int DBGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(shown_.size());
+}
+
+QVariant DBGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= int(shown_.size()))
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(shown_[index.column()].alignment);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    Dataset* ds = dataset();
+    int f = fieldOf_[index.column()];
+    if (!ds || f < 0 || index.row() >= ds->recordCount())
+        return {};
+    return QString::fromStdString(displayText(ds->value(index.row(), f)));
+}
+
+QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && section >= 0 && section < int(shown_.size())) {
+        if (role == Qt::DisplayRole) {
+            const auto& c = shown_[section];
+            return c.title.isEmpty() ? c.fieldName : c.title;
+        }
+        return {};
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DBGridModel::flags(const QModelIndex& index) const {
+    auto f = QAbstractTableModel::flags(index);
+    if (index.isValid() && !readOnly_ && dataset() && fieldOf_[index.column()] >= 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DBGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    // Called from inside the view's editor machinery: nothing may escape into Qt.
+    bool done = false;
+    guarded([&] {
+        Dataset* ds = dataset();
+        if (index.row() != ds->recNo()) {
+            source_->checkBrowseMode();
+            ds->setRecNo(index.row());
+        }
+        if (!source_->beginUserEdit())
+            return;
+        ds->setText(fieldOf_[index.column()], value.toString().toStdString());
+        done = true;
+    })();
+    return done;
+}
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(this)) {
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    // Every row is one line high: the view never has to measure 200,000 rows.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->hide();
+    horizontalHeader()->setHighlightSections(false);
+    setReadOnly(false);
+    connect(model_, &DBGridModel::columnsReset, this, [this] {
+        applyColumnWidths();
+        followDataset();
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            guarded([this](const QModelIndex& current, const QModelIndex&) { onCurrentRowChanged(current); }));
+}
+
+void DBGrid::setDataSource(DataSource* source) {
+    disconnect(connection_);
+    model_->setDataSource(source);
+    if (source)
+        connection_ = connect(source, &DataSource::datasetChanged, this, [this](DatasetEvent event, int) {
+            if (event == DatasetEvent::Scrolled || event == DatasetEvent::StateChanged)
+                followDataset();
+        });
+}
+
+void DBGrid::setReadOnly(bool on) {
+    model_->setReadOnly(on);
+    setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+}
+
+void DBGrid::applyColumnWidths() {
+    const auto& cols = model_->shownColumns();
+    for (int c = 0; c < int(cols.size()); ++c)
+        horizontalHeader()->resizeSection(c, cols[c].width);
+}
+
+void DBGrid::followDataset() {
+    DataSource* src = model_->dataSource();
+    int row = src && src->active() ? src->dataset()->recNo() : -1;
+    following_ = true;
+    if (row < 0 || row >= model_->rowCount()) {
+        selectionModel()->clear();
+    } else if (currentIndex().row() != row) {
+        int col = currentIndex().isValid() ? currentIndex().column() : 0;
+        QModelIndex idx = model_->index(row, col);
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(idx);
+    }
+    following_ = false;
+}
+
+void DBGrid::onCurrentRowChanged(const QModelIndex& current) {
+    if (following_ || !current.isValid())
+        return;
+    DataSource* src = model_->dataSource();
+    if (!src || !src->active() || src->dataset()->recNo() == current.row())
+        return;
+    try {
+        src->checkBrowseMode();
+        src->dataset()->setRecNo(current.row());
+    } catch (...) {
+        // The row the dataset stayed on is the row the grid shows.
+        followDataset();
+        throw;
+    }
+}
+
+} // namespace jov

@@ -1,0 +1,93 @@
+#pragma once
+// The data grid: a table view over a model that reads the dataset's rows where they are, so a
+// grid over 200,000 rows costs no more to show than one over ten. The grid and the other controls
+// of its data source share the current row: selecting a row in the grid makes it the dataset's
+// current row, and moving the dataset moves the grid's selection.
+
+#include "db/ui/data_source.h"
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <vector>
+
+namespace jov {
+
+struct DBGridColumn {
+    QString fieldName; // matched without regard to case
+    QString title;     // the column's heading; the field name when empty
+    int width = 64;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// One row per dataset row, one column per grid column. Nothing of the rows is copied: every cell
+// is read from the dataset when the view asks for it.
+class DBGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DBGridModel(QObject* parent = nullptr);
+
+    DataSource* dataSource() const { return source_; }
+    void setDataSource(DataSource* source);
+
+    // No columns: one column per field of the dataset, titled with its name.
+    void setColumns(std::vector<DBGridColumn> columns);
+    const std::vector<DBGridColumn>& columns() const { return columns_; }
+    // The columns shown now (the set columns, or one per field).
+    const std::vector<DBGridColumn>& shownColumns() const { return shown_; }
+
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    // After every reset, so that the view can give the columns their widths again.
+    void columnsReset();
+
+private:
+    Dataset* dataset() const;
+    void onDatasetChanged(DatasetEvent event, int field);
+    void resetAll();
+
+    QPointer<DataSource> source_;
+    QMetaObject::Connection connection_;
+    std::vector<DBGridColumn> columns_;
+    std::vector<DBGridColumn> shown_;
+    std::vector<int> fieldOf_; // dataset field index of each shown column, -1 when absent
+    int rows_ = 0;             // the row count the views were last told of
+    bool readOnly_ = false;
+};
+
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    DataSource* dataSource() const { return model_->dataSource(); }
+    void setDataSource(DataSource* source);
+
+    void setColumns(std::vector<DBGridColumn> columns) { model_->setColumns(std::move(columns)); }
+    const std::vector<DBGridColumn>& columns() const { return model_->columns(); }
+
+    // A read-only grid does not edit.
+    bool isReadOnly() const { return model_->isReadOnly(); }
+    void setReadOnly(bool on);
+
+    DBGridModel* gridModel() const { return model_; }
+
+private:
+    void applyColumnWidths();
+    void followDataset();
+    void onCurrentRowChanged(const QModelIndex& current);
+
+    DBGridModel* model_;
+    QMetaObject::Connection connection_;
+    bool following_ = false;
+};
+
+} // namespace jov

@@ -1,0 +1,242 @@
+#include "db/ui/db_lookup_combo_box.h"
+
+#include "db/ui/desktop.h"
+
+#include <QAbstractListModel>
+#include <functional>
+
+namespace jov {
+
+// The entries of a lookup list: the list field of each row of the list source, read from the
+// dataset whenever the box asks.
+class LookupListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    std::function<void()> afterReset;
+    QPointer<DataSource> source;
+    QString keyField;
+    QString listField;
+    QMetaObject::Connection connection;
+
+    Dataset* dataset() const { return source && source->active() ? source->dataset() : nullptr; }
+
+    void setSource(DataSource* s) {
+        disconnect(connection);
+        source = s;
+        if (s)
+            connection = connect(s, &DataSource::datasetChanged, this,
+                                 [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
+        reset();
+    }
+
+    void reset() {
+        beginResetModel();
+        Dataset* ds = dataset();
+        keyIndex_ = ds ? ds->fieldIndex(keyField.toStdString()) : -1;
+        listIndex_ = ds ? ds->fieldIndex(listField.toStdString()) : -1;
+        rows_ = ds ? ds->recordCount() : 0;
+        endResetModel();
+        if (afterReset)
+            afterReset();
+    }
+
+    Value key(int row) const {
+        Dataset* ds = dataset();
+        if (!ds || keyIndex_ < 0 || row < 0 || row >= rows_ || row >= ds->recordCount())
+            return {};
+        return ds->value(row, keyIndex_);
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        Dataset* ds = dataset();
+        if (!ds || listIndex_ < 0 || !index.isValid() || index.row() >= rows_ || index.row() >= ds->recordCount())
+            return {};
+        return QString::fromStdString(displayText(ds->value(index.row(), listIndex_)));
+    }
+
+private:
+    void onDatasetChanged(DatasetEvent event, int field) {
+        Dataset* ds = dataset();
+        bool whole =
+            event == DatasetEvent::Opened || event == DatasetEvent::Closed || event == DatasetEvent::RowsChanged;
+        if (whole || (ds ? ds->recordCount() : 0) != rows_) {
+            reset();
+        } else if (event == DatasetEvent::ValueChanged && ds && ds->recNo() >= 0) {
+            // An entry being edited in the list source's own window.
+            if (field == listIndex_)
+                emit dataChanged(index(ds->recNo()), index(ds->recNo()));
+            else if (field == keyIndex_ && afterReset)
+                afterReset();
+        }
+    }
+
+    int keyIndex_ = -1;
+    int listIndex_ = -1;
+    int rows_ = 0;
+};
+
+namespace {
+
+// Keys are compared as the user reads them, so an integer key matches the same number held as
+// text or as a real in the other table: SQLite lets any column hold any type.
+bool sameKey(const Value& a, const Value& b) {
+    if (isNull(a) || isNull(b))
+        return false;
+    return displayText(a) == displayText(b);
+}
+
+} // namespace
+
+DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent), model_(new LookupListModel(this)) {
+    setModel(model_);
+    setMaxVisibleItems(12);
+    // Styles that open the list over the current entry ignore the number of visible entries.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    model_->afterReset = [this] { onListReset(); };
+    connect(this, &QComboBox::activated, this, guarded([this](int row) { onUserChoice(row); }));
+    select(-1);
+}
+
+void DBLookupComboBox::setDataSource(DataSource* source) {
+    disconnect(dataConnection_);
+    data_ = source;
+    if (source)
+        dataConnection_ = connect(source, &DataSource::datasetChanged, this, [this](DatasetEvent event, int field) {
+            if (writing_)
+                return;
+            if (event == DatasetEvent::ValueChanged && data_ && data_->active() &&
+                field != data_->dataset()->fieldIndex(dataField_.toStdString()))
+                return;
+            followData();
+        });
+    followData();
+}
+
+void DBLookupComboBox::setDataField(const QString& name) {
+    dataField_ = name;
+    followData();
+}
+
+DataSource* DBLookupComboBox::listSource() const {
+    return model_->source;
+}
+
+void DBLookupComboBox::setListSource(DataSource* source) {
+    model_->setSource(source);
+}
+
+QString DBLookupComboBox::keyField() const {
+    return model_->keyField;
+}
+
+void DBLookupComboBox::setKeyField(const QString& name) {
+    model_->keyField = name;
+    model_->reset();
+}
+
+QString DBLookupComboBox::listField() const {
+    return model_->listField;
+}
+
+void DBLookupComboBox::setListField(const QString& name) {
+    model_->listField = name;
+    model_->reset();
+}
+
+Value DBLookupComboBox::keyValue() const {
+    return model_->key(currentIndex());
+}
+
+void DBLookupComboBox::setKeyValue(const Value& key) {
+    heldKey_ = key;
+    setPlaceholderText({});
+    select(findKey(key));
+}
+
+void DBLookupComboBox::setFreeText(const QString& text) {
+    setPlaceholderText(text);
+    update();
+}
+
+QString DBLookupComboBox::text() const {
+    return currentIndex() >= 0 ? currentText() : placeholderText();
+}
+
+int DBLookupComboBox::findKey(const Value& key) const {
+    if (isNull(key))
+        return -1;
+    // Keep the entry the user chose when another entry has the same key.
+    if (sameKey(model_->key(currentIndex()), key))
+        return currentIndex();
+    for (int r = 0; r < model_->rowCount(); ++r)
+        if (sameKey(model_->key(r), key))
+            return r;
+    return -1;
+}
+
+void DBLookupComboBox::select(int row) {
+    if (currentIndex() != row)
+        setCurrentIndex(row);
+}
+
+void DBLookupComboBox::followData() {
+    Value key;
+    if (data_ && data_->active()) {
+        Dataset* ds = data_->dataset();
+        int f = ds->fieldIndex(dataField_.toStdString());
+        if (f >= 0 && ds->recNo() >= 0)
+            key = ds->value(ds->recNo(), f);
+    }
+    heldKey_ = key;
+    setPlaceholderText({});
+    select(findKey(key));
+}
+
+void DBLookupComboBox::onListReset() {
+    // Reading the entries afresh drops the selection; take it up again from the data field, or,
+    // with the data source closed (criteria entry), from the entry chosen last.
+    if (data_ && data_->active())
+        followData();
+    else
+        select(findKey(heldKey_));
+}
+
+void DBLookupComboBox::onUserChoice(int row) {
+    Value key = model_->key(row);
+    heldKey_ = key;
+    setPlaceholderText({});
+    if (data_ && data_->active() && !dataField_.isEmpty()) {
+        Dataset* ds = data_->dataset();
+        bool written = false;
+        writing_ = true;
+        try {
+            int f = ds->fieldIndex(dataField_.toStdString());
+            if (f < 0)
+                throw std::runtime_error(ds->name() + ": Field '" + dataField_.toStdString() + "' not found");
+            if (data_->beginUserEdit()) {
+                ds->setValue(f, key);
+                written = true;
+            }
+        } catch (...) {
+            writing_ = false;
+            followData();
+            throw;
+        }
+        writing_ = false;
+        if (!written)
+            followData();
+    }
+    emit editingDone();
+}
+
+void DBLookupComboBox::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    emit editingDone();
+}
+
+} // namespace jov

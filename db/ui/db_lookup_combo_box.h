@@ -1,0 +1,66 @@
+#pragma once
+// The lookup list: a drop-down bound to a field (the data field) of one data source and to a
+// list source, with a key field and a list field. It offers the list field of every row of the
+// list source, read where it is and afresh whenever those rows change, and selects the entry
+// whose key equals the data field of the current row. Choosing an entry writes its key into the
+// data field (auto edit). The list source may belong to another window.
+
+#include "db/ui/data_source.h"
+
+#include <QComboBox>
+
+namespace jov {
+
+class LookupListModel;
+
+class DBLookupComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DBLookupComboBox(QWidget* parent = nullptr);
+
+    DataSource* dataSource() const { return data_; }
+    void setDataSource(DataSource* source);
+    QString dataField() const { return dataField_; }
+    void setDataField(const QString& name);
+
+    DataSource* listSource() const;
+    void setListSource(DataSource* source);
+    QString keyField() const;
+    void setKeyField(const QString& name);
+    QString listField() const;
+    void setListField(const QString& name);
+
+    // The key of the selected entry; null when no entry is selected.
+    Value keyValue() const;
+    // Selects the entry with this key, or none. Writes nothing to the data field.
+    void setKeyValue(const Value& key);
+
+    // A text shown while no entry is selected, until the selection next changes.
+    void setFreeText(const QString& text);
+    QString freeText() const { return placeholderText(); }
+    // What the box shows: the selected entry's text, or the free text.
+    QString text() const;
+
+signals:
+    // The user chose an entry, or left the box.
+    void editingDone();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    int findKey(const Value& key) const;
+    void select(int row);
+    void followData();
+    void onListReset();
+    void onUserChoice(int row);
+
+    QPointer<DataSource> data_;
+    QString dataField_;
+    QMetaObject::Connection dataConnection_;
+    LookupListModel* model_;
+    Value heldKey_; // the key chosen last, to select again when the list is read afresh
+    bool writing_ = false;
+};
+
+} // namespace jov

@@ -1,0 +1,152 @@
+#include "db/ui/db_navigator.h"
+
+#include "db/ui/desktop.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace jov {
+namespace {
+
+struct ButtonLook {
+    const char* name;
+    const char* glyph;
+    const char* hint;
+};
+
+// In the order of the Button bits.
+constexpr ButtonLook looks[10] = {
+    {"first", "|\u25C0", "First record"},  {"prior", "\u25C0", "Prior record"}, {"next", "\u25B6", "Next record"},
+    {"last", "\u25B6|", "Last record"},    {"insert", "+", "Insert record"},    {"delete", "\u2212", "Delete record"},
+    {"edit", "\u25B2", "Edit record"},     {"post", "\u2713", "Post edit"},     {"cancel", "\u2715", "Cancel edit"},
+    {"refresh", "\u21BB", "Refresh data"},
+};
+
+int slot(DBNavigator::Button b) {
+    int i = 0;
+    while (!(int(b) & (1 << i)))
+        ++i;
+    return i;
+}
+
+} // namespace
+
+DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < 10; ++i) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(looks[i].name));
+        b->setText(QString::fromUtf8(looks[i].glyph));
+        b->setToolTip(QString::fromLatin1(looks[i].hint));
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setFocusPolicy(Qt::NoFocus);
+        auto which = Button(1 << i);
+        connect(b, &QToolButton::clicked, this, guarded([this, which] { click(which); }));
+        layout->addWidget(b);
+        buttons_[i] = b;
+    }
+    updateButtons();
+}
+
+QToolButton* DBNavigator::button(Button b) const {
+    return buttons_[slot(b)];
+}
+
+void DBNavigator::setDataSource(DataSource* source) {
+    disconnect(connection_);
+    source_ = source;
+    if (source)
+        connection_ = connect(source, &DataSource::datasetChanged, this, [this] { updateButtons(); });
+    updateButtons();
+}
+
+void DBNavigator::setVisibleButtons(Buttons buttons) {
+    visible_ = buttons;
+    for (int i = 0; i < 10; ++i)
+        buttons_[i]->setVisible(visible_.testFlag(Button(1 << i)));
+}
+
+void DBNavigator::updateButtons() {
+    bool active = source_ && source_->active();
+    Dataset* ds = active ? source_->dataset() : nullptr;
+    int row = ds ? ds->recNo() : -1;
+    int count = ds ? ds->recordCount() : 0;
+    auto state = active ? ds->state() : DatasetState::Inactive;
+    bool editing = state == DatasetState::Edit || state == DatasetState::Insert;
+
+    auto set = [this](Button b, bool on) { button(b)->setEnabled(on); };
+    set(First, active && row > 0);
+    set(Prior, active && row > 0);
+    set(Next, active && row >= 0 && row < count - 1);
+    set(Last, active && row >= 0 && row < count - 1);
+    set(Insert, active);
+    set(Delete, active && row >= 0);
+    set(Edit, active && row >= 0 && state == DatasetState::Browse);
+    set(Post, editing);
+    set(Cancel, editing);
+    set(Refresh, active);
+}
+
+void DBNavigator::click(Button b) {
+    if (!button(b)->isEnabled())
+        return;
+    doAction(b);
+    updateButtons();
+    emit buttonClicked(b);
+}
+
+void DBNavigator::doAction(Button b) {
+    Dataset* ds = source_->dataset();
+    switch (b) {
+    case First:
+        source_->checkBrowseMode();
+        ds->first();
+        break;
+    case Prior:
+        source_->checkBrowseMode();
+        ds->prior();
+        break;
+    case Next:
+        source_->checkBrowseMode();
+        ds->next();
+        break;
+    case Last:
+        source_->checkBrowseMode();
+        ds->last();
+        break;
+    case Insert:
+        source_->checkBrowseMode();
+        ds->insert();
+        break;
+    case Delete:
+        if (!Desktop::current().confirm(deleteQuestion()))
+            return;
+        // A row not yet posted is dropped rather than deleted; an unposted edit goes with its row.
+        if (ds->state() == DatasetState::Insert) {
+            ds->cancel();
+        } else {
+            if (ds->state() == DatasetState::Edit)
+                ds->cancel();
+            ds->remove();
+        }
+        break;
+    case Edit:
+        ds->edit();
+        break;
+    case Post:
+        ds->post();
+        break;
+    case Cancel:
+        ds->cancel();
+        break;
+    case Refresh:
+        if (source_->editing())
+            ds->post();
+        source_->redisplay();
+        break;
+    }
+}
+
+} // namespace jov

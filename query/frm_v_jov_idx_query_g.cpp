@@ -1,19 +1,506 @@
 #include "query/frm_v_jov_idx_query_g.h"
 
+#include "db/db_path.h"
+#include "db/ui/data_source.h"
+#include "db/ui/db_edit.h"
+#include "db/ui/db_grid.h"
+#include "db/ui/db_memo.h"
+#include "db/ui/db_navigator.h"
 #include "db/ui/desktop.h"
+#include "db/ui/timestamp.h"
+#include "query/query_criteria.h"
 
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
+
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+const QString browseCaption = QStringLiteral("B&rowse results");
+const QString toFormCaption = QStringLiteral("to For&m");
+const QString queryOrCaption = QStringLiteral("Query   (OR)");
+const QString queryAndCaption = QStringLiteral("Query   (AND)");
+const QString emptyResultMessage = QStringLiteral("No records found obeying Your conditions.");
+
+// Texts shown in a message can be as long as a criterion; a message box keeps the first part.
+QString shown(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    return s.size() > 200 ? s.left(200) + QChar(0x2026) : s;
+}
+
+QString pale(const QString& name) {
+    // Colour 8454143 of the form: blue-green-red 80FFFF, a pale yellow.
+    return QStringLiteral("%1 { background-color: rgb(255, 255, 128); }").arg(name);
+}
+
+} // namespace
 
 Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v_jov_idx_query_g", mainWindow) {
     setWindowTitle("Query the JOV Index");
     resize(880, 520);
-    Btn_Close = new QPushButton("&Close", this);
-    Btn_Close->setObjectName("Btn_Close");
-    Btn_Close->setToolTip("Hide this form");
-    Btn_Close->setGeometry(388, 458, 104, 33);
+
+    Sqlite3DS_v_jov_idx.setTableName("v_jov_idx");
+    Sqlite3DS_v_jov_idx.setSql("select * from v_jov_idx order by line");
+    Sqlite3DS_v_jov_idx_count.setTableName("v_jov_idx");
+    Sqlite3DS_v_jov_idx_count.setSql("select count(*) as linhas from v_jov_idx");
+    DS_v_jov_idx = new jov::DataSource(&Sqlite3DS_v_jov_idx, this);
+    DS_v_jov_idx->setObjectName("DS_v_jov_idx");
+    DS_v_jov_idx_count = new jov::DataSource(&Sqlite3DS_v_jov_idx_count, this);
+    DS_v_jov_idx_count->setObjectName("DS_v_jov_idx_count");
+
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(name);
+        return w;
+    };
+    auto label = [&](const char* name, const QString& text, int top) {
+        auto* l = named(new QLabel(text, this), name);
+        l->setGeometry(12, top + 5, 82, 20);
+        return l;
+    };
+    auto dbEdit = [&](const char* name, const char* field, int left, int top, int width) {
+        auto* e = named(new jov::DBEdit(this), name);
+        e->setDataSource(DS_v_jov_idx);
+        e->setDataField(field);
+        e->setGeometry(left, top, width, 28);
+        return e;
+    };
+    auto dbMemo = [&](const char* name, const char* field, int top, int width, int height) {
+        auto* m = named(new jov::DBMemo(this), name);
+        m->setDataSource(DS_v_jov_idx);
+        m->setDataField(field);
+        m->setGeometry(96, top, width, height);
+        m->setTabChangesFocus(true);
+        return m;
+    };
+
+    L_line = label("L_line", "Line:", 14);
+    L_issue = label("L_issue", "Issue:", 41);
+    L_year = label("L_year", "Year:", 68);
+    L_month = label("L_month", "Month:", 95);
+    L_page = label("L_page", "Page:", 122);
+    L_author_name = label("L_author_name", "Author(s):", 149);
+    L_subject = label("L_subject", "Subject:", 176);
+    L_key_word = label("L_key_word", "Key word:", 203);
+    L_article_title = label("L_article_title", "Article title:", 230);
+    L_notes = label("L_notes", "Notes:", 312);
+
+    DBE_line = dbEdit("DBE_line", "line", 96, 14, 80);
+    DBE_issue = dbEdit("DBE_issue", "issue", 96, 41, 80);
+    DBE_year = dbEdit("DBE_year", "year", 96, 68, 80);
+    DBM_month = dbMemo("DBM_month", "month", 95, 400, 25);
+    DBE_page = dbEdit("DBE_page", "page", 96, 122, 80);
+    DBM_author_name = dbMemo("DBM_author_name", "author_name", 149, 770, 25);
+    DBM_subject = dbMemo("DBM_subject", "subject", 176, 770, 25);
+    DBM_key_word = dbMemo("DBM_key_word", "key_word", 203, 770, 25);
+    DBM_article_title = dbMemo("DBM_article_title", "article_title", 230, 770, 80);
+    DBM_notes = dbMemo("DBM_notes", "notes", 312, 770, 80);
+
+    auto criteriaEdit = [&](const char* name, bool yellow) {
+        auto* e = named(new QLineEdit(this), name);
+        e->setMaxLength(std::numeric_limits<int>::max());
+        if (yellow)
+            e->setStyleSheet(pale("QLineEdit"));
+        e->hide();
+        return e;
+    };
+    auto criteriaMemo = [&](const char* name) {
+        auto* m = named(new QPlainTextEdit(this), name);
+        m->setTabChangesFocus(true);
+        m->setStyleSheet(pale("QPlainTextEdit"));
+        m->hide();
+        return m;
+    };
+    E_line = criteriaEdit("E_line", false);
+    E_issue = criteriaEdit("E_issue", true);
+    E_year = criteriaEdit("E_year", true);
+    E_month = criteriaEdit("E_month", false);
+    E_page = criteriaEdit("E_page", false);
+    E_author_name = criteriaEdit("E_author_name", true);
+    E_subject = criteriaEdit("E_subject", true);
+    E_key_word = criteriaEdit("E_key_word", true);
+    M_article_title = criteriaMemo("M_article_title");
+    M_notes = criteriaMemo("M_notes");
+
+    DBN_jov_idx_query = named(new jov::DBNavigator(this), "DBN_jov_idx_query");
+    DBN_jov_idx_query->setDataSource(DS_v_jov_idx);
+    DBN_jov_idx_query->setGeometry(96, 410, 230, 33);
+
+    SB_or_and = named(new QToolButton(this), "SB_or_and");
+    SB_or_and->setText("AND");
+    SB_or_and->setToolTip("Toggle between the AND and OR logical operators in the queries. For more information "
+                          "please see the help file");
+    SB_or_and->setGeometry(380, 410, 55, 33);
+
+    auto button = [&](const char* name, const QString& caption, const QString& hint, int left, int top, int width,
+                      int height) {
+        auto* b = named(new QPushButton(caption, this), name);
+        b->setToolTip(hint);
+        b->setGeometry(left, top, width, height);
+        return b;
+    };
+    Btn_EntQry = button("Btn_EntQry", "&EntQry", "Clean all the fields and accept the new criteria for the next query",
+                        457, 410, 90, 33);
+    Btn_ExecQry = button("Btn_ExecQry", "ExecQr&y",
+                         "Execute the query with previously defined criteria or no criteria at all", 570, 410, 90, 33);
+    Btn_Browse = button("Btn_Browse", browseCaption, "Show the data in a grid", 704, 352, 130, 30);
+    Btn_Close = button("Btn_Close", "&Close", "Hide this form", 388, 458, 104, 33);
+
+    L_records_found = named(new QLabel("The query found:", this), "L_records_found");
+    L_records_found->move(609, 8);
+    L_records_found->adjustSize();
+    DBE_records_found = named(new jov::DBEdit(this), "DBE_records_found");
+    DBE_records_found->setGeometry(725, 5, 55, 28);
+    L_found = named(new QLabel("articles", this), "L_found");
+    L_found->move(789, 8);
+    L_found->adjustSize();
+    L_operator_used = named(new QLabel("Operator to be used:", this), "L_operator_used");
+    L_operator_used->move(588, 38);
+    L_operator_used->adjustSize();
+    E_operator2use = named(new QLineEdit("AND", this), "E_operator2use");
+    E_operator2use->setAlignment(Qt::AlignCenter);
+    E_operator2use->setToolTip("This is the comparison operator to be used in the next query.oprt");
+    E_operator2use->setGeometry(725, 35, 55, 28);
+    E_messages = named(new QLineEdit(this), "E_messages");
+    E_messages->setAlignment(Qt::AlignCenter);
+    E_messages->setGeometry(13, 392, 80, 28);
+    E_messages->hide();
+
+    // Made after the criteria controls so that, in grid view, the grid lies above them.
+    DBG_manyrows = named(new jov::DBGrid(this), "DBG_manyrows");
+    DBG_manyrows->setDataSource(DS_v_jov_idx);
+    DBG_manyrows->setReadOnly(true);
+    DBG_manyrows->setColumns({{"issue", "issue", 45},
+                              {"year", "year", 45},
+                              {"month", "month", 120},
+                              {"page", "page", 45},
+                              {"author_name", "author_name", 200},
+                              {"subject", "subject", 200},
+                              {"key_word", "key_word", 200},
+                              {"article_title", "article_title", 200},
+                              {"notes", "notes", 200}});
+    DBG_manyrows->setGeometry(105, 488, 712, 184);
+    DBG_manyrows->hide();
+
+    PM_Query_G = named(new QMenu(this), "PM_Query_G");
+    PM_Query_G->setToolTipsVisible(true);
+    MI_Close = PM_Query_G->addAction("Browse results");
+    MI_Close->setObjectName("MI_Close");
+    Qry_Operator = PM_Query_G->addAction(queryOrCaption);
+    Qry_Operator->setObjectName("Qry_Operator");
+    Qry_Operator->setToolTip("To chose the operator to be used in the next query (OR or AND).");
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    DBG_manyrows->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto popup = [this](QWidget* from) {
+        return jov::guarded([this, from](const QPoint& pos) { PM_Query_G->popup(from->mapToGlobal(pos)); });
+    };
+    connect(this, &QWidget::customContextMenuRequested, this, popup(this));
+    connect(DBG_manyrows, &QWidget::customContextMenuRequested, this, popup(DBG_manyrows->viewport()));
+
+    // Tab order: the data-bound controls, then the criteria controls in the same places, then the
+    // buttons; hidden controls are passed over.
+    QWidget* order[] = {DBE_line,   DBE_issue,         DBE_year,       DBM_month,         DBE_page,
+                        DBM_author_name, DBM_subject,  DBM_key_word,   DBM_article_title, DBM_notes,
+                        E_line,     E_issue,           E_year,         E_month,           E_page,
+                        E_author_name, E_subject,      E_key_word,     M_article_title,   M_notes,
+                        DBG_manyrows, DBN_jov_idx_query, SB_or_and,    Btn_EntQry,        Btn_ExecQry,
+                        Btn_Browse, Btn_Close,         E_operator2use, DBE_records_found, E_messages};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(Btn_EntQry, &QPushButton::clicked, this, jov::guarded([this] { Btn_EntQryClick(); }));
+    connect(Btn_ExecQry, &QPushButton::clicked, this, jov::guarded([this] { Btn_ExecQryClick(); }));
+    connect(Btn_Browse, &QPushButton::clicked, this, jov::guarded([this] { Btn_BrowseClick(); }));
     connect(Btn_Close, &QPushButton::clicked, this, jov::guarded([this] { Btn_CloseClick(); }));
+    connect(SB_or_and, &QToolButton::clicked, this, jov::guarded([this] { Btn_SB_or_andClick(); }));
+    connect(MI_Close, &QAction::triggered, this, jov::guarded([this] { MI_CloseOnclick(); }));
+    connect(Qry_Operator, &QAction::triggered, this, jov::guarded([this] { MI_QueryOperator(); }));
 }
 
-Tv_jov_idx_query_g::~Tv_jov_idx_query_g() = default;
+Tv_jov_idx_query_g::~Tv_jov_idx_query_g() {
+    // The controls go before the datasets they watch.
+    DS_v_jov_idx->setDataset(nullptr);
+    DS_v_jov_idx_count->setDataset(nullptr);
+}
+
+std::vector<Tv_jov_idx_query_g::FieldPair> Tv_jov_idx_query_g::pairs() const {
+    return {{L_line, DBE_line, E_line, false},
+            {L_issue, DBE_issue, E_issue, false},
+            {L_year, DBE_year, E_year, false},
+            {L_month, DBM_month, E_month, false},
+            {L_page, DBE_page, E_page, false},
+            {L_author_name, DBM_author_name, E_author_name, false},
+            {L_subject, DBM_subject, E_subject, false},
+            {L_key_word, DBM_key_word, E_key_word, false},
+            {L_article_title, DBM_article_title, M_article_title, true},
+            {L_notes, DBM_notes, M_notes, true}};
+}
+
+QString Tv_jov_idx_query_g::criteriaText(const QWidget* criteria) const {
+    if (auto* e = qobject_cast<const QLineEdit*>(criteria))
+        return e->text();
+    return static_cast<const QPlainTextEdit*>(criteria)->toPlainText();
+}
+
+void Tv_jov_idx_query_g::FormCreate() {
+    QryOperator = " AND ";
+    E_operator2use->setText("AND");
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    const std::filesystem::path path = jov::databasePath();
+    for (jov::TableDataset* ds : {&Sqlite3DS_v_jov_idx, &Sqlite3DS_v_jov_idx_count}) {
+        ds->close();
+        ds->setFileName(path);
+        ds->setTableName("v_jov_idx");
+        ds->open();
+    }
+    DBE_records_found->setDataSource(DS_v_jov_idx_count);
+    DBE_records_found->setDataField("linhas");
+    DBN_jov_idx_query->setVisibleButtons(jov::DBNavigator::First | jov::DBNavigator::Prior | jov::DBNavigator::Next |
+                                         jov::DBNavigator::Last | jov::DBNavigator::Cancel |
+                                         jov::DBNavigator::Refresh);
+}
+
+void Tv_jov_idx_query_g::FormShow() {
+    LoadDefaultValues();
+    ShowOneRow();
+    MI_Close->setText("Browse results");
+}
+
+void Tv_jov_idx_query_g::place(int topOffset) {
+    QWidget* main = jov::mainWindow();
+    int mainLeft = main ? main->x() : 0;
+    int mainTop = main ? main->y() : 0;
+    int mainWidth = main ? main->width() : 0;
+    move(mainLeft + mainWidth / 2 - width() / 2 + 50, mainTop + topOffset);
+}
+
+void Tv_jov_idx_query_g::ShowOneRow() {
+    resize(880, 520);
+    place(20);
+    for (const FieldPair& p : pairs()) {
+        p.label->show();
+        p.dataBound->show();
+    }
+    DBG_manyrows->hide();
+    DBG_manyrows->resize(712, DBG_manyrows->height());
+    DBN_jov_idx_query->move(96, 410);
+    const int top = DBN_jov_idx_query->y();
+    SB_or_and->move(380, top);
+    SB_or_and->show();
+    Btn_EntQry->move(455, top);
+    Btn_EntQry->show();
+    Btn_ExecQry->move(Btn_EntQry->x() + 100, top);
+    Btn_ExecQry->show();
+    Btn_Browse->setGeometry(720, top, 150, Btn_Browse->height());
+    Btn_Browse->setText(browseCaption);
+    Btn_Close->move(width() / 2 - Btn_Close->width() / 2, height() - 55);
+}
+
+void Tv_jov_idx_query_g::ShowManyRows() {
+    resize(1200, 760);
+    place(25);
+    for (const FieldPair& p : pairs()) {
+        p.label->hide();
+        p.dataBound->hide();
+    }
+    DBG_manyrows->setGeometry(5, 50, 1190, 600);
+    DBG_manyrows->show();
+    DBN_jov_idx_query->move(15, 50 + 600 + 30);
+    const int top = DBN_jov_idx_query->y();
+    SB_or_and->hide();
+    Btn_EntQry->hide();
+    Btn_ExecQry->hide();
+    Btn_Browse->setGeometry(775, top, 150, Btn_Browse->height());
+    Btn_Browse->setText(toFormCaption);
+    Btn_Close->move(Btn_Close->x(), top);
+}
+
+void Tv_jov_idx_query_g::Btn_EntQryClick() {
+    Btn_Browse->setEnabled(false);
+    Sqlite3DS_v_jov_idx.close();
+    Sqlite3DS_v_jov_idx_count.close();
+    E_messages->hide();
+    for (const FieldPair& p : pairs()) {
+        p.dataBound->hide();
+        const QRect g = p.dataBound->geometry();
+        p.criteria->setGeometry(g.x(), g.y(), g.width(), p.memo ? g.height() : 28);
+        if (auto* e = qobject_cast<QLineEdit*>(p.criteria))
+            e->clear();
+        else
+            static_cast<QPlainTextEdit*>(p.criteria)->clear();
+        p.criteria->show();
+    }
+}
+
+bool Tv_jov_idx_query_g::Parse_Num_Field(const QString& text, const QString& fieldType) {
+    Q_UNUSED(fieldType);
+    jov::query::NumFieldCheck check = jov::query::parseNumField(text.toStdString());
+    E_issue->setText(QString::fromStdString(check.text));
+    issueOffending_ = check.offending;
+    return check.passed;
+}
+
+void Tv_jov_idx_query_g::showMessage(const QString& text) {
+    E_messages->setGeometry(10, Btn_Close->y() + 2, 350, 28);
+    E_messages->setText(text);
+    E_messages->setToolTip(text);
+    E_messages->setCursorPosition(0);
+    E_messages->show();
+}
+
+void Tv_jov_idx_query_g::showCriteria() {
+    for (const FieldPair& p : pairs()) {
+        p.dataBound->hide();
+        p.criteria->show();
+    }
+}
+
+void Tv_jov_idx_query_g::writeLog(const std::string& entry) {
+    const QString path = QString::fromStdString((std::filesystem::current_path() / "SQL_Queries_JOV.log").string());
+    QFile log(path);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw std::runtime_error("Cannot open the query log \"" + path.toStdString() +
+                                 "\": " + log.errorString().toStdString());
+    if (log.write(entry.data(), static_cast<qint64>(entry.size())) != static_cast<qint64>(entry.size()) ||
+        !log.flush())
+        throw std::runtime_error("Cannot write the query log \"" + path.toStdString() +
+                                 "\": " + log.errorString().toStdString());
+    log.close();
+}
+
+void Tv_jov_idx_query_g::Btn_ExecQryClick() {
+    using jov::query::WhereClause;
+    jov::query::Criteria c;
+    c.line = E_line->text().toStdString();
+    c.issuePassed = Parse_Num_Field(E_issue->text(), "N");
+    c.issue = E_issue->text().toStdString();
+    c.year = E_year->text().toStdString();
+    c.month = E_month->text().toStdString();
+    c.page = E_page->text().toStdString();
+    c.author_name = E_author_name->text().toStdString();
+    c.subject = E_subject->text().toStdString();
+    c.key_word = E_key_word->text().toStdString();
+    c.article_title = M_article_title->toPlainText().toStdString();
+    c.notes = M_notes->toPlainText().toStdString();
+
+    // The starting clause follows the popup item's caption, the joining word QryOperator.
+    const std::string start = Qry_Operator->text() == queryOrCaption ? " where 1 = 1 " : " where 1 <> 1 ";
+    WhereClause where = jov::query::buildWhereClause(start, QryOperator, c);
+    if (where.problem == WhereClause::Problem::NotWholeNumber) {
+        jov::Desktop::current().message(QStringLiteral("The %1 criterion \"%2\" is not a whole number.")
+                                            .arg(QString::fromStdString(where.field), shown(where.text)));
+        return;
+    }
+    if (where.problem == WhereClause::Problem::IssueIncomplete) {
+        showMessage(QStringLiteral("Incomplete Issue condition: %1")
+                        .arg(QString::fromStdString(where.text).simplified()));
+        ReExecQryClick();
+        return;
+    }
+
+    const std::string countStatement = std::string(jov::query::countStatementHead) + where.sql;
+    const std::string resultStatement = std::string(jov::query::resultStatementHead) + where.sql;
+    writeLog(jov::query::logEntry(jov::timestampNow().toStdString(), countStatement, resultStatement));
+
+    E_messages->hide();
+    if (!c.issuePassed && !c.issue.empty())
+        showMessage(QStringLiteral("Issue criterion ignored: \"%1\" is not allowed")
+                        .arg(QString::fromStdString(issueOffending_)));
+    DBE_records_found->setDataSource(DS_v_jov_idx_count);
+    DBE_records_found->setDataField("linhas");
+    Sqlite3DS_v_jov_idx_count.setSql(countStatement);
+    L_records_found->show();
+    DBE_records_found->show();
+    Sqlite3DS_v_jov_idx.setSql(resultStatement);
+
+    for (const FieldPair& p : pairs()) {
+        p.dataBound->show();
+        p.criteria->hide();
+    }
+    Sqlite3DS_v_jov_idx.open();
+    Sqlite3DS_v_jov_idx_count.open();
+    if (DBE_records_found->text() == "0") {
+        showMessage(emptyResultMessage);
+        ReExecQryClick();
+    }
+    Btn_Browse->setEnabled(true);
+}
+
+void Tv_jov_idx_query_g::ReExecQryClick() {
+    showCriteria();
+    Sqlite3DS_v_jov_idx.close();
+    Sqlite3DS_v_jov_idx_count.close();
+}
+
+void Tv_jov_idx_query_g::Btn_BrowseClick() {
+    if (Btn_Browse->text() == browseCaption) {
+        ShowManyRows();
+        Btn_Browse->setGeometry(775, DBN_jov_idx_query->y(), 150, Btn_Browse->height());
+        Btn_Browse->setText(toFormCaption);
+        DBG_manyrows->setFocus();
+        MI_Close->setText("to Form");
+    } else {
+        ShowOneRow();
+        Btn_Browse->setGeometry(720, Btn_Browse->y(), 150, Btn_Browse->height());
+        DBN_jov_idx_query->move(96, DBN_jov_idx_query->y());
+        Btn_Browse->move(Btn_Browse->x(), DBN_jov_idx_query->y());
+        Btn_Browse->setText(browseCaption);
+        MI_Close->setText("Browse results");
+    }
+}
+
+void Tv_jov_idx_query_g::MI_CloseOnclick() {
+    if (Btn_Browse->text() == browseCaption) {
+        MI_Close->setText("to Form");
+        Btn_Browse->setText(toFormCaption);
+        ShowManyRows();
+        Btn_Browse->setGeometry(775, DBN_jov_idx_query->y(), 150, Btn_Browse->height());
+    } else if (Btn_Browse->text() == toFormCaption) {
+        MI_Close->setText("Browse results");
+        Btn_Browse->setText(browseCaption);
+        ShowOneRow();
+    }
+}
 
 void Tv_jov_idx_query_g::Btn_CloseClick() { hide(); }
+
+void Tv_jov_idx_query_g::Btn_SB_or_andClick() {
+    if (Qry_Operator->text() == queryOrCaption) {
+        Qry_Operator->setText(queryAndCaption);
+        QryOperator = " or ";
+        E_operator2use->setText("OR");
+        SB_or_and->setText("OR");
+    } else if (Qry_Operator->text() == queryAndCaption) {
+        Qry_Operator->setText(queryOrCaption);
+        QryOperator = " and ";
+        E_operator2use->setText("AND");
+        SB_or_and->setText("AND");
+    }
+}
+
+void Tv_jov_idx_query_g::MI_QueryOperator() {
+    if (Qry_Operator->text() == queryOrCaption) {
+        Qry_Operator->setText(queryAndCaption);
+        QryOperator = " or ";
+        E_operator2use->setText("OR");
+    } else if (Qry_Operator->text() == queryAndCaption) {
+        Qry_Operator->setText(queryOrCaption);
+        QryOperator = " and ";
+        E_operator2use->setText("AND");
+    }
+}
+
+void Tv_jov_idx_query_g::closeDatasets() {
+    // Nothing of the result is ever written back: closing drops any edit held in memory.
+    Sqlite3DS_v_jov_idx.close();
+    Sqlite3DS_v_jov_idx_count.close();
+}

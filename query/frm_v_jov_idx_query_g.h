@@ -1,9 +1,33 @@
 #pragma once
-// The query window: searches the article index by example.
+// The query window: searches the article index by example. It shows the rows of the index view
+// one at a time (form view) or all together in a grid (grid view); "&EntQry" puts criteria edits
+// where the data-bound controls stood, and "ExecQr&y" turns the criteria into a count statement
+// and a result statement, logs them to "SQL_Queries_JOV.log" and runs them.
+//
+// The result dataset is read-only as far as the file goes: edits typed into the data-bound
+// controls stay in memory and are dropped when the dataset closes.
 
+#include "db/table_dataset.h"
 #include "db/ui/task_window.h"
 
+#include <QString>
+#include <string>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
+
+namespace jov {
+class DataSource;
+class DBEdit;
+class DBGrid;
+class DBMemo;
+class DBNavigator;
+} // namespace jov
 
 class Tv_jov_idx_query_g : public jov::TaskWindow {
     Q_OBJECT
@@ -11,7 +35,104 @@ public:
     explicit Tv_jov_idx_query_g(QWidget* mainWindow);
     ~Tv_jov_idx_query_g() override;
 
+    // Handlers.
+    void FormCreate() override;
+    void FormShow() override;
+    void Btn_EntQryClick();
+    void Btn_ExecQryClick();
+    void Btn_BrowseClick();
     void Btn_CloseClick();
+    void Btn_SB_or_andClick();
+    void MI_CloseOnclick();
+    void MI_QueryOperator();
+    void DBM_key_wordChange() {}
+    void E_pageChange() {}
+    void SQLite3ConnectionAfterConnect() {}
 
+    // Methods the handlers call.
+    void ShowOneRow();
+    void ShowManyRows();
+    void ReExecQryClick();
+    // Normalises the Issue text in E_issue and tells whether it passed the check. fieldType is
+    // "N", the only kind of field there is.
+    bool Parse_Num_Field(const QString& text, const QString& fieldType);
+
+    void closeDatasets() override;
+
+    // The datasets come before the data sources that watch them.
+    jov::TableDataset Sqlite3DS_v_jov_idx{"Sqlite3DS_v_jov_idx"};
+    jov::TableDataset Sqlite3DS_v_jov_idx_count{"Sqlite3DS_v_jov_idx_count"};
+    jov::DataSource* DS_v_jov_idx = nullptr;
+    jov::DataSource* DS_v_jov_idx_count = nullptr;
+
+    // The joining word of the where clause.
+    std::string QryOperator;
+
+    QLabel* L_line = nullptr;
+    QLabel* L_issue = nullptr;
+    QLabel* L_year = nullptr;
+    QLabel* L_month = nullptr;
+    QLabel* L_page = nullptr;
+    QLabel* L_author_name = nullptr;
+    QLabel* L_subject = nullptr;
+    QLabel* L_key_word = nullptr;
+    QLabel* L_article_title = nullptr;
+    QLabel* L_notes = nullptr;
+
+    jov::DBEdit* DBE_line = nullptr;
+    jov::DBEdit* DBE_issue = nullptr;
+    jov::DBEdit* DBE_year = nullptr;
+    jov::DBMemo* DBM_month = nullptr;
+    jov::DBEdit* DBE_page = nullptr;
+    jov::DBMemo* DBM_author_name = nullptr;
+    jov::DBMemo* DBM_subject = nullptr;
+    jov::DBMemo* DBM_key_word = nullptr;
+    jov::DBMemo* DBM_article_title = nullptr;
+    jov::DBMemo* DBM_notes = nullptr;
+
+    QLineEdit* E_line = nullptr;
+    QLineEdit* E_issue = nullptr;
+    QLineEdit* E_year = nullptr;
+    QLineEdit* E_month = nullptr;
+    QLineEdit* E_page = nullptr;
+    QLineEdit* E_author_name = nullptr;
+    QLineEdit* E_subject = nullptr;
+    QLineEdit* E_key_word = nullptr;
+    QPlainTextEdit* M_article_title = nullptr;
+    QPlainTextEdit* M_notes = nullptr;
+
+    jov::DBNavigator* DBN_jov_idx_query = nullptr;
+    QToolButton* SB_or_and = nullptr;
+    QPushButton* Btn_EntQry = nullptr;
+    QPushButton* Btn_ExecQry = nullptr;
+    QPushButton* Btn_Browse = nullptr;
     QPushButton* Btn_Close = nullptr;
+    QLabel* L_records_found = nullptr;
+    jov::DBEdit* DBE_records_found = nullptr;
+    QLabel* L_found = nullptr;
+    QLabel* L_operator_used = nullptr;
+    QLineEdit* E_operator2use = nullptr;
+    QLineEdit* E_messages = nullptr;
+    jov::DBGrid* DBG_manyrows = nullptr;
+
+    QMenu* PM_Query_G = nullptr;
+    QAction* MI_Close = nullptr;
+    QAction* Qry_Operator = nullptr;
+
+private:
+    // One data-bound control, its label and the criteria control that takes its place.
+    struct FieldPair {
+        QLabel* label;
+        QWidget* dataBound;
+        QWidget* criteria;
+        bool memo; // the criteria control also takes the height
+    };
+    std::vector<FieldPair> pairs() const;
+    QString criteriaText(const QWidget* criteria) const;
+    void showCriteria();
+    void showMessage(const QString& text);
+    void writeLog(const std::string& entry);
+    void place(int topOffset);
+
+    std::string issueOffending_; // the first character the Issue check refused
 };

@@ -1,0 +1,18 @@
+#include "db/database_error.h"
+
+namespace jov {
+
+namespace {
+std::string describe(const std::string& dataset, int code, const std::string& message, const std::string& statement) {
+    std::string s = dataset + ": " + message + " (SQLite result code " + std::to_string(code) + ")";
+    if (!statement.empty())
+        s += "\nStatement: " + statement;
+    return s;
+}
+} // namespace
+
+DatabaseError::DatabaseError(std::string dataset, int code, std::string message, std::string statement)
+    : std::runtime_error(describe(dataset, code, message, statement)), dataset_(std::move(dataset)), code_(code),
+      message_(std::move(message)), statement_(std::move(statement)) {}
+
+} // namespace jov

@@ -1,0 +1,61 @@
+#include "db/schema.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+// db/schema.sql is assembled into the library, so that a database can be made from any folder.
+asm(".pushsection .rodata\n"
+    ".balign 16\n"
+    "jov_schema_sql_begin:\n"
+    ".incbin \"" JOV_SCHEMA_SQL "\"\n"
+    "jov_schema_sql_end:\n"
+    ".byte 0\n"
+    ".popsection\n");
+extern "C" const char jov_schema_sql_begin[];
+extern "C" const char jov_schema_sql_end[];
+
+namespace jov {
+
+std::string_view schemaSql() {
+    return std::string_view(jov_schema_sql_begin, static_cast<std::size_t>(jov_schema_sql_end - jov_schema_sql_begin));
+}
+
+void createIndexDatabase(const std::filesystem::path& path) {
+    // Creating the file exclusively first is what makes the refusal to overwrite race-free;
+    // an empty file is an empty SQLite database.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+        int err = errno;
+        if (err == EEXIST)
+            throw std::runtime_error(path.string() + ": the file already exists; it is not overwritten");
+        throw std::runtime_error(path.string() + ": cannot create the file: " + std::strerror(err));
+    }
+    ::close(fd);
+
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    std::string message;
+    if (rc == SQLITE_OK) {
+        std::string script = "BEGIN;\n" + std::string(schemaSql()) + "\nCOMMIT;";
+        char* err = nullptr;
+        rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &err);
+        if (rc != SQLITE_OK)
+            message = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+    } else {
+        message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    }
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        throw std::runtime_error(path.string() + ": cannot make the index database: " + message);
+    }
+}
+
+} // namespace jov

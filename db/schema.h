@@ -1,0 +1,17 @@
+#pragma once
+// The schema of a new, empty index database (db/schema.sql, built into the library).
+
+#include <filesystem>
+#include <string_view>
+
+namespace jov {
+
+// The statements of db/schema.sql.
+std::string_view schemaSql();
+
+// Makes a new index database at path with the tables, indexes and view of the schema.
+// Throws std::runtime_error, leaving nothing behind, when a file already exists there or the
+// schema cannot be written.
+void createIndexDatabase(const std::filesystem::path& path);
+
+} // namespace jov

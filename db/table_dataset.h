@@ -1,0 +1,182 @@
+#pragma once
+// The table dataset: an in-memory, navigable copy of one statement's rows over the index
+// database file, with its own connection. Inserts, edits and deletes stay pending in memory,
+// per row, until applyUpdates() writes them to one table with prepared statements.
+
+#include "db/database_error.h"
+#include "db/dataset.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace jov {
+
+class TableDataset : public Dataset {
+public:
+    using Handler = std::function<void(TableDataset&)>;
+    using Bookmark = std::uint32_t; // 0 is no row
+
+    explicit TableDataset(std::string name);
+    ~TableDataset() override; // closes, saving first when set to save on close; never throws
+    TableDataset(const TableDataset&) = delete;
+    TableDataset& operator=(const TableDataset&) = delete;
+
+    // Settings. A new file name or SQL text acts at the next open.
+    void setFileName(const std::filesystem::path& path);
+    const std::filesystem::path& fileName() const { return fileName_; }
+    void setTableName(std::string table) { tableName_ = std::move(table); }
+    const std::string& tableName() const { return tableName_; }
+    // The statement open runs; when empty, "Select * from " + table + ";".
+    void setSql(std::string sql) { sql_ = std::move(sql); }
+    const std::string& sql() const { return sql_; }
+    void setKeyField(std::string field) { keyField_ = std::move(field); }
+    const std::string& keyField() const { return keyField_; }
+    // Each inserted row takes the next key: one more than the larger of the file's maximum
+    // and the highest key this dataset holds or has pending, taken when the row is inserted.
+    void setAutoKey(bool on) { autoKey_ = on; }
+    bool autoKey() const { return autoKey_; }
+    // Close writes the pending changes first.
+    void setSaveOnClose(bool on) { saveOnClose_ = on; }
+    bool saveOnClose() const { return saveOnClose_; }
+    void setAfterPost(Handler h) { afterPost_ = std::move(h); }
+    void setAfterDelete(Handler h) { afterDelete_ = std::move(h); }
+
+    // Dataset
+    std::string name() const override { return name_; }
+    // Reads every row of the statement; does nothing when already open. Throws DatabaseError
+    // when the statement fails to compile or while it is stepped (then no rows are kept).
+    void open() override;
+    // With save on close, writes the pending changes first; when that fails the dataset stays
+    // open with its changes and the error is thrown. Otherwise drops the rows and the changes.
+    void close() override;
+    bool active() const override { return active_; }
+    DatasetState state() const override { return state_; }
+
+    void first() override;
+    void prior() override;
+    void next() override;
+    void last() override;
+    bool bof() const override { return bof_; }
+    bool eof() const override { return eof_; }
+    int recordCount() const override { return static_cast<int>(rows_.size()); }
+    int recNo() const override { return cur_; }
+    void setRecNo(int row) override;
+    // A bookmark names the current row for as long as it is held; gotoBookmark returns false
+    // (and stays put) when the row is gone.
+    Bookmark bookmark() const;
+    bool gotoBookmark(Bookmark b);
+
+    int fieldCount() const override { return static_cast<int>(fields_.size()); }
+    const Field& field(int index) const override { return fields_.at(static_cast<std::size_t>(index)); }
+    int fieldIndex(std::string_view name) const override;
+    Value value(int row, int field) const override;
+    void setValue(int field, Value v) override;
+    void setText(int field, std::string_view text) override;
+
+    void insert() override;
+    void edit() override;
+    void post() override;
+    void cancel() override;
+    void remove() override;
+    bool modified() const override;
+
+    // Writes the pending changes: first posts an edit in progress when it was modified (else
+    // cancels it), then deletes, updates and inserts, at most 400 statements per transaction.
+    // On failure the transaction is rolled back, the changes not yet committed stay pending and
+    // DatabaseError is thrown with the failing statement and the engine's message. Without a key
+    // field only inserts can be written: a pending update or delete makes it throw, writing nothing.
+    void applyUpdates();
+    // Rows with an insert, update or delete waiting to be written.
+    std::size_t pendingCount() const { return changes_.size(); }
+
+    // Runs the first statement of the text on this dataset's connection, stepping it to the end;
+    // the rows in memory are untouched. Returns the number of rows it changed. Throws
+    // DatabaseError when it fails to compile or while it runs.
+    int executeStatement(const std::string& text);
+
+    // Bytes held for the rows (row table, row storage, pending list), for the benchmarks.
+    std::size_t memoryUsage() const;
+
+private:
+    struct Row {
+        const char* data; // encoded values; nullptr for an inserted row not yet posted (all null)
+        Bookmark id;
+        std::uint32_t change; // sequence number of its pending change, 0 when none
+    };
+    enum class ChangeKind { Insert, Update, Delete };
+    struct Change {
+        ChangeKind kind;
+        Value key;                  // the key as read (update, delete)
+        const char* data = nullptr; // the values to write (insert, update)
+    };
+    class Arena {
+    public:
+        char* allocate(std::size_t n);
+        void clear();
+        std::size_t bytes() const { return bytes_; }
+
+    private:
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        char* next_ = nullptr;
+        std::size_t left_ = 0;
+        std::size_t bytes_ = 0;
+    };
+
+    sqlite3* connection();
+    void closeConnection();
+    [[noreturn]] void fail(int code, const std::string& statement = {}) const;
+    void checkActive(const char* operation) const;
+    void checkBrowseMode(); // posts a modified edit, cancels an unmodified one
+    void startEdit(DatasetState state);
+    const char* encode(const std::vector<Value>& values);
+    Value decode(const char* data, int field) const;
+    std::vector<Value> decodeAll(const char* data) const;
+    int keyIndex() const; // -1 without a key field
+    std::int64_t nextKey();
+    void noteKey(const Value& key);
+    void dropRows();
+    void moveTo(int row, bool bof, bool eof);
+    std::string quotedTable() const;
+
+    std::string name_;
+    std::filesystem::path fileName_;
+    std::string tableName_;
+    std::string sql_;
+    std::string keyField_;
+    bool autoKey_ = false;
+    bool saveOnClose_ = false;
+    Handler afterPost_;
+    Handler afterDelete_;
+
+    sqlite3* db_ = nullptr;
+    bool active_ = false;
+    DatasetState state_ = DatasetState::Inactive;
+    std::vector<Field> fields_;
+    std::vector<Row> rows_;
+    Arena arena_;
+    int cur_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+    Bookmark nextId_ = 1;
+
+    // The edit buffer of the current row in Edit or Insert state.
+    std::vector<Value> buffer_;
+    std::vector<Value> original_;
+    std::vector<bool> badText_; // fields holding a typed text that is no valid value for them
+
+    std::map<std::uint32_t, Change> changes_; // by sequence number: the order of the first change
+    std::uint32_t nextChange_ = 1;
+    std::optional<std::int64_t> highestKey_;
+};
+
+} // namespace jov

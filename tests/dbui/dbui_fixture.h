@@ -1,0 +1,80 @@
+#pragma once
+// A real index database file in a temporary working folder, made by hand with SQL, and table
+// datasets over it with their data sources, for the data-aware control tests.
+
+#include "db/table_dataset.h"
+#include "db/ui/data_source.h"
+#include "tests/common/recording_desktop.h"
+#include "tests/common/temp_workdir.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+
+namespace jov::test {
+
+// Runs SQL on the file through a connection of its own.
+inline void execSql(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message << "\n" << sql;
+}
+
+// One value of the file, read through a connection of its own.
+inline std::string querySql(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.string().c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    std::string out = "<none>";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        auto* t = sqlite3_column_text(st, 0);
+        out = t ? reinterpret_cast<const char*>(t) : "<null>";
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+class DbuiTest : public ::testing::Test {
+protected:
+    // A file made by hand as a user might: loose declared types, an extra column, the author key
+    // held as text in the index table.
+    void SetUp() override {
+        execSql(file(), "create table authors (pk_authors integer primary key, author_name varchar(60), "
+                        "notes text, extra blob);"
+                        "insert into authors values (1, 'Ada Lane', 'first', null);"
+                        "insert into authors values (2, 'Bo Marsh', null, null);"
+                        "insert into authors values (3, 'Cy North', 'third', null);"
+                        "create table jov_idx (pk_jov_idx integer primary key, line int, issue integer, "
+                        "cod_author, article_title text, notes);"
+                        "insert into jov_idx values (10, 1, 100, '2', 'Steam engines', 'n1');"
+                        "insert into jov_idx values (11, 2, 101, 3, 'Lathes', null);"
+                        "insert into jov_idx values (12, 3, 102, 99, 'Gears', 'n3');"
+                        "insert into jov_idx values (13, 4, 103, null, 'Clocks', 'n4');");
+    }
+
+    std::filesystem::path file() const { return dir.file("JOV_idx.db"); }
+
+    std::unique_ptr<TableDataset> table(const std::string& name, const std::string& tableName) {
+        auto ds = std::make_unique<TableDataset>(name);
+        ds->setFileName(file());
+        ds->setTableName(tableName);
+        ds->setKeyField(tableName == "authors" ? "pk_authors" : "pk_jov_idx");
+        return ds;
+    }
+
+    TempWorkdir dir;
+    RecordingDesktop desktop;
+};
+
+inline std::string text(const Value& v) {
+    return displayText(v);
+}
+
+} // namespace jov::test

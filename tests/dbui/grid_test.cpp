@@ -1,0 +1,148 @@
+#include "db/ui/db_edit.h"
+#include "db/ui/db_grid.h"
+#include "db/ui/db_navigator.h"
+#include "tests/dbui/dbui_fixture.h"
+
+#include <QHeaderView>
+#include <QTest>
+#include <QToolButton>
+
+namespace jov::test {
+namespace {
+
+using GridTest = DbuiTest;
+
+std::vector<DBGridColumn> indexColumns() {
+    return {{"issue", "", 45, Qt::AlignRight | Qt::AlignVCenter},
+            {"ARTICLE_TITLE", "Title", 200, Qt::AlignLeft | Qt::AlignVCenter},
+            {"notes", "", 120, Qt::AlignLeft | Qt::AlignVCenter}};
+}
+
+TEST_F(GridTest, ShowsOneRowPerDatasetRowInItsColumns) {
+    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
+    DataSource src(ds.get());
+    DBGrid grid;
+    grid.setColumns(indexColumns());
+    grid.setDataSource(&src);
+    grid.show();
+    auto* m = grid.model();
+    EXPECT_EQ(m->rowCount(), 0); // closed: nothing
+
+    ds->open();
+    ASSERT_EQ(m->rowCount(), 4);
+    ASSERT_EQ(m->columnCount(), 3);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "issue");
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Title");
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(0), 45);
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(1), 200);
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(2), 120);
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(m->data(m->index(2, 1), Qt::DisplayRole).toString(), "Gears");
+    EXPECT_EQ(m->data(m->index(1, 2), Qt::DisplayRole).toString(), "");
+    EXPECT_EQ(m->data(m->index(3, 0), Qt::DisplayRole).toString(), "103");
+
+    ds->close();
+    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_EQ(m->columnCount(), 3); // the headings stay
+
+    // Without columns of its own the grid shows every field.
+    DBGrid all;
+    ds->open();
+    all.setDataSource(&src);
+    EXPECT_EQ(all.model()->columnCount(), 6);
+    EXPECT_EQ(all.model()->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), "notes");
+}
+
+TEST_F(GridTest, GridAndEditShareTheCurrentRow) {
+    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
+    ds->open();
+    DataSource src(ds.get());
+    DBGrid grid;
+    DBEdit edit;
+    DBNavigator nav;
+    grid.setColumns(indexColumns());
+    grid.setDataSource(&src);
+    edit.setDataSource(&src);
+    edit.setDataField("article_title");
+    nav.setDataSource(&src);
+    grid.resize(400, 200);
+    grid.show();
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+
+    // A click in the grid moves the dataset, and the edit shows that row.
+    QRect cell = grid.visualRect(grid.model()->index(2, 1));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(ds->recNo(), 2);
+    EXPECT_EQ(edit.text(), "Gears");
+
+    // The navigator moves the dataset, and the grid follows.
+    QTest::mouseClick(nav.button(DBNavigator::Next), Qt::LeftButton);
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+    EXPECT_EQ(edit.text(), "Clocks");
+
+    // Typing in the edit shows in the grid's row at once.
+    edit.end(false);
+    QTest::keyClicks(&edit, "!");
+    EXPECT_EQ(grid.model()->data(grid.model()->index(3, 1), Qt::DisplayRole).toString(), "Clocks!");
+
+    // Leaving the row in the grid posts the edit.
+    cell = grid.visualRect(grid.model()->index(0, 1));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(ds->recNo(), 0);
+    EXPECT_EQ(text(ds->value(3, ds->fieldIndex("article_title"))), "Clocks!");
+    EXPECT_EQ(ds->pendingCount(), 1u);
+}
+
+TEST_F(GridTest, AnEditableGridEditsAndAReadOnlyOneDoesNot) {
+    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
+    ds->open();
+    DataSource src(ds.get());
+    DBGrid grid;
+    DBEdit edit;
+    grid.setColumns(indexColumns());
+    grid.setDataSource(&src);
+    edit.setDataSource(&src);
+    edit.setDataField("article_title");
+    grid.show();
+
+    auto* m = grid.model();
+    EXPECT_TRUE(m->flags(m->index(1, 1)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->setData(m->index(1, 1), QString("Lathes and mills"), Qt::EditRole));
+    EXPECT_EQ(ds->recNo(), 1);
+    EXPECT_EQ(ds->state(), DatasetState::Edit);
+    EXPECT_EQ(edit.text(), "Lathes and mills");
+    ds->post();
+
+    grid.setReadOnly(true);
+    EXPECT_FALSE(m->flags(m->index(1, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->setData(m->index(1, 1), QString("no"), Qt::EditRole));
+    grid.setCurrentIndex(m->index(1, 1));
+    QTest::keyClicks(grid.viewport(), "typed");
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(edit.text(), "Lathes and mills");
+}
+
+TEST_F(GridTest, InsertAndDeleteShowInTheGrid) {
+    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
+    ds->open();
+    DataSource src(ds.get());
+    DBGrid grid;
+    grid.setColumns(indexColumns());
+    grid.setDataSource(&src);
+    grid.show();
+    ds->setRecNo(1);
+    ds->insert();
+    EXPECT_EQ(grid.model()->rowCount(), 5);
+    EXPECT_EQ(grid.currentIndex().row(), ds->recNo());
+    ds->setFieldValue("article_title", std::string("Boilers"));
+    EXPECT_EQ(grid.model()->data(grid.model()->index(ds->recNo(), 1), Qt::DisplayRole).toString(), "Boilers");
+    ds->cancel();
+    EXPECT_EQ(grid.model()->rowCount(), 4);
+    ds->remove();
+    EXPECT_EQ(grid.model()->rowCount(), 3);
+    EXPECT_EQ(grid.currentIndex().row(), ds->recNo());
+}
+
+} // namespace
+} // namespace jov::test

@@ -1,0 +1,154 @@
+#include "db/ui/db_lookup_combo_box.h"
+#include "tests/dbui/dbui_fixture.h"
+
+#include <QAbstractItemView>
+#include <QTest>
+
+namespace jov::test {
+namespace {
+
+class LookupTest : public DbuiTest {
+protected:
+    void SetUp() override {
+        DbuiTest::SetUp();
+        authors = table("Sqlite3DS_authors", "authors");
+        idx = table("Sqlite3DS_jov_idx", "jov_idx");
+        authors->open();
+        idx->open();
+        authorsSrc = std::make_unique<DataSource>(authors.get());
+        idxSrc = std::make_unique<DataSource>(idx.get());
+        box = std::make_unique<DBLookupComboBox>();
+        box->setListSource(authorsSrc.get());
+        box->setKeyField("pk_authors");
+        box->setListField("author_name");
+        box->setDataSource(idxSrc.get());
+        box->setDataField("cod_author");
+        box->show();
+    }
+    void TearDown() override {
+        box.reset();
+        idxSrc.reset();
+        authorsSrc.reset();
+        idx.reset();
+        authors.reset();
+    }
+
+    std::unique_ptr<TableDataset> authors, idx;
+    std::unique_ptr<DataSource> authorsSrc, idxSrc;
+    std::unique_ptr<DBLookupComboBox> box;
+};
+
+TEST_F(LookupTest, SelectsTheEntryOfTheCurrentRow) {
+    EXPECT_EQ(box->maxVisibleItems(), 12);
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(2), "Cy North");
+
+    struct Case {
+        int row;
+        const char* shown;
+        const char* key; // "" for null
+    };
+    // The first row holds its author key as text '2': it still finds author 2.
+    const Case cases[] = {{0, "Bo Marsh", "2"}, {1, "Cy North", "3"}, {2, "", ""}, {3, "", ""}};
+    for (const auto& c : cases) {
+        idx->setRecNo(c.row);
+        EXPECT_EQ(box->text(), c.shown) << c.row;
+        EXPECT_EQ(text(box->keyValue()), c.key) << c.row;
+        EXPECT_EQ(isNull(box->keyValue()), std::string(c.key).empty()) << c.row;
+    }
+    idx->close();
+    EXPECT_EQ(box->currentIndex(), -1);
+    EXPECT_TRUE(isNull(box->keyValue()));
+    EXPECT_EQ(box->count(), 3); // the list stays, from its own source
+}
+
+TEST_F(LookupTest, KeyValueSetsOrClearsTheSelectionAndAFreeTextShowsWhenNoneIs) {
+    idx->close(); // as while criteria are entered
+    box->setKeyValue(Value{std::int64_t{0}});
+    box->setFreeText("Select an author");
+    EXPECT_TRUE(isNull(box->keyValue()));
+    EXPECT_EQ(box->currentIndex(), -1);
+    EXPECT_EQ(box->text(), "Select an author");
+
+    box->setKeyValue(Value{std::int64_t{3}});
+    EXPECT_EQ(text(box->keyValue()), "3");
+    EXPECT_EQ(box->text(), "Cy North");
+    box->setKeyValue(Value{});
+    EXPECT_TRUE(isNull(box->keyValue()));
+    EXPECT_EQ(box->text(), "");
+
+    // The user picks an entry: with the data source closed nothing is written anywhere.
+    box->setFocus();
+    QTest::keyClick(box.get(), Qt::Key_Down);
+    EXPECT_EQ(text(box->keyValue()), "1");
+    EXPECT_EQ(authors->state(), DatasetState::Browse);
+
+    // Opening the data source again shows the current row's author.
+    idx->open();
+    EXPECT_EQ(box->text(), "Bo Marsh");
+}
+
+TEST_F(LookupTest, ChoosingAnEntryWritesItsKeyIntoTheDataField) {
+    idx->setRecNo(1); // author 3
+    bool done = false;
+    QObject::connect(box.get(), &DBLookupComboBox::editingDone, [&] { done = true; });
+    QTest::keyClick(box.get(), Qt::Key_Up);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(idx->state(), DatasetState::Edit);
+    EXPECT_EQ(text(box->keyValue()), "2");
+    Value written = idx->fieldValue("cod_author");
+    ASSERT_TRUE(std::holds_alternative<std::int64_t>(written)); // the key as the list holds it
+    EXPECT_EQ(std::get<std::int64_t>(written), 2);
+    EXPECT_EQ(box->text(), "Bo Marsh");
+    idx->cancel();
+    EXPECT_EQ(box->text(), "Cy North");
+}
+
+TEST_F(LookupTest, TheListIsReadAfreshWhenItsSourceChanges) {
+    authors->last();
+    authors->insert();
+    authors->setFieldValue("pk_authors", std::int64_t{99});
+    authors->setFieldValue("author_name", std::string("Zed Quill"));
+    authors->post();
+    ASSERT_EQ(box->count(), 4);
+    idx->setRecNo(2); // author 99, absent until now
+    EXPECT_EQ(box->text(), "Zed Quill");
+
+    // An entry renamed in the authors window shows the new name.
+    authors->edit();
+    authors->setFieldValue("author_name", std::string("Zed Quillon"));
+    EXPECT_EQ(box->text(), "Zed Quillon");
+    authors->post();
+
+    // A narrower query in the authors window: only its rows are offered.
+    authors->close();
+    EXPECT_EQ(box->count(), 0);
+    EXPECT_EQ(box->text(), "");
+    authors->setSql("select * from authors where pk_authors = 3");
+    authors->open();
+    EXPECT_EQ(box->count(), 1);
+    idx->setRecNo(0); // author 2 is not offered
+    EXPECT_EQ(box->text(), "");
+    EXPECT_TRUE(isNull(box->keyValue()));
+    idx->setRecNo(1);
+    EXPECT_EQ(box->text(), "Cy North");
+}
+
+TEST_F(LookupTest, TheDropDownShowsTwelveRows) {
+    std::string sql;
+    for (int i = 10; i < 40; ++i)
+        sql +=
+            "insert into authors values (" + std::to_string(i) + ", 'Author " + std::to_string(i) + "', null, null);";
+    execSql(file(), sql);
+    authors->close();
+    authors->open();
+    ASSERT_EQ(box->count(), 33);
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    int rowHeight = view->sizeHintForRow(0);
+    EXPECT_NEAR(view->viewport()->height(), 12 * rowHeight, rowHeight / 2);
+    box->hidePopup();
+}
+
+} // namespace
+} // namespace jov::test

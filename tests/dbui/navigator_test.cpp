@@ -1,0 +1,236 @@
+#include "db/ui/db_edit.h"
+#include "db/ui/db_navigator.h"
+#include "tests/dbui/dbui_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace jov::test {
+namespace {
+
+using Nav = DBNavigator;
+using NavigatorTest = DbuiTest;
+
+// The buttons enabled, as a set, for a compact comparison.
+Nav::Buttons enabledButtons(const Nav& n) {
+    Nav::Buttons on;
+    for (int i = 0; i < 10; ++i)
+        if (n.button(Nav::Button(1 << i))->isEnabled())
+            on |= Nav::Button(1 << i);
+    return on;
+}
+
+void clickButton(Nav& n, Nav::Button b) {
+    QTest::mouseClick(n.button(b), Qt::LeftButton);
+}
+
+TEST_F(NavigatorTest, ButtonsAreEnabledByState) {
+    execSql(file(), "create table empty_t (pk integer primary key, name text);");
+    auto ds = table("Sqlite3DS_authors", "authors");
+    auto empty = table("Sqlite3DS_empty", "empty_t");
+    DataSource src(ds.get());
+    DataSource emptySrc(empty.get());
+    Nav nav;
+    nav.setDataSource(&src);
+    nav.show();
+
+    const Nav::Buttons moveUp = Nav::First | Nav::Prior, moveDown = Nav::Next | Nav::Last;
+    const Nav::Buttons browse = Nav::Insert | Nav::Delete | Nav::Edit | Nav::Refresh;
+    const Nav::Buttons editing = Nav::Insert | Nav::Delete | Nav::Post | Nav::Cancel | Nav::Refresh;
+
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        Nav::Buttons expected;
+    };
+    const Case cases[] = {
+        {"closed", [] {}, {}},
+        {"opened on the first row", [&] { ds->open(); }, moveDown | browse},
+        {"on the middle row", [&] { ds->next(); }, moveUp | moveDown | browse},
+        {"on the last row", [&] { ds->last(); }, moveUp | browse},
+        {"editing the last row", [&] { ds->edit(); }, moveUp | editing},
+        {"after cancel", [&] { ds->cancel(); }, moveUp | browse},
+        {"inserting after the last row", [&] { ds->insert(); }, moveUp | editing},
+        {"closed again",
+         [&] {
+             ds->cancel();
+             ds->close();
+         },
+         {}},
+        {"an empty dataset",
+         [&] {
+             nav.setDataSource(&emptySrc);
+             empty->open();
+         },
+         Nav::Insert | Nav::Refresh},
+        {"no data source", [&] { nav.setDataSource(nullptr); }, {}},
+    };
+    for (const auto& c : cases) {
+        c.step();
+        EXPECT_EQ(int(enabledButtons(nav)), int(c.expected)) << c.what;
+    }
+}
+
+TEST_F(NavigatorTest, ButtonsCallTheirOperationAndTellTheClickHandler) {
+    auto ds = table("Sqlite3DS_authors", "authors");
+    ds->open();
+    DataSource src(ds.get());
+    Nav nav;
+    nav.setDataSource(&src);
+    nav.show();
+    std::vector<Nav::Button> told;
+    QObject::connect(&nav, &Nav::buttonClicked, [&](Nav::Button b) { told.push_back(b); });
+
+    clickButton(nav, Nav::Last);
+    EXPECT_EQ(ds->recNo(), 2);
+    clickButton(nav, Nav::Prior);
+    EXPECT_EQ(ds->recNo(), 1);
+    clickButton(nav, Nav::First);
+    EXPECT_EQ(ds->recNo(), 0);
+    clickButton(nav, Nav::Next);
+    EXPECT_EQ(ds->recNo(), 1);
+    clickButton(nav, Nav::Edit);
+    EXPECT_EQ(ds->state(), DatasetState::Edit);
+    ds->setFieldValue("author_name", std::string("Bo Marshall"));
+    clickButton(nav, Nav::Post);
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(text(ds->fieldValue("author_name")), "Bo Marshall");
+    clickButton(nav, Nav::Insert);
+    EXPECT_EQ(ds->state(), DatasetState::Insert);
+    clickButton(nav, Nav::Cancel);
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(ds->recordCount(), 3);
+
+    std::vector<Nav::Button> expected = {Nav::Last, Nav::Prior, Nav::First,  Nav::Next,
+                                         Nav::Edit, Nav::Post,  Nav::Insert, Nav::Cancel};
+    EXPECT_EQ(told, expected);
+    // A disabled button does nothing and tells nobody.
+    clickButton(nav, Nav::Cancel);
+    EXPECT_EQ(told.size(), expected.size());
+    EXPECT_TRUE(desktop.errors.isEmpty());
+}
+
+TEST_F(NavigatorTest, DeleteAsksFirst) {
+    auto ds = table("Sqlite3DS_authors", "authors");
+    ds->open();
+    DataSource src(ds.get());
+    Nav nav;
+    nav.setDataSource(&src);
+    nav.show();
+    std::vector<Nav::Button> told;
+    QObject::connect(&nav, &Nav::buttonClicked, [&](Nav::Button b) { told.push_back(b); });
+
+    desktop.confirmAnswers = {false};
+    clickButton(nav, Nav::Delete);
+    EXPECT_EQ(desktop.confirmations, QStringList{"Delete record?"});
+    EXPECT_EQ(ds->recordCount(), 3);
+    EXPECT_EQ(ds->pendingCount(), 0u);
+
+    desktop.confirmAnswers = {true};
+    clickButton(nav, Nav::Delete);
+    EXPECT_EQ(desktop.confirmations.size(), 2);
+    EXPECT_EQ(ds->recordCount(), 2);
+    EXPECT_EQ(text(ds->fieldValue("author_name")), "Bo Marsh");
+    EXPECT_EQ(ds->pendingCount(), 1u);
+    EXPECT_EQ((std::vector<Nav::Button>{Nav::Delete, Nav::Delete}), told);
+
+    // A new row not yet posted is dropped, not deleted.
+    clickButton(nav, Nav::Insert);
+    clickButton(nav, Nav::Delete);
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(ds->recordCount(), 2);
+    EXPECT_EQ(ds->pendingCount(), 1u);
+    // Nothing reached the file.
+    EXPECT_EQ(querySql(file(), "select count(*) from authors"), "3");
+}
+
+TEST_F(NavigatorTest, RefreshPostsAndRedisplaysWithoutReadingOrWritingTheFile) {
+    auto ds = table("Sqlite3DS_authors", "authors");
+    ds->open();
+    DataSource src(ds.get());
+    Nav nav;
+    DBEdit edit;
+    nav.setDataSource(&src);
+    edit.setDataSource(&src);
+    edit.setDataField("author_name");
+    nav.show();
+    edit.show();
+
+    // Another program changes the file after the rows were read.
+    execSql(file(), "update authors set author_name = 'Changed outside' where pk_authors = 1;"
+                    "insert into authors values (4, 'Dee Oak', null, null);");
+
+    edit.selectAll();
+    QTest::keyClicks(&edit, "Ada Lane-Smith");
+    ASSERT_EQ(ds->state(), DatasetState::Edit);
+    clickButton(nav, Nav::Refresh);
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(ds->recordCount(), 3);
+    EXPECT_EQ(edit.text(), "Ada Lane-Smith");
+    ds->next();
+    ds->first();
+    EXPECT_EQ(edit.text(), "Ada Lane-Smith");
+    // The posted edit is pending, not written.
+    EXPECT_EQ(ds->pendingCount(), 1u);
+    EXPECT_EQ(querySql(file(), "select author_name from authors where pk_authors = 1"), "Changed outside");
+
+    // Refresh in browse mode only redisplays.
+    clickButton(nav, Nav::Refresh);
+    EXPECT_EQ(ds->recordCount(), 3);
+    EXPECT_EQ(edit.text(), "Ada Lane-Smith");
+}
+
+TEST_F(NavigatorTest, VisibleButtonsCanBeSet) {
+    auto ds = table("Sqlite3DS_authors", "authors");
+    ds->open();
+    DataSource src(ds.get());
+    Nav nav;
+    nav.setDataSource(&src);
+    nav.resize(230, 33);
+    nav.show();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(nav.button(Nav::Button(1 << i))->isVisible());
+
+    const Nav::Buttons query = Nav::First | Nav::Prior | Nav::Next | Nav::Last | Nav::Cancel | Nav::Refresh;
+    nav.setVisibleButtons(query);
+    EXPECT_EQ(int(nav.visibleButtons()), int(query));
+    QApplication::processEvents();
+    int shownWidth = 0;
+    for (int i = 0; i < 10; ++i) {
+        auto b = Nav::Button(1 << i);
+        EXPECT_EQ(nav.button(b)->isVisible(), query.testFlag(b)) << i;
+        if (nav.button(b)->isVisible())
+            shownWidth += nav.button(b)->width();
+    }
+    // The shown buttons share the navigator's width.
+    EXPECT_GE(shownWidth, 220);
+}
+
+TEST_F(NavigatorTest, AFailedPostIsReportedAndTheEditStays) {
+    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
+    ds->open();
+    DataSource src(ds.get());
+    Nav nav;
+    DBEdit edit;
+    nav.setDataSource(&src);
+    edit.setDataSource(&src);
+    edit.setDataField("line");
+    nav.show();
+    std::vector<Nav::Button> told;
+    QObject::connect(&nav, &Nav::buttonClicked, [&](Nav::Button b) { told.push_back(b); });
+
+    edit.selectAll();
+    QTest::keyClicks(&edit, "x1");
+    clickButton(nav, Nav::Post);
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_EQ(ds->state(), DatasetState::Edit);
+    EXPECT_TRUE(told.empty());
+    // Moving on tries to post too, and stays on the row.
+    clickButton(nav, Nav::Next);
+    EXPECT_EQ(desktop.errors.size(), 2);
+    EXPECT_EQ(ds->recNo(), 0);
+}
+
+} // namespace
+} // namespace jov::test

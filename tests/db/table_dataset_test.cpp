@@ -1,9 +1,17 @@
+// The table dataset against real index databases in temporary folders.
+
 #include "db/db_path.h"
 #include "db/table_dataset.h"
 #include "tests/db/db_test_support.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
+using jov::DatabaseError;
+using jov::DatasetEvent;
+using jov::DatasetState;
+using jov::FieldType;
 using jov::TableDataset;
 using jov::Value;
 using jov::test::IndexDb;
@@ -14,55 +22,663 @@ namespace {
 Value I(std::int64_t i) {
     return Value{i};
 }
-Value T(const char* s) {
-    return Value{std::string(s)};
+Value T(const std::string& s) {
+    return Value{s};
 }
 
-void openAuthors(TableDataset& ds, const std::filesystem::path& path) {
+void openTable(TableDataset& ds, const std::filesystem::path& path, const std::string& table, const std::string& key) {
     ds.setFileName(path);
-    ds.setTableName("authors");
-    ds.setKeyField("pk_authors");
+    ds.setTableName(table);
+    ds.setKeyField(key);
     ds.open();
 }
 
+struct ThreeAuthors : IndexDb {
+    ThreeAuthors() { Sql(path).exec("insert into authors values (1, 'Ann', null), (2, 'Bob', 'x'), (3, 'Cy', null);"); }
+};
+
+// What a data source would see.
+struct Recorder : jov::DatasetObserver {
+    std::vector<std::pair<DatasetEvent, int>> events;
+    void datasetEvent(jov::Dataset&, DatasetEvent e, int field) override { events.emplace_back(e, field); }
+};
+
 } // namespace
 
-TEST(TableDataset, OpensTheWholeTableAndNavigates) {
+TEST(TableDataset, FieldTypesComeFromDeclarationsAndValuesStayWhole) {
     IndexDb db;
-    Sql(db.path).exec("insert into authors values (1, 'Ann', null), (2, 'Bob', 'x'), (3, 'Cy', null);");
+    Sql sql(db.path);
+    std::string longText(300, 'w');
+    sql.exec("insert into csv_index (line, issue, month, author) values (188.5, 'Issued', 'Feb/Mar', '" + longText +
+             "');");
+    TableDataset ds("Sqlite3DS_csv_index");
+    openTable(ds, db.path, "csv_index", "");
+    ASSERT_EQ(ds.fieldCount(), 11);
+    EXPECT_EQ(ds.field(0).name, "line");
+    EXPECT_EQ(ds.field(0).type, FieldType::Integer);
+    EXPECT_EQ(ds.field(3).type, FieldType::VarChar);
+    EXPECT_EQ(ds.field(3).size, 25);
+    EXPECT_EQ(ds.field(7).size, 60);
+    EXPECT_EQ(ds.field(10).size, 100);
+    EXPECT_EQ(ds.fieldValue("line"), Value{188.5});
+    EXPECT_EQ(ds.fieldValue("issue"), T("Issued"));
+    EXPECT_EQ(ds.fieldValue("author"), T(longText)); // a declared size never cuts a value
+    EXPECT_TRUE(jov::isNull(ds.fieldValue("year")));
+
+    jov::TableDataset idx("Sqlite3DS_jov_idx");
+    openTable(idx, db.path, "jov_idx", "pk_jov_idx");
+    EXPECT_EQ(idx.field(idx.fieldIndex("month")).type, FieldType::Text);
+    EXPECT_EQ(idx.field(idx.fieldIndex("pk_jov_idx")).type, FieldType::Integer);
+
+    // A column with no declared type takes its first row's type.
+    TableDataset count("Sqlite3DS_jov_idx_count");
+    count.setFileName(db.path);
+    count.setSql("Select count(*) as linhas, 2.5 as r, 'x' as t, null as n from csv_index");
+    count.open();
+    EXPECT_EQ(count.field(0).type, FieldType::Integer);
+    EXPECT_EQ(count.field(1).type, FieldType::Real);
+    EXPECT_EQ(count.field(2).type, FieldType::Text);
+    EXPECT_EQ(count.field(3).type, FieldType::Text);
+    EXPECT_EQ(count.fieldValue("LINHAS"), I(1));
+}
+
+TEST(TableDataset, AnUpdateWritesOddValuesBackUnchanged) {
+    IndexDb db;
+    Sql sql(db.path);
+    sql.exec("insert into jov_idx (pk_jov_idx, line, issue, year, page, notes) values (1, 188.5, 'Issued', 1990, "
+             "'12a', 'n');");
+    TableDataset ds("Sqlite3DS_jov_idx");
+    openTable(ds, db.path, "jov_idx", "pk_jov_idx");
+    ds.edit();
+    ds.setFieldValue("notes", T("changed"));
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_EQ(sql.one("select typeof(line), line, typeof(issue), issue, typeof(page), page, notes from jov_idx"),
+              "real|188.5|text|Issued|text|12a|changed");
+}
+
+TEST(TableDataset, NavigatesAtBothEnds) {
+    ThreeAuthors db;
     TableDataset ds("Sqlite3DS_authors");
-    openAuthors(ds, db.path);
-    ASSERT_EQ(ds.recordCount(), 3);
+    openTable(ds, db.path, "authors", "pk_authors");
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(ds.recNo(), 0);
     EXPECT_TRUE(ds.bof());
     EXPECT_FALSE(ds.eof());
-    EXPECT_EQ(ds.fieldValue("AUTHOR_NAME"), T("Ann"));
+    ds.prior();
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(ds.recNo(), 0);
     ds.next();
-    ds.next();
+    EXPECT_FALSE(ds.bof());
+    EXPECT_EQ(ds.fieldValue("Author_Name"), T("Bob"));
+    ds.last();
+    EXPECT_TRUE(ds.eof());
     EXPECT_EQ(ds.fieldValue("pk_authors"), I(3));
     ds.next();
     EXPECT_TRUE(ds.eof());
     EXPECT_EQ(ds.recNo(), 2);
+    ds.prior();
+    EXPECT_FALSE(ds.eof());
+    EXPECT_EQ(ds.recNo(), 1);
+
+    // The usual loop visits every row once.
+    std::vector<std::string> names;
+    for (ds.first(); !ds.eof(); ds.next())
+        names.push_back(jov::displayText(ds.fieldValue("author_name")));
+    EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bob", "Cy"}));
+
+    auto mark = ds.bookmark();
+    ds.first();
+    EXPECT_TRUE(ds.gotoBookmark(mark));
+    EXPECT_EQ(ds.recNo(), 2);
+    ds.remove();
+    EXPECT_FALSE(ds.gotoBookmark(mark));
+    EXPECT_THROW(ds.fieldValue("no_such_field"), std::runtime_error);
+
+    TableDataset empty("Sqlite3DS_subjects");
+    openTable(empty, db.path, "subjects", "pk_subjects");
+    EXPECT_EQ(empty.recordCount(), 0);
+    EXPECT_EQ(empty.recNo(), -1);
+    EXPECT_TRUE(empty.bof() && empty.eof());
+    empty.next();
+    empty.last();
+    empty.prior();
+    EXPECT_TRUE(empty.bof() && empty.eof());
+    EXPECT_TRUE(jov::isNull(empty.fieldValue("subject")));
 }
 
-TEST(TableDataset, WritesPendingChanges) {
-    IndexDb db;
-    Sql(db.path).exec("insert into authors values (1, 'Ann', null), (2, 'Bob', 'x');");
+TEST(TableDataset, OpeningAnOpenDatasetDoesNothingAndNewSqlActsAtTheNextOpen) {
+    ThreeAuthors db;
     TableDataset ds("Sqlite3DS_authors");
-    ds.setAutoKey(true);
-    openAuthors(ds, db.path);
+    openTable(ds, db.path, "authors", "pk_authors");
+    ds.next();
+    ds.setSql("select * from authors where pk_authors = 3");
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(ds.recNo(), 1);
+    ds.close();
+    EXPECT_FALSE(ds.active());
+    EXPECT_EQ(ds.state(), DatasetState::Inactive);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.fieldValue("author_name"), T("Cy"));
+}
+
+TEST(TableDataset, PendingChangeLifeCycle) {
+    ThreeAuthors db;
+    Sql sql(db.path);
+    TableDataset ds("Sqlite3DS_authors");
+    openTable(ds, db.path, "authors", "pk_authors");
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+
+    // An unmodified edit, and a cancelled one, leave nothing pending.
     ds.edit();
-    ds.setFieldValue("author_name", T("Anne"));
+    EXPECT_EQ(ds.state(), DatasetState::Edit);
+    EXPECT_FALSE(ds.modified());
     ds.post();
-    ds.last();
+    ds.edit();
+    ds.setFieldValue("author_name", T("Zed"));
+    EXPECT_TRUE(ds.modified());
+    EXPECT_EQ(ds.fieldValue("author_name"), T("Zed"));
+    ds.cancel();
+    EXPECT_EQ(ds.fieldValue("author_name"), T("Ann"));
+    EXPECT_EQ(ds.pendingCount(), 0u);
+
+    // Moving posts a modified edit.
+    ds.edit();
+    ds.setFieldValue("author_name", T("Anna"));
+    ds.next();
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(ds.pendingCount(), 1u);
+    EXPECT_EQ(ds.value(0, 1), T("Anna"));
+
+    // An insert goes after the current row; a cancelled one disappears.
     ds.insert();
-    EXPECT_EQ(ds.fieldValue("pk_authors"), I(3));
-    ds.setFieldValue("author_name", T("Dee"));
+    EXPECT_EQ(ds.state(), DatasetState::Insert);
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_EQ(ds.recordCount(), 4);
+    ds.cancel();
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(ds.recNo(), 1);
+    ds.insert();
+    ds.setFieldValue("pk_authors", I(9));
+    ds.setFieldValue("author_name", T("Ivy"));
+    ds.post();
+    ds.first();
+    ds.remove();
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(ds.pendingCount(), 2u); // the edited row is now a delete, plus the insert
+
+    // Nothing reached the file yet.
+    EXPECT_EQ(sql.rows("select author_name from authors order by 1"), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
+    // Apply posts a modified edit in progress first.
+    ds.last();
+    ds.edit();
+    ds.setFieldValue("notes", T("last"));
+    ds.applyUpdates();
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(ds.pendingCount(), 0u);
+    EXPECT_EQ(sql.rows("select * from authors order by 1"),
+              (std::vector<std::string>{"2|Bob|x", "3|Cy|last", "9|Ivy|NULL"}));
+
+    // ... and cancels an unmodified one.
+    ds.insert();
+    ds.applyUpdates();
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(ds.recordCount(), 3);
+
+    // Editing an empty dataset starts an insert; deleting from one is refused.
+    TableDataset subjects("Sqlite3DS_subjects");
+    openTable(subjects, db.path, "subjects", "pk_subjects");
+    subjects.edit();
+    EXPECT_EQ(subjects.state(), DatasetState::Insert);
+    subjects.cancel();
+    EXPECT_THROW(subjects.remove(), std::runtime_error);
+    EXPECT_THROW(subjects.setFieldValue("subject", T("x")), std::runtime_error); // not editing
+}
+
+TEST(TableDataset, ApplyDeletesThenUpdatesThenInsertsAndNamesRowsByTheKeyAsRead) {
+    IndexDb db;
+    Sql sql(db.path);
+    sql.exec("create table t (k integer primary key, v text);"
+             "create table log (n integer primary key, what text);"
+             "create trigger td after delete on t begin insert into log (what) values ('delete ' || old.k); end;"
+             "create trigger tu after update on t begin insert into log (what) values ('update ' || old.k || "
+             "'->' || new.k); end;"
+             "create trigger ti after insert on t begin insert into log (what) values ('insert ' || new.k); end;"
+             "insert into t values (1, 'a'), (2, 'b'), (3, 'c');"
+             "delete from log;");
+    TableDataset ds("Sqlite3DS_t");
+    openTable(ds, db.path, "t", "k");
+    ds.setRecNo(2);
+    ds.insert(); // takes key 3 once row 3 is deleted
+    ds.setFieldValue("k", I(3));
+    ds.setFieldValue("v", T("new c"));
     ds.post();
     ds.setRecNo(1);
+    ds.edit();
+    ds.setFieldValue("k", I(20)); // the update names the row by key 2, as it was read
+    ds.post();
+    ds.edit();
+    ds.setFieldValue("v", T("bb"));
+    ds.post();
+    ds.setRecNo(2);
+    ds.remove(); // row 3 as read
+    ds.applyUpdates();
+    EXPECT_EQ(sql.rows("select what from log order by n"),
+              (std::vector<std::string>{"delete 3", "update 2->20", "insert 3"}));
+    EXPECT_EQ(sql.rows("select * from t order by k"), (std::vector<std::string>{"1|a", "3|new c", "20|bb"}));
+}
+
+TEST(TableDataset, AnInsertEditedOrDeletedBeforeApplyIsOneInsertOrNothing) {
+    ThreeAuthors db;
+    Sql sql(db.path);
+    TableDataset ds("Sqlite3DS_authors");
+    ds.setAutoKey(true);
+    openTable(ds, db.path, "authors", "pk_authors");
+    ds.insert();
+    ds.setFieldValue("author_name", T("first"));
+    ds.post();
+    ds.edit();
+    ds.setFieldValue("author_name", T("second"));
+    ds.post();
+    EXPECT_EQ(ds.pendingCount(), 1u);
+    ds.insert();
+    ds.setFieldValue("author_name", T("gone"));
+    ds.post();
     ds.remove();
-    EXPECT_EQ(ds.pendingCount(), 3u);
+    // An edited row deleted before apply: only the delete is written.
+    ds.first();
+    ds.edit();
+    ds.setFieldValue("author_name", T("edited"));
+    ds.post();
+    ds.remove();
+    EXPECT_EQ(ds.pendingCount(), 2u);
+    ds.applyUpdates();
+    EXPECT_EQ(sql.rows("select * from authors order by 1"),
+              (std::vector<std::string>{"2|Bob|x", "3|Cy|NULL", "4|second|NULL"}));
+}
+
+TEST(TableDataset, AThousandInsertsAreWrittenFourHundredPerTransaction) {
+    IndexDb db;
+    Sql sql(db.path);
+    sql.exec("create table t (k integer primary key, v text check (v <> 'bad'));");
+    TableDataset ds("Sqlite3DS_t");
+    ds.setAutoKey(true);
+    openTable(ds, db.path, "t", "k");
+    for (int i = 1; i <= 1000; ++i) {
+        ds.insert();
+        ds.setFieldValue("v", T(i == 401 ? "bad" : "v" + std::to_string(i)));
+        ds.post();
+    }
+    try {
+        ds.applyUpdates();
+        FAIL() << "the check constraint did not fail";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.code(), 19); // SQLITE_CONSTRAINT
+        EXPECT_NE(std::string(e.what()).find("CHECK constraint failed"), std::string::npos) << e.what();
+        EXPECT_NE(e.statement().find("INSERT INTO \"t\""), std::string::npos) << e.statement();
+        EXPECT_NE(e.statement().find("k = 401"), std::string::npos) << e.statement();
+    }
+    // The first transaction committed; the second was rolled back, and it and the rest stay pending.
+    EXPECT_EQ(sql.one("select count(*), max(k) from t"), "400|400");
+    EXPECT_EQ(ds.pendingCount(), 600u);
+    EXPECT_TRUE(ds.active());
+    EXPECT_EQ(ds.recordCount(), 1000);
+
+    ds.setRecNo(400);
+    ds.edit();
+    ds.setFieldValue("v", T("good"));
+    ds.post();
     ds.applyUpdates();
     EXPECT_EQ(ds.pendingCount(), 0u);
+    EXPECT_EQ(sql.one("select count(*), max(k), (select v from t where k = 401) from t"), "1000|1000|good");
+}
+
+TEST(TableDataset, WithoutAKeyFieldOnlyInsertsAreWritten) {
+    IndexDb db;
     Sql sql(db.path);
-    EXPECT_EQ(sql.rows("select * from authors order by 1"), (std::vector<std::string>{"1|Anne|NULL", "3|Dee|NULL"}));
+    sql.exec("insert into csv_index (line, author) values (1, 'a');");
+    TableDataset ds("Sqlite3DS_csv_index");
+    openTable(ds, db.path, "csv_index", "");
+    ds.last();
+    ds.insert();
+    ds.setFieldValue("line", I(2));
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_EQ(sql.one("select count(*) from csv_index"), "2");
+
+    ds.insert();
+    ds.setFieldValue("line", I(3));
+    ds.post();
+    ds.first();
+    ds.edit();
+    ds.setFieldValue("author", T("b"));
+    ds.post();
+    try {
+        ds.applyUpdates();
+        FAIL() << "a pending update without a key field was not reported";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Sqlite3DS_csv_index"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("no key field"), std::string::npos) << e.what();
+    }
+    // Nothing at all was written, and nothing was dropped.
+    EXPECT_EQ(sql.rows("select line, author from csv_index order by line"),
+              (std::vector<std::string>{"1|a", "2|NULL"}));
+    EXPECT_EQ(ds.pendingCount(), 2u);
+}
+
+TEST(TableDataset, TheAutomaticKeyIsTakenAtInsert) {
+    IndexDb db;
+    Sql sql(db.path);
+    TableDataset ds("Sqlite3DS_subjects");
+    ds.setAutoKey(true);
+    openTable(ds, db.path, "subjects", "pk_subjects");
+    ds.insert();
+    EXPECT_EQ(ds.fieldValue("pk_subjects"), I(1)); // an empty table starts at 1
+    ds.setFieldValue("subject", T("Lathes"));
+    ds.post();
+    ds.insert();
+    EXPECT_EQ(ds.fieldValue("pk_subjects"), I(2)); // counting up past the pending insert
+    ds.cancel();
+
+    // Another connection adds rows after the open: the next key is above them.
+    sql.exec("insert into subjects values (7, 'Clocks', null);");
+    ds.insert();
+    EXPECT_EQ(ds.fieldValue("pk_subjects"), I(8));
+    ds.setFieldValue("subject", T("Boilers"));
+    ds.post();
+    // A key this dataset holds counts even when it is above the file's.
+    ds.edit();
+    ds.setFieldValue("pk_subjects", I(50));
+    ds.post();
+    ds.insert();
+    EXPECT_EQ(ds.fieldValue("pk_subjects"), I(51));
+    ds.setFieldValue("subject", T("Gears"));
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_EQ(sql.rows("select pk_subjects, subject from subjects order by 1"),
+              (std::vector<std::string>{"1|Lathes", "7|Clocks", "50|Boilers", "51|Gears"}));
+}
+
+TEST(TableDataset, QuotesUnicodeAndNullRoundTrip) {
+    IndexDb db;
+    Sql sql(db.path);
+    const std::vector<Value> names = {T("O'Brien's \"best\" lathe'); drop table authors; --"),
+                                      T("Zoë Ørsted — 日本語 ✓"), Value{}, T(""), T("tab\tnew\nline")};
+    {
+        TableDataset ds("Sqlite3DS_authors");
+        ds.setAutoKey(true);
+        openTable(ds, db.path, "authors", "pk_authors");
+        for (const auto& v : names) {
+            ds.insert();
+            ds.setFieldValue("author_name", v);
+            ds.setFieldValue("notes", v);
+            ds.post();
+        }
+        ds.applyUpdates();
+    }
+    EXPECT_EQ(sql.one("select typeof(author_name) from authors where pk_authors = 4"), "text");
+    TableDataset back("Sqlite3DS_authors");
+    openTable(back, db.path, "authors", "pk_authors");
+    ASSERT_EQ(back.recordCount(), static_cast<int>(names.size()));
+    for (int r = 0; r < back.recordCount(); ++r) {
+        EXPECT_EQ(back.value(r, 1), names[r]) << r;
+        EXPECT_EQ(back.value(r, 2), names[r]) << r;
+    }
+}
+
+TEST(TableDataset, TypedTextIsCheckedAtPost) {
+    struct Case {
+        const char* text;
+        Value expected; // the stored value, or null with refused = true
+        bool refused;
+    };
+    const Case cases[] = {
+        {"12", I(12), false},   {" 7 ", I(7), false},   {"-3", I(-3), false},
+        {"+4", I(4), false},    {"", Value{}, false},   {"1.5", Value{}, true},
+        {"abc", Value{}, true}, {"12x", Value{}, true}, {"99999999999999999999", Value{}, true},
+    };
+    IndexDb db;
+    Sql(db.path).exec("insert into jov_idx (pk_jov_idx, issue) values (1, 5);");
+    TableDataset ds("Sqlite3DS_jov_idx");
+    openTable(ds, db.path, "jov_idx", "pk_jov_idx");
+    int issue = ds.fieldIndex("issue");
+    for (const auto& c : cases) {
+        ds.edit();
+        ds.setText(issue, c.text);
+        if (c.refused) {
+            try {
+                ds.post();
+                FAIL() << c.text << " was taken";
+            } catch (const std::runtime_error& e) {
+                std::string m = e.what();
+                EXPECT_NE(m.find(std::string("'") + c.text + "'"), std::string::npos) << m;
+                EXPECT_NE(m.find("'issue'"), std::string::npos) << m;
+            }
+            EXPECT_EQ(ds.state(), DatasetState::Edit);
+            ds.cancel();
+            EXPECT_EQ(ds.fieldValue("issue"), I(5));
+        } else {
+            ds.post();
+            EXPECT_EQ(ds.fieldValue("issue"), c.expected) << c.text;
+            ds.edit();
+            ds.setFieldValue("issue", I(5));
+            ds.post();
+        }
+    }
+    // Text fields take any text; a real field takes a number when the text is one.
+    ds.edit();
+    ds.setText(ds.fieldIndex("month"), "007");
+    EXPECT_EQ(ds.fieldValue("month"), T("007"));
+    ds.cancel();
+}
+
+TEST(TableDataset, SaveOnCloseWritesAndAFailedWriteKeepsTheDatasetOpen) {
+    ThreeAuthors db;
+    Sql sql(db.path);
+    {
+        TableDataset ds("Sqlite3DS_authors");
+        ds.setSaveOnClose(true);
+        openTable(ds, db.path, "authors", "pk_authors");
+        ds.edit();
+        ds.setFieldValue("author_name", T("Anne"));
+        ds.post();
+        ds.close();
+        EXPECT_EQ(sql.one("select author_name from authors where pk_authors = 1"), "Anne");
+
+        ds.open();
+        ds.insert();
+        ds.setFieldValue("pk_authors", I(2)); // a key that is taken
+        ds.post();
+        ds.edit();
+        ds.setFieldValue("notes", T("kept"));
+        EXPECT_THROW(ds.close(), DatabaseError);
+        EXPECT_TRUE(ds.active());
+        EXPECT_EQ(ds.pendingCount(), 1u);
+        EXPECT_EQ(ds.recordCount(), 4);
+        EXPECT_EQ(ds.fieldValue("notes"), T("kept"));
+        ds.edit();
+        ds.setFieldValue("pk_authors", I(4));
+        ds.post();
+        // The destructor closes, which saves.
+    }
+    EXPECT_EQ(sql.one("select * from authors where pk_authors = 4"), "4|NULL|kept");
+
+    // Without save on close the changes are dropped.
+    {
+        TableDataset ds("Sqlite3DS_authors");
+        openTable(ds, db.path, "authors", "pk_authors");
+        ds.remove();
+        ds.close();
+        EXPECT_EQ(ds.pendingCount(), 0u);
+    }
+    EXPECT_EQ(sql.one("select count(*) from authors"), "4");
+}
+
+TEST(TableDataset, AfterPostAndAfterDeleteHandlersRun) {
+    ThreeAuthors db;
+    Sql sql(db.path);
+    TableDataset ds("Sqlite3DS_authors");
+    std::vector<std::string> calls;
+    ds.setAfterPost([&](TableDataset& d) {
+        calls.push_back("post");
+        d.applyUpdates();
+    });
+    ds.setAfterDelete([&](TableDataset& d) {
+        calls.push_back("delete");
+        d.applyUpdates();
+    });
+    openTable(ds, db.path, "authors", "pk_authors");
+    ds.edit();
+    ds.setFieldValue("notes", T("n"));
+    ds.post();
+    EXPECT_EQ(sql.one("select notes from authors where pk_authors = 1"), "n");
+    ds.remove();
+    EXPECT_EQ(sql.one("select count(*) from authors"), "2");
+    EXPECT_EQ(calls, (std::vector<std::string>{"post", "delete"}));
+}
+
+TEST(TableDataset, ObserversLearnOfEveryChange) {
+    ThreeAuthors db;
+    TableDataset ds("Sqlite3DS_authors");
+    Recorder rec;
+    ds.addObserver(&rec);
+    openTable(ds, db.path, "authors", "pk_authors");
+    ds.next();
+    ds.edit();
+    ds.setFieldValue("notes", T("n"));
+    ds.setFieldValue("notes", T("n")); // no change, no news
+    ds.post();
+    ds.insert();
+    ds.cancel();
+    ds.remove();
+    ds.close();
+    using E = DatasetEvent;
+    std::vector<std::pair<E, int>> expected = {{E::Opened, -1},       {E::Scrolled, -1},     {E::StateChanged, -1},
+                                               {E::ValueChanged, 2},  {E::RowsChanged, -1},  {E::StateChanged, -1},
+                                               {E::RowsChanged, -1},  {E::StateChanged, -1}, {E::RowsChanged, -1},
+                                               {E::StateChanged, -1}, {E::RowsChanged, -1},  {E::Closed, -1}};
+    EXPECT_EQ(rec.events, expected);
+    ds.removeObserver(&rec);
+}
+
+TEST(TableDataset, ErrorsNameTheDatasetTheCodeAndTheMessage) {
+    IndexDb db;
+    TableDataset ds("Sqlite3DS_nothing");
+    ds.setFileName(db.path);
+    ds.setTableName("no_such_table");
+    try {
+        ds.open();
+        FAIL();
+    } catch (const DatabaseError& e) {
+        std::string m = e.what();
+        EXPECT_EQ(e.dataset(), "Sqlite3DS_nothing");
+        EXPECT_EQ(e.code(), 1);
+        EXPECT_NE(m.find("Sqlite3DS_nothing"), std::string::npos) << m;
+        EXPECT_NE(m.find("no such table: no_such_table"), std::string::npos) << m;
+        EXPECT_NE(m.find("result code 1"), std::string::npos) << m;
+    }
+    EXPECT_FALSE(ds.active());
+
+    // Execute statement reports failures while it runs, not only at compile time.
+    ds.executeStatement("insert into authors values (1, 'a', null); insert into authors values (1, 'b', null);");
+    try {
+        ds.executeStatement("insert into authors values (1, 'again', null)");
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.code(), 19);
+        EXPECT_NE(std::string(e.what()).find("UNIQUE constraint failed"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(ds.executeStatement("selec nothing"), DatabaseError);
+    EXPECT_EQ(ds.executeStatement("update authors set notes = 'x'"), 1); // only the first statement ran
+}
+
+TEST(TableDataset, OpenFailsWhileSteppingWithoutKeepingPartialRows) {
+    IndexDb db;
+    Sql(db.path).exec("create table t (k integer primary key, v integer);"
+                      "insert into t values (1, 1), (2, 2), (3, -9223372036854775808);");
+    const std::string tooComplex = "select * from t where 'x' like '" + std::string(60000, '%') + "'";
+    for (const std::string& text : {std::string("select k, abs(v) from t order by k"), tooComplex}) {
+        TableDataset ds("Sqlite3DS_t");
+        ds.setFileName(db.path);
+        ds.setSql(text);
+        EXPECT_THROW(ds.open(), DatabaseError) << text.substr(0, 40);
+        EXPECT_FALSE(ds.active());
+        EXPECT_EQ(ds.recordCount(), 0);
+    }
+}
+
+TEST(TableDataset, AWriteWaitsOutABriefLockAndReportsALockedFile) {
+    ThreeAuthors db;
+    TableDataset ds("Sqlite3DS_authors");
+    openTable(ds, db.path, "authors", "pk_authors");
+    Sql other(db.path);
+
+    other.exec("begin immediate;");
+    ds.edit();
+    ds.setFieldValue("notes", T("waited"));
+    ds.post();
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec("commit;");
+    });
+    EXPECT_NO_THROW(ds.applyUpdates());
+    release.join();
+    EXPECT_EQ(other.one("select notes from authors where pk_authors = 1"), "waited");
+
+    other.exec("begin immediate;");
+    ds.edit();
+    ds.setFieldValue("notes", T("later"));
+    ds.post();
+    try {
+        ds.applyUpdates();
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.code(), 5); // SQLITE_BUSY
+        EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ds.pendingCount(), 1u);
+    other.exec("commit;");
+    ds.applyUpdates();
+    EXPECT_EQ(other.one("select notes from authors where pk_authors = 1"), "later");
+}
+
+TEST(TableDataset, AFileThatIsNotADatabaseOrIsMissing) {
+    jov::test::TempWorkdir dir;
+    jov::test::writeFile(dir.file("JOV_idx.db"), std::string(4096, 'j'));
+    {
+        TableDataset ds("Sqlite3DS_authors");
+        ds.setFileName(jov::databasePath());
+        ds.setTableName("authors");
+        try {
+            ds.open();
+            FAIL();
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.code(), 26); // SQLITE_NOTADB
+            EXPECT_NE(std::string(e.what()).find("file is not a database"), std::string::npos) << e.what();
+        }
+    }
+    std::filesystem::remove(dir.file("JOV_idx.db"));
+    {
+        TableDataset ds("Sqlite3DS_authors");
+        ds.setFileName(jov::databasePath());
+        ds.setTableName("authors");
+        try {
+            ds.open();
+            FAIL();
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("no such table: authors"), std::string::npos) << e.what();
+        }
+    }
+    // The engine's usual open leaves an empty database file.
+    ASSERT_TRUE(std::filesystem::exists(dir.file("JOV_idx.db")));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("JOV_idx.db")), 0u);
+}
+
+TEST(DatabasePath, JoinsTheWorkingDirectoryOfTheMoment) {
+    jov::test::TempWorkdir a;
+    EXPECT_EQ(jov::databasePath(), a.path() / "JOV_idx.db");
+    jov::test::TempWorkdir b;
+    EXPECT_EQ(jov::databasePath(), b.path() / "JOV_idx.db");
 }

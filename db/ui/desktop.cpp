@@ -49,6 +49,11 @@ Desktop* installed = nullptr;
 
 } // namespace
 
+double Desktop::screenDotsPerInch() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->logicalDotsPerInchY() : 96.0;
+}
+
 Desktop& Desktop::current() { return installed ? *installed : realDesktop(); }
 
 void Desktop::install(Desktop* desktop) { installed = desktop; }

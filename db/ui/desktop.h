@@ -32,6 +32,8 @@ public:
     virtual bool openUrl(const QUrl& url) = 0;
     // The width of the screen in pixels.
     virtual int screenWidth() = 0;
+    // The screen's logical resolution, at which a font's pixels become points.
+    virtual double screenDotsPerInch();
 
     // The desktop in use. Until one is installed, the real Qt desktop.
     static Desktop& current();

@@ -1,27 +1,64 @@
 #include "db/ui/task_window.h"
 
 #include "db/ui/desktop.h"
+#include "db/ui/settings.h"
+#include "db/table_dataset.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
+
+#include <stdexcept>
+#include <string>
 
 namespace jov {
 namespace {
 QWidget* theMainWindow = nullptr;
 }
 
+void closeDatasetAtEnd(TableDataset& dataset) {
+    try {
+        dataset.close();
+    } catch (const std::exception& e) {
+        const std::size_t left = dataset.pendingCount();
+        std::string text = dataset.name() + ": " + std::to_string(left) + (left == 1 ? " change was" : " changes were") +
+                           " not written to " + dataset.fileName().string() +
+                           " and will be lost when the program ends.\n" + e.what();
+        throw std::runtime_error(text);
+    }
+}
+
 QWidget* mainWindow() { return theMainWindow; }
 void setMainWindow(QWidget* w) { theMainWindow = w; }
+
+QRect mainWindowBounds() {
+    if (!theMainWindow)
+        return {};
+    return QRect(theMainWindow->pos(), theMainWindow->size());
+}
 
 TaskWindow::TaskWindow(const QString& objectName, QWidget* parent) : QWidget(parent, parent ? Qt::Window : Qt::Widget) {
     setObjectName(objectName);
 }
 
-TaskWindow::~TaskWindow() = default;
+TaskWindow::~TaskWindow() {
+    if (theMainWindow == this)
+        theMainWindow = nullptr;
+}
 
-void TaskWindow::LoadDefaultValues() {}
+void TaskWindow::offerSystemMenuAndMinimizeOnly() {
+    const bool visible = isVisible();
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // Changing the flags hides a window.
+    if (visible)
+        show();
+}
+
+void TaskWindow::LoadDefaultValues() { loadFontSettings(*this); }
 
 void TaskWindow::showWindow() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

@@ -3,13 +3,28 @@
 // its show behaviour run when it goes from hidden to visible, the application font from the
 // settings file, and the main window it places itself against.
 
+#include <QRect>
 #include <QWidget>
 
 namespace jov {
 
+class TableDataset;
+
+// Closes a dataset at program end. A dataset that saves on close writes its pending changes now;
+// when that fails, the error says how many changes were not written and why.
+void closeDatasetAtEnd(TableDataset& dataset);
+
 // The main window that task windows place themselves against; set once at start-up.
 QWidget* mainWindow();
 void setMainWindow(QWidget* w);
+
+// The main window's left, top, width and height as the placement arithmetic of every window reads
+// them: its position on the screen (frame included) and the size of its client area. Empty when
+// there is no main window.
+QRect mainWindowBounds();
+
+// Half of a size, truncated towards zero, as every placement takes it before subtracting.
+constexpr int half(int size) { return size / 2; }
 
 class TaskWindow : public QWidget {
     Q_OBJECT
@@ -34,6 +49,10 @@ public:
     // Closes the window's datasets at program end, so that a dataset that saves on close writes
     // now, while a failure can still be reported. Throws on a failed write.
     virtual void closeDatasets() {}
+
+    // The title bar offers the system menu and minimise only, no maximise (the creation handlers'
+    // first step).
+    void offerSystemMenuAndMinimizeOnly();
 
     // Whether the close box of the title bar is ignored (task windows) or hides (About).
     void setCloseBoxHides(bool hides) { closeBoxHides_ = hides; }

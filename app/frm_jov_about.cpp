@@ -1,0 +1,95 @@
+#include "app/frm_jov_about.h"
+
+#include "db/ui/desktop.h"
+
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QStringList>
+
+Tjov_about::Tjov_about() : jov::TaskWindow(QStringLiteral("jov_about"), nullptr) {
+    setWindowTitle(QStringLiteral("About JOV index"));
+    resize(530, 577);
+    setCloseBoxHides(true);
+
+    M_other = new QPlainTextEdit(this);
+    M_other->setObjectName(QStringLiteral("M_other"));
+    M_other->setPlainText(aboutText());
+    M_other->setGeometry(rect());
+    // The text is the program's own; whatever is typed into it is not kept.
+    M_other->viewport()->installEventFilter(this);
+    connect(M_other, &QPlainTextEdit::textChanged, this, jov::guarded([this] { M_otherChange(); }));
+}
+
+Tjov_about::~Tjov_about() = default;
+
+QString Tjov_about::aboutText() {
+    const QStringList lines = {
+        QStringLiteral("  "),
+        QStringLiteral("   It is an alternative to other readers of the CSV file,"),
+        QStringLiteral("   as is any spreadsheet reader or coma separated file "),
+        QStringLiteral("   reader, adding some power and refinement in forming "),
+        QStringLiteral("   the conditions for the queries. "),
+        QStringLiteral("   "),
+        QString(),
+        QString(),
+        QStringLiteral("  "),
+        QStringLiteral("  Made with Qt, the cross-platform application toolkit:"),
+        QStringLiteral("        https://www.qt.io"),
+        QStringLiteral("  and SQLite, the self-contained SQL database engine:"),
+        QStringLiteral("        https://www.sqlite.org"),
+        QStringLiteral(" "),
+        QStringLiteral("  To make this utility I was inspired by the information I found in "),
+        QStringLiteral("  the following sites:"),
+        QStringLiteral("        https://jovabench-index.example.org"),
+        QStringLiteral("        https://www.example.org/jovabench/issues"),
+        QStringLiteral("        https://workshop-readers.example.org/jovabench-articles"),
+        QStringLiteral("        https://archive.example.org/magazines/jovabench"),
+        QString(),
+        QStringLiteral("  I use related information from various sources, structered  as "),
+        QStringLiteral("  a  relational database managed by a relational database  "),
+        QStringLiteral("  system."),
+        QStringLiteral(" "),
+        QStringLiteral("  Version:   0.9.05"),
+        QStringLiteral("  Date: 2012.04.09    12:00"),
+        QStringLiteral("  Author: Tomas Varela Nunes"),
+        QStringLiteral("  E-mail: tomas.varela.nunes@example.org"),
+        QString(),
+        QStringLiteral("  Contributed with ideas, sugestions and testing:"),
+        QStringLiteral("  Miriam Okafor"),
+        QStringLiteral("  Pieter Janssen, who tested the program on another operating system, under a compatibility layer"),
+    };
+    return lines.join(QLatin1Char('\n'));
+}
+
+void Tjov_about::FormCreate() { offerSystemMenuAndMinimizeOnly(); }
+
+void Tjov_about::FormShow() {
+    const QRect main = jov::mainWindowBounds();
+    // Placed from the size the window has now: 530 x 577 at the first showing, 510 x 600 after.
+    move(jov::half(main.width()) - jov::half(width()) + 50, jov::half(main.height()) - jov::half(height()) + 250);
+    resize(510, 600);
+    LoadDefaultValues();
+}
+
+void Tjov_about::M_otherClick() {
+    if (auto* main = qobject_cast<jov::TaskWindow*>(jov::mainWindow()))
+        main->showWindow();
+    else if (QWidget* w = jov::mainWindow()) {
+        w->show();
+        w->raise();
+    }
+    hide();
+}
+
+void Tjov_about::M_otherChange() {}
+
+bool Tjov_about::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == M_other->viewport() && event->type() == QEvent::MouseButtonRelease)
+        jov::guarded([this] { M_otherClick(); })();
+    return jov::TaskWindow::eventFilter(watched, event);
+}
+
+void Tjov_about::resizeEvent(QResizeEvent* event) {
+    jov::TaskWindow::resizeEvent(event);
+    M_other->setGeometry(rect());
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The About window: a short fixed text on what the program is for and on its version. An ordinary
+// top-level window, not one that stays above the main window.
+
+#include "db/ui/task_window.h"
+
+class QPlainTextEdit;
+
+class Tjov_about : public jov::TaskWindow {
+    Q_OBJECT
+public:
+    Tjov_about();
+    ~Tjov_about() override;
+
+    void FormCreate() override;
+    void FormShow() override;
+
+    void M_otherClick();
+    void M_otherChange();
+
+    // The 33 lines the window shows.
+    static QString aboutText();
+
+    QPlainTextEdit* M_other = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};

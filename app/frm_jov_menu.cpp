@@ -1,0 +1,189 @@
+#include "app/frm_jov_menu.h"
+
+#include "db/ui/desktop.h"
+#include "db/ui/settings.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QUrl>
+
+// The pictures live in a resource file of this library; a static library's resources are linked in
+// only when something names them.
+static void initAppResources() { Q_INIT_RESOURCE(jov_app); }
+
+namespace {
+const QString helpFileName = QStringLiteral("JOV_Indexes_help.htm");
+}
+
+TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
+    initAppResources();
+    setWindowTitle(QStringLiteral("JOV Index menu"));
+    setWindowIcon(QIcon(QStringLiteral(":/jov/jov_icon.png")));
+    setGeometry(309, 235, 889, 361);
+
+    FontDialog = QFont(QStringLiteral("Arial"));
+    FontDialog.setPixelSize(15);
+    FontDialog.setFixedPitch(false);
+
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    MainMenu->setNativeMenuBar(false);
+
+    file_base = MainMenu->addMenu(QStringLiteral("&1.File"));
+    file_base->setObjectName(QStringLiteral("file_base"));
+    file_base->menuAction()->setObjectName(QStringLiteral("file_base_item"));
+    connect(file_base, &QMenu::aboutToShow, this, jov::guarded([this] { file_baseClick(); }));
+
+    auto item = [this](QWidget* owner, QAction*& action, const char* name, const QString& caption, auto handler) {
+        action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        owner->addAction(action);
+        connect(action, &QAction::triggered, this, jov::guarded([this, handler] { (this->*handler)(); }));
+    };
+    item(file_base, file_exit, "file_exit", QStringLiteral("E&xit"), &TJOV_menu::file_exitClick);
+    item(file_base, Import, "Import", QStringLiteral("&Import from Excel file"), &TJOV_menu::ImportClick);
+    item(file_base, chosefont, "chosefont", QStringLiteral("&Chose font for the application"),
+         &TJOV_menu::chosefontClick);
+    item(MainMenu, query_JOV_Index, "query_JOV_Index", QStringLiteral("&2.Query the JOV index"),
+         &TJOV_menu::query_JOV_IndexClick);
+    item(MainMenu, maintain_jov_idx, "maintain_jov_idx", QStringLiteral("&3.Maintain JOV index"),
+         &TJOV_menu::maintain_jov_idxClick);
+    item(MainMenu, maintain_Authors, "maintain_Authors", QStringLiteral("&4.Maintain Authors"),
+         &TJOV_menu::maintain_AuthorsClick);
+    item(MainMenu, maintain_subjects, "maintain_subjects", QStringLiteral("&5.Maintain Subjects"),
+         &TJOV_menu::maintain_subjectsClick);
+    item(MainMenu, help, "help", QStringLiteral("&6.Help"), &TJOV_menu::CallBrowserClick);
+    item(MainMenu, about, "about", QStringLiteral("&7.About"), &TJOV_menu::aboutClick);
+
+    Btn_Exit = new QPushButton(QStringLiteral("E&xit"), this);
+    Btn_Exit->setObjectName(QStringLiteral("Btn_Exit"));
+    Btn_Exit->setGeometry(355, 242, 104, 33);
+    connect(Btn_Exit, &QPushButton::clicked, this, jov::guarded([this] { Btn_ExitClick(); }));
+
+    E_font_app = new QLineEdit(QStringLiteral("E_font_app"), this);
+    E_font_app->setObjectName(QStringLiteral("E_font_app"));
+    E_font_app->setGeometry(664, 274, 140, 28);
+    E_font_app->setEnabled(false);
+
+    E_font_size = new QLineEdit(QStringLiteral("E_font_size"), this);
+    E_font_size->setObjectName(QStringLiteral("E_font_size"));
+    E_font_size->setGeometry(809, 274, 32, 28);
+    E_font_size->setEnabled(false);
+
+    L_font = new QLabel(QStringLiteral("Font:"), this);
+    L_font->setObjectName(QStringLiteral("L_font"));
+    L_font->setGeometry(616, 278, 38, 21);
+    L_font->setEnabled(false);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(85, 71, 307, 129);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/jov/jov_picture.jpg")));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    setTabOrder(Btn_Exit, E_font_app);
+    setTabOrder(E_font_app, E_font_size);
+}
+
+TJOV_menu::~TJOV_menu() = default;
+
+void TJOV_menu::FormCreate() {
+    const int screen = jov::Desktop::current().screenWidth();
+    // The initial state is full screen; these are the bounds the window takes when it leaves it.
+    // The screen's width, not its height, sets the height.
+    setGeometry(50, 50, screen - 100, screen / 4);
+    LoadDefaultValues();
+}
+
+void TJOV_menu::FormShow() {
+    placeExitButton(100);
+    const QRect exit = Btn_Exit->geometry();
+    L_font->move(exit.left() + exit.width() + 280, exit.top() + exit.height() + 18);
+    E_font_app->move(L_font->x() + L_font->width() + 10, exit.top() + exit.height() + 15);
+    E_font_size->move(E_font_app->x() + E_font_app->width() + 20, exit.top() + exit.height() + 15);
+}
+
+void TJOV_menu::FormResize() { placeExitButton(50); }
+
+void TJOV_menu::placeExitButton(int offset) {
+    Btn_Exit->move(jov::half(width()) - jov::half(Btn_Exit->width()), height() - offset);
+}
+
+void TJOV_menu::LoadDefaultValues() {
+    // When the size fails to convert, the name is applied already and the edits keep their texts.
+    if (!jov::loadFontSettings(*this))
+        return;
+    E_font_app->setText(font().family());
+    E_font_size->setText(QString::number(font().pointSize()));
+}
+
+void TJOV_menu::SaveDefaultValues() { jov::saveFontSettings(font_app, font_size); }
+
+void TJOV_menu::chosefontClick() {
+    if (std::optional<QFont> chosen = jov::Desktop::current().chooseFont(this, FontDialog)) {
+        FontDialog = *chosen;
+        E_font_app->setFont(*chosen);
+    }
+    // A cancelled dialog saves too: the name the edit shows its text in, at the dialog's size.
+    font_app = E_font_app->font().family();
+    const int size = jov::pointSizeOf(FontDialog);
+    QFont sizeFont = E_font_size->font();
+    sizeFont.setPointSize(size);
+    E_font_size->setFont(sizeFont);
+    font_size = QString::number(size);
+    SaveDefaultValues();
+}
+
+void TJOV_menu::CallBrowserClick() {
+    const QString dir = QDir::currentPath();
+    const QString file = QDir(dir).filePath(helpFileName);
+    if (QFileInfo::exists(file)) {
+        jov::Desktop::current().openUrl(QUrl::fromLocalFile(file));
+        return;
+    }
+    jov::Desktop::current().message(QStringLiteral("The Help file doesn't exist in the ") +
+                                    QDir::toNativeSeparators(dir) + QStringLiteral(" directory."));
+}
+
+void TJOV_menu::showTask(jov::TaskWindow* window, int exitOffset) {
+    placeExitButton(exitOffset);
+    if (window)
+        window->showWindow();
+}
+
+void TJOV_menu::ImportClick() { showTask(jov_import_dbf, 100); }
+void TJOV_menu::query_JOV_IndexClick() { showTask(v_jov_idx_query_g, 100); }
+void TJOV_menu::maintain_jov_idxClick() { showTask(jov_idx, 100); }
+void TJOV_menu::maintain_AuthorsClick() { showTask(authors, 100); }
+void TJOV_menu::maintain_subjectsClick() { showTask(subjects, 100); }
+void TJOV_menu::aboutClick() { showTask(jov_about, 140); }
+
+void TJOV_menu::file_baseClick() {}
+void TJOV_menu::file_exitClick() { close(); }
+void TJOV_menu::Btn_ExitClick() { close(); }
+
+void TJOV_menu::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        closing_ = true;
+        if (onClosing)
+            jov::guarded(onClosing)();
+    }
+    event->accept();
+    emit closed();
+}
+
+void TJOV_menu::resizeEvent(QResizeEvent* event) {
+    jov::TaskWindow::resizeEvent(event);
+    MainMenu->setGeometry(0, 0, width(), MainMenu->sizeHint().height());
+    jov::guarded([this] { FormResize(); })();
+}

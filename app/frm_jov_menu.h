@@ -1,0 +1,94 @@
+#pragma once
+// The main window: the frame of the program. Its menu shows the task windows, which exist for the
+// whole run; closing it ends the program.
+
+#include "db/ui/task_window.h"
+
+#include <QFont>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+class TJOV_menu : public jov::TaskWindow {
+    Q_OBJECT
+public:
+    TJOV_menu();
+    ~TJOV_menu() override;
+
+    void FormCreate() override;
+    void FormShow() override;
+    void FormResize();
+    // Applies the settings file's font to the window and shows its name and size in the font row.
+    void LoadDefaultValues() override;
+    void SaveDefaultValues();
+
+    void Btn_ExitClick();
+    void file_baseClick();
+    void file_exitClick();
+    void ImportClick();
+    void chosefontClick();
+    void query_JOV_IndexClick();
+    void maintain_jov_idxClick();
+    void maintain_AuthorsClick();
+    void maintain_subjectsClick();
+    void CallBrowserClick();
+    void aboutClick();
+
+    // Btn_Exit stays centred, offset pixels above the bottom edge.
+    void placeExitButton(int offset);
+
+    // The windows the menu shows, set by start-up as it creates them.
+    QPointer<jov::TaskWindow> authors;
+    QPointer<jov::TaskWindow> subjects;
+    QPointer<jov::TaskWindow> jov_idx;
+    QPointer<jov::TaskWindow> jov_about;
+    QPointer<jov::TaskWindow> jov_import_dbf;
+    QPointer<jov::TaskWindow> v_jov_idx_query_g;
+
+    // Runs while the main window closes, before the program ends: start-up closes every window's
+    // datasets here, so that a failed write can still be reported.
+    std::function<void()> onClosing;
+
+    // The font name and size last chosen, as the save writes them.
+    QString font_app;
+    QString font_size;
+    // The font dialog's font: Arial 15 pixels high at first, then the last confirmed choice.
+    QFont FontDialog;
+
+    QMenuBar* MainMenu = nullptr;
+    QMenu* file_base = nullptr;
+    QAction* file_exit = nullptr;
+    QAction* Import = nullptr;
+    QAction* chosefont = nullptr;
+    QAction* query_JOV_Index = nullptr;
+    QAction* maintain_jov_idx = nullptr;
+    QAction* maintain_Authors = nullptr;
+    QAction* maintain_subjects = nullptr;
+    QAction* help = nullptr;
+    QAction* about = nullptr;
+
+    QPushButton* Btn_Exit = nullptr;
+    QLineEdit* E_font_app = nullptr;
+    QLineEdit* E_font_size = nullptr;
+    QLabel* L_font = nullptr;
+    QLabel* Image1 = nullptr;
+
+signals:
+    // The main window has closed: the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showTask(jov::TaskWindow* window, int exitOffset);
+
+    bool closing_ = false;
+};

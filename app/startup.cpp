@@ -1,0 +1,80 @@
+#include "app/startup.h"
+
+#include "app/frm_jov_about.h"
+#include "app/frm_jov_menu.h"
+#include "app/jov_application.h"
+#include "db/ui/desktop.h"
+#include "import/frm_jov_import_dbf.h"
+#include "maintain/frm_authors.h"
+#include "maintain/frm_jov_idx.h"
+#include "maintain/frm_subjects.h"
+#include "query/frm_v_jov_idx_query_g.h"
+
+#include <QIcon>
+
+namespace jov {
+
+template <class W, class... Args> W* Windows::create(Args&&... args) {
+    auto window = std::make_unique<W>(std::forward<Args>(args)...);
+    W* w = window.get();
+    windows_.push_back(std::move(window));
+    guarded([w] { w->FormCreate(); })();
+    return w;
+}
+
+Windows::Windows() {
+    JOV_menu = create<TJOV_menu>();
+    setMainWindow(JOV_menu);
+    authors = create<Tauthors>(JOV_menu);
+    subjects = create<Tsubjects>(JOV_menu);
+    jov_idx = create<Tjov_idx>(JOV_menu);
+    jov_about = create<Tjov_about>();
+    jov_import_dbf = create<Tjov_import_dbf>(JOV_menu);
+    v_jov_idx_query_g = create<Tv_jov_idx_query_g>(JOV_menu);
+
+    JOV_menu->authors = authors;
+    JOV_menu->subjects = subjects;
+    JOV_menu->jov_idx = jov_idx;
+    JOV_menu->jov_about = jov_about;
+    JOV_menu->jov_import_dbf = jov_import_dbf;
+    JOV_menu->v_jov_idx_query_g = v_jov_idx_query_g;
+    JOV_menu->onClosing = [this] { closeDatasets(); };
+}
+
+Windows::~Windows() {
+    JOV_menu->onClosing = nullptr;
+    while (!windows_.empty())
+        windows_.pop_back();
+}
+
+void Windows::closeDatasets() {
+    if (datasetsClosed_)
+        return;
+    datasetsClosed_ = true;
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        TaskWindow* w = it->get();
+        guarded([w] { w->closeDatasets(); })();
+        // From now on the windows really close, so that the program can end.
+        w->allowClose();
+    }
+}
+
+int JOV_indexes(int& argc, char** argv) {
+    // The name the system shows for the running program, set before the application object.
+    QApplication::setApplicationDisplayName(QStringLiteral("Jovabench index"));
+    JovApplication app(argc, argv);
+    // The main window's closing ends the program, whatever other window is still on screen.
+    app.setQuitOnLastWindowClosed(false);
+
+    Windows windows;
+    app.setWindowIcon(windows.JOV_menu->windowIcon());
+    QObject::connect(windows.JOV_menu, &TJOV_menu::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Should the session end the program some other way, the datasets are still closed first.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&windows] { windows.closeDatasets(); });
+
+    windows.JOV_menu->showFullScreen();
+    const int result = app.exec();
+    return result;
+}
+
+} // namespace jov

@@ -1,0 +1,60 @@
+#pragma once
+// Start-up and the end of the program: the seven windows, created once in a fixed order and
+// destroyed in the reverse order.
+
+#include <memory>
+#include <vector>
+
+class TJOV_menu;
+class Tauthors;
+class Tsubjects;
+class Tjov_idx;
+class Tjov_about;
+class Tjov_import_dbf;
+class Tv_jov_idx_query_g;
+
+namespace jov {
+
+class TaskWindow;
+
+class Windows {
+public:
+    // Creates the windows in the order JOV_menu, authors, subjects, jov_idx, jov_about,
+    // jov_import_dbf, v_jov_idx_query_g. Each is constructed, then its creation handler runs in a
+    // try of its own: an error is shown by the default error report and the next window is still
+    // made, and the window whose creation stopped still exists and can be shown. The index entry
+    // window lists the authors window's rows, so the authors window must exist before it.
+    Windows();
+    // Destroys the windows in the reverse order of their creation.
+    ~Windows();
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
+
+    // Closes the datasets of every window, in the reverse order of creation, each window's in a
+    // try of its own; a failed write is shown by the default error report. Runs once, while the
+    // main window closes; later calls do nothing.
+    void closeDatasets();
+
+    TJOV_menu* JOV_menu = nullptr;
+    Tauthors* authors = nullptr;
+    Tsubjects* subjects = nullptr;
+    Tjov_idx* jov_idx = nullptr;
+    Tjov_about* jov_about = nullptr;
+    Tjov_import_dbf* jov_import_dbf = nullptr;
+    Tv_jov_idx_query_g* v_jov_idx_query_g = nullptr;
+
+    // In creation order.
+    const std::vector<std::unique_ptr<TaskWindow>>& all() const { return windows_; }
+
+private:
+    template <class W, class... Args> W* create(Args&&... args);
+
+    std::vector<std::unique_ptr<TaskWindow>> windows_;
+    bool datasetsClosed_ = false;
+};
+
+// The program: the application title, the application object, the windows, the message loop.
+// Returns when the main window has closed.
+int JOV_indexes(int& argc, char** argv);
+
+} // namespace jov

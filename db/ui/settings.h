@@ -1,0 +1,52 @@
+#pragma once
+// The settings file and the application font. The one setting is the font: a name and a size in
+// points, in section "Settings", keys "Font" and "FontSize". The file read and written is the
+// executable's own path with the extension ".ini"; it is read only when a "JOV_Indexes.ini" exists
+// in the working directory. With the executable JOV_Indexes started in its own folder, both name
+// the same file.
+
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace jov {
+
+// The name whose presence in the working directory allows the settings to be read.
+inline constexpr const char* settingsPresenceName = "JOV_Indexes.ini";
+
+// The executable's path with its extension replaced by ".ini" (index.exe -> index.ini,
+// JOV_Indexes -> JOV_Indexes.ini).
+QString settingsFilePath();
+
+// The font as the settings file holds it, unconverted. Missing keys read as empty texts.
+struct FontSettings {
+    QString font;
+    QString fontSize;
+};
+
+// Reads the settings file when "JOV_Indexes.ini" exists in the working directory; nullopt otherwise.
+std::optional<FontSettings> readFontSettings();
+
+// The text-to-number conversion of a font size: leading blanks and a sign are allowed; an empty
+// text, or anything after the digits, is an error whose text names the value.
+int parseFontSize(const QString& text);
+
+// Applies the settings file's font to a window: first the name, as read (even when empty), then
+// the size in points. Returns false when there is no settings file to read. Throws when the size
+// is not a whole number, after the name has been applied.
+bool loadFontSettings(QWidget& window);
+
+// Writes the font name and size to the settings file, creating it when missing, and makes sure
+// both are on disk. Throws with the file's path, and the reason where one is known, when the file
+// cannot be written; the file then stays as it was.
+void saveFontSettings(const QString& fontName, const QString& fontSize);
+
+// A size in pixels as points at a screen resolution: 15 pixels are 11 points at 96 dots per inch.
+int pixelsToPoints(int pixels, double dotsPerInch);
+
+// A font's size in points; a font set in pixels is converted at the screen's resolution.
+int pointSizeOf(const QFont& font);
+
+} // namespace jov

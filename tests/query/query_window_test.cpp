@@ -1,0 +1,758 @@
+// The query window driven as a user drives it, over a small index in a temporary folder.
+#include "query_fixture.h"
+
+#include "db/ui/db_edit.h"
+#include "db/ui/db_grid.h"
+#include "db/ui/db_memo.h"
+#include "db/ui/db_navigator.h"
+#include "db/ui/timestamp.h"
+#include "query/query_criteria.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace jov::test;
+
+namespace {
+
+const std::string pattern = "  -*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*"
+                            "-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
+
+std::string resultOf(const std::string& where) { return "Select * from v_jov_idx " + where; }
+
+} // namespace
+
+TEST_F(QueryWindowTest, OpensWithEveryRowInLineOrderAndTheTotalCount) {
+    EXPECT_EQ(win->objectName(), "v_jov_idx_query_g");
+    EXPECT_EQ(win->windowTitle(), "Query the JOV Index");
+    EXPECT_EQ(win->parentWidget(), main.get());
+    EXPECT_TRUE(win->isWindow());
+    EXPECT_EQ(count(), "10");
+    EXPECT_EQ(win->DBE_line->text(), "1");
+    EXPECT_EQ(win->DBM_author_name->text(), "John Smith");
+    EXPECT_EQ(win->DBM_subject->text(), "Lathe work");
+    EXPECT_EQ(win->DBE_issue->text(), "1");
+    EXPECT_EQ(win->E_operator2use->text(), "AND");
+    EXPECT_EQ(win->SB_or_and->text(), "AND");
+    EXPECT_EQ(win->Qry_Operator->text(), "Query   (OR)");
+    EXPECT_EQ(win->QryOperator, " AND ");
+    EXPECT_EQ(win->Btn_Browse->text(), "B&rowse results");
+    EXPECT_EQ(win->MI_Close->text(), "Browse results");
+    EXPECT_TRUE(win->Btn_Browse->isEnabled());
+    EXPECT_FALSE(win->E_messages->isVisible());
+    EXPECT_EQ(win->DBN_jov_idx_query->visibleButtons(),
+              jov::DBNavigator::First | jov::DBNavigator::Prior | jov::DBNavigator::Next | jov::DBNavigator::Last |
+                  jov::DBNavigator::Cancel | jov::DBNavigator::Refresh);
+    win->DBN_jov_idx_query->click(jov::DBNavigator::Last);
+    EXPECT_EQ(win->DBE_line->text(), "10");
+    EXPECT_FALSE(win->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(win->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(QueryWindowTest, CriteriaEntryPutsEmptyCriteriaWhereTheDataBoundControlsStood) {
+    win->E_author_name->setText("left over");
+    enterCriteria();
+    EXPECT_FALSE(win->Btn_Browse->isEnabled());
+    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx_count.active());
+    EXPECT_EQ(count(), "");
+    struct Pair {
+        QWidget* dataBound;
+        QWidget* criteria;
+        bool memo;
+    };
+    const Pair pairs[] = {{win->DBE_line, win->E_line, false},
+                          {win->DBE_issue, win->E_issue, false},
+                          {win->DBE_year, win->E_year, false},
+                          {win->DBM_month, win->E_month, false},
+                          {win->DBE_page, win->E_page, false},
+                          {win->DBM_author_name, win->E_author_name, false},
+                          {win->DBM_subject, win->E_subject, false},
+                          {win->DBM_key_word, win->E_key_word, false},
+                          {win->DBM_article_title, win->M_article_title, true},
+                          {win->DBM_notes, win->M_notes, true}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.criteria->objectName().toStdString());
+        EXPECT_FALSE(p.dataBound->isVisible());
+        EXPECT_TRUE(p.criteria->isVisible());
+        EXPECT_EQ(p.criteria->x(), p.dataBound->x());
+        EXPECT_EQ(p.criteria->y(), p.dataBound->y());
+        EXPECT_EQ(p.criteria->width(), p.dataBound->width());
+        EXPECT_EQ(p.criteria->height(), p.memo ? p.dataBound->height() : 28);
+    }
+    EXPECT_EQ(win->E_author_name->text(), "");
+    // The pale yellow of the Issue, Year and text criteria; Line, Month and Page keep the default.
+    for (QWidget* w : {static_cast<QWidget*>(win->E_issue), static_cast<QWidget*>(win->E_year),
+                       static_cast<QWidget*>(win->E_author_name), static_cast<QWidget*>(win->M_notes)})
+        EXPECT_TRUE(w->styleSheet().contains("rgb(255, 255, 128)")) << w->objectName().toStdString();
+    for (QWidget* w : {win->E_line, win->E_month, win->E_page})
+        EXPECT_TRUE(w->styleSheet().isEmpty()) << w->objectName().toStdString();
+}
+
+TEST_F(QueryWindowTest, TheWorkedExampleInBothStates) {
+    enterCriteria();
+    win->E_line->setText("5");
+    win->E_author_name->setText("lathe");
+    run();
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx_count.sql(),
+              "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  line = 5 AND  author_name like '%lathe%'");
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(),
+              "Select * from v_jov_idx  where 1 = 1  AND  line = 5 AND  author_name like '%lathe%'");
+    auto lines = logLines(log());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "Select count(*) as linhas from v_jov_idx where 1 = 1 AND line = 5 AND author_name like '%lathe%'");
+    EXPECT_EQ(lines[2], "Select * from v_jov_idx where 1 = 1 AND line = 5 AND author_name like '%lathe%'");
+    // Line 5 is by Ann O'Neil: no match in the AND state.
+    EXPECT_TRUE(win->E_messages->isVisible());
+
+    QTest::mouseClick(win->SB_or_and, Qt::LeftButton);
+    run();
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(),
+              "Select * from v_jov_idx  where 1 <> 1  or  line = 5 or  author_name like '%lathe%'");
+    EXPECT_EQ(count(), "3"); // line 5, and lines 4 and 7 by Bob  Lathe
+    EXPECT_FALSE(win->E_messages->isVisible());
+}
+
+TEST_F(QueryWindowTest, BothTogglesAndTheJoiningWordTheyLeave) {
+    auto lastLine2 = [&] {
+        auto lines = logLines(log());
+        return lines.at(lines.size() - 2);
+    };
+    enterCriteria();
+    win->E_year->setText("1990");
+    run();
+    EXPECT_EQ(lastLine2(), "Select count(*) as linhas from v_jov_idx where 1 = 1 AND year = 1990");
+
+    QTest::mouseClick(win->SB_or_and, Qt::LeftButton);
+    EXPECT_EQ(win->SB_or_and->text(), "OR");
+    EXPECT_EQ(win->E_operator2use->text(), "OR");
+    EXPECT_EQ(win->Qry_Operator->text(), "Query   (AND)");
+    EXPECT_EQ(win->QryOperator, " or ");
+    run();
+    EXPECT_EQ(lastLine2(), "Select count(*) as linhas from v_jov_idx where 1 <> 1 or year = 1990");
+
+    QTest::mouseClick(win->SB_or_and, Qt::LeftButton);
+    EXPECT_EQ(win->SB_or_and->text(), "AND");
+    EXPECT_EQ(win->QryOperator, " and ");
+    run();
+    EXPECT_EQ(lastLine2(), "Select count(*) as linhas from v_jov_idx where 1 = 1 and year = 1990");
+
+    // The popup item toggles everything but the speed button's caption.
+    win->Qry_Operator->trigger();
+    EXPECT_EQ(win->Qry_Operator->text(), "Query   (AND)");
+    EXPECT_EQ(win->E_operator2use->text(), "OR");
+    EXPECT_EQ(win->QryOperator, " or ");
+    EXPECT_EQ(win->SB_or_and->text(), "AND");
+    run();
+    EXPECT_EQ(lastLine2(), "Select count(*) as linhas from v_jov_idx where 1 <> 1 or year = 1990");
+    win->Qry_Operator->trigger();
+    EXPECT_EQ(win->Qry_Operator->text(), "Query   (OR)");
+    EXPECT_EQ(win->E_operator2use->text(), "AND");
+    EXPECT_EQ(win->QryOperator, " and ");
+    EXPECT_EQ(win->SB_or_and->text(), "AND");
+    // After a menu toggle the speed button shows the other state; its click still follows the item.
+    win->Qry_Operator->trigger();
+    QTest::mouseClick(win->SB_or_and, Qt::LeftButton);
+    EXPECT_EQ(win->SB_or_and->text(), "AND");
+    EXPECT_EQ(win->Qry_Operator->text(), "Query   (OR)");
+
+    // Showing the window again keeps the state.
+    win->Btn_CloseClick();
+    QTest::mouseClick(win->SB_or_and, Qt::LeftButton);
+    win->showWindow();
+    EXPECT_EQ(win->QryOperator, " or ");
+}
+
+TEST_F(QueryWindowTest, TheIssueCheckAsTheCriteriaShowItAgain) {
+    struct Case {
+        std::string typed, shown;
+    };
+    const Case cases[] = {
+        {"1234", "1234"},
+        {"  57 ", "57"},
+        {"<5", "<5"},
+        {"10 20 30", "10 20 30"},
+        {"Between 10 AND 20", " between  10  and  20"},
+        {"10 or 20", "10  or  20"},
+        {">100 and <200", ">100  and  <200"},
+        {"not null", " not   null "},
+        {"null", " null "},
+        {"in 3", " in  3"},
+        {"   ", ""},
+        {"10-20", "10-20"},
+        {"<=5", "<=5"},
+        {"in (1,2)", "in (1,2)"},
+        {"nor 5", "nor 5"},
+        {"12a", "12a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        enterCriteria();
+        win->E_issue->setText(QString::fromStdString(c.typed));
+        EXPECT_TRUE(win->Parse_Num_Field(win->E_issue->text(), "N") ==
+                    jov::query::parseNumField(c.typed).passed);
+        EXPECT_EQ(win->E_issue->text().toStdString(), c.shown);
+        // Through the button: the text as normalised is what the criteria show afterwards.
+        win->E_issue->setText(QString::fromStdString(c.typed));
+        win->E_year->setText("1800"); // no row: the criteria come back
+        run();
+        EXPECT_TRUE(win->E_issue->isVisible());
+        EXPECT_EQ(win->E_issue->text().toStdString(), c.shown);
+    }
+}
+
+TEST_F(QueryWindowTest, EachIssueTranslationAgainstKnownCounts) {
+    struct Case {
+        std::string typed, condition, count;
+    };
+    const Case cases[] = {
+        {"10", "issue = 10", "1"},
+        {"<5", "issue < 5", "3"},
+        {">100", "issue > 100", "3"},
+        {">100 and <200", "(issue > 100 and issue < 200)", "1"},
+        {"10 or 20", "(issue = 10 or issue = 20)", "2"},
+        {"10 20 30", "issue in (10, 20, 30)", "2"},
+        {"in 10 20 30", "issue in (10, 20, 30)", "2"},
+        {"not in 3 4", "issue not in (3, 4)", "7"},
+        {"between 10 and 20", "issue between 10 and 20", "2"},
+        {"not between 10 and 20", "issue not between 10 and 20", "7"},
+        {"not 4", "issue <> 4", "8"},
+        {"<>4", "issue <> 4", "8"},
+        {"null", "issue is null", "1"},
+        {"not null", "issue is not null", "9"},
+        {"<5 or >100 and <200", "(issue < 5 or (issue > 100 and issue < 200))", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        enterCriteria();
+        win->E_issue->setText(QString::fromStdString(c.typed));
+        run();
+        EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  " + c.condition));
+        EXPECT_EQ(count(), c.count);
+        EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), std::stoi(c.count));
+    }
+    // In the OR state the compound condition stays one condition among the others.
+    QTest::mouseClick(win->SB_or_and, Qt::LeftButton);
+    enterCriteria();
+    win->E_issue->setText(">100 and <200");
+    win->E_line->setText("1");
+    run();
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(),
+              resultOf(" where 1 <> 1  or  line = 1 or  (issue > 100 and issue < 200)"));
+    EXPECT_EQ(count(), "2");
+}
+
+TEST_F(QueryWindowTest, AnIncompleteIssueConditionIsNotRunNorLogged) {
+    for (std::string typed : {"between 5", "and", "5 <", ">5 10"}) {
+        SCOPED_TRACE(typed);
+        enterCriteria();
+        win->E_issue->setText(QString::fromStdString(typed));
+        win->E_author_name->setText("Smith");
+        run();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("SQL_Queries_JOV.log")));
+        EXPECT_TRUE(win->E_messages->isVisible());
+        EXPECT_TRUE(win->E_messages->text().startsWith("Incomplete Issue condition"));
+        EXPECT_TRUE(win->E_messages->text().contains(QString::fromStdString(typed).simplified()));
+        EXPECT_EQ(win->E_messages->y(), win->Btn_Close->y() + 2);
+        EXPECT_TRUE(win->E_issue->isVisible());
+        EXPECT_FALSE(win->DBE_issue->isVisible());
+        EXPECT_EQ(win->E_author_name->text(), "Smith");
+        EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+        EXPECT_TRUE(desktop.errors.isEmpty());
+    }
+    // Corrected, it runs without "&EntQry".
+    win->E_issue->setText("between 1 and 4");
+    run();
+    EXPECT_EQ(count(), "2");
+    EXPECT_FALSE(win->E_messages->isVisible());
+}
+
+TEST_F(QueryWindowTest, AnIssueTextThatFailsTheCheckIsIgnoredAndTheUserIsTold) {
+    enterCriteria();
+    win->E_issue->setText("10-20");
+    win->E_author_name->setText("Smith");
+    run();
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  author_name like '%Smith%'"));
+    EXPECT_EQ(count(), "4");
+    EXPECT_TRUE(win->E_messages->isVisible());
+    EXPECT_EQ(win->E_messages->text(), "Issue criterion ignored: \"-\" is not allowed");
+    enterCriteria();
+    EXPECT_FALSE(win->E_messages->isVisible());
+}
+
+TEST_F(QueryWindowTest, LineYearAndPageTakeWholeNumbersOnly) {
+    const std::pair<int, std::string> cases[] = {
+        {0, "5 or 1=1"}, {1, "5; drop table authors"}, {2, " "}, {0, "1.5"}, {1, "1990 "}, {2, "x"}, {0, "5--"},
+    };
+    const char* names[] = {"Line", "Year", "Page"};
+    for (const auto& [field, text] : cases) {
+        SCOPED_TRACE(text);
+        enterCriteria();
+        QLineEdit* edits[] = {win->E_line, win->E_year, win->E_page};
+        edits[field]->setText(QString::fromStdString(text));
+        desktop.messages.clear();
+        run();
+        ASSERT_EQ(desktop.messages.size(), 1);
+        EXPECT_EQ(desktop.messages[0], QString("The %1 criterion \"%2\" is not a whole number.")
+                                           .arg(names[field], QString::fromStdString(text)));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("SQL_Queries_JOV.log")));
+        EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+        EXPECT_TRUE(edits[field]->isVisible());
+    }
+    EXPECT_EQ(scalar(dir.file("JOV_idx.db"), "select count(*) from authors"), 3);
+    // A sign and leading zeros are a whole number; the condition carries its digits.
+    enterCriteria();
+    win->E_page->setText("+05");
+    run();
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  page = 5"));
+    EXPECT_EQ(count(), "2");
+}
+
+TEST_F(QueryWindowTest, TheLogFileBytes) {
+    enterCriteria();
+    win->E_author_name->setText("Bob  Lathe"); // two blanks, as the author is stored
+    win->M_notes->setPlainText("");
+    const QString before = jov::timestampNow();
+    run();
+    const QString after = jov::timestampNow();
+    EXPECT_EQ(count(), "2");
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  author_name like '%Bob  Lathe%'"));
+    const std::string bytes = log();
+    auto lines = logLines(bytes);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), 3);
+    ASSERT_GT(lines[0].size(), pattern.size());
+    EXPECT_EQ(lines[0].substr(lines[0].size() - pattern.size()), pattern);
+    const std::string stamp = lines[0].substr(0, lines[0].size() - pattern.size());
+    EXPECT_TRUE(stamp == before.toStdString() || stamp == after.toStdString()) << stamp;
+    EXPECT_EQ(lines[1], "Select count(*) as linhas from v_jov_idx where 1 = 1 AND author_name like '%Bob Lathe%'");
+    EXPECT_EQ(lines[2], "Select * from v_jov_idx where 1 = 1 AND author_name like '%Bob Lathe%'");
+
+    // A second press appends; three, four and five blanks become two, two and three.
+    win->E_author_name->setText("a   b    c     d");
+    run();
+    lines = logLines(log());
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], "Select count(*) as linhas from v_jov_idx where 1 = 1 AND author_name like '%a  b  c   d%'");
+    EXPECT_EQ(lines[0].substr(lines[0].size() - pattern.size()), pattern);
+    EXPECT_EQ(lines[3].substr(lines[3].size() - pattern.size()), pattern);
+}
+
+TEST_F(QueryWindowTest, TheLogIsAppendedToAndKeepsTheTextAsTyped) {
+    writeFile(dir.file("SQL_Queries_JOV.log"), "earlier\r\n");
+    enterCriteria();
+    win->M_notes->setPlainText("Müller Ærø");
+    run();
+    EXPECT_EQ(count(), "1");
+    auto lines = logLines(log());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "earlier");
+    EXPECT_EQ(lines[3], "Select * from v_jov_idx where 1 = 1 AND notes like '%Müller Ærø%'");
+}
+
+TEST_F(QueryWindowTest, ALogThatCannotBeWrittenIsReportedAndThePressDoesNothingMore) {
+    std::filesystem::create_directory(dir.file("SQL_Queries_JOV.log"));
+    enterCriteria();
+    win->E_author_name->setText("Smith");
+    run();
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(desktop.errors[0].contains("SQL_Queries_JOV.log")) << desktop.errors[0].toStdString();
+    EXPECT_TRUE(win->E_author_name->isVisible());
+    EXPECT_FALSE(win->DBM_author_name->isVisible());
+    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+    EXPECT_FALSE(win->Btn_Browse->isEnabled());
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), "select * from v_jov_idx order by line");
+}
+
+TEST_F(QueryWindowTest, TheEmptyResultFlowAndACorrection) {
+    enterCriteria();
+    win->E_author_name->setText("Nobody");
+    win->E_issue->setText("BETWEEN 5 AND 9");
+    run();
+    EXPECT_TRUE(win->E_messages->isVisible());
+    EXPECT_EQ(win->E_messages->text(), "No records found obeying Your conditions.");
+    EXPECT_EQ(win->E_messages->geometry(), QRect(10, win->Btn_Close->y() + 2, 350, 28));
+    EXPECT_TRUE(win->E_author_name->isVisible());
+    EXPECT_FALSE(win->DBM_author_name->isVisible());
+    EXPECT_EQ(win->E_author_name->text(), "Nobody");
+    EXPECT_EQ(win->E_issue->text(), " between  5  and  9");
+    EXPECT_EQ(count(), "");
+    EXPECT_TRUE(win->DBE_records_found->isVisible());
+    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx_count.active());
+    EXPECT_TRUE(win->Btn_Browse->isEnabled());
+    EXPECT_EQ(logLines(log()).size(), 3u);
+
+    // Corrected without "&EntQry": a second run.
+    win->E_author_name->setText("Smith");
+    win->E_issue->clear();
+    run();
+    EXPECT_FALSE(win->E_messages->isVisible());
+    EXPECT_EQ(count(), "4");
+    EXPECT_TRUE(win->DBM_author_name->isVisible());
+    EXPECT_FALSE(win->E_author_name->isVisible());
+    EXPECT_EQ(win->DBM_author_name->text(), "John Smith");
+    EXPECT_EQ(win->E_author_name->text(), "Smith");
+    EXPECT_EQ(logLines(log()).size(), 6u);
+}
+
+TEST_F(QueryWindowTest, NoCriteriaInTheOrStateFindsNothing) {
+    QTest::mouseClick(win->SB_or_and, Qt::LeftButton);
+    enterCriteria();
+    run();
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 <> 1 "));
+    EXPECT_EQ(win->E_messages->text(), "No records found obeying Your conditions.");
+    EXPECT_TRUE(win->E_messages->isVisible());
+    QTest::mouseClick(win->SB_or_and, Qt::LeftButton);
+    run();
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1 "));
+    EXPECT_EQ(count(), "10");
+}
+
+TEST_F(QueryWindowTest, ExecQryBeforeEntQryLogsButLeavesTheRows) {
+    win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
+    win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
+    run();
+    auto lines = logLines(log());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "Select count(*) as linhas from v_jov_idx where 1 = 1 ");
+    EXPECT_EQ(count(), "10");
+    EXPECT_EQ(win->DBE_line->text(), "3");
+    EXPECT_TRUE(win->Sqlite3DS_v_jov_idx.active());
+
+    // After a query with rows, a toggle and a new press change nothing shown either.
+    enterCriteria();
+    win->E_subject->setText("Clocks");
+    run();
+    EXPECT_EQ(count(), "3");
+    QTest::mouseClick(win->SB_or_and, Qt::LeftButton);
+    win->E_subject->setText("zzz"); // hidden now, but still the criterion
+    run();
+    EXPECT_EQ(count(), "3");
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), 3);
+    EXPECT_EQ(logLines(log()).size(), 9u);
+    EXPECT_EQ(logLines(log())[7], "Select count(*) as linhas from v_jov_idx where 1 <> 1 or subject like '%zzz%'");
+}
+
+TEST_F(QueryWindowTest, GridAndFormViewByButtonAndByPopup) {
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
+    win->Btn_Close->setFocus();
+
+    QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+    EXPECT_EQ(win->size(), QSize(1200, 760));
+    EXPECT_EQ(win->pos(), QPoint(main->x() + 1180 / 2 - 1200 / 2 + 50, main->y() + 25));
+    EXPECT_TRUE(win->DBG_manyrows->isVisible());
+    EXPECT_EQ(win->DBG_manyrows->geometry(), QRect(5, 50, 1190, 600));
+    EXPECT_FALSE(win->DBM_author_name->isVisible());
+    EXPECT_FALSE(win->L_author_name->isVisible());
+    EXPECT_FALSE(win->Btn_EntQry->isVisible());
+    EXPECT_FALSE(win->Btn_ExecQry->isVisible());
+    EXPECT_FALSE(win->SB_or_and->isVisible());
+    EXPECT_EQ(win->DBN_jov_idx_query->pos(), QPoint(15, 680));
+    EXPECT_EQ(win->Btn_Browse->geometry().topLeft(), QPoint(775, 680));
+    EXPECT_EQ(win->Btn_Browse->width(), 150);
+    EXPECT_EQ(win->Btn_Browse->text(), "to For&m");
+    EXPECT_EQ(win->MI_Close->text(), "to Form");
+    EXPECT_EQ(win->Btn_Close->pos(), QPoint(388, 680));
+    EXPECT_TRUE(win->L_records_found->isVisible());
+    EXPECT_TRUE(win->E_operator2use->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), win->DBG_manyrows);
+    // Nine columns, no line; the selected row is the current row.
+    auto* model = win->DBG_manyrows->gridModel();
+    ASSERT_EQ(model->columnCount(), 9);
+    const char* titles[] = {"issue", "year", "month", "page", "author_name", "subject", "key_word", "article_title",
+                            "notes"};
+    const int widths[] = {45, 45, 120, 45, 200, 200, 200, 200, 200};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), titles[i]);
+        EXPECT_EQ(win->DBG_manyrows->columnWidth(i), widths[i]);
+    }
+    EXPECT_EQ(model->rowCount(), 10);
+    EXPECT_EQ(win->DBG_manyrows->currentIndex().row(), 1);
+    win->DBG_manyrows->setCurrentIndex(model->index(4, 0));
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recNo(), 4);
+
+    QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+    EXPECT_EQ(win->size(), QSize(880, 520));
+    EXPECT_EQ(win->pos(), QPoint(main->x() + 1180 / 2 - 880 / 2 + 50, main->y() + 20));
+    EXPECT_FALSE(win->DBG_manyrows->isVisible());
+    EXPECT_EQ(win->DBG_manyrows->width(), 712);
+    EXPECT_TRUE(win->DBM_author_name->isVisible());
+    EXPECT_EQ(win->DBE_line->text(), "5");
+    EXPECT_EQ(win->DBN_jov_idx_query->pos(), QPoint(96, 410));
+    EXPECT_EQ(win->SB_or_and->pos(), QPoint(380, 410));
+    EXPECT_EQ(win->Btn_EntQry->pos(), QPoint(455, 410));
+    EXPECT_EQ(win->Btn_ExecQry->pos(), QPoint(555, 410));
+    EXPECT_EQ(win->Btn_Browse->geometry(), QRect(720, 410, 150, 30));
+    EXPECT_EQ(win->Btn_Close->pos(), QPoint(880 / 2 - 104 / 2, 520 - 55));
+    EXPECT_EQ(win->Btn_Browse->text(), "B&rowse results");
+    EXPECT_EQ(win->MI_Close->text(), "Browse results");
+
+    // From the popup menu: the same views, but the focus stays where it was.
+    win->Btn_Close->setFocus();
+    win->MI_Close->trigger();
+    EXPECT_TRUE(win->DBG_manyrows->isVisible());
+    EXPECT_EQ(win->Btn_Browse->text(), "to For&m");
+    EXPECT_EQ(win->Btn_Browse->geometry().topLeft(), QPoint(775, 680));
+    EXPECT_EQ(win->MI_Close->text(), "to Form");
+    EXPECT_NE(QApplication::focusWidget(), win->DBG_manyrows);
+    win->MI_Close->trigger();
+    EXPECT_FALSE(win->DBG_manyrows->isVisible());
+    EXPECT_EQ(win->Btn_Browse->text(), "B&rowse results");
+    EXPECT_EQ(win->MI_Close->text(), "Browse results");
+    EXPECT_EQ(win->size(), QSize(880, 520));
+
+    // The popup menu is the window's context menu, with its two items.
+    EXPECT_EQ(win->contextMenuPolicy(), Qt::CustomContextMenu);
+    ASSERT_EQ(win->PM_Query_G->actions().size(), 2);
+    EXPECT_EQ(win->PM_Query_G->actions()[0], win->MI_Close);
+    EXPECT_EQ(win->PM_Query_G->actions()[1], win->Qry_Operator);
+}
+
+TEST_F(QueryWindowTest, DuringCriteriaEntryThePopupStillShowsAnEmptyGrid) {
+    enterCriteria();
+    QTest::mouseClick(win->Btn_Browse, Qt::LeftButton); // disabled: nothing happens
+    EXPECT_FALSE(win->DBG_manyrows->isVisible());
+    win->MI_Close->trigger();
+    EXPECT_TRUE(win->DBG_manyrows->isVisible());
+    EXPECT_EQ(win->DBG_manyrows->gridModel()->rowCount(), 0);
+    EXPECT_FALSE(win->Btn_Browse->isEnabled());
+    win->MI_Close->trigger();
+    EXPECT_FALSE(win->DBG_manyrows->isVisible());
+    EXPECT_TRUE(win->E_author_name->isVisible());
+}
+
+TEST_F(QueryWindowTest, ShowingAgainDuringCriteriaEntryBringsBackTheDataBoundControls) {
+    enterCriteria();
+    win->E_subject->setText("Lathe");
+    QTest::mouseClick(win->Btn_Close, Qt::LeftButton);
+    EXPECT_FALSE(win->isVisible());
+    win->showWindow();
+    EXPECT_TRUE(win->DBM_subject->isVisible());
+    EXPECT_TRUE(win->E_subject->isVisible());
+    EXPECT_EQ(win->E_subject->geometry().topLeft(), win->DBM_subject->geometry().topLeft());
+    EXPECT_EQ(win->E_subject->text(), "Lathe");
+    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+    run();
+    EXPECT_EQ(count(), "4");
+}
+
+TEST_F(QueryWindowTest, ClosingInGridViewAndShowingAgainOpensInFormView) {
+    QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+    QTest::mouseClick(win->Btn_Close, Qt::LeftButton);
+    EXPECT_FALSE(win->isVisible());
+    win->showWindow();
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_FALSE(win->DBG_manyrows->isVisible());
+    EXPECT_EQ(win->MI_Close->text(), "Browse results");
+    EXPECT_EQ(win->Btn_Browse->text(), "B&rowse results");
+    EXPECT_EQ(win->size(), QSize(880, 520));
+    EXPECT_EQ(count(), "10");
+}
+
+TEST_F(QueryWindowTest, TheCriteriaFollowTheTabOrder) {
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    enterCriteria();
+    QWidget* expected[] = {win->E_line,    win->E_issue,   win->E_year,       win->E_month,
+                           win->E_page,    win->E_author_name, win->E_subject, win->E_key_word,
+                           win->M_article_title, win->M_notes};
+    win->E_line->setFocus();
+    for (std::size_t i = 1; i < std::size(expected); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected[i]) << i;
+    }
+    run();
+    win->DBE_line->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), win->DBE_issue);
+}
+
+TEST_F(QueryWindowTest, TheResultIsNeverWrittenBack) {
+    const auto db = dir.file("JOV_idx.db");
+    QTest::keyClicks(win->DBM_key_word, "changed ");
+    EXPECT_NE(win->Sqlite3DS_v_jov_idx.state(), jov::DatasetState::Browse);
+    win->DBN_jov_idx_query->click(jov::DBNavigator::Cancel);
+    EXPECT_EQ(win->DBM_key_word->text(), "lathe; chuck");
+    QTest::keyClicks(win->DBM_key_word, "changed ");
+    win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
+    enterCriteria();
+    run();
+    win->closeDatasets();
+    EXPECT_EQ(scalar(db, "select count(*) from jov_idx where key_word like '%changed%'"), 0);
+    EXPECT_EQ(scalar(db, "select count(*) from jov_idx"), 10);
+}
+
+TEST_F(QueryWindowTest, CriteriaHaveNoLengthLimit) {
+    enterCriteria();
+    const QString longText(40000, QChar('q'));
+    win->E_author_name->setText(longText);
+    win->M_notes->setPlainText(longText);
+    EXPECT_EQ(win->E_author_name->text().size(), 40000);
+    run();
+    EXPECT_NE(win->Sqlite3DS_v_jov_idx.sql().find("author_name like '%" + longText.toStdString() + "%'"),
+              std::string::npos);
+    EXPECT_EQ(win->E_messages->text(), "No records found obeying Your conditions.");
+    EXPECT_TRUE(desktop.errors.isEmpty());
+}
+
+TEST_F(QueryWindowTest, APatternTooComplexForLikeIsReportedInAMessageBox) {
+    enterCriteria();
+    win->E_author_name->setText(QString(60000, QChar('x')));
+    run();
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(desktop.errors[0].contains("LIKE or GLOB pattern too complex")) << desktop.errors[0].toStdString();
+    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx_count.active());
+    EXPECT_FALSE(win->E_messages->isVisible());
+    EXPECT_FALSE(win->Btn_Browse->isEnabled());
+    EXPECT_TRUE(win->DBM_author_name->isVisible());
+    // "&EntQry" starts again.
+    enterCriteria();
+    win->E_author_name->setText("Smith");
+    run();
+    EXPECT_EQ(count(), "4");
+}
+
+TEST_F(QueryWindowTest, HostileCriteriaKeepTheStatementWhole) {
+    const std::string hostile[] = {
+        "'",
+        "it's",
+        "''",
+        "' or 1=1 --",
+        "'); drop table jov_idx; --",
+        "%",
+        "_",
+        "100%",
+        "tool_post",
+        "\\",
+        "C:\\dir\\",
+        "--",
+        "a -- b",
+        ";",
+        "b; c",
+        "two\nlines",
+        "\n",
+        "\r\n",
+        std::string(10000, 'a'),
+        std::string(5000, '\''),
+        "Müller",
+        "Ærø",
+        "日本語",
+        "\xF0\x9F\x94\xA7",
+        "%'%",
+        "\"",
+        "*/ /*",
+    };
+    const std::pair<const char*, const char*> columns[] = {
+        {"E_month", "month"},     {"E_author_name", "author_name"},     {"E_subject", "subject"},
+        {"E_key_word", "key_word"}, {"M_article_title", "article_title"}, {"M_notes", "notes"},
+    };
+    const auto db = dir.file("JOV_idx.db");
+    int matched = 0;
+    for (const auto& [control, column] : columns) {
+        for (const std::string& text : hostile) {
+            SCOPED_TRACE(std::string(control) + " «" + text.substr(0, 40) + "»");
+            enterCriteria();
+            QWidget* w = win->findChild<QWidget*>(control);
+            ASSERT_NE(w, nullptr);
+            const QString typed = QString::fromStdString(text);
+            if (auto* e = qobject_cast<QLineEdit*>(w))
+                e->setText(typed);
+            else
+                static_cast<QPlainTextEdit*>(w)->setPlainText(typed);
+            // A line edit holds no line break, and a memo keeps CR LF as one break: the reference
+            // takes what the control holds.
+            const std::string held = qobject_cast<QLineEdit*>(w)
+                                         ? qobject_cast<QLineEdit*>(w)->text().toStdString()
+                                         : static_cast<QPlainTextEdit*>(w)->toPlainText().toStdString();
+            run();
+            ASSERT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+            EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  " + std::string(column) +
+                                                               " like " + jov::query::containsLiteral(held)));
+            const std::string p = "%" + held + "%";
+            const long long expected =
+                scalar(db, "select count(*) from v_jov_idx where " + std::string(column) + " like ?1", &p);
+            const std::string shown = expected == 0 ? "" : std::to_string(expected);
+            EXPECT_EQ(count(), shown);
+            matched += expected > 0;
+            EXPECT_EQ(win->Sqlite3DS_v_jov_idx.active() ? win->Sqlite3DS_v_jov_idx.recordCount() : 0, expected);
+        }
+    }
+    EXPECT_EQ(scalar(db, "select count(*) from jov_idx"), 10);
+    // Enough of them match rows of the index that the counts are not compared as empty results alone.
+    EXPECT_GE(matched, 20);
+}
+
+TEST_F(QueryWindowTest, FailureAtCreationLeavesTheWindowUsable) {
+    std::filesystem::create_directory(dir.file("empty"));
+    std::filesystem::current_path(dir.file("empty"));
+    Tv_jov_idx_query_g other(main.get());
+    EXPECT_THROW(other.FormCreate(), std::runtime_error);
+    EXPECT_FALSE(other.Sqlite3DS_v_jov_idx.active());
+    EXPECT_FALSE(other.Sqlite3DS_v_jov_idx_count.active());
+    other.showWindow();
+    EXPECT_TRUE(other.isVisible());
+    QTest::mouseClick(other.Btn_Close, Qt::LeftButton);
+    EXPECT_FALSE(other.isVisible());
+    std::filesystem::current_path(dir.path());
+}
+
+// A file made by hand: other declared types, extra columns, and an inner join that leaves out an
+// entry whose author is missing.
+class HandMadeIndexTest : public QueryWindowTest {
+protected:
+    void makeDatabase() override {
+        execSql(jov::databasePath(), R"(
+create table authors (pk_authors INTEGER PRIMARY KEY, author_name VARCHAR(40), notes CLOB, born INT);
+create table subjects (pk_subjects integer primary key, subject, notes);
+create table jov_idx (pk_jov_idx integer primary key, line INT, issue NUMERIC, year BIGINT, month VARCHAR(9),
+    page SMALLINT, cod_author int, cod_subject int, key_word NVARCHAR(100), article_title TEXT, notes MEMO,
+    extra_column REAL);
+create view v_jov_idx as select j.pk_jov_idx as id, s.subject, j.line, j.issue, j.year, j.month, j.page,
+    a.author_name, j.key_word, j.article_title, j.notes
+    from jov_idx j inner join authors a on a.pk_authors = j.cod_author
+    inner join subjects s on s.pk_subjects = j.cod_subject;
+create table csv_index (line integer);
+insert into authors values (1, 'Ann', null, 1950), (2, 'Ben', null, null);
+insert into subjects values (1, 'Steam', null), (2, 'Clocks', null);
+insert into jov_idx values (1, 3, 12, 1980, 'May', 4, 1, 1, 'boiler', 'A boiler', null, 1.5),
+    (2, 1, 15, 1981, 'June', 7, 2, 2, 'wheel', 'Wheels', 'n', null),
+    (3, 2, 15, 1981, 'June', 9, 9, 2, 'lost', 'No author', null, null),
+    (4, 4, 'Issued', 1982, 'July', 2, 1, 2, 'odd', 'Odd issue', null, null);
+)");
+    }
+};
+
+TEST_F(HandMadeIndexTest, QueriesWorkOnAnyDeclaredTypesAndJoin) {
+    EXPECT_EQ(count(), "3");
+    EXPECT_EQ(win->DBE_line->text(), "1");
+    EXPECT_EQ(win->DBM_author_name->text(), "Ben");
+    struct Case {
+        std::string line, issue, author, count;
+    };
+    const Case cases[] = {
+        {"", "15", "", "1"}, {"", "between 10 and 20", "", "2"}, {"3", "", "", "1"},
+        {"", "", "an", "2"}, {"", "not null", "", "3"},           {"", "12 15", "Ben", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.issue + "|" + c.line + "|" + c.author);
+        enterCriteria();
+        win->E_line->setText(QString::fromStdString(c.line));
+        win->E_issue->setText(QString::fromStdString(c.issue));
+        win->E_author_name->setText(QString::fromStdString(c.author));
+        run();
+        EXPECT_EQ(count(), c.count);
+        EXPECT_TRUE(desktop.errors.isEmpty());
+    }
+    QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+    EXPECT_EQ(win->DBG_manyrows->gridModel()->columnCount(), 9);
+    EXPECT_EQ(win->DBG_manyrows->gridModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "issue");
+}

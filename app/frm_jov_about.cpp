@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QVBoxLayout>
 
 Tjov_about::Tjov_about() : jov::TaskWindow(QStringLiteral("jov_about"), nullptr) {
     setWindowTitle(QStringLiteral("About JOV index"));
@@ -14,7 +15,9 @@ Tjov_about::Tjov_about() : jov::TaskWindow(QStringLiteral("jov_about"), nullptr)
     M_other = new QPlainTextEdit(this);
     M_other->setObjectName(QStringLiteral("M_other"));
     M_other->setPlainText(aboutText());
-    M_other->setGeometry(rect());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(M_other);
     // The text is the program's own; whatever is typed into it is not kept.
     M_other->viewport()->installEventFilter(this);
     connect(M_other, &QPlainTextEdit::textChanged, this, jov::guarded([this] { M_otherChange(); }));
@@ -66,7 +69,7 @@ void Tjov_about::FormCreate() { offerSystemMenuAndMinimizeOnly(); }
 void Tjov_about::FormShow() {
     const QRect main = jov::mainWindowBounds();
     // Placed from the size the window has now: 530 x 577 at the first showing, 510 x 600 after.
-    move(jov::half(main.width()) - jov::half(width()) + 50, jov::half(main.height()) - jov::half(height()) + 250);
+    placeAt(jov::half(main.width()) - jov::half(width()) + 50, jov::half(main.height()) - jov::half(height()) + 250);
     resize(510, 600);
     LoadDefaultValues();
 }
@@ -87,9 +90,4 @@ bool Tjov_about::eventFilter(QObject* watched, QEvent* event) {
     if (watched == M_other->viewport() && event->type() == QEvent::MouseButtonRelease)
         jov::guarded([this] { M_otherClick(); })();
     return jov::TaskWindow::eventFilter(watched, event);
-}
-
-void Tjov_about::resizeEvent(QResizeEvent* event) {
-    jov::TaskWindow::resizeEvent(event);
-    M_other->setGeometry(rect());
 }

@@ -31,7 +31,7 @@ void Tjov_import_dbf::FormCreate() { offerSystemMenuAndMinimizeOnly(); }
 
 void Tjov_import_dbf::FormShow() {
     const QRect main = jov::mainWindowBounds();
-    move(main.x() + 20, main.y() + 30);
+    placeAt(main.x() + 20, main.y() + 30);
     resize(main.width() - 40, 650);
 
     const int gridHeight = height() - 150;

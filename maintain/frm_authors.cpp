@@ -33,7 +33,7 @@ void Tauthors::FormCreate() {
 
 void Tauthors::FormShow() {
     const QRect main = jov::mainWindowBounds();
-    move(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 50);
+    placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 50);
     setFixedSize(815, 275);
     Btn_Close->move(jov::half(width()) - jov::half(Btn_Close->width()), height() - 50);
     LoadDefaultValues();

@@ -47,7 +47,7 @@ void Tjov_idx::FormCreate() {
 
 void Tjov_idx::FormShow() {
     const QRect main = jov::mainWindowBounds();
-    move(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 20);
+    placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 20);
     setFixedSize(880, 520);
     Btn_Close->move(jov::half(width()) - jov::half(Btn_Close->width()), height() - 50);
     LoadDefaultValues();

@@ -36,7 +36,7 @@ void Tsubjects::FormShow() {
     // The window is sizeable: each showing gives it its size back. The width is set to 850 before
     // the left is taken from it, so the window stands 17 pixels left of centred.
     resize(850, height());
-    move(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 20);
+    placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 20);
     resize(815, 275);
     Btn_Close->move(jov::half(width()) - jov::half(Btn_Close->width()), height() - 50);
     LoadDefaultValues();

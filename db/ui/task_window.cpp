@@ -33,7 +33,7 @@ void setMainWindow(QWidget* w) { theMainWindow = w; }
 QRect mainWindowBounds() {
     if (!theMainWindow)
         return {};
-    return QRect(theMainWindow->pos(), theMainWindow->size());
+    return theMainWindow->geometry();
 }
 
 TaskWindow::TaskWindow(const QString& objectName, QWidget* parent) : QWidget(parent, parent ? Qt::Window : Qt::Widget) {

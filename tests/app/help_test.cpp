@@ -1,0 +1,38 @@
+// The help item: the help page is handed to the desktop as a file address, or its absence told.
+#include "app/frm_jov_menu.h"
+#include "tests/common/recording_desktop.h"
+#include "tests/common/temp_workdir.h"
+
+#include <QAction>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Help, MissingFileIsToldWithTheDirectory) {
+    jov::test::TempWorkdir dir;
+    jov::test::RecordingDesktop desktop;
+    TJOV_menu menu;
+    menu.help->trigger();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0], "The Help file doesn't exist in the " + QString::fromStdString(dir.path().string()) +
+                                       " directory.");
+    EXPECT_TRUE(desktop.openedUrls.isEmpty());
+}
+
+TEST(Help, ThePageIsOpenedAsAFileAddress) {
+    jov::test::TempWorkdir dir;
+    std::filesystem::create_directory(dir.file("with blank"));
+    std::filesystem::current_path(dir.file("with blank"));
+    jov::test::writeFile(dir.file("with blank") / "JOV_Indexes_help.htm", "<html></html>");
+    jov::test::RecordingDesktop desktop;
+    TJOV_menu menu;
+    menu.CallBrowserClick();
+    ASSERT_EQ(desktop.openedUrls.size(), 1);
+    const QUrl url = desktop.openedUrls[0];
+    EXPECT_TRUE(url.isLocalFile());
+    EXPECT_EQ(url.toLocalFile(), QString::fromStdString((dir.file("with blank") / "JOV_Indexes_help.htm").string()));
+    EXPECT_TRUE(url.toString(QUrl::FullyEncoded).contains("with%20blank")) << "a proper file URL";
+    EXPECT_TRUE(desktop.messages.isEmpty());
+}
+
+} // namespace

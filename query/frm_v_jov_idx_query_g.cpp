@@ -253,8 +253,7 @@ QString Tv_jov_idx_query_g::criteriaText(const QWidget* criteria) const {
 void Tv_jov_idx_query_g::FormCreate() {
     QryOperator = " AND ";
     E_operator2use->setText("AND");
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    offerSystemMenuAndMinimizeOnly();
     const std::filesystem::path path = jov::databasePath();
     for (jov::TableDataset* ds : {&Sqlite3DS_v_jov_idx, &Sqlite3DS_v_jov_idx_count}) {
         ds->close();
@@ -276,11 +275,8 @@ void Tv_jov_idx_query_g::FormShow() {
 }
 
 void Tv_jov_idx_query_g::place(int topOffset) {
-    QWidget* main = jov::mainWindow();
-    int mainLeft = main ? main->x() : 0;
-    int mainTop = main ? main->y() : 0;
-    int mainWidth = main ? main->width() : 0;
-    move(mainLeft + mainWidth / 2 - width() / 2 + 50, mainTop + topOffset);
+    const QRect main = jov::mainWindowBounds();
+    placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + topOffset);
 }
 
 void Tv_jov_idx_query_g::ShowOneRow() {
@@ -302,7 +298,7 @@ void Tv_jov_idx_query_g::ShowOneRow() {
     Btn_ExecQry->show();
     Btn_Browse->setGeometry(720, top, 150, Btn_Browse->height());
     Btn_Browse->setText(browseCaption);
-    Btn_Close->move(width() / 2 - Btn_Close->width() / 2, height() - 55);
+    Btn_Close->move(jov::half(width()) - jov::half(Btn_Close->width()), height() - 55);
 }
 
 void Tv_jov_idx_query_g::ShowManyRows() {
@@ -500,7 +496,7 @@ void Tv_jov_idx_query_g::MI_QueryOperator() {
 }
 
 void Tv_jov_idx_query_g::closeDatasets() {
-    // Nothing of the result is ever written back: closing drops any edit held in memory.
-    Sqlite3DS_v_jov_idx.close();
-    Sqlite3DS_v_jov_idx_count.close();
+    // Neither dataset saves on close: an edit typed into the result is dropped, never written.
+    jov::closeDatasetAtEnd(Sqlite3DS_v_jov_idx);
+    jov::closeDatasetAtEnd(Sqlite3DS_v_jov_idx_count);
 }

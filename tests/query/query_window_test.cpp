@@ -447,7 +447,7 @@ TEST_F(QueryWindowTest, GridAndFormViewByButtonAndByPopup) {
 
     QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
     EXPECT_EQ(win->size(), QSize(1200, 760));
-    EXPECT_EQ(win->pos(), QPoint(main->x() + 1180 / 2 - 1200 / 2 + 50, main->y() + 25));
+    EXPECT_EQ(win->geometry().topLeft(), QPoint(1180 / 2 - 1200 / 2 + 50, 60 + 25));
     EXPECT_TRUE(win->DBG_manyrows->isVisible());
     EXPECT_EQ(win->DBG_manyrows->geometry(), QRect(5, 50, 1190, 600));
     EXPECT_FALSE(win->DBM_author_name->isVisible());
@@ -481,7 +481,7 @@ TEST_F(QueryWindowTest, GridAndFormViewByButtonAndByPopup) {
 
     QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
     EXPECT_EQ(win->size(), QSize(880, 520));
-    EXPECT_EQ(win->pos(), QPoint(main->x() + 1180 / 2 - 880 / 2 + 50, main->y() + 20));
+    EXPECT_EQ(win->geometry().topLeft(), QPoint(1180 / 2 - 880 / 2 + 50, 60 + 20));
     EXPECT_FALSE(win->DBG_manyrows->isVisible());
     EXPECT_EQ(win->DBG_manyrows->width(), 712);
     EXPECT_TRUE(win->DBM_author_name->isVisible());

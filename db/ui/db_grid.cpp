@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <algorithm>
 
 namespace jov {
 
@@ -33,7 +34,7 @@ void DBGridModel::resetAll() {
     shown_ = columns_;
     if (shown_.empty() && ds)
         for (int f = 0; f < ds->fieldCount(); ++f)
-            shown_.push_back({QString::fromStdString(ds->field(f).name), {}, 64, Qt::AlignLeft | Qt::AlignVCenter});
+            shown_.push_back({QString::fromStdString(ds->field(f).name), {}, -1, Qt::AlignLeft | Qt::AlignVCenter});
     fieldOf_.clear();
     for (auto& c : shown_)
         fieldOf_.push_back(ds ? ds->fieldIndex(c.fieldName.toStdString()) : -1);
@@ -158,8 +159,14 @@ void DBGrid::setReadOnly(bool on) {
 
 void DBGrid::applyColumnWidths() {
     const auto& cols = model_->shownColumns();
+    auto* header = horizontalHeader();
     for (int c = 0; c < int(cols.size()); ++c)
-        horizontalHeader()->resizeSection(c, cols[c].width);
+        header->resizeSection(
+            c, cols[c].width >= 0
+                   ? cols[c].width
+                   : std::max(64, header->fontMetrics().horizontalAdvance(
+                                      model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                                      16));
 }
 
 void DBGrid::followDataset() {

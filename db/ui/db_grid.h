@@ -15,7 +15,7 @@ namespace jov {
 struct DBGridColumn {
     QString fieldName; // matched without regard to case
     QString title;     // the column's heading; the field name when empty
-    int width = 64;
+    int width = 64;    // pixels; below 0, wide enough for the title
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
@@ -29,7 +29,7 @@ public:
     DataSource* dataSource() const { return source_; }
     void setDataSource(DataSource* source);
 
-    // No columns: one column per field of the dataset, titled with its name.
+    // No columns: one column per field of the dataset, titled with its name and as wide as the title.
     void setColumns(std::vector<DBGridColumn> columns);
     const std::vector<DBGridColumn>& columns() const { return columns_; }
     // The columns shown now (the set columns, or one per field).

@@ -1,3 +1,4 @@
+#include "db/schema.h"
 #include "db/ui/db_edit.h"
 #include "db/ui/db_grid.h"
 #include "db/ui/db_navigator.h"
@@ -142,6 +143,68 @@ TEST_F(GridTest, InsertAndDeleteShowInTheGrid) {
     ds->remove();
     EXPECT_EQ(grid.model()->rowCount(), 3);
     EXPECT_EQ(grid.currentIndex().row(), ds->recNo());
+}
+
+} // namespace
+} // namespace jov::test
+
+namespace jov::test {
+namespace {
+
+// The query window's arrangement over a file that the program's own schema made: the view's rows
+// in a read-only grid, a navigator with six buttons, and the count in an edit.
+TEST(QueryArrangement, OverTheIndexView) {
+    TempWorkdir dir;
+    RecordingDesktop desktop;
+    createIndexDatabase(dir.file("JOV_idx.db"));
+    execSql(dir.file("JOV_idx.db"), "insert into authors values (1, 'Ada Lane', null);"
+                                    "insert into subjects values (7, 'Tools', null);"
+                                    "insert into jov_idx (line, issue, year, month, page, cod_author, cod_subject, "
+                                    "article_title) values (2, 30, 1990, 'May', 4, 1, 7, 'Files'),"
+                                    "(1, 29, 1990, 'April', 9, 1, null, 'Saws');");
+    TableDataset rows("Sqlite3DS_v_jov_idx"), count("Sqlite3DS_v_jov_idx_count");
+    for (auto* ds : {&rows, &count}) {
+        ds->setFileName(dir.file("JOV_idx.db"));
+        ds->setTableName("v_jov_idx");
+    }
+    rows.setSql("select * from v_jov_idx order by line");
+    count.setSql("select count(*) as linhas from v_jov_idx");
+    DataSource rowsSrc(&rows), countSrc(&count);
+    DBGrid grid;
+    grid.setReadOnly(true);
+    grid.setColumns({{"issue", "issue", 45}, {"author_name", "author_name", 200}, {"subject", "subject", 200}});
+    grid.setDataSource(&rowsSrc);
+    DBNavigator nav;
+    nav.setDataSource(&rowsSrc);
+    nav.setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last |
+                          DBNavigator::Cancel | DBNavigator::Refresh);
+    DBEdit found;
+    found.setDataSource(&countSrc);
+    found.setDataField("linhas");
+    grid.show();
+    nav.show();
+
+    rows.open();
+    count.open();
+    EXPECT_EQ(found.text(), "2");
+    auto* m = grid.model();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::DisplayRole).toString(), "29");
+    EXPECT_EQ(m->data(m->index(0, 2), Qt::DisplayRole).toString(), ""); // the left join's null
+    EXPECT_EQ(m->data(m->index(1, 2), Qt::DisplayRole).toString(), "Tools");
+    EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(nav.button(DBNavigator::Next)->isEnabled());
+    EXPECT_FALSE(nav.button(DBNavigator::Insert)->isVisible());
+
+    QTest::mouseClick(nav.button(DBNavigator::Last), Qt::LeftButton);
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+
+    rows.close();
+    count.close();
+    EXPECT_EQ(found.text(), "");
+    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_FALSE(nav.button(DBNavigator::First)->isEnabled());
+    EXPECT_FALSE(nav.button(DBNavigator::Refresh)->isEnabled());
 }
 
 } // namespace

@@ -105,6 +105,9 @@ Qt::ItemFlags DBGridModel::flags(const QModelIndex& index) const {
 bool DBGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
+    // An editor closed without a change leaves the row as it was, not in edit mode.
+    if (value.toString() == data(index, Qt::EditRole).toString())
+        return true;
     // Called from inside the view's editor machinery: nothing may escape into Qt.
     bool done = false;
     guarded([&] {

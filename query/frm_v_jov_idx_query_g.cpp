@@ -29,6 +29,7 @@ const QString browseCaption = QStringLiteral("B&rowse results");
 const QString toFormCaption = QStringLiteral("to For&m");
 const QString queryOrCaption = QStringLiteral("Query   (OR)");
 const QString queryAndCaption = QStringLiteral("Query   (AND)");
+constexpr int gridTop = 66;
 const QString emptyResultMessage = QStringLiteral("No records found obeying Your conditions.");
 
 // Texts shown in a message can be as long as a criterion; a message box keeps the first part.
@@ -308,7 +309,9 @@ void Tv_jov_idx_query_g::ShowManyRows() {
         p.label->hide();
         p.dataBound->hide();
     }
-    DBG_manyrows->setGeometry(5, 50, 1190, 600);
+    // The grid starts below the operator row (top 35, height 28) rather than at 50, where it
+    // would cut "Operator to be used:" and its edit in half; its bottom stays at 650.
+    DBG_manyrows->setGeometry(5, gridTop, 1190, 650 - gridTop);
     DBG_manyrows->show();
     DBN_jov_idx_query->move(15, 50 + 600 + 30);
     const int top = DBN_jov_idx_query->y();
@@ -341,6 +344,8 @@ bool Tv_jov_idx_query_g::Parse_Num_Field(const QString& text, const QString& fie
     Q_UNUSED(fieldType);
     jov::query::NumFieldCheck check = jov::query::parseNumField(text.toStdString());
     E_issue->setText(QString::fromStdString(check.text));
+    // The edit is narrow: show the beginning of a long condition, not its end.
+    E_issue->setCursorPosition(0);
     issueOffending_ = check.offending;
     return check.passed;
 }

@@ -449,7 +449,8 @@ TEST_F(QueryWindowTest, GridAndFormViewByButtonAndByPopup) {
     EXPECT_EQ(win->size(), QSize(1200, 760));
     EXPECT_EQ(win->geometry().topLeft(), QPoint(1180 / 2 - 1200 / 2 + 50, 60 + 25));
     EXPECT_TRUE(win->DBG_manyrows->isVisible());
-    EXPECT_EQ(win->DBG_manyrows->geometry(), QRect(5, 50, 1190, 600));
+    EXPECT_EQ(win->DBG_manyrows->geometry(), QRect(5, 66, 1190, 584));
+    EXPECT_GE(win->DBG_manyrows->y(), win->E_operator2use->geometry().bottom());
     EXPECT_FALSE(win->DBM_author_name->isVisible());
     EXPECT_FALSE(win->L_author_name->isVisible());
     EXPECT_FALSE(win->Btn_EntQry->isVisible());

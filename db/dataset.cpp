@@ -22,7 +22,12 @@ std::string displayText(const Value& v) {
     }
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset() {
+    auto observers = observers_;
+    observers_.clear();
+    for (auto* o : observers)
+        o->datasetDestroyed(*this);
+}
 
 Value Dataset::fieldValue(std::string_view name) const {
     int f = fieldIndex(name);

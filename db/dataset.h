@@ -51,6 +51,9 @@ public:
     virtual ~DatasetObserver() = default;
     // field is the field index for ValueChanged, -1 otherwise.
     virtual void datasetEvent(Dataset& dataset, DatasetEvent event, int field) = 0;
+    // The dataset is being destroyed: forget it. A window's datasets go before the data sources
+    // and controls that Qt deletes as its children, so an observer may well outlive its dataset.
+    virtual void datasetDestroyed(Dataset& /*dataset*/) {}
 };
 
 class Dataset {

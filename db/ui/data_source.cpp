@@ -77,6 +77,17 @@ void DataSource::datasetEvent(Dataset&, DatasetEvent event, int field) {
     }
 }
 
+void DataSource::datasetDestroyed(Dataset&) {
+    dataset_ = nullptr;
+    try {
+        emit datasetChanged(DatasetEvent::Closed, -1);
+    } catch (const std::exception& e) {
+        reportError(e);
+    } catch (...) {
+        reportUnknownError();
+    }
+}
+
 int FieldLink::fieldIndex() const {
     if (!source_ || !source_->active() || fieldName_.isEmpty())
         return -1;

@@ -4,8 +4,8 @@
 // lifetime rules; with auto edit, a change the user makes in a bound control puts the dataset
 // into edit mode on the current row.
 //
-// The dataset must outlive the data source, or be taken away with setDataset(nullptr) first:
-// windows declare their datasets before their data sources.
+// A dataset destroyed before its data source leaves it bound to nothing, so the controls show
+// nothing; a data source destroyed first unsubscribes.
 
 #include "db/dataset.h"
 
@@ -55,6 +55,7 @@ signals:
 
 private:
     void datasetEvent(Dataset& dataset, DatasetEvent event, int field) override;
+    void datasetDestroyed(Dataset& dataset) override;
 
     Dataset* dataset_ = nullptr;
     bool autoEdit_ = true;

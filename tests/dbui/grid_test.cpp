@@ -209,3 +209,38 @@ TEST(QueryArrangement, OverTheIndexView) {
 
 } // namespace
 } // namespace jov::test
+
+namespace jov::test {
+namespace {
+
+// A window's datasets are members, destroyed before the data sources and controls that Qt deletes
+// as the window's children: the controls must then show nothing and touch nothing.
+TEST_F(GridTest, ADatasetDestroyedBeforeItsControlsLeavesThemEmpty) {
+    auto window = std::make_unique<QWidget>();
+    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
+    ds->open();
+    auto* src = new DataSource(ds.get(), window.get());
+    auto* grid = new DBGrid(window.get());
+    auto* edit = new DBEdit(window.get());
+    auto* nav = new DBNavigator(window.get());
+    grid->setDataSource(src);
+    edit->setDataSource(src);
+    edit->setDataField("article_title");
+    nav->setDataSource(src);
+    window->show();
+    QApplication::processEvents();
+    ASSERT_EQ(edit->text(), "Steam engines");
+
+    ds.reset();
+    EXPECT_EQ(src->dataset(), nullptr);
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    EXPECT_FALSE(nav->button(DBNavigator::Next)->isEnabled());
+    grid->repaint();
+    QTest::keyClicks(edit, "typed");
+    window.reset();
+    EXPECT_TRUE(desktop.errors.isEmpty());
+}
+
+} // namespace
+} // namespace jov::test

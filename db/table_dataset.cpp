@@ -12,9 +12,77 @@ namespace jov {
 
 namespace {
 
-// Row storage: each value is a tag byte, then 8 bytes for an integer or a real, or a length
-// (7 bits a byte) and the bytes for a text. A row's values follow each other.
-enum Tag : unsigned char { TagNull = 0, TagInt = 1, TagReal = 2, TagText = 3 };
+// Row storage: each value is a tag byte, then an integer in the fewest of 1, 2, 4 or 8 bytes
+// that hold it, 8 bytes for a real, or a length (7 bits a byte) and the bytes for a text.
+// A row's values follow each other. Equal values are always stored as equal bytes.
+enum Tag : unsigned char { TagNull = 0, TagInt = 1, TagReal = 2, TagText = 3, TagInt1 = 4, TagInt2 = 5, TagInt4 = 6 };
+
+std::size_t intSize(std::int64_t i) {
+    if (i >= INT8_MIN && i <= INT8_MAX)
+        return 1;
+    if (i >= INT16_MIN && i <= INT16_MAX)
+        return 2;
+    if (i >= INT32_MIN && i <= INT32_MAX)
+        return 4;
+    return 8;
+}
+
+char* putInt(char* p, std::int64_t i) {
+    switch (intSize(i)) {
+    case 1: {
+        *p++ = static_cast<char>(TagInt1);
+        std::int8_t v = static_cast<std::int8_t>(i);
+        std::memcpy(p, &v, 1);
+        return p + 1;
+    }
+    case 2: {
+        *p++ = static_cast<char>(TagInt2);
+        std::int16_t v = static_cast<std::int16_t>(i);
+        std::memcpy(p, &v, 2);
+        return p + 2;
+    }
+    case 4: {
+        *p++ = static_cast<char>(TagInt4);
+        std::int32_t v = static_cast<std::int32_t>(i);
+        std::memcpy(p, &v, 4);
+        return p + 4;
+    }
+    default:
+        *p++ = static_cast<char>(TagInt);
+        std::memcpy(p, &i, 8);
+        return p + 8;
+    }
+}
+
+// The integer after a tag byte of one of the integer tags.
+std::int64_t getInt(unsigned char tag, const char* p) {
+    switch (tag) {
+    case TagInt1: {
+        std::int8_t v;
+        std::memcpy(&v, p, 1);
+        return v;
+    }
+    case TagInt2: {
+        std::int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case TagInt4: {
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    default: {
+        std::int64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    }
+}
+
+bool isIntTag(unsigned char tag) {
+    return tag == TagInt || tag == TagInt1 || tag == TagInt2 || tag == TagInt4;
+}
 
 constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr std::size_t kStatementsPerTransaction = 400;
@@ -52,6 +120,12 @@ const char* getLength(const char* p, std::size_t& n) {
 
 const char* skipValue(const char* p) {
     switch (static_cast<unsigned char>(*p++)) {
+    case TagInt1:
+        return p + 1;
+    case TagInt2:
+        return p + 2;
+    case TagInt4:
+        return p + 4;
     case TagInt:
     case TagReal:
         return p + 8;
@@ -66,12 +140,13 @@ const char* skipValue(const char* p) {
 }
 
 Value readValue(const char* p) {
-    switch (static_cast<unsigned char>(*p++)) {
-    case TagInt: {
-        std::int64_t i;
-        std::memcpy(&i, p, 8);
-        return i;
-    }
+    unsigned char tag = static_cast<unsigned char>(*p++);
+    switch (tag) {
+    case TagInt:
+    case TagInt1:
+    case TagInt2:
+    case TagInt4:
+        return getInt(tag, p);
     case TagReal: {
         double d;
         std::memcpy(&d, p, 8);
@@ -90,6 +165,7 @@ Value readValue(const char* p) {
 std::size_t encodedSize(const Value& v) {
     switch (v.index()) {
     case 1:
+        return 1 + intSize(std::get<std::int64_t>(v));
     case 2:
         return 9;
     case 3: {
@@ -104,9 +180,7 @@ std::size_t encodedSize(const Value& v) {
 char* writeValue(char* p, const Value& v) {
     switch (v.index()) {
     case 1:
-        *p++ = static_cast<char>(TagInt);
-        std::memcpy(p, &std::get<std::int64_t>(v), 8);
-        return p + 8;
+        return putInt(p, std::get<std::int64_t>(v));
     case 2:
         *p++ = static_cast<char>(TagReal);
         std::memcpy(p, &std::get<double>(v), 8);
@@ -308,7 +382,10 @@ sqlite3* TableDataset::connection() {
     if (fileName_.empty())
         throw DatabaseError(name_, SQLITE_CANTOPEN, "no database file is set");
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(fileName_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Each connection is used by this dataset alone, on one thread: it needs no mutex of its own,
+    // which would otherwise be taken for every value read.
+    int rc = sqlite3_open_v2(fileName_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
         std::string message = (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + std::string(": ") + fileName_.string();
         sqlite3_close(db);
@@ -371,6 +448,8 @@ void TableDataset::open() {
 
     struct Column {
         int type;
+        std::int64_t integer;
+        double real;
         const void* bytes;
         std::size_t length;
     };
@@ -384,7 +463,11 @@ void TableDataset::open() {
             col.type = sqlite3_column_type(st.p, c);
             switch (col.type) {
             case SQLITE_INTEGER:
+                col.integer = sqlite3_column_int64(st.p, c);
+                size += 1 + intSize(col.integer);
+                break;
             case SQLITE_FLOAT:
+                col.real = sqlite3_column_double(st.p, c);
                 size += 9;
                 break;
             case SQLITE_NULL:
@@ -402,20 +485,14 @@ void TableDataset::open() {
         for (int c = 0; c < n; ++c) {
             const Column& col = cols[c];
             switch (col.type) {
-            case SQLITE_INTEGER: {
-                *p++ = static_cast<char>(TagInt);
-                std::int64_t i = sqlite3_column_int64(st.p, c);
-                std::memcpy(p, &i, 8);
-                p += 8;
+            case SQLITE_INTEGER:
+                p = putInt(p, col.integer);
                 break;
-            }
-            case SQLITE_FLOAT: {
+            case SQLITE_FLOAT:
                 *p++ = static_cast<char>(TagReal);
-                double d = sqlite3_column_double(st.p, c);
-                std::memcpy(p, &d, 8);
+                std::memcpy(p, &col.real, 8);
                 p += 8;
                 break;
-            }
             case SQLITE_NULL:
                 *p++ = static_cast<char>(TagNull);
                 break;
@@ -735,6 +812,7 @@ void TableDataset::post() {
         c.kind = state_ == DatasetState::Insert ? ChangeKind::Insert : ChangeKind::Update;
         if (c.kind == ChangeKind::Update && k >= 0)
             c.key = decode(row.data, k); // the key as read names the row
+        c.original = row.data;
         c.data = data;
         row.change = nextChange_++;
         changes_.emplace(row.change, std::move(c));
@@ -846,21 +924,18 @@ void TableDataset::applyUpdates() {
                                  " updated or deleted rows are pending and the dataset has no key field");
 
     const std::string table = quotedTable();
-    std::string columns, settings, marks;
+    std::string columns, marks;
     for (std::size_t f = 0; f < fields_.size(); ++f) {
-        std::string q = quoteId(fields_[f].name);
-        columns += (f ? "," : "") + q;
-        settings += (f ? "," : "") + q + " = ?";
+        columns += (f ? "," : "") + quoteId(fields_[f].name);
         marks += f ? ",?" : "?";
     }
     const std::string keyName = k >= 0 ? quoteId(fields_[k].name) : std::string();
     const std::string sqlDelete = "DELETE FROM " + table + " WHERE " + keyName + " = ?;";
-    const std::string sqlUpdate = "UPDATE " + table + " SET " + settings + " WHERE " + keyName + " = ?;";
     const std::string sqlInsert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ");";
 
     sqlite3* db = connection();
     // Prepared before the first BEGIN, so that a statement that does not compile writes nothing.
-    Statement del, upd, ins;
+    Statement del, ins;
     auto prepare = [&](Statement& s, const std::string& text, ChangeKind kind) {
         bool needed =
             std::any_of(changes_.begin(), changes_.end(), [&](const auto& c) { return c.second.kind == kind; });
@@ -871,7 +946,32 @@ void TableDataset::applyUpdates() {
             fail(rc, text);
     };
     prepare(del, sqlDelete, ChangeKind::Delete);
-    prepare(upd, sqlUpdate, ChangeKind::Update);
+    // An update sets the columns that the edits changed, so that the indexes of the other columns
+    // are left alone; one statement for each set of changed columns.
+    struct Update {
+        std::string text;
+        Statement st;
+    };
+    std::map<std::string, Update> updates;
+    std::vector<const std::string*> updateMasks(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Change& c = changes_.at(order[i]);
+        if (c.kind != ChangeKind::Update)
+            continue;
+        std::string mask = changedFields(c.original, c.data);
+        auto [it, added] = updates.try_emplace(mask);
+        if (added && mask.find('1') != std::string::npos) {
+            std::string settings;
+            for (std::size_t f = 0; f < mask.size(); ++f)
+                if (mask[f] == '1')
+                    settings += (settings.empty() ? "" : ",") + quoteId(fields_[f].name) + " = ?";
+            it->second.text = "UPDATE " + table + " SET " + settings + " WHERE " + keyName + " = ?;";
+            int rc = sqlite3_prepare_v2(db, it->second.text.c_str(), -1, &it->second.st.p, nullptr);
+            if (rc != SQLITE_OK)
+                fail(rc, it->second.text);
+        }
+        updateMasks[i] = &it->first;
+    }
     prepare(ins, sqlInsert, ChangeKind::Insert);
     auto bindValue = [](sqlite3_stmt* st, int index, const Value& v) {
         switch (v.index()) {
@@ -888,33 +988,40 @@ void TableDataset::applyUpdates() {
         }
     };
     // Binds a row's stored values straight from the row storage, each with its stored type.
-    auto bindRow = [](sqlite3_stmt* st, const char* data, int count) {
+    // With a mask, only the fields marked '1'. Returns the number of values bound.
+    auto bindRow = [](sqlite3_stmt* st, const char* data, int count, const std::string* mask = nullptr) {
         const char* p = data;
-        for (int i = 1; i <= count; ++i) {
+        int i = 0;
+        for (int f = 0; f < count; ++f) {
+            if (mask && (*mask)[f] != '1') {
+                p = p ? skipValue(p) : p;
+                continue;
+            }
+            ++i;
             if (!p) {
                 sqlite3_bind_null(st, i);
                 continue;
             }
-            unsigned char tag = static_cast<unsigned char>(*p++);
-            if (tag == TagInt) {
-                std::int64_t v;
-                std::memcpy(&v, p, 8);
-                sqlite3_bind_int64(st, i, v);
-                p += 8;
+            unsigned char tag = static_cast<unsigned char>(*p);
+            if (isIntTag(tag)) {
+                sqlite3_bind_int64(st, i, getInt(tag, p + 1));
+                p = skipValue(p);
             } else if (tag == TagReal) {
                 double v;
-                std::memcpy(&v, p, 8);
+                std::memcpy(&v, p + 1, 8);
                 sqlite3_bind_double(st, i, v);
-                p += 8;
+                p += 9;
             } else if (tag == TagText) {
                 std::size_t n;
-                p = getLength(p, n);
+                p = getLength(p + 1, n);
                 sqlite3_bind_text64(st, i, p, n, SQLITE_STATIC, SQLITE_UTF8);
                 p += n;
             } else {
                 sqlite3_bind_null(st, i);
+                ++p;
             }
         }
+        return i;
     };
     auto exec = [&](const char* text) {
         char* err = nullptr;
@@ -947,10 +1054,13 @@ void TableDataset::applyUpdates() {
                 st = del.p;
                 bindValue(st, 1, c.key);
             } else if (c.kind == ChangeKind::Update) {
-                text = &sqlUpdate;
-                st = upd.p;
-                bindRow(st, c.data, n);
-                bindValue(st, n + 1, c.key);
+                Update& u = updates.at(*updateMasks[i]);
+                if (!u.st.p)
+                    continue; // edited back to the values as read: nothing to write
+                text = &u.text;
+                st = u.st.p;
+                int bound = bindRow(st, c.data, n, updateMasks[i]);
+                bindValue(st, bound + 1, c.key);
             } else {
                 text = &sqlInsert;
                 st = ins.p;
@@ -990,6 +1100,21 @@ void TableDataset::applyUpdates() {
         done = end;
     }
     settleRows();
+}
+
+std::string TableDataset::changedFields(const char* before, const char* after) const {
+    if (!before || !after)
+        return std::string(fields_.size(), '1');
+    std::string mask(fields_.size(), '0');
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+        const char* b = skipValue(before);
+        const char* a = skipValue(after);
+        if (b - before != a - after || std::memcmp(before, after, static_cast<std::size_t>(b - before)) != 0)
+            mask[f] = '1';
+        before = b;
+        after = a;
+    }
+    return mask;
 }
 
 int TableDataset::executeStatement(const std::string& text) {

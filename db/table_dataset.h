@@ -116,8 +116,9 @@ private:
     enum class ChangeKind { Insert, Update, Delete };
     struct Change {
         ChangeKind kind;
-        Value key;                  // the key as read (update, delete)
-        const char* data = nullptr; // the values to write (insert, update)
+        Value key;                      // the key as read (update, delete)
+        const char* data = nullptr;     // the values to write (insert, update)
+        const char* original = nullptr; // the values as read (update)
     };
     class Arena {
     public:
@@ -147,6 +148,8 @@ private:
     void dropRows();
     void moveTo(int row, bool bof, bool eof);
     std::string quotedTable() const;
+    // '1' for each field whose stored value differs between two encoded rows, '0' otherwise.
+    std::string changedFields(const char* before, const char* after) const;
 
     std::string name_;
     std::filesystem::path fileName_;

@@ -682,3 +682,37 @@ TEST(DatabasePath, JoinsTheWorkingDirectoryOfTheMoment) {
     jov::test::TempWorkdir b;
     EXPECT_EQ(jov::databasePath(), b.path() / "JOV_idx.db");
 }
+
+TEST(TableDataset, NumbersOfEverySizeRoundTripExactly) {
+    const std::vector<Value> values = {
+        I(0),         I(127),     I(128),          I(-128),         I(-129),          I(32767),
+        I(32768),     I(-32769),  I(2147483647),   I(2147483648LL), I(-2147483649LL), I(INT64_MAX),
+        I(INT64_MIN), Value{0.1}, Value{-2.5e300}, Value{0.0},      T("12")};
+    IndexDb db;
+    Sql sql(db.path);
+    sql.exec("create table n (k integer primary key, v, w);");
+    {
+        TableDataset ds("Sqlite3DS_n");
+        ds.setAutoKey(true);
+        openTable(ds, db.path, "n", "k");
+        for (const auto& v : values) {
+            ds.insert();
+            ds.setFieldValue("v", v);
+            ds.post();
+        }
+        ds.applyUpdates();
+    }
+    TableDataset ds("Sqlite3DS_n");
+    openTable(ds, db.path, "n", "k");
+    ASSERT_EQ(ds.recordCount(), static_cast<int>(values.size()));
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        EXPECT_EQ(ds.value(r, 1), values[r]) << r;
+        ds.setRecNo(r);
+        ds.edit();
+        ds.setFieldValue("w", values[r]);
+        ds.post();
+    }
+    ds.applyUpdates();
+    EXPECT_EQ(sql.one("select count(*) from n where v is w and typeof(v) = typeof(w)"), std::to_string(values.size()));
+    EXPECT_EQ(sql.one("select typeof(v) from n where k = 17"), "text");
+}

@@ -143,6 +143,9 @@ public:
         return peeked_->first;
     }
 
+    // Where the record after the current one begins.
+    std::uint64_t position() const { return stream_.tell() - (end_ - begin_) - (peeked_ ? 4 : 0); }
+
     std::uint16_t type = 0;
     std::vector<unsigned char> body;
 
@@ -345,16 +348,19 @@ class SheetLoader {
 public:
     SheetLoader(RecordReader& r, Sheet& s) : r_(r), s_(s) {}
 
-    void load(std::uint64_t offset, std::uint64_t expectedBytes) {
+    // Reads the worksheet whose records lie from offset up to end, where the next sheet begins.
+    void load(std::uint64_t offset, std::uint64_t end) {
         r_.seek(offset);
         if (!r_.next() || r_.type != rBof)
             damaged("a worksheet is not where the workbook says");
-        // Cell records take at least 10 bytes each; a guess that saves most regrowing of the cell list.
-        s_.cells_.reserve(std::size_t(std::min<std::uint64_t>(expectedBytes / 14, 1 << 22)));
+        // Most cell records take 14 bytes; a guess that saves most regrowing of the cell list.
+        s_.cells_.reserve(std::size_t(std::min<std::uint64_t>((end - offset) / 14, 1 << 22)));
         int depth = 1;
         while (depth > 0) {
             if (!r_.next())
                 damaged("a worksheet ends early");
+            if (r_.position() > end)
+                damaged("a worksheet runs into the next one");
             const std::uint16_t type = r_.type;
             if (type == rBof) {
                 ++depth;
@@ -590,17 +596,22 @@ private:
         Workbook wb;
         wb.name_ = name;
         wb.globals_ = globals;
-        for (std::size_t i = 0; i < sheets.size(); ++i) {
+        // Sheets lie one after another in the stream; each one's records end where the next begins.
+        std::vector<std::uint64_t> starts;
+        for (const SheetEntry& e : sheets)
+            starts.push_back(e.offset);
+        std::sort(starts.begin(), starts.end());
+        if (std::adjacent_find(starts.begin(), starts.end()) != starts.end())
+            damaged("two sheets share their place");
+        for (const SheetEntry& e : sheets) {
             if (options.firstWorksheetOnly && !wb.sheets_.empty())
                 break;
-            std::uint64_t end = stream->size();
-            for (const SheetEntry& other : sheets)
-                if (other.offset > sheets[i].offset)
-                    end = std::min<std::uint64_t>(end, other.offset);
+            const auto next = std::upper_bound(starts.begin(), starts.end(), e.offset);
+            const std::uint64_t end = next == starts.end() ? stream->size() : *next;
             Sheet sheet;
-            sheet.name_ = sheets[i].name;
+            sheet.name_ = e.name;
             sheet.globals_ = globals;
-            SheetLoader(r, sheet).load(sheets[i].offset, end > sheets[i].offset ? end - sheets[i].offset : 0);
+            SheetLoader(r, sheet).load(e.offset, std::max<std::uint64_t>(end, e.offset));
             wb.sheets_.push_back(std::move(sheet));
         }
         return wb;

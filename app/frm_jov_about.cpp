@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <QWindow>
 
 Tjov_about::Tjov_about() : jov::TaskWindow(QStringLiteral("jov_about"), nullptr) {
     setWindowTitle(QStringLiteral("About JOV index"));
@@ -59,7 +60,7 @@ QString Tjov_about::aboutText() {
         QString(),
         QStringLiteral("  Contributed with ideas, sugestions and testing:"),
         QStringLiteral("  Miriam Okafor"),
-        QStringLiteral("  Pieter Janssen, who tested the program on another operating system, under a compatibility layer"),
+        QStringLiteral("  Piet Jans: tested on another operating system, in a compatibility layer"),
     };
     return lines.join(QLatin1Char('\n'));
 }
@@ -71,6 +72,10 @@ void Tjov_about::FormShow() {
     // Placed from the size the window has now: 530 x 577 at the first showing, 510 x 600 after.
     placeAt(jov::half(main.width()) - jov::half(width()) + 50, jov::half(main.height()) - jov::half(height()) + 250);
     resize(510, 600);
+    // Not a child of the main window, but kept above it: the main window fills the screen, and
+    // the window system would otherwise show the About text behind it.
+    if (QWidget* main = jov::mainWindow(); main && main->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(main->windowHandle());
     LoadDefaultValues();
 }
 

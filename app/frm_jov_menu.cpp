@@ -15,6 +15,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QWindowStateChangeEvent>
 #include <QUrl>
 
 // The pictures live in a resource file of this library; a static library's resources are linked in
@@ -102,6 +104,7 @@ void TJOV_menu::FormCreate() {
     // The initial state is full screen; these are the bounds the window takes when it leaves it.
     // The screen's width, not its height, sets the height.
     setGeometry(50, 50, screen - 100, screen / 4);
+    restoredBounds_ = geometry();
     LoadDefaultValues();
 }
 
@@ -111,6 +114,29 @@ void TJOV_menu::FormShow() {
     L_font->move(exit.left() + exit.width() + 280, exit.top() + exit.height() + 18);
     E_font_app->move(L_font->x() + L_font->width() + 10, exit.top() + exit.height() + 15);
     E_font_size->move(E_font_app->x() + E_font_app->width() + 20, exit.top() + exit.height() + 15);
+}
+
+QRect TJOV_menu::placementArea() const {
+    const QRect client = geometry();
+    return QRect(client.x(), client.y() + MainMenu->sizeHint().height(), client.width(), client.height());
+}
+
+void TJOV_menu::showFullScreenAtStart() {
+    if (!restoredBounds_.isValid())
+        restoredBounds_ = geometry();
+    if (QScreen* s = screen())
+        setGeometry(s->geometry());
+    setWindowState(Qt::WindowFullScreen);
+    show();
+}
+
+void TJOV_menu::changeEvent(QEvent* event) {
+    jov::TaskWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if ((change->oldState() & Qt::WindowFullScreen) && windowState() == Qt::WindowNoState && restoredBounds_.isValid())
+        setGeometry(restoredBounds_);
 }
 
 void TJOV_menu::FormResize() { placeExitButton(50); }

@@ -40,6 +40,17 @@ public:
     void CallBrowserClick();
     void aboutClick();
 
+    // Task windows place themselves from the working area below the menu bar, so that a window
+    // opened at the main window's top leaves the menu in view: its left and top are those of that
+    // area, its width and height those of the whole window.
+    QRect placementArea() const override;
+
+    // Opens the window full screen. The screen's size is taken before the window is shown, so that
+    // the show behaviour places the Exit button and the font row for it; leaving full screen gives
+    // back the bounds that FormCreate set.
+    void showFullScreenAtStart();
+    QRect restoredBounds() const { return restoredBounds_; }
+
     // Btn_Exit stays centred, offset pixels above the bottom edge.
     void placeExitButton(int offset);
 
@@ -86,9 +97,11 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showTask(jov::TaskWindow* window, int exitOffset);
 
     bool closing_ = false;
+    QRect restoredBounds_;
 };

@@ -72,7 +72,7 @@ int JOV_indexes(int& argc, char** argv) {
     // Should the session end the program some other way, the datasets are still closed first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&windows] { windows.closeDatasets(); });
 
-    windows.JOV_menu->showFullScreen();
+    windows.JOV_menu->showFullScreenAtStart();
     const int result = app.exec();
     return result;
 }

@@ -9,6 +9,7 @@ packages=(
     xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev
     python3-xlwt python3-xlrd libfreexl-dev
+    imagemagick x11-utils xdotool openbox
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -33,6 +33,8 @@ void setMainWindow(QWidget* w) { theMainWindow = w; }
 QRect mainWindowBounds() {
     if (!theMainWindow)
         return {};
+    if (auto* w = qobject_cast<TaskWindow*>(theMainWindow))
+        return w->placementArea();
     return theMainWindow->geometry();
 }
 

@@ -19,9 +19,9 @@ QWidget* mainWindow();
 void setMainWindow(QWidget* w);
 
 // The main window's left, top, width and height as the placement arithmetic of every window reads
-// them: its client area on the screen, without the frame that the window system adds, whose size
-// is known only once a window is on screen. Task windows place their own client areas in the same
-// coordinates (placeAt). Empty when there is no main window.
+// them (its placementArea). Task windows place their own client areas in the same coordinates
+// (placeAt): screen coordinates without the frame that the window system adds, whose size is known
+// only once a window is on screen. Empty when there is no main window.
 QRect mainWindowBounds();
 
 // Half of a size, truncated towards zero, as every placement takes it before subtracting.
@@ -50,6 +50,10 @@ public:
     // Closes the window's datasets at program end, so that a dataset that saves on close writes
     // now, while a failure can still be reported. Throws on a failed write.
     virtual void closeDatasets() {}
+
+    // The left, top, width and height that other windows place themselves against: by default the
+    // client area on the screen.
+    virtual QRect placementArea() const { return geometry(); }
 
     // Puts the window's client area at left, top on the screen, keeping its size.
     void placeAt(int left, int top) { setGeometry(left, top, width(), height()); }

@@ -14,6 +14,7 @@
 #include "tests/common/temp_workdir.h"
 
 #include <QAction>
+#include <QMenuBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -93,7 +94,8 @@ TEST(StartUp, WithoutADatabaseEachWindowReportsItsErrorAndTheProgramGoesOn) {
         item->trigger();
     for (std::size_t i = 1; i < 7; ++i)
         EXPECT_TRUE(windows.all()[i]->isVisible()) << windowOrder[i];
-    EXPECT_EQ(windows.authors->geometry().topLeft(), QPoint(590 - 407 + 50, 100));
+    EXPECT_EQ(windows.authors->geometry().topLeft(),
+              QPoint(590 - 407 + 50, 50 + windows.JOV_menu->MainMenu->sizeHint().height() + 50));
 
     // Close buttons hide.
     windows.authors->Btn_Close->click();

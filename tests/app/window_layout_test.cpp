@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -130,6 +131,17 @@ TEST_F(MainWindowTest, ResizingTheShownWindowMovesTheExitButton) {
     menu.allowClose();
 }
 
+TEST_F(MainWindowTest, OpensFullScreenAndLeavesItForTheBoundsOfCreation) {
+    menu.FormCreate();
+    menu.showFullScreenAtStart();
+    EXPECT_TRUE(menu.isFullScreen());
+    EXPECT_EQ(menu.size(), menu.screen()->geometry().size());
+    // The show behaviour saw the full screen: the font row stands near the bottom.
+    EXPECT_EQ(menu.L_font->y(), menu.height() - 100 + 33 + 18);
+    menu.showNormal();
+    EXPECT_EQ(menu.geometry(), QRect(50, 50, 1180, 320));
+}
+
 TEST_F(MainWindowTest, AboutIsPlacedFromItsOwnSizeAtEachShowing) {
     Tjov_about about;
     about.FormCreate();
@@ -201,12 +213,13 @@ TEST_F(MainWindowTest, ClickInTheAboutTextHidesItAndShowsTheMainWindow) {
     menu.allowClose();
 }
 
-// Each task window's placement from a main window at 50, 50 of 1180 x 320.
+// Each task window's placement from a main window at 50, 50 of 1180 x 320. The tops are counted
+// from the main window's working area, below its menu bar.
 struct Placement {
     const char* name;
     std::function<std::unique_ptr<jov::TaskWindow>(QWidget*)> make;
     const char* caption;
-    QRect bounds;    // after the first showing
+    QRect bounds;    // after the first showing, its top below the main window's working area
     QRect closeBtn;  // Btn_Close after the first showing
     bool fixedSize;
 };
@@ -226,8 +239,10 @@ TEST_P(TaskWindowPlacement, PlacesItselfFromTheMainWindow) {
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
 
+    const QRect expected = p.bounds.translated(0, 50 + menu.MainMenu->sizeHint().height());
+    EXPECT_EQ(jov::mainWindowBounds(), QRect(50, expected.y() - p.bounds.y(), 1180, 320));
     w->FormShow();
-    EXPECT_EQ(w->geometry(), p.bounds);
+    EXPECT_EQ(w->geometry(), expected);
     auto* close = w->findChild<QPushButton*>("Btn_Close");
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->geometry(), p.closeBtn);
@@ -240,20 +255,20 @@ TEST_P(TaskWindowPlacement, PlacesItselfFromTheMainWindow) {
     if (!p.fixedSize)
         w->resize(1000, 400);
     w->FormShow();
-    EXPECT_EQ(w->geometry(), p.bounds);
+    EXPECT_EQ(w->geometry(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, TaskWindowPlacement,
     ::testing::Values(
         Placement{"authors", [](QWidget* m) { return std::make_unique<Tauthors>(m); }, "Authors  (maintenance)",
-                  QRect(590 - 407 + 50, 100, 815, 275), QRect(407 - 52, 225, 104, 33), true},
+                  QRect(590 - 407 + 50, 50, 815, 275), QRect(407 - 52, 225, 104, 33), true},
         Placement{"subjects", [](QWidget* m) { return std::make_unique<Tsubjects>(m); }, "Subjects  (maintenance)",
-                  QRect(590 - 425 + 50, 70, 815, 275), QRect(407 - 52, 225, 104, 33), false},
+                  QRect(590 - 425 + 50, 20, 815, 275), QRect(407 - 52, 225, 104, 33), false},
         Placement{"jov_idx", [](QWidget* m) { return std::make_unique<Tjov_idx>(m); }, "JOV index  (maintenance)",
-                  QRect(590 - 440 + 50, 70, 880, 520), QRect(440 - 52, 470, 104, 33), true},
+                  QRect(590 - 440 + 50, 20, 880, 520), QRect(440 - 52, 470, 104, 33), true},
         Placement{"jov_import_dbf", [](QWidget* m) { return std::make_unique<Tjov_import_dbf>(m); },
-                  "Import new articles from a CSV file (previously downloaded)", QRect(70, 80, 1140, 650),
+                  "Import new articles from a CSV file (previously downloaded)", QRect(70, 30, 1140, 650),
                   QRect(20 + 305 + 300, 50 + 500 + 20, 71, 33), false}),
     [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
 
@@ -263,7 +278,8 @@ TEST_F(MainWindowTest, ShowingAVisibleWindowOnlyRaisesIt) {
     w.FormCreate();
     w.showWindow();
     ASSERT_TRUE(w.isVisible());
-    EXPECT_EQ(w.geometry().topLeft(), QPoint(70, 80));
+    const int top = 50 + menu.MainMenu->sizeHint().height() + 30;
+    EXPECT_EQ(w.geometry().topLeft(), QPoint(70, top));
     w.placeAt(10, 10);
     menu.setGeometry(50, 50, 1000, 320);
     w.showWindow();
@@ -273,7 +289,7 @@ TEST_F(MainWindowTest, ShowingAVisibleWindowOnlyRaisesIt) {
     w.Btn_Close->click();
     EXPECT_FALSE(w.isVisible());
     w.showWindow();
-    EXPECT_EQ(w.geometry(), QRect(70, 80, 960, 650)) << "hidden and shown again: FormShow runs";
+    EXPECT_EQ(w.geometry(), QRect(70, top, 960, 650)) << "hidden and shown again: FormShow runs";
     w.allowClose();
 }
 

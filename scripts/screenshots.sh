@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Starts the program under a virtual X server on a copy of the demo index, as a new user would
+# (no settings file), opens every menu item in turn and takes a screenshot of the whole screen
+# after each. Usage: scripts/screenshots.sh [output folder]  (default: build/screenshots)
+# JOV_BUILD_DIR names the build folder (default: build). Needs xvfb, imagemagick and xdotool;
+# a light window manager (openbox) is used when present, so that title bars show.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+build="${JOV_BUILD_DIR:-build}"
+out="$(realpath -m "${1:-$build/screenshots}")"
+exe="$build/app/JOV_Indexes"
+[ -x "$exe" ] || { echo "build the program first: $exe is missing" >&2; exit 1; }
+mkdir -p "$out"
+
+work="$(mktemp -d /tmp/jov-shots-XXXXXX)"
+display=":$((90 + RANDOM % 9))"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -f demo/JOV_idx.db ]; then
+    cp demo/JOV_idx.db "$work/"
+else
+    "$build/db/jov_make_demo" "$work/JOV_idx.db"
+fi
+cp demo/JOV_Indexes_help.htm "$work/"
+install -m 755 "$exe" "$work/JOV_Indexes"
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+if command -v openbox >/dev/null; then
+    openbox >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 1
+fi
+
+shot() { sleep "${2:-1}"; import -window root "$out/$1.png"; echo "$out/$1.png"; }
+key() { xdotool key --clearmodifiers "$@"; }
+# Menu keys reach the menu only while the main window has the focus.
+menu() {
+    xdotool search --name '^JOV Index menu' windowactivate --sync 2>/dev/null || true
+    key "$@"
+}
+
+(cd "$work" && QT_QPA_PLATFORM=xcb exec ./JOV_Indexes) >"$out/program.log" 2>&1 &
+program=$!
+pids+=($program)
+sleep 3
+shot 01_main_window
+menu alt+1
+shot 02_file_menu
+key Escape Escape
+menu alt+4
+shot 03_authors
+key alt+c
+menu alt+5
+shot 04_subjects
+key alt+c
+menu alt+3
+shot 05_jov_idx
+key alt+c
+menu alt+2
+shot 06_query 2
+key alt+c
+menu alt+1 i
+shot 07_import
+key alt+c
+menu alt+7
+shot 08_about
+xdotool mousemove 640 700 click 1
+shot 09_about_clicked
+menu alt+1 c
+shot 10_font_dialog 2
+key Escape
+rm "$work/JOV_Indexes_help.htm"
+menu alt+6
+shot 11_help_missing
+key Return
+menu alt+1 x
+sleep 2
+if kill -0 "$program" 2>/dev/null; then
+    echo "the program did not end with File, Exit" >&2
+    exit 1
+fi
+echo "settings written by the cancelled font dialog:"
+cat "$work/JOV_Indexes.ini" 2>/dev/null || echo "(none)"

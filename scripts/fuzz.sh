@@ -14,7 +14,7 @@ findings="$build/findings"
 mkdir -p "$corpus" "$findings"
 cp tests/fixtures/*.xls "$corpus"/
 if compgen -G "tests/fixtures/fuzz-regressions/*" >/dev/null; then
-    cp tests/fixtures/fuzz-regressions/* "$corpus"/
+    find tests/fixtures/fuzz-regressions -type f ! -name "*.md" -exec cp {} "$corpus"/ \;
 fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -359,6 +359,9 @@ std::vector<Value> TableDataset::decodeAll(const char* data) const {
 TableDataset::TableDataset(std::string name) : name_(std::move(name)) {}
 
 TableDataset::~TableDataset() {
+    // The handlers belong to a window that is going away with this dataset.
+    afterPost_ = nullptr;
+    afterDelete_ = nullptr;
     try {
         close();
     } catch (const std::exception& e) {
@@ -618,7 +621,12 @@ void TableDataset::prior() {
 
 void TableDataset::setRecNo(int row) {
     checkActive("move in");
+    int insertedAt = state_ == DatasetState::Insert ? cur_ : -1;
+    int count = recordCount();
     checkBrowseMode();
+    // Cancelling an unmodified insert took its row away: the rows after it moved up by one.
+    if (insertedAt >= 0 && recordCount() < count && row > insertedAt)
+        --row;
     if (row < 0 || row >= recordCount())
         throw std::out_of_range(name_ + ": no row " + std::to_string(row));
     moveTo(row, false, false);

@@ -200,6 +200,12 @@ TEST(TableDataset, PendingChangeLifeCycle) {
     ds.cancel();
     EXPECT_EQ(ds.recordCount(), 3);
     EXPECT_EQ(ds.recNo(), 1);
+    // A click on a row below an unmodified insert lands on that row once the insert is dropped.
+    ds.insert();
+    ds.setRecNo(3);
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(ds.fieldValue("author_name"), T("Cy"));
+    ds.setRecNo(1);
     ds.insert();
     ds.setFieldValue("pk_authors", I(9));
     ds.setFieldValue("author_name", T("Ivy"));
@@ -715,4 +721,31 @@ TEST(TableDataset, NumbersOfEverySizeRoundTripExactly) {
     ds.applyUpdates();
     EXPECT_EQ(sql.one("select count(*) from n where v is w and typeof(v) = typeof(w)"), std::to_string(values.size()));
     EXPECT_EQ(sql.one("select typeof(v) from n where k = 17"), "text");
+}
+
+TEST(TableDataset, AnUpdateWritesTheColumnsItChanged) {
+    ThreeAuthors db;
+    Sql sql(db.path);
+    sql.exec("create table log (n integer primary key, what text);"
+             "create trigger tu after update on authors begin insert into log (what) values (old.pk_authors); end;");
+    TableDataset ds("Sqlite3DS_authors");
+    openTable(ds, db.path, "authors", "pk_authors");
+    // Another window changes a column of row 1 after this dataset read it.
+    sql.exec("update authors set notes = 'from elsewhere' where pk_authors = 1; delete from log;");
+    ds.edit();
+    ds.setFieldValue("author_name", T("Annie"));
+    ds.post();
+    // A row edited back to its values as read writes nothing.
+    ds.next();
+    ds.edit();
+    ds.setFieldValue("author_name", T("Robert"));
+    ds.post();
+    ds.edit();
+    ds.setFieldValue("author_name", T("Bob"));
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_EQ(ds.pendingCount(), 0u);
+    EXPECT_EQ(sql.rows("select * from authors where pk_authors < 3 order by 1"),
+              (std::vector<std::string>{"1|Annie|from elsewhere", "2|Bob|x"}));
+    EXPECT_EQ(sql.rows("select what from log"), (std::vector<std::string>{"1"}));
 }

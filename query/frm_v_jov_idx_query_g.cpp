@@ -208,12 +208,12 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
 
     // Tab order: the data-bound controls, then the criteria controls in the same places, then the
     // buttons; hidden controls are passed over.
-    QWidget* order[] = {DBE_line,   DBE_issue,         DBE_year,       DBM_month,         DBE_page,
-                        DBM_author_name, DBM_subject,  DBM_key_word,   DBM_article_title, DBM_notes,
-                        E_line,     E_issue,           E_year,         E_month,           E_page,
-                        E_author_name, E_subject,      E_key_word,     M_article_title,   M_notes,
-                        DBG_manyrows, DBN_jov_idx_query, SB_or_and,    Btn_EntQry,        Btn_ExecQry,
-                        Btn_Browse, Btn_Close,         E_operator2use, DBE_records_found, E_messages};
+    QWidget* order[] = {DBE_line,        DBE_issue,         DBE_year,       DBM_month,         DBE_page,
+                        DBM_author_name, DBM_subject,       DBM_key_word,   DBM_article_title, DBM_notes,
+                        E_line,          E_issue,           E_year,         E_month,           E_page,
+                        E_author_name,   E_subject,         E_key_word,     M_article_title,   M_notes,
+                        DBG_manyrows,    DBN_jov_idx_query, SB_or_and,      Btn_EntQry,        Btn_ExecQry,
+                        Btn_Browse,      Btn_Close,         E_operator2use, DBE_records_found, E_messages};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -265,8 +265,7 @@ void Tv_jov_idx_query_g::FormCreate() {
     DBE_records_found->setDataSource(DS_v_jov_idx_count);
     DBE_records_found->setDataField("linhas");
     DBN_jov_idx_query->setVisibleButtons(jov::DBNavigator::First | jov::DBNavigator::Prior | jov::DBNavigator::Next |
-                                         jov::DBNavigator::Last | jov::DBNavigator::Cancel |
-                                         jov::DBNavigator::Refresh);
+                                         jov::DBNavigator::Last | jov::DBNavigator::Cancel | jov::DBNavigator::Refresh);
 }
 
 void Tv_jov_idx_query_g::FormShow() {
@@ -371,8 +370,7 @@ void Tv_jov_idx_query_g::writeLog(const std::string& entry) {
     if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
         throw std::runtime_error("Cannot open the query log \"" + path.toStdString() +
                                  "\": " + log.errorString().toStdString());
-    if (log.write(entry.data(), static_cast<qint64>(entry.size())) != static_cast<qint64>(entry.size()) ||
-        !log.flush())
+    if (log.write(entry.data(), static_cast<qint64>(entry.size())) != static_cast<qint64>(entry.size()) || !log.flush())
         throw std::runtime_error("Cannot write the query log \"" + path.toStdString() +
                                  "\": " + log.errorString().toStdString());
     log.close();
@@ -402,8 +400,8 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
         return;
     }
     if (where.problem == WhereClause::Problem::IssueIncomplete) {
-        showMessage(QStringLiteral("Incomplete Issue condition: %1")
-                        .arg(QString::fromStdString(where.text).simplified()));
+        showMessage(
+            QStringLiteral("Incomplete Issue condition: %1").arg(QString::fromStdString(where.text).simplified()));
         ReExecQryClick();
         return;
     }
@@ -472,7 +470,9 @@ void Tv_jov_idx_query_g::MI_CloseOnclick() {
     }
 }
 
-void Tv_jov_idx_query_g::Btn_CloseClick() { hide(); }
+void Tv_jov_idx_query_g::Btn_CloseClick() {
+    hide();
+}
 
 void Tv_jov_idx_query_g::Btn_SB_or_andClick() {
     if (Qry_Operator->text() == queryOrCaption) {

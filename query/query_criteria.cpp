@@ -28,7 +28,9 @@ namespace {
 
 constexpr std::string_view keywords[] = {"and", "between", "or", "in", "not", "null"};
 
-bool isTrimmed(unsigned char c) { return c <= ' '; }
+bool isTrimmed(unsigned char c) {
+    return c <= ' ';
+}
 
 // One whole UTF-8 character starting at pos, so that a message can show it.
 std::string characterAt(std::string_view s, std::size_t pos) {
@@ -129,7 +131,9 @@ public:
     }
 
 private:
-    bool atWord(std::string_view w) const { return pos_ < t_.size() && t_[pos_].kind == Token::Word && t_[pos_].text == w; }
+    bool atWord(std::string_view w) const {
+        return pos_ < t_.size() && t_[pos_].kind == Token::Word && t_[pos_].text == w;
+    }
     bool atNumber() const { return pos_ < t_.size() && t_[pos_].kind == Token::Number; }
 
     std::optional<std::string> joined(std::optional<std::string> (IssueParser::*part)(), std::string_view word) {
@@ -274,7 +278,9 @@ std::optional<std::string> wholeNumber(std::string_view text) {
     return std::to_string(value);
 }
 
-std::string containsLiteral(std::string_view text) { return "'%" + replaceAll(text, "'", "''") + "%'"; }
+std::string containsLiteral(std::string_view text) {
+    return "'%" + replaceAll(text, "'", "''") + "%'";
+}
 
 WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c) {
     WhereClause w;
@@ -323,7 +329,9 @@ WhereClause buildWhereClause(std::string_view startingClause, std::string_view j
     return w;
 }
 
-std::string reduceBlanks(std::string_view line) { return replaceAll(line, "  ", " "); }
+std::string reduceBlanks(std::string_view line) {
+    return replaceAll(line, "  ", " ");
+}
 
 std::string logEntry(std::string_view timestamp, std::string_view countStatement, std::string_view resultStatement) {
     std::string entry(timestamp);

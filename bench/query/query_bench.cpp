@@ -59,7 +59,8 @@ std::size_t rawRead(const std::filesystem::path& p, const std::vector<std::strin
                 case SQLITE_NULL:
                     break;
                 default:
-                    bytes += (sqlite3_column_text(st, c) ? 0 : 0) + static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+                    bytes +=
+                        (sqlite3_column_text(st, c) ? 0 : 0) + static_cast<std::size_t>(sqlite3_column_bytes(st, c));
                 }
         sqlite3_finalize(st);
     }
@@ -67,7 +68,9 @@ std::size_t rawRead(const std::filesystem::path& p, const std::vector<std::strin
     return bytes;
 }
 
-double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double secondsSince(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 } // namespace
 
@@ -75,8 +78,8 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1])
-                                            : std::filesystem::temp_directory_path() / "jov_query_bench";
+    std::filesystem::path folder =
+        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "jov_query_bench";
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
     const std::filesystem::path db = folder / "JOV_idx.db";

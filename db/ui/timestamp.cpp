@@ -13,6 +13,8 @@ QString timestamp(const QDateTime& when) {
     return text;
 }
 
-QString timestampNow() { return timestamp(QDateTime::currentDateTime()); }
+QString timestampNow() {
+    return timestamp(QDateTime::currentDateTime());
+}
 
 } // namespace jov

@@ -15,10 +15,21 @@ TEST(InStr, FindsTheFirstPlaceOrNothing) {
         int occurrence, expected;
     };
     const Case cases[] = {
-        {"abcabc", "bc", 1, 2}, {"abcabc", "a", 1, 1},   {"abcabc", "c", 1, 3},  {"abc", "abc", 1, 1},
-        {"abc", "abcd", 1, 0},  {"abc", "x", 1, 0},      {"abc", "B", 1, 0},     {"ABC", "B", 1, 2},
-        {"abc", "", 1, 1},      {"", "", 1, 0},          {"", "a", 1, 0},        {"abcabc", "bc", 2, 0},
-        {"abcabc", "bc", 0, 0}, {"abc", "b", -1, 0},     {"1234567890<> ", " ", 1, 13},
+        {"abcabc", "bc", 1, 2},
+        {"abcabc", "a", 1, 1},
+        {"abcabc", "c", 1, 3},
+        {"abc", "abc", 1, 1},
+        {"abc", "abcd", 1, 0},
+        {"abc", "x", 1, 0},
+        {"abc", "B", 1, 0},
+        {"ABC", "B", 1, 2},
+        {"abc", "", 1, 1},
+        {"", "", 1, 0},
+        {"", "a", 1, 0},
+        {"abcabc", "bc", 2, 0},
+        {"abcabc", "bc", 0, 0},
+        {"abc", "b", -1, 0},
+        {"1234567890<> ", " ", 1, 13},
         {"1234567890<> ", "=", 1, 0},
     };
     for (const auto& c : cases)
@@ -117,9 +128,27 @@ TEST(TranslateIssue, EveryFormBecomesARealCondition) {
 }
 
 TEST(TranslateIssue, TextsThatFormNoConditionAreIncomplete) {
-    for (std::string typed : {"between 5", "and", "5 <", ">5 10", "between 5 and", "between and 5", "in", "not",
-                              "not not 5", "or 5", "5 or", "5 and and 6", "<", "<>", "><5", "<<5", "null 5",
-                              "in not 5", "between 1 or 2", "5 not", "5 null"}) {
+    for (std::string typed : {"between 5",
+                              "and",
+                              "5 <",
+                              ">5 10",
+                              "between 5 and",
+                              "between and 5",
+                              "in",
+                              "not",
+                              "not not 5",
+                              "or 5",
+                              "5 or",
+                              "5 and and 6",
+                              "<",
+                              "<>",
+                              "><5",
+                              "<<5",
+                              "null 5",
+                              "in not 5",
+                              "between 1 or 2",
+                              "5 not",
+                              "5 null"}) {
         NumFieldCheck n = parseNumField(typed);
         ASSERT_TRUE(n.passed) << typed;
         IssueCondition r = translateIssue(n.text);
@@ -169,7 +198,8 @@ TEST(WhereClause, TheWorkedExampleInBothStates) {
     EXPECT_EQ(andState.problem, WhereClause::Problem::None);
     EXPECT_EQ(andState.sql, " where 1 = 1  AND  line = 5 AND  author_name like '%lathe%'");
     std::string count = std::string(countStatementHead) + andState.sql;
-    EXPECT_EQ(count, "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  line = 5 AND  author_name like '%lathe%'");
+    EXPECT_EQ(count,
+              "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  line = 5 AND  author_name like '%lathe%'");
     EXPECT_EQ(reduceBlanks(count),
               "Select count(*) as linhas from v_jov_idx where 1 = 1 AND line = 5 AND author_name like '%lathe%'");
     EXPECT_EQ(buildWhereClause(" where 1 <> 1 ", " or ", c).sql,

@@ -83,8 +83,12 @@ void QueryWindowTest::TearDown() {
     main.reset();
 }
 
-void QueryWindowTest::enterCriteria() { QTest::mouseClick(win->Btn_EntQry, Qt::LeftButton); }
+void QueryWindowTest::enterCriteria() {
+    QTest::mouseClick(win->Btn_EntQry, Qt::LeftButton);
+}
 
-void QueryWindowTest::run() { QTest::mouseClick(win->Btn_ExecQry, Qt::LeftButton); }
+void QueryWindowTest::run() {
+    QTest::mouseClick(win->Btn_ExecQry, Qt::LeftButton);
+}
 
 } // namespace jov::test

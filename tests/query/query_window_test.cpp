@@ -18,10 +18,13 @@ using namespace jov::test;
 
 namespace {
 
-const std::string pattern = "  -*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*"
-                            "-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
+const std::string pattern =
+    "  -*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*"
+    "-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
 
-std::string resultOf(const std::string& where) { return "Select * from v_jov_idx " + where; }
+std::string resultOf(const std::string& where) {
+    return "Select * from v_jov_idx " + where;
+}
 
 } // namespace
 
@@ -43,9 +46,9 @@ TEST_F(QueryWindowTest, OpensWithEveryRowInLineOrderAndTheTotalCount) {
     EXPECT_EQ(win->MI_Close->text(), "Browse results");
     EXPECT_TRUE(win->Btn_Browse->isEnabled());
     EXPECT_FALSE(win->E_messages->isVisible());
-    EXPECT_EQ(win->DBN_jov_idx_query->visibleButtons(),
-              jov::DBNavigator::First | jov::DBNavigator::Prior | jov::DBNavigator::Next | jov::DBNavigator::Last |
-                  jov::DBNavigator::Cancel | jov::DBNavigator::Refresh);
+    EXPECT_EQ(win->DBN_jov_idx_query->visibleButtons(), jov::DBNavigator::First | jov::DBNavigator::Prior |
+                                                            jov::DBNavigator::Next | jov::DBNavigator::Last |
+                                                            jov::DBNavigator::Cancel | jov::DBNavigator::Refresh);
     win->DBN_jov_idx_query->click(jov::DBNavigator::Last);
     EXPECT_EQ(win->DBE_line->text(), "10");
     EXPECT_FALSE(win->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -103,7 +106,8 @@ TEST_F(QueryWindowTest, TheWorkedExampleInBothStates) {
               "Select * from v_jov_idx  where 1 = 1  AND  line = 5 AND  author_name like '%lathe%'");
     auto lines = logLines(log());
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], "Select count(*) as linhas from v_jov_idx where 1 = 1 AND line = 5 AND author_name like '%lathe%'");
+    EXPECT_EQ(lines[1],
+              "Select count(*) as linhas from v_jov_idx where 1 = 1 AND line = 5 AND author_name like '%lathe%'");
     EXPECT_EQ(lines[2], "Select * from v_jov_idx where 1 = 1 AND line = 5 AND author_name like '%lathe%'");
     // Line 5 is by Ann O'Neil: no match in the AND state.
     EXPECT_TRUE(win->E_messages->isVisible());
@@ -192,8 +196,7 @@ TEST_F(QueryWindowTest, TheIssueCheckAsTheCriteriaShowItAgain) {
         SCOPED_TRACE(c.typed);
         enterCriteria();
         win->E_issue->setText(QString::fromStdString(c.typed));
-        EXPECT_TRUE(win->Parse_Num_Field(win->E_issue->text(), "N") ==
-                    jov::query::parseNumField(c.typed).passed);
+        EXPECT_TRUE(win->Parse_Num_Field(win->E_issue->text(), "N") == jov::query::parseNumField(c.typed).passed);
         EXPECT_EQ(win->E_issue->text().toStdString(), c.shown);
         // Through the button: the text as normalised is what the criteria show afterwards.
         win->E_issue->setText(QString::fromStdString(c.typed));
@@ -296,8 +299,9 @@ TEST_F(QueryWindowTest, LineYearAndPageTakeWholeNumbersOnly) {
         desktop.messages.clear();
         run();
         ASSERT_EQ(desktop.messages.size(), 1);
-        EXPECT_EQ(desktop.messages[0], QString("The %1 criterion \"%2\" is not a whole number.")
-                                           .arg(names[field], QString::fromStdString(text)));
+        EXPECT_EQ(
+            desktop.messages[0],
+            QString("The %1 criterion \"%2\" is not a whole number.").arg(names[field], QString::fromStdString(text)));
         EXPECT_FALSE(std::filesystem::exists(dir.file("SQL_Queries_JOV.log")));
         EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
         EXPECT_TRUE(edits[field]->isVisible());
@@ -468,8 +472,8 @@ TEST_F(QueryWindowTest, GridAndFormViewByButtonAndByPopup) {
     // Nine columns, no line; the selected row is the current row.
     auto* model = win->DBG_manyrows->gridModel();
     ASSERT_EQ(model->columnCount(), 9);
-    const char* titles[] = {"issue", "year", "month", "page", "author_name", "subject", "key_word", "article_title",
-                            "notes"};
+    const char* titles[] = {"issue",   "year",     "month",         "page", "author_name",
+                            "subject", "key_word", "article_title", "notes"};
     const int widths[] = {45, 45, 120, 45, 200, 200, 200, 200, 200};
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), titles[i]);
@@ -562,9 +566,8 @@ TEST_F(QueryWindowTest, TheCriteriaFollowTheTabOrder) {
     win->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
     enterCriteria();
-    QWidget* expected[] = {win->E_line,    win->E_issue,   win->E_year,       win->E_month,
-                           win->E_page,    win->E_author_name, win->E_subject, win->E_key_word,
-                           win->M_article_title, win->M_notes};
+    QWidget* expected[] = {win->E_line,        win->E_issue,   win->E_year,     win->E_month,         win->E_page,
+                           win->E_author_name, win->E_subject, win->E_key_word, win->M_article_title, win->M_notes};
     win->E_line->setFocus();
     for (std::size_t i = 1; i < std::size(expected); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -653,7 +656,7 @@ TEST_F(QueryWindowTest, HostileCriteriaKeepTheStatementWhole) {
         "*/ /*",
     };
     const std::pair<const char*, const char*> columns[] = {
-        {"E_month", "month"},     {"E_author_name", "author_name"},     {"E_subject", "subject"},
+        {"E_month", "month"},       {"E_author_name", "author_name"},     {"E_subject", "subject"},
         {"E_key_word", "key_word"}, {"M_article_title", "article_title"}, {"M_notes", "notes"},
     };
     const auto db = dir.file("JOV_idx.db");
@@ -676,8 +679,8 @@ TEST_F(QueryWindowTest, HostileCriteriaKeepTheStatementWhole) {
                                          : static_cast<QPlainTextEdit*>(w)->toPlainText().toStdString();
             run();
             ASSERT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
-            EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  " + std::string(column) +
-                                                               " like " + jov::query::containsLiteral(held)));
+            EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  " + std::string(column) + " like " +
+                                                               jov::query::containsLiteral(held)));
             const std::string p = "%" + held + "%";
             const long long expected =
                 scalar(db, "select count(*) from v_jov_idx where " + std::string(column) + " like ?1", &p);
@@ -741,7 +744,7 @@ TEST_F(HandMadeIndexTest, QueriesWorkOnAnyDeclaredTypesAndJoin) {
     };
     const Case cases[] = {
         {"", "15", "", "1"}, {"", "between 10 and 20", "", "2"}, {"3", "", "", "1"},
-        {"", "", "an", "2"}, {"", "not null", "", "3"},           {"", "12 15", "Ben", "1"},
+        {"", "", "an", "2"}, {"", "not null", "", "3"},          {"", "12 15", "Ben", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.issue + "|" + c.line + "|" + c.author);

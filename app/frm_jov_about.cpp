@@ -65,7 +65,9 @@ QString Tjov_about::aboutText() {
     return lines.join(QLatin1Char('\n'));
 }
 
-void Tjov_about::FormCreate() { offerSystemMenuAndMinimizeOnly(); }
+void Tjov_about::FormCreate() {
+    offerSystemMenuAndMinimizeOnly();
+}
 
 void Tjov_about::FormShow() {
     const QRect main = jov::mainWindowBounds();

@@ -16,12 +16,14 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QWindowStateChangeEvent>
 #include <QUrl>
+#include <QWindowStateChangeEvent>
 
 // The pictures live in a resource file of this library; a static library's resources are linked in
 // only when something names them.
-static void initAppResources() { Q_INIT_RESOURCE(jov_app); }
+static void initAppResources() {
+    Q_INIT_RESOURCE(jov_app);
+}
 
 namespace {
 const QString helpFileName = QStringLiteral("JOV_Indexes_help.htm");
@@ -139,7 +141,9 @@ void TJOV_menu::changeEvent(QEvent* event) {
         setGeometry(restoredBounds_);
 }
 
-void TJOV_menu::FormResize() { placeExitButton(50); }
+void TJOV_menu::FormResize() {
+    placeExitButton(50);
+}
 
 void TJOV_menu::placeExitButton(int offset) {
     Btn_Exit->move(jov::half(width()) - jov::half(Btn_Exit->width()), height() - offset);
@@ -153,7 +157,9 @@ void TJOV_menu::LoadDefaultValues() {
     E_font_size->setText(QString::number(font().pointSize()));
 }
 
-void TJOV_menu::SaveDefaultValues() { jov::saveFontSettings(font_app, font_size); }
+void TJOV_menu::SaveDefaultValues() {
+    jov::saveFontSettings(font_app, font_size);
+}
 
 void TJOV_menu::chosefontClick() {
     if (std::optional<QFont> chosen = jov::Desktop::current().chooseFont(this, FontDialog)) {
@@ -187,16 +193,32 @@ void TJOV_menu::showTask(jov::TaskWindow* window, int exitOffset) {
         window->showWindow();
 }
 
-void TJOV_menu::ImportClick() { showTask(jov_import_dbf, 100); }
-void TJOV_menu::query_JOV_IndexClick() { showTask(v_jov_idx_query_g, 100); }
-void TJOV_menu::maintain_jov_idxClick() { showTask(jov_idx, 100); }
-void TJOV_menu::maintain_AuthorsClick() { showTask(authors, 100); }
-void TJOV_menu::maintain_subjectsClick() { showTask(subjects, 100); }
-void TJOV_menu::aboutClick() { showTask(jov_about, 140); }
+void TJOV_menu::ImportClick() {
+    showTask(jov_import_dbf, 100);
+}
+void TJOV_menu::query_JOV_IndexClick() {
+    showTask(v_jov_idx_query_g, 100);
+}
+void TJOV_menu::maintain_jov_idxClick() {
+    showTask(jov_idx, 100);
+}
+void TJOV_menu::maintain_AuthorsClick() {
+    showTask(authors, 100);
+}
+void TJOV_menu::maintain_subjectsClick() {
+    showTask(subjects, 100);
+}
+void TJOV_menu::aboutClick() {
+    showTask(jov_about, 140);
+}
 
 void TJOV_menu::file_baseClick() {}
-void TJOV_menu::file_exitClick() { close(); }
-void TJOV_menu::Btn_ExitClick() { close(); }
+void TJOV_menu::file_exitClick() {
+    close();
+}
+void TJOV_menu::Btn_ExitClick() {
+    close();
+}
 
 void TJOV_menu::closeEvent(QCloseEvent* event) {
     if (!closing_) {

@@ -27,7 +27,9 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
 
 Tjov_import_dbf::~Tjov_import_dbf() = default;
 
-void Tjov_import_dbf::FormCreate() { offerSystemMenuAndMinimizeOnly(); }
+void Tjov_import_dbf::FormCreate() {
+    offerSystemMenuAndMinimizeOnly();
+}
 
 void Tjov_import_dbf::FormShow() {
     const QRect main = jov::mainWindowBounds();
@@ -41,4 +43,6 @@ void Tjov_import_dbf::FormShow() {
     LoadDefaultValues();
 }
 
-void Tjov_import_dbf::Btn_CloseClick() { hide(); }
+void Tjov_import_dbf::Btn_CloseClick() {
+    hide();
+}

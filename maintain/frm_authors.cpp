@@ -39,6 +39,10 @@ void Tauthors::FormShow() {
     LoadDefaultValues();
 }
 
-void Tauthors::closeDatasets() { jov::closeDatasetAtEnd(Sqlite3DS_authors); }
+void Tauthors::closeDatasets() {
+    jov::closeDatasetAtEnd(Sqlite3DS_authors);
+}
 
-void Tauthors::Btn_CloseClick() { hide(); }
+void Tauthors::Btn_CloseClick() {
+    hide();
+}

@@ -60,4 +60,6 @@ void Tjov_idx::closeDatasets() {
     jov::closeDatasetAtEnd(Sqlite3DS_subjects);
 }
 
-void Tjov_idx::Btn_CloseClick() { hide(); }
+void Tjov_idx::Btn_CloseClick() {
+    hide();
+}

@@ -42,6 +42,10 @@ void Tsubjects::FormShow() {
     LoadDefaultValues();
 }
 
-void Tsubjects::closeDatasets() { jov::closeDatasetAtEnd(Sqlite3DS_subjects); }
+void Tsubjects::closeDatasets() {
+    jov::closeDatasetAtEnd(Sqlite3DS_subjects);
+}
 
-void Tsubjects::Btn_CloseClick() { hide(); }
+void Tsubjects::Btn_CloseClick() {
+    hide();
+}

@@ -1,9 +1,9 @@
 #include "db/ui/desktop.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -22,8 +22,7 @@ public:
         return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), text,
                                      QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     }
-    QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
-                         const QString& filter) override {
+    QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
         return QFileDialog::getOpenFileName(parent, caption, dir, filter);
     }
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override {
@@ -54,12 +53,20 @@ double Desktop::screenDotsPerInch() {
     return s ? s->logicalDotsPerInchY() : 96.0;
 }
 
-Desktop& Desktop::current() { return installed ? *installed : realDesktop(); }
+Desktop& Desktop::current() {
+    return installed ? *installed : realDesktop();
+}
 
-void Desktop::install(Desktop* desktop) { installed = desktop; }
+void Desktop::install(Desktop* desktop) {
+    installed = desktop;
+}
 
-void reportError(const std::exception& e) { Desktop::current().error(QString::fromUtf8(e.what())); }
+void reportError(const std::exception& e) {
+    Desktop::current().error(QString::fromUtf8(e.what()));
+}
 
-void reportUnknownError() { Desktop::current().error(QStringLiteral("An unknown error occurred.")); }
+void reportUnknownError() {
+    Desktop::current().error(QStringLiteral("An unknown error occurred."));
+}
 
 } // namespace jov

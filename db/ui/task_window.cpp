@@ -1,8 +1,8 @@
 #include "db/ui/task_window.h"
 
+#include "db/table_dataset.h"
 #include "db/ui/desktop.h"
 #include "db/ui/settings.h"
-#include "db/table_dataset.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -20,15 +20,19 @@ void closeDatasetAtEnd(TableDataset& dataset) {
         dataset.close();
     } catch (const std::exception& e) {
         const std::size_t left = dataset.pendingCount();
-        std::string text = dataset.name() + ": " + std::to_string(left) + (left == 1 ? " change was" : " changes were") +
-                           " not written to " + dataset.fileName().string() +
-                           " and will be lost when the program ends.\n" + e.what();
+        std::string text = dataset.name() + ": " + std::to_string(left) +
+                           (left == 1 ? " change was" : " changes were") + " not written to " +
+                           dataset.fileName().string() + " and will be lost when the program ends.\n" + e.what();
         throw std::runtime_error(text);
     }
 }
 
-QWidget* mainWindow() { return theMainWindow; }
-void setMainWindow(QWidget* w) { theMainWindow = w; }
+QWidget* mainWindow() {
+    return theMainWindow;
+}
+void setMainWindow(QWidget* w) {
+    theMainWindow = w;
+}
 
 QRect mainWindowBounds() {
     if (!theMainWindow)
@@ -56,7 +60,9 @@ void TaskWindow::offerSystemMenuAndMinimizeOnly() {
         show();
 }
 
-void TaskWindow::LoadDefaultValues() { loadFontSettings(*this); }
+void TaskWindow::LoadDefaultValues() {
+    loadFontSettings(*this);
+}
 
 void TaskWindow::showWindow() {
     if (isMinimized())

@@ -25,7 +25,9 @@ void setMainWindow(QWidget* w);
 QRect mainWindowBounds();
 
 // Half of a size, truncated towards zero, as every placement takes it before subtracting.
-constexpr int half(int size) { return size / 2; }
+constexpr int half(int size) {
+    return size / 2;
+}
 
 class TaskWindow : public QWidget {
     Q_OBJECT

@@ -7,9 +7,13 @@
 
 namespace jov::test {
 
-void SettingsFileGuard::write(const std::string& bytes) { writeFile(path(), bytes); }
+void SettingsFileGuard::write(const std::string& bytes) {
+    writeFile(path(), bytes);
+}
 
-std::string SettingsFileGuard::read() { return readFile(path()); }
+std::string SettingsFileGuard::read() {
+    return readFile(path());
+}
 
 void runSql(const std::filesystem::path& db, const std::string& sql) {
     sqlite3* c = nullptr;

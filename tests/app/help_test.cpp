@@ -14,8 +14,8 @@ TEST(Help, MissingFileIsToldWithTheDirectory) {
     TJOV_menu menu;
     menu.help->trigger();
     ASSERT_EQ(desktop.messages.size(), 1);
-    EXPECT_EQ(desktop.messages[0], "The Help file doesn't exist in the " + QString::fromStdString(dir.path().string()) +
-                                       " directory.");
+    EXPECT_EQ(desktop.messages[0],
+              "The Help file doesn't exist in the " + QString::fromStdString(dir.path().string()) + " directory.");
     EXPECT_TRUE(desktop.openedUrls.isEmpty());
 }
 

@@ -1,8 +1,13 @@
 // The settings file and the application font: loading into every window, the font choice and
 // the save, and the conversion of the size.
+#include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
 #include "db/ui/settings.h"
+#include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"
+#include "maintain/frm_jov_idx.h"
+#include "maintain/frm_subjects.h"
+#include "query/frm_v_jov_idx_query_g.h"
 #include "tests/app/app_support.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
@@ -16,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -97,6 +104,33 @@ TEST_F(SettingsTest, TheFileBesideTheProgramIsReadWhateverTheWorkingDirectoryHol
     authors.allowClose();
 }
 
+TEST_F(SettingsTest, EveryWindowTakesTheFontEachTimeItIsShown) {
+    settings("[Settings]\nFont=Tahoma\nFontSize=12\n");
+    menu.setGeometry(0, 0, 1280, 960);
+    std::vector<std::unique_ptr<jov::TaskWindow>> windows;
+    windows.push_back(std::make_unique<Tauthors>(&menu));
+    windows.push_back(std::make_unique<Tsubjects>(&menu));
+    windows.push_back(std::make_unique<Tjov_idx>(&menu));
+    windows.push_back(std::make_unique<Tjov_about>());
+    windows.push_back(std::make_unique<Tjov_import_dbf>(&menu));
+    windows.push_back(std::make_unique<Tv_jov_idx_query_g>(&menu));
+    for (auto& w : windows) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->showWindow();
+        EXPECT_EQ(w->font().family(), "Tahoma");
+        EXPECT_EQ(w->font().pointSize(), 12);
+        w->hide();
+        // A change of the file reaches the window at its next showing.
+        SettingsFileGuard::write("[Settings]\nFont=Courier New\nFontSize=14\n");
+        w->showWindow();
+        EXPECT_EQ(w->font().family(), "Courier New");
+        EXPECT_EQ(w->font().pointSize(), 14);
+        SettingsFileGuard::write("[Settings]\nFont=Tahoma\nFontSize=12\n");
+        w->allowClose();
+    }
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
 TEST_F(SettingsTest, ASizeThatIsNoWholeNumberFailsAfterTheNameIsApplied) {
     for (const char* size : {"FontSize=12pt\n", "FontSize=\n", ""}) {
         SCOPED_TRACE(size);
@@ -175,8 +209,9 @@ TEST_F(SettingsTest, CancelledDialogAtFirstUseSavesTheCurrentNameAndTheStartingS
     QSettings saved(jov::settingsFilePath(), QSettings::IniFormat);
     EXPECT_EQ(saved.value("Settings/Font").toString(), "Tahoma");
     EXPECT_EQ(saved.value("Settings/FontSize").toString(), QString::number(expected));
-    if (desktop.screenDotsPerInch() == 96)
+    if (desktop.screenDotsPerInch() == 96) {
         EXPECT_EQ(expected, 11);
+    }
 }
 
 TEST_F(SettingsTest, AFontNameWithACommaReadsBackWhole) {

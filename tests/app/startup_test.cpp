@@ -25,8 +25,8 @@ namespace {
 using jov::test::queryText;
 using jov::test::runSql;
 
-const char* const windowOrder[] = {"JOV_menu",       "authors",       "subjects",         "jov_idx",
-                                   "jov_about",      "jov_import_dbf", "v_jov_idx_query_g"};
+const char* const windowOrder[] = {"JOV_menu",  "authors",        "subjects",         "jov_idx",
+                                   "jov_about", "jov_import_dbf", "v_jov_idx_query_g"};
 
 void fillIndex(const std::filesystem::path& db) {
     runSql(db, "insert into authors values (1, 'Ann Carver', null), (2, 'Bo Lindqvist', 'turning');"
@@ -47,7 +47,8 @@ TEST(StartUp, WindowsAreMadeInTheirOrderAndGoInTheReverseOrder) {
         for (std::size_t i = 0; i < 7; ++i) {
             EXPECT_EQ(windows.all()[i]->objectName().toStdString(), windowOrder[i]);
             const std::string name = windowOrder[i];
-            QObject::connect(windows.all()[i].get(), &QObject::destroyed, [&destroyed, name] { destroyed.push_back(name); });
+            QObject::connect(windows.all()[i].get(), &QObject::destroyed,
+                             [&destroyed, name] { destroyed.push_back(name); });
         }
         EXPECT_EQ(jov::mainWindow(), windows.JOV_menu);
         EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
@@ -72,8 +73,8 @@ TEST(StartUp, WithoutADatabaseEachWindowReportsItsErrorAndTheProgramGoesOn) {
 
     // One error for the first dataset of each window that opens one at creation.
     ASSERT_EQ(desktop.errors.size(), 4) << desktop.errors.join("\n").toStdString();
-    const char* firstDatasets[] = {"Sqlite3DS_authors: ", "Sqlite3DS_subjects: ", "Sqlite3DS_jov_idx: ",
-                                   "Sqlite3DS_v_jov_idx: "};
+    const char* firstDatasets[] = {
+        "Sqlite3DS_authors: ", "Sqlite3DS_subjects: ", "Sqlite3DS_jov_idx: ", "Sqlite3DS_v_jov_idx: "};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(desktop.errors[i].startsWith(firstDatasets[i])) << desktop.errors[i].toStdString();
         EXPECT_TRUE(desktop.errors[i].contains("no such table")) << desktop.errors[i].toStdString();
@@ -88,8 +89,8 @@ TEST(StartUp, WithoutADatabaseEachWindowReportsItsErrorAndTheProgramGoesOn) {
     // Every window still exists and can be shown from the menu.
     windows.JOV_menu->setGeometry(50, 50, 1180, 320);
     QAction* items[] = {windows.JOV_menu->maintain_Authors, windows.JOV_menu->maintain_subjects,
-                        windows.JOV_menu->maintain_jov_idx, windows.JOV_menu->about, windows.JOV_menu->Import,
-                        windows.JOV_menu->query_JOV_Index};
+                        windows.JOV_menu->maintain_jov_idx, windows.JOV_menu->about,
+                        windows.JOV_menu->Import,           windows.JOV_menu->query_JOV_Index};
     for (QAction* item : items)
         item->trigger();
     for (std::size_t i = 1; i < 7; ++i)

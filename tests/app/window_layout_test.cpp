@@ -81,8 +81,9 @@ TEST_F(MainWindowTest, MenuHasItsCaptionsInOrder) {
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(menu.MainMenu->actions()[i], barItems[i].action);
         EXPECT_EQ(barItems[i].action->text(), barItems[i].caption);
-        if (barItems[i].name)
+        if (barItems[i].name) {
             EXPECT_EQ(barItems[i].action->objectName(), barItems[i].name);
+        }
     }
     EXPECT_EQ(menu.file_base->objectName(), "file_base");
 }
@@ -101,10 +102,9 @@ TEST_F(MainWindowTest, ExitButtonAndFontRowFollowTheWindowSize) {
 
     menu.aboutClick();
     EXPECT_EQ(menu.Btn_Exit->pos(), QPoint(392, 221));
-    const std::function<void()> taskItems[] = {[&] { menu.ImportClick(); }, [&] { menu.query_JOV_IndexClick(); },
-                                               [&] { menu.maintain_jov_idxClick(); },
-                                               [&] { menu.maintain_AuthorsClick(); },
-                                               [&] { menu.maintain_subjectsClick(); }};
+    const std::function<void()> taskItems[] = {
+        [&] { menu.ImportClick(); }, [&] { menu.query_JOV_IndexClick(); }, [&] { menu.maintain_jov_idxClick(); },
+        [&] { menu.maintain_AuthorsClick(); }, [&] { menu.maintain_subjectsClick(); }};
     for (const auto& click : taskItems) {
         menu.FormResize();
         click();
@@ -219,8 +219,8 @@ struct Placement {
     const char* name;
     std::function<std::unique_ptr<jov::TaskWindow>(QWidget*)> make;
     const char* caption;
-    QRect bounds;    // after the first showing, its top below the main window's working area
-    QRect closeBtn;  // Btn_Close after the first showing
+    QRect bounds;   // after the first showing, its top below the main window's working area
+    QRect closeBtn; // Btn_Close after the first showing
     bool fixedSize;
 };
 
@@ -248,8 +248,9 @@ TEST_P(TaskWindowPlacement, PlacesItselfFromTheMainWindow) {
     EXPECT_EQ(close->geometry(), p.closeBtn);
     EXPECT_EQ(close->text(), "&Close");
     EXPECT_EQ(close->toolTip(), "Hide this form");
-    if (p.fixedSize)
+    if (p.fixedSize) {
         EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    }
 
     // Resized by the user, the window comes back at its size at the next showing.
     if (!p.fixedSize)

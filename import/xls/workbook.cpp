@@ -323,6 +323,10 @@ struct Globals {
     std::vector<std::uint32_t> xfFormat;
 
     void addShared(const std::string& s) {
+        if (s.empty()) {
+            refs.push_back(0);
+            return;
+        }
         if (blockSize - blockUsed < s.size()) {
             blocks.push_back(std::make_unique<char[]>(blockSize));
             blockUsed = 0;
@@ -333,7 +337,7 @@ struct Globals {
         refs.push_back(offset << 24 | s.size());
     }
     std::string_view shared(std::uint32_t i) const {
-        if (i >= refs.size())
+        if (i >= refs.size() || (refs[i] & 0xFFFFFF) == 0)
             return {};
         const std::uint64_t offset = refs[i] >> 24;
         return {blocks[offset / blockSize].get() + offset % blockSize, std::size_t(refs[i] & 0xFFFFFF)};
@@ -497,7 +501,9 @@ private:
                 cells[out++] = cells[i];
         }
         cells.resize(out);
-        cells.shrink_to_fit();
+        // Giving back a small surplus would cost a second copy of the whole list.
+        if (cells.capacity() > cells.size() + cells.size() / 4)
+            cells.shrink_to_fit();
         s_.rowStart_.assign(std::size_t(s_.lastRow_) + 2, 0);
         std::size_t i = 0;
         for (std::uint32_t row = 0; row <= s_.lastRow_ + 1; ++row) {

@@ -183,6 +183,7 @@ TEST(XlsReader, SmallWorkbookInTheMiniStream) {
     const Sheet& s = wb.firstWorksheet();
     EXPECT_EQ(s.cellText(0, 0), "mini");
     EXPECT_EQ(s.cellText(0, 1), "7");
+    EXPECT_EQ(s.cellText(0, 2), "");
 }
 
 TEST(XlsReader, DatesOfThe1904System) {

@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev
-    python3-xlwt python3-xlrd libfreexl-dev
+    python3-xlwt python3-xlrd libfreexl-dev locales-all
     imagemagick x11-utils xdotool openbox
 )
 missing=()

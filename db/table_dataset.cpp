@@ -525,7 +525,6 @@ void TableDataset::open() {
 
     fields_ = std::move(fields);
     rows_ = std::move(rows);
-    rows_.shrink_to_fit();
     active_ = true;
     state_ = DatasetState::Browse;
     highestKey_.reset();

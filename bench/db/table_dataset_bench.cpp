@@ -3,7 +3,9 @@
 //   1. opening jov_idx whole, and "select * from v_jov_idx order by line" (goal: at most 1.3x);
 //   2. applying 10,000 pending updates (goal: at most 1.5x raw prepared updates in one transaction);
 //   3. memory of the open 200k-row dataset (goal: at most 2.5x the bytes of its values).
-// Each time is the best of several runs; runs of the two sides alternate.
+// Each time is the best of several runs; runs of the two sides alternate. Both wall-clock and
+// process CPU time are shown: on a busy machine the CPU time is the steadier of the two, while the
+// wall-clock time of a write also counts the waits for the disk.
 
 #include "db/demo_index.h"
 #include "db/table_dataset.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <malloc.h>
@@ -24,20 +27,41 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 9;
 
-double seconds(const std::function<void()>& f) {
+struct Time {
+    double wall;
+    double cpu;
+};
+
+double cpuNow() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+Time seconds(const std::function<void()>& f) {
     auto t0 = Clock::now();
+    double c0 = cpuNow();
     f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    return {std::chrono::duration<double>(Clock::now() - t0).count(), cpuNow() - c0};
 }
 
 // Best times of two sides, alternating.
-std::pair<double, double> race(const std::function<double()>& ours, const std::function<double()>& raw) {
-    double a = 1e30, b = 1e30;
+std::pair<Time, Time> race(const std::function<Time()>& ours, const std::function<Time()>& raw) {
+    Time a{1e30, 1e30}, b{1e30, 1e30};
     for (int i = 0; i < kRuns; ++i) {
-        a = std::min(a, ours());
-        b = std::min(b, raw());
+        Time x = ours();
+        a = {std::min(a.wall, x.wall), std::min(a.cpu, x.cpu)};
+        Time y = raw();
+        b = {std::min(b.wall, y.wall), std::min(b.cpu, y.cpu)};
     }
     return {a, b};
+}
+
+void print(const char* figure, const std::string& what, Time ours, Time raw, double goal) {
+    std::printf("%s %-44s dataset %6.1f ms (cpu %6.1f)  raw loop %6.1f ms (cpu %6.1f)  ratio %.2f (cpu %.2f), goal <= "
+                "%.1f\n",
+                figure, what.c_str(), ours.wall * 1e3, ours.cpu * 1e3, raw.wall * 1e3, raw.cpu * 1e3,
+                ours.wall / raw.wall, ours.cpu / raw.cpu, goal);
 }
 
 struct Raw {
@@ -88,14 +112,13 @@ void figureOpen(const std::filesystem::path& p, const char* label, const std::st
             ds.setFileName(p);
             ds.setTableName("jov_idx");
             ds.setSql(sql);
-            double t = seconds([&] { ds.open(); });
+            Time t = seconds([&] { ds.open(); });
             if (ds.recordCount() != 200000)
                 throw std::runtime_error("unexpected row count");
             return t;
         },
         [&] { return seconds([&] { rawRead(p, sql); }); });
-    std::printf("1. open %-42s dataset %7.1f ms  raw loop %7.1f ms  ratio %.2f (goal <= 1.3)\n", label, ours * 1e3,
-                raw * 1e3, ours / raw);
+    print("1.", std::string("open ") + label, ours, raw, 1.3);
 }
 
 void figureApply(const std::filesystem::path& p) {
@@ -139,9 +162,7 @@ void figureApply(const std::filesystem::path& p) {
                 sqlite3_finalize(st);
             });
         });
-    std::printf("2. apply %d pending updates                    dataset %7.1f ms  raw loop %7.1f ms  ratio %.2f "
-                "(goal <= 1.5)\n",
-                kUpdates, ours * 1e3, raw * 1e3, ours / raw);
+    print("2.", "apply " + std::to_string(kUpdates) + " pending updates", ours, raw, 1.5);
 }
 
 void figureMemory(const std::filesystem::path& p) {
@@ -178,8 +199,8 @@ int main(int argc, char** argv) {
         }
         auto p = dir / "JOV_idx.db";
         if (!std::filesystem::exists(p)) {
-            double t = seconds([&] { jov::makeDemoIndex(p, jov::kBenchIndex); });
-            std::printf("made the benchmark index %s in %.1f s\n", p.c_str(), t);
+            Time t = seconds([&] { jov::makeDemoIndex(p, jov::kBenchIndex); });
+            std::printf("made the benchmark index %s in %.1f s\n", p.c_str(), t.wall);
         }
         figureOpen(p, "\"Select * from jov_idx;\"", "Select * from jov_idx;");
         figureOpen(p, "\"select * from v_jov_idx order by line\"", "select * from v_jov_idx order by line");

@@ -16,11 +16,19 @@ constexpr std::uint32_t endOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t freeSector = 0xFFFFFFFF;
 constexpr std::uint64_t wholeChain = ~std::uint64_t(0);
 
-std::uint16_t u16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const unsigned char* p) { return std::uint32_t(u16(p)) | (std::uint32_t(u16(p + 2)) << 16); }
-std::uint64_t u64(const unsigned char* p) { return std::uint64_t(u32(p)) | (std::uint64_t(u32(p + 4)) << 32); }
+std::uint16_t u16(const unsigned char* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+std::uint32_t u32(const unsigned char* p) {
+    return std::uint32_t(u16(p)) | (std::uint32_t(u16(p + 2)) << 16);
+}
+std::uint64_t u64(const unsigned char* p) {
+    return std::uint64_t(u32(p)) | (std::uint64_t(u32(p + 4)) << 32);
+}
 
-char16_t foldCase(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
+char16_t foldCase(char16_t c) {
+    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+}
 
 bool sameName(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() &&
@@ -76,7 +84,9 @@ private:
 
 } // namespace
 
-void damaged(const std::string& detail) { throw Fault(Fault::Kind::Damaged, detail); }
+void damaged(const std::string& detail) {
+    throw Fault(Fault::Kind::Damaged, detail);
+}
 
 void MemorySource::read(std::uint64_t offset, void* dst, std::size_t n) {
     if (offset > bytes_.size() || n > bytes_.size() - offset)
@@ -97,7 +107,9 @@ FileSource::FileSource(const std::string& path) {
     size_ = std::uint64_t(st.st_size);
 }
 
-FileSource::~FileSource() { ::close(fd_); }
+FileSource::~FileSource() {
+    ::close(fd_);
+}
 
 void FileSource::read(std::uint64_t offset, void* dst, std::size_t n) {
     if (offset > size_ || n > size_ - offset)
@@ -245,8 +257,8 @@ std::unique_ptr<StreamReader> CompoundFile::openStream(std::u16string_view name)
     std::vector<std::uint32_t> miniFat;
     const std::uint64_t sectorSize = std::uint64_t(1) << shift_;
     std::vector<unsigned char> sector(static_cast<std::size_t>(sectorSize));
-    for (std::uint32_t id : chain(firstMiniFat_, std::uint64_t(miniFatSectors_) * sectorSize, shift_, fat_,
-                                  sectorCount_)) {
+    for (std::uint32_t id :
+         chain(firstMiniFat_, std::uint64_t(miniFatSectors_) * sectorSize, shift_, fat_, sectorCount_)) {
         source_.read(sectorOffset(id), sector.data(), sector.size());
         for (std::size_t k = 0; k < sector.size() / 4; ++k)
             miniFat.push_back(u32(sector.data() + 4 * k));

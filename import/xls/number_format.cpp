@@ -9,7 +9,9 @@ namespace jov::xls {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 bool startsWithNoCase(std::string_view s, std::size_t i, std::string_view word) {
     if (s.size() - i < word.size())
@@ -64,43 +66,80 @@ std::string generalNumber(double v, std::string_view decimalPoint) {
 
 std::string_view builtinFormatCode(unsigned index) {
     switch (index) {
-    case 0: return "General";
-    case 1: return "0";
-    case 2: return "0.00";
-    case 3: return "#,##0";
-    case 4: return "#,##0.00";
-    case 5: return "\"$\"#,##0_);(\"$\"#,##0)";
-    case 6: return "\"$\"#,##0_);[Red](\"$\"#,##0)";
-    case 7: return "\"$\"#,##0.00_);(\"$\"#,##0.00)";
-    case 8: return "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)";
-    case 9: return "0%";
-    case 10: return "0.00%";
-    case 11: return "0.00E+00";
-    case 12: return "# ?/?";
-    case 13: return "# ?\?/?\?";
-    case 14: return "m/d/yyyy";
-    case 15: return "d-mmm-yy";
-    case 16: return "d-mmm";
-    case 17: return "mmm-yy";
-    case 18: return "h:mm AM/PM";
-    case 19: return "h:mm:ss AM/PM";
-    case 20: return "h:mm";
-    case 21: return "h:mm:ss";
-    case 22: return "m/d/yyyy h:mm";
-    case 37: return "#,##0_);(#,##0)";
-    case 38: return "#,##0_);[Red](#,##0)";
-    case 39: return "#,##0.00_);(#,##0.00)";
-    case 40: return "#,##0.00_);[Red](#,##0.00)";
-    case 41: return "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)";
-    case 42: return "_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)";
-    case 43: return "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
-    case 44: return "_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)";
-    case 45: return "mm:ss";
-    case 46: return "[h]:mm:ss";
-    case 47: return "mm:ss.0";
-    case 48: return "##0.0E+0";
-    case 49: return "@";
-    default: return "";
+    case 0:
+        return "General";
+    case 1:
+        return "0";
+    case 2:
+        return "0.00";
+    case 3:
+        return "#,##0";
+    case 4:
+        return "#,##0.00";
+    case 5:
+        return "\"$\"#,##0_);(\"$\"#,##0)";
+    case 6:
+        return "\"$\"#,##0_);[Red](\"$\"#,##0)";
+    case 7:
+        return "\"$\"#,##0.00_);(\"$\"#,##0.00)";
+    case 8:
+        return "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)";
+    case 9:
+        return "0%";
+    case 10:
+        return "0.00%";
+    case 11:
+        return "0.00E+00";
+    case 12:
+        return "# ?/?";
+    case 13:
+        return "# ?\?/?\?";
+    case 14:
+        return "m/d/yyyy";
+    case 15:
+        return "d-mmm-yy";
+    case 16:
+        return "d-mmm";
+    case 17:
+        return "mmm-yy";
+    case 18:
+        return "h:mm AM/PM";
+    case 19:
+        return "h:mm:ss AM/PM";
+    case 20:
+        return "h:mm";
+    case 21:
+        return "h:mm:ss";
+    case 22:
+        return "m/d/yyyy h:mm";
+    case 37:
+        return "#,##0_);(#,##0)";
+    case 38:
+        return "#,##0_);[Red](#,##0)";
+    case 39:
+        return "#,##0.00_);(#,##0.00)";
+    case 40:
+        return "#,##0.00_);[Red](#,##0.00)";
+    case 41:
+        return "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)";
+    case 42:
+        return "_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)";
+    case 43:
+        return "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
+    case 44:
+        return "_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)";
+    case 45:
+        return "mm:ss";
+    case 46:
+        return "[h]:mm:ss";
+    case 47:
+        return "mm:ss.0";
+    case 48:
+        return "##0.0E+0";
+    case 49:
+        return "@";
+    default:
+        return "";
     }
 }
 
@@ -161,9 +200,8 @@ NumberFormat::Section NumberFormat::parseSection(std::string_view code, std::siz
             i = end + 1;
             if (!inner.empty() && inner[0] == '$') {
                 literal(inner.substr(1, inner.find('-') == std::string_view::npos ? inner.npos : inner.find('-') - 1));
-            } else if (!inner.empty() && std::all_of(inner.begin(), inner.end(), [&](char x) {
-                           return lower(x) == lower(inner[0]);
-                       })) {
+            } else if (!inner.empty() &&
+                       std::all_of(inner.begin(), inner.end(), [&](char x) { return lower(x) == lower(inner[0]); })) {
                 const char k = lower(inner[0]);
                 const int n = int(std::min<std::size_t>(inner.size(), 64));
                 if (k == 'h')
@@ -205,8 +243,11 @@ NumberFormat::Section NumberFormat::parseSection(std::string_view code, std::siz
             s.tokens.push_back({Kind::AmPm, 1, std::string(code.substr(i, 3))});
             i += 3;
         } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's') {
-            const Kind k = lc == 'y' ? Kind::Year : lc == 'm' ? Kind::Month : lc == 'd' ? Kind::Day
-                         : lc == 'h' ? Kind::Hour : Kind::Second;
+            const Kind k = lc == 'y'   ? Kind::Year
+                           : lc == 'm' ? Kind::Month
+                           : lc == 'd' ? Kind::Day
+                           : lc == 'h' ? Kind::Hour
+                                       : Kind::Second;
             s.tokens.push_back({k, run(lc), {}});
         } else {
             literal(code.substr(i, 1));
@@ -404,8 +445,8 @@ std::string NumberFormat::formatNumber(const Section& s, double v, bool negative
     }
     if (scientific) {
         std::string e = std::to_string(std::abs(exponent));
-        const std::size_t width = std::count_if(expDigits.begin(), expDigits.end(),
-                                                [&](std::size_t k) { return t[k].kind == Kind::Digit0; });
+        const std::size_t width =
+            std::count_if(expDigits.begin(), expDigits.end(), [&](std::size_t k) { return t[k].kind == Kind::Digit0; });
         if (e.size() < width)
             e.insert(0, width - e.size(), '0');
         for (std::size_t k : expDigits)
@@ -420,17 +461,29 @@ std::string NumberFormat::formatNumber(const Section& s, double v, bool negative
         if (silent[k])
             continue;
         switch (t[k].kind) {
-        case Kind::Literal: out += t[k].text; break;
-        case Kind::Point: out += k == pointAt ? std::string(point) : "."; break;
-        case Kind::Percent: out += '%'; break;
-        case Kind::Comma: out += ','; break;
+        case Kind::Literal:
+            out += t[k].text;
+            break;
+        case Kind::Point:
+            out += k == pointAt ? std::string(point) : ".";
+            break;
+        case Kind::Percent:
+            out += '%';
+            break;
+        case Kind::Comma:
+            out += ',';
+            break;
         case Kind::General:
-        case Kind::Text: out += generalNumber(x, point); break;
+        case Kind::Text:
+            out += generalNumber(x, point);
+            break;
         case Kind::ExpPlus:
         case Kind::ExpMinus:
             out += k == expAt ? piece[k] : std::string(t[k].kind == Kind::ExpPlus ? "E+" : "E-");
             break;
-        default: out += piece[k]; break;
+        default:
+            out += piece[k];
+            break;
         }
     }
     return out;
@@ -479,8 +532,12 @@ std::string NumberFormat::formatDate(const Section& s, double v, bool date1904, 
     std::string out;
     for (const Token& t : s.tokens) {
         switch (t.kind) {
-        case Kind::Literal: out += t.text; break;
-        case Kind::Year: out += t.count <= 2 ? padded(y % 100, 2) : padded(y, 4); break;
+        case Kind::Literal:
+            out += t.text;
+            break;
+        case Kind::Year:
+            out += t.count <= 2 ? padded(y % 100, 2) : padded(y, 4);
+            break;
         case Kind::Month:
             if (t.count <= 2)
                 out += padded(m, t.count);
@@ -504,8 +561,12 @@ std::string NumberFormat::formatDate(const Section& s, double v, bool date1904, 
             out += padded(h, std::min(t.count, 2));
             break;
         }
-        case Kind::Minute: out += padded(minute, std::min(t.count, 2)); break;
-        case Kind::Second: out += padded(second, std::min(t.count, 2)); break;
+        case Kind::Minute:
+            out += padded(minute, std::min(t.count, 2));
+            break;
+        case Kind::Second:
+            out += padded(second, std::min(t.count, 2));
+            break;
         case Kind::Fraction: {
             std::string f = padded(fraction, fracDigits);
             out += point;
@@ -518,12 +579,21 @@ std::string NumberFormat::formatDate(const Section& s, double v, bool date1904, 
             out += t.count == 2 ? (pm ? w.substr(3, 2) : w.substr(0, 2)) : (pm ? w.substr(2, 1) : w.substr(0, 1));
             break;
         }
-        case Kind::ElapsedHours: out += padded(totalSeconds / 3600, t.count); break;
-        case Kind::ElapsedMinutes: out += padded(totalSeconds / 60, t.count); break;
-        case Kind::ElapsedSeconds: out += padded(totalSeconds, t.count); break;
+        case Kind::ElapsedHours:
+            out += padded(totalSeconds / 3600, t.count);
+            break;
+        case Kind::ElapsedMinutes:
+            out += padded(totalSeconds / 60, t.count);
+            break;
+        case Kind::ElapsedSeconds:
+            out += padded(totalSeconds, t.count);
+            break;
         case Kind::General:
-        case Kind::Text: out += generalNumber(v, point); break;
-        default: break;
+        case Kind::Text:
+            out += generalNumber(v, point);
+            break;
+        default:
+            break;
         }
     }
     return out;

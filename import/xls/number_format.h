@@ -25,8 +25,29 @@ public:
 
 private:
     enum class Kind {
-        Literal, Digit0, DigitHash, DigitSpace, Point, Comma, Percent, ExpPlus, ExpMinus, Slash, General, Text,
-        Year, Month, Day, Hour, Minute, Second, Fraction, AmPm, ElapsedHours, ElapsedMinutes, ElapsedSeconds
+        Literal,
+        Digit0,
+        DigitHash,
+        DigitSpace,
+        Point,
+        Comma,
+        Percent,
+        ExpPlus,
+        ExpMinus,
+        Slash,
+        General,
+        Text,
+        Year,
+        Month,
+        Day,
+        Hour,
+        Minute,
+        Second,
+        Fraction,
+        AmPm,
+        ElapsedHours,
+        ElapsedMinutes,
+        ElapsedSeconds
     };
     struct Token {
         Kind kind;

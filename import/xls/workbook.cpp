@@ -37,8 +37,12 @@ enum Record : std::uint16_t {
     rBof = 0x0809,
 };
 
-std::uint16_t u16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const unsigned char* p) { return std::uint32_t(u16(p)) | (std::uint32_t(u16(p + 2)) << 16); }
+std::uint16_t u16(const unsigned char* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+std::uint32_t u32(const unsigned char* p) {
+    return std::uint32_t(u16(p)) | (std::uint32_t(u16(p + 2)) << 16);
+}
 double f64(const unsigned char* p) {
     std::uint64_t bits = std::uint64_t(u32(p)) | (std::uint64_t(u32(p + 4)) << 32);
     double d;
@@ -293,15 +297,24 @@ std::string inlineString(const std::vector<unsigned char>& b, std::size_t at, in
 
 std::string errorText(std::uint8_t code) {
     switch (code) {
-    case 0x00: return "#NULL!";
-    case 0x07: return "#DIV/0!";
-    case 0x0F: return "#VALUE!";
-    case 0x17: return "#REF!";
-    case 0x1D: return "#NAME?";
-    case 0x24: return "#NUM!";
-    case 0x2A: return "#N/A";
-    case 0x2B: return "#GETTING_DATA";
-    default: return "#N/A";
+    case 0x00:
+        return "#NULL!";
+    case 0x07:
+        return "#DIV/0!";
+    case 0x0F:
+        return "#VALUE!";
+    case 0x17:
+        return "#REF!";
+    case 0x1D:
+        return "#NAME?";
+    case 0x24:
+        return "#NUM!";
+    case 0x2A:
+        return "#N/A";
+    case 0x2B:
+        return "#GETTING_DATA";
+    default:
+        return "#N/A";
     }
 }
 
@@ -483,7 +496,8 @@ private:
                 c.string(s_.ownTexts_.back(), false);
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -575,7 +589,8 @@ private:
             if (r.type == rEof)
                 break;
             switch (r.type) {
-            case rFilePass: throw Fault(Fault::Kind::Encrypted, "");
+            case rFilePass:
+                throw Fault(Fault::Kind::Encrypted, "");
             case rDateMode:
                 if (b.size() >= 2)
                     globals->date1904 = u16(b.data()) & 1;
@@ -593,8 +608,11 @@ private:
                 if (b.size() >= 8 && b[5] == 0)
                     sheets.push_back({u32(b.data()), inlineString(b, 6, 1)});
                 break;
-            case rSst: readSharedStrings(r, *globals); break;
-            default: break;
+            case rSst:
+                readSharedStrings(r, *globals);
+                break;
+            default:
+                break;
             }
         }
         buildFormats(*globals, formatCodes, xfFormats);
@@ -671,12 +689,17 @@ std::string Sheet::cellText(std::uint32_t row, std::uint32_t col) const {
     if (!c)
         return {};
     switch (c->kind) {
-    case Kind::SharedText: return std::string(globals_->shared(c->index));
-    case Kind::OwnText: return ownTexts_[c->index];
-    case Kind::Bool: return c->code ? "TRUE" : "FALSE";
-    case Kind::Error: return errorText(c->code);
+    case Kind::SharedText:
+        return std::string(globals_->shared(c->index));
+    case Kind::OwnText:
+        return ownTexts_[c->index];
+    case Kind::Bool:
+        return c->code ? "TRUE" : "FALSE";
+    case Kind::Error:
+        return errorText(c->code);
     case Kind::Number:
-    default: return globals_->format(c->xf).format(c->number, globals_->date1904, decimalPoint());
+    default:
+        return globals_->format(c->xf).format(c->number, globals_->date1904, decimalPoint());
     }
 }
 
@@ -703,6 +726,8 @@ const Sheet& Workbook::firstWorksheet() const& {
     return sheets_.front();
 }
 
-bool Workbook::dates1904() const { return globals_ && globals_->date1904; }
+bool Workbook::dates1904() const {
+    return globals_ && globals_->date1904;
+}
 
 } // namespace jov::xls

@@ -48,9 +48,9 @@ private:
     std::string name_;
     bool hasRows_ = false;
     std::uint32_t lastRow_ = 0;
-    std::vector<Cell> cells_;              // sorted by row, then column
-    std::vector<std::uint32_t> rowStart_;  // index of each row's first cell, lastRow_ + 2 entries
-    std::vector<std::string> ownTexts_;    // texts stored in the cell itself, not in the shared table
+    std::vector<Cell> cells_;             // sorted by row, then column
+    std::vector<std::uint32_t> rowStart_; // index of each row's first cell, lastRow_ + 2 entries
+    std::vector<std::string> ownTexts_;   // texts stored in the cell itself, not in the shared table
     std::shared_ptr<const Globals> globals_;
 };
 

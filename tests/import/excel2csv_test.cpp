@@ -18,7 +18,9 @@ namespace {
 using jov::test::readFile;
 using jov::test::writeFile;
 
-std::string fixture(const std::string& name) { return std::string(JOV_FIXTURES_DIR) + "/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(JOV_FIXTURES_DIR) + "/" + name;
+}
 
 std::string lines(const std::vector<std::string>& ls) {
     std::string out;
@@ -38,7 +40,10 @@ TEST(ExcelToCsv, FieldsEnclosingAndCleanUps) {
         "1|188|2020|\"January\"|12|Boilers|\"A. Smith\"|\"steam\"|\"Making a \"\"small\"\" boiler\"|\"\"",
         "2|188|2020|\"\"|12.5||\"\"|\"\"|\"\"|\"x\"",
         // Only the first of each: "\xC2\xAB" deleted, "\xC2\xAC" deleted, "`S" made "'S".
-        "a\xC2\xAB" "b|c\xC2\xAC" "d|'Sx`S|\"\xC2\xAB" "in enclosed\"|||\"\"|\"\"|\"\"|\"\"",
+        "a\xC2\xAB"
+        "b|c\xC2\xAC"
+        "d|'Sx`S|\"\xC2\xAB"
+        "in enclosed\"|||\"\"|\"\"|\"\"|\"\"",
         // A plain field holding the separator is enclosed.
         "|||\"\"||\"pipe|inside\"|\"\"|\"\"|\"\"|\"\"",
         // So is one that begins with a quotation mark after blanks; "`s" stays.

@@ -14,7 +14,9 @@ using jov::xls::Workbook;
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(JOV_FIXTURES_DIR) + "/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(JOV_FIXTURES_DIR) + "/" + name;
+}
 
 std::string repeatAlphabet(std::size_t n) {
     std::string s;
@@ -38,8 +40,10 @@ struct CellCase {
 // cells.xls, written by xlwt: column B of each row holds one kind of cell.
 const CellCase cellsXls[] = {
     {0, 1, "Plain text"},
-    {1, 1, "A\xC3\xA7\xC3\xBA" "car \xE2\x80\x93 \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC "
-           "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80"},
+    {1, 1,
+     "A\xC3\xA7\xC3\xBA"
+     "car \xE2\x80\x93 \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC "
+     "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80"},
     {2, 1, "188"},
     {3, 1, "12.5"},
     {4, 1, "0.1"},
@@ -117,7 +121,9 @@ TEST(XlsReader, RecordsOfEveryKind) {
         {1, 0, "Hello"},
         {2, 0, "Phonetic"},
         {3, 0, smiley},
-        {4, 0, "\xC3\xBF\xC3\xA9" "abcd"},
+        {4, 0,
+         "\xC3\xBF\xC3\xA9"
+         "abcd"},
         {5, 0, ""},
         {6, 0, "Inline \xC3\xBC"},
         {7, 0, "42"},
@@ -169,8 +175,8 @@ TEST(XlsReader, LongSharedStringsOverSeveralRecords) {
 TEST(XlsReader, FormulaCellsGiveTheirCachedResults) {
     const Workbook wb = Workbook::open(fixture("formulas.xls"));
     const Sheet& s = wb.firstWorksheet();
-    const char* expected[] = {"3.5",   "concat", "TRUE",   "FALSE", "#DIV/0!", "#N/A", "#VALUE!",
-                              "#VALUE!", "#REF!", "#NAME?", "#VALUE!", "",       nullptr, "2.5"};
+    const char* expected[] = {"3.5",     "concat", "TRUE",   "FALSE",   "#DIV/0!", "#N/A",  "#VALUE!",
+                              "#VALUE!", "#REF!",  "#NAME?", "#VALUE!", "",        nullptr, "2.5"};
     for (std::uint32_t r = 0; r < 14; ++r)
         if (expected[r])
             EXPECT_EQ(s.cellText(r, 1), expected[r]) << "row " << r;
@@ -218,11 +224,8 @@ struct RowCase {
 
 TEST(XlsReader, LastRowCountsCellsAndRowsWithTheirOwnHeight) {
     const RowCase cases[] = {
-        {"rows_0_to_3.xls", true, 3},
-        {"title_only.xls", true, 0},
-        {"no_cells.xls", false, 0},
-        {"height_45.xls", true, 45},
-        {"height_only.xls", true, 3},
+        {"rows_0_to_3.xls", true, 3}, {"title_only.xls", true, 0},  {"no_cells.xls", false, 0},
+        {"height_45.xls", true, 45},  {"height_only.xls", true, 3},
     };
     for (const RowCase& c : cases) {
         const Workbook wb = Workbook::open(fixture(c.file));

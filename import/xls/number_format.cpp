@@ -46,6 +46,50 @@ const char* const monthNames[] = {"January", "February", "March",     "April",  
                                   "July",    "August",   "September", "October", "November", "December"};
 const char* const dayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
+// The digits of v (not negative) rounded half away from zero to `decimals` places, as the spreadsheet
+// shows them: first reduced to the 15 significant digits it keeps, so 1.005 shows as 1.01.
+void roundedDigits(double v, int decimals, std::string& intPart, std::string& fracPart) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    const std::string_view sci(buf, std::size_t(res.ptr - buf));
+    const std::size_t e = sci.find('e');
+    std::string all;
+    for (char c : sci.substr(0, e))
+        if (c != '.')
+            all += c;
+    int exponent = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    long long point = exponent + 1; // digits before the decimal point
+    if (point <= 0) {
+        all.insert(0, std::size_t(-point), '0');
+        point = 0;
+    }
+    if (all.size() < std::size_t(point))
+        all.append(std::size_t(point) - all.size(), '0');
+    const std::size_t keep = std::size_t(point) + std::size_t(decimals);
+    if (all.size() > keep) {
+        const bool up = all[keep] >= '5';
+        all.resize(keep);
+        for (std::size_t i = keep; up; --i) {
+            if (i == 0) {
+                all.insert(0, 1, '1');
+                ++point;
+                break;
+            }
+            if (all[i - 1] == '9') {
+                all[i - 1] = '0';
+            } else {
+                ++all[i - 1];
+                break;
+            }
+        }
+    } else {
+        all.append(keep - all.size(), '0');
+    }
+    intPart = all.substr(0, std::size_t(point));
+    fracPart = all.substr(std::size_t(point));
+}
+
 constexpr long long days1899_12_30 = -25569; // relative to 1970-01-01
 constexpr long long days1904_01_01 = -24107;
 
@@ -56,8 +100,12 @@ std::string generalNumber(double v, std::string_view decimalPoint) {
         return "#NUM!";
     if (v == 0)
         return "0";
+    // Plain digits wherever they are not absurdly long; "1e+06" would be shorter but is not what a
+    // page or issue number looks like.
+    const double a = std::fabs(v);
+    const auto form = a >= 1e-5 && a < 1e16 ? std::chars_format::fixed : std::chars_format::scientific;
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, form);
     std::string s(buf, res.ptr);
     if (const auto dot = s.find('.'); dot != std::string::npos)
         s.replace(dot, 1, decimalPoint);
@@ -354,19 +402,21 @@ std::string NumberFormat::formatNumber(const Section& s, double v, bool negative
         (k < intEnd ? intDigits : k < expAt ? fracDigits : expDigits).push_back(k);
     }
 
-    // Commas between integer digits group thousands; commas after the last one scale by a thousand.
+    // A comma between integer digits groups thousands; one after the last digit of all scales by a thousand.
     bool grouping = false;
     int scaleCommas = 0;
     std::vector<bool> silent(t.size());
-    for (std::size_t k = 0; k < intEnd; ++k) {
+    for (std::size_t k = 0; k < expAt; ++k) {
         if (t[k].kind != Kind::Comma)
             continue;
-        const bool digitBefore = !intDigits.empty() && intDigits.front() < k;
-        const bool digitAfter = !intDigits.empty() && intDigits.back() > k;
-        if (digitBefore && digitAfter) {
+        const bool digitBefore =
+            std::any_of(t.begin(), t.begin() + std::ptrdiff_t(k), [&](const Token& x) { return isDigit(x.kind); });
+        const bool digitAfter = std::any_of(t.begin() + std::ptrdiff_t(k) + 1, t.begin() + std::ptrdiff_t(expAt),
+                                            [&](const Token& x) { return isDigit(x.kind); });
+        if (digitBefore && k < intEnd && !intDigits.empty() && intDigits.back() > k) {
             grouping = true;
             silent[k] = true;
-        } else if (digitBefore) {
+        } else if (digitBefore && !digitAfter) {
             ++scaleCommas;
             silent[k] = true;
         }
@@ -391,12 +441,8 @@ std::string NumberFormat::formatNumber(const Section& s, double v, bool negative
     if (!std::isfinite(value) || value >= 1e300)
         return generalNumber(v, point);
 
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, fracCount);
-    std::string digits(buf, res.ptr);
-    const std::size_t dot = digits.find('.');
-    std::string intStr = digits.substr(0, dot);
-    std::string fracStr = dot == std::string::npos ? std::string() : digits.substr(dot + 1);
+    std::string intStr, fracStr;
+    roundedDigits(value, fracCount, intStr, fracStr);
     intStr.erase(0, std::min(intStr.find_first_not_of('0'), intStr.size()));
     const bool zero = intStr.empty() && fracStr.find_first_not_of('0') == std::string::npos;
 

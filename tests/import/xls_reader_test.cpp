@@ -110,8 +110,11 @@ TEST(XlsReader, CellKindsGiveTheirTexts) {
 // records.xls, from our own record writer: every cell record, strings whose 8-bit/16-bit form changes
 // between CONTINUE records, rich and phonetic strings, a split surrogate pair, formula results, an
 // embedded chart, cells out of order and written twice, a chart sheet before the first worksheet.
-TEST(XlsReader, RecordsOfEveryKind) {
-    const Workbook wb = Workbook::open(fixture("records.xls"));
+// records_4096.xls holds the same in a container of 4096-byte sectors.
+class XlsRecords : public testing::TestWithParam<const char*> {};
+
+TEST_P(XlsRecords, RecordsOfEveryKind) {
+    const Workbook wb = Workbook::open(fixture(GetParam()));
     ASSERT_EQ(wb.worksheets().size(), 1u);
     const Sheet& s = wb.firstWorksheet();
     EXPECT_EQ(s.name(), "Records");
@@ -155,6 +158,8 @@ TEST(XlsReader, RecordsOfEveryKind) {
     EXPECT_EQ(s.lastRow(), 20u);
 }
 
+INSTANTIATE_TEST_SUITE_P(SectorSizes, XlsRecords, testing::Values("records.xls", "records_4096.xls"));
+
 TEST(XlsReader, LongSharedStringsOverSeveralRecords) {
     const Workbook wb = Workbook::open(fixture("long_strings.xls"));
     const Sheet& s = wb.firstWorksheet();
@@ -185,11 +190,13 @@ TEST(XlsReader, FormulaCellsGiveTheirCachedResults) {
 }
 
 TEST(XlsReader, SmallWorkbookInTheMiniStream) {
-    const Workbook wb = Workbook::open(fixture("mini_stream.xls"));
-    const Sheet& s = wb.firstWorksheet();
-    EXPECT_EQ(s.cellText(0, 0), "mini");
-    EXPECT_EQ(s.cellText(0, 1), "7");
-    EXPECT_EQ(s.cellText(0, 2), "");
+    for (const char* name : {"mini_stream.xls", "mini_stream_4096.xls"}) {
+        const Workbook wb = Workbook::open(fixture(name));
+        const Sheet& s = wb.firstWorksheet();
+        EXPECT_EQ(s.cellText(0, 0), "mini") << name;
+        EXPECT_EQ(s.cellText(0, 1), "7") << name;
+        EXPECT_EQ(s.cellText(0, 2), "") << name;
+    }
 }
 
 TEST(XlsReader, DatesOfThe1904System) {

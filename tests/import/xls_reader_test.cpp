@@ -183,8 +183,9 @@ TEST(XlsReader, FormulaCellsGiveTheirCachedResults) {
     const char* expected[] = {"3.5",     "concat", "TRUE",   "FALSE",   "#DIV/0!", "#N/A",  "#VALUE!",
                               "#VALUE!", "#REF!",  "#NAME?", "#VALUE!", "",        nullptr, "2.5"};
     for (std::uint32_t r = 0; r < 14; ++r)
-        if (expected[r])
+        if (expected[r]) {
             EXPECT_EQ(s.cellText(r, 1), expected[r]) << "row " << r;
+        }
     EXPECT_EQ(s.cellText(12, 1), repeat("ab", 5000));
     EXPECT_EQ(s.lastRow(), 13u);
 }
@@ -278,8 +279,9 @@ template <class Error> void expectFailure(const FailureCase& c) {
         ADD_FAILURE() << c.what << ": no error";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << c.what << ": " << e.what();
-        if (!c.path.empty())
+        if (!c.path.empty()) {
             EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << c.what << ": " << e.what();
+        }
     } catch (const std::exception& e) {
         ADD_FAILURE() << c.what << ": wrong kind of error: " << e.what();
     }

@@ -20,4 +20,4 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # A file of a few hundred kilobytes must never need hundreds of megabytes, nor seconds.
 "$build/tests/fuzz/xls_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 \
-    -max_len=262144 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus"
+    -max_len=262144 -dict=tests/fuzz/xls.dict -print_final_stats=1 -artifact_prefix="$findings/" "$corpus"

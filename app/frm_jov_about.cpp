@@ -10,7 +10,9 @@
 
 Tjov_about::Tjov_about() : jov::TaskWindow(QStringLiteral("jov_about"), nullptr) {
     setWindowTitle(QStringLiteral("About JOV index"));
-    resize(530, 577);
+    // A fixed size: window managers that keep a maximise button for any resizable window (openbox
+    // does, whatever the title-bar flags ask) leave it off a window the user cannot resize.
+    setFixedSize(530, 577);
     setCloseBoxHides(true);
 
     M_other = new QPlainTextEdit(this);
@@ -73,7 +75,7 @@ void Tjov_about::FormShow() {
     const QRect main = jov::mainWindowBounds();
     // Placed from the size the window has now: 530 x 577 at the first showing, 510 x 600 after.
     placeAt(jov::half(main.width()) - jov::half(width()) + 50, jov::half(main.height()) - jov::half(height()) + 250);
-    resize(510, 600);
+    setFixedSize(510, 600);
     // Not a child of the main window, but kept above it: the main window fills the screen, and
     // the window system would otherwise show the About text behind it.
     if (QWidget* main = jov::mainWindow(); main && main->windowHandle() && windowHandle())

@@ -153,6 +153,10 @@ TEST_F(MainWindowTest, AboutIsPlacedFromItsOwnSizeAtEachShowing) {
     menu.setGeometry(0, 0, 1280, 960);
     about.FormShow();
     EXPECT_EQ(about.geometry(), QRect(425, 442, 510, 600));
+    // A window manager that keeps a maximise button on every resizable window leaves it off one
+    // whose least and greatest sizes are the same.
+    EXPECT_EQ(about.minimumSize(), QSize(510, 600));
+    EXPECT_EQ(about.maximumSize(), QSize(510, 600));
     about.FormShow();
     EXPECT_EQ(about.geometry(), QRect(435, 430, 510, 600));
     about.showWindow();

@@ -60,8 +60,10 @@ void Windows::closeDatasets() {
 }
 
 int JOV_indexes(int& argc, char** argv) {
-    // The name the system shows for the running program, set before the application object.
-    QApplication::setApplicationDisplayName(QStringLiteral("Jovabench index"));
+    // The name the system shows for the running program, set before the application object. It is
+    // the application name rather than the display name: the window system appends a display name
+    // to every window's title bar, and the captions are to read exactly as the windows set them.
+    QApplication::setApplicationName(QStringLiteral("Jovabench index"));
     JovApplication app(argc, argv);
     // The main window's closing ends the program, whatever other window is still on screen.
     app.setQuitOnLastWindowClosed(false);

@@ -124,9 +124,11 @@ void excelToCsv(const std::string& excelFile, const std::filesystem::path& outFi
     const xls::Workbook workbook = xls::Workbook::open(excelFile, {.firstWorksheetOnly = true});
     const xls::Sheet& sheet = workbook.firstWorksheet();
     if (sheet.hasRows()) {
+        // Rows with a height of their own but no value are common at the end of a worksheet.
+        const std::string emptyLine = csvLine(xls::Sheet(), 0);
         std::string chunk;
         for (std::uint32_t row = 0; row <= sheet.lastRow(); ++row) {
-            chunk += csvLine(sheet, row);
+            chunk += sheet.rowHasCells(row) ? csvLine(sheet, row) : emptyLine;
             chunk += "\r\n";
             // Written in whole lines, so a failed write leaves only complete lines before it.
             if (chunk.size() >= (1 << 16) || row == sheet.lastRow()) {

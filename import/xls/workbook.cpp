@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "import/xls/cfb.h"
 #include "import/xls/number_format.h"
@@ -120,7 +121,8 @@ private:
 // The records of a stream, read through a buffer.
 class RecordReader {
 public:
-    explicit RecordReader(StreamReader& s) : stream_(s), buffer_(1 << 16) {}
+    explicit RecordReader(StreamReader& s)
+        : stream_(s), buffer_(std::size_t(std::min<std::uint64_t>(s.size(), 1 << 16))) {}
 
     void seek(std::uint64_t pos) {
         stream_.seek(pos);
@@ -661,16 +663,18 @@ private:
                              const std::vector<std::uint16_t>& xfFormats) {
         // Each format index used by a cell style is parsed once; a workbook's own code for an index
         // replaces the built-in one.
-        std::vector<std::int32_t> own(0x10000, -1), parsed(0x10000, -1);
+        std::unordered_map<std::uint16_t, std::size_t> own;
         for (std::size_t i = 0; i < codes.size(); ++i)
-            own[codes[i].first] = std::int32_t(i);
+            own[codes[i].first] = i;
+        std::unordered_map<std::uint16_t, std::uint32_t> parsed;
         for (std::uint16_t id : xfFormats) {
-            if (parsed[id] < 0) {
-                parsed[id] = std::int32_t(g.formats.size());
-                g.formats.emplace_back(own[id] >= 0 ? std::string_view(codes[std::size_t(own[id])].second)
-                                                    : builtinFormatCode(id));
+            const auto [it, fresh] = parsed.try_emplace(id, std::uint32_t(g.formats.size()));
+            if (fresh) {
+                const auto code = own.find(id);
+                g.formats.emplace_back(code != own.end() ? std::string_view(codes[code->second].second)
+                                                         : builtinFormatCode(id));
             }
-            g.xfFormat.push_back(std::uint32_t(parsed[id]));
+            g.xfFormat.push_back(it->second);
         }
     }
 };

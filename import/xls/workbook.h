@@ -25,6 +25,10 @@ public:
     // separator of the current LC_NUMERIC locale), "TRUE"/"FALSE", error codes ("#DIV/0!"), a formula's
     // cached result; empty for an empty cell or none.
     std::string cellText(std::uint32_t row, std::uint32_t col) const;
+    // Whether the row holds a cell with a value.
+    bool rowHasCells(std::uint32_t row) const {
+        return hasRows_ && row <= lastRow_ && rowStart_[row] != rowStart_[row + 1];
+    }
     // Cells that hold a value (blank cells with only a format are not counted).
     std::size_t cellCount() const { return cells_.size(); }
 

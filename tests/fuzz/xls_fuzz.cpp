@@ -1,7 +1,6 @@
 // Any bytes through the workbook reader and the line building of the conversion; then, through a file,
 // the whole conversion. A crash, a sanitizer report, a leak, a hang or an oversized allocation is a finding;
 // a WorkbookError is the expected answer to a broken file.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -19,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const jov::xls::Sheet& s : wb.worksheets()) {
             if (!s.hasRows())
                 continue;
-            // The conversion below walks every row; here the first ones are enough.
-            for (std::uint32_t r = 0; r <= std::min<std::uint32_t>(s.lastRow(), 4096); ++r) {
+            for (std::uint32_t r = 0; r <= s.lastRow(); ++r) {
+                if (!s.rowHasCells(r))
+                    continue;
                 total += jov::csvLine(s, r).size();
                 total += s.cellText(r, 255).size();
             }

@@ -241,6 +241,12 @@ TEST(XlsReader, LastRowCountsCellsAndRowsWithTheirOwnHeight) {
         EXPECT_EQ(s.hasRows(), c.hasRows) << c.file;
         EXPECT_EQ(s.lastRow(), c.lastRow) << c.file;
     }
+    const Workbook wb = Workbook::open(fixture("height_45.xls"));
+    const Sheet& s = wb.firstWorksheet();
+    EXPECT_TRUE(s.rowHasCells(40));
+    EXPECT_FALSE(s.rowHasCells(41));
+    EXPECT_FALSE(s.rowHasCells(45));
+    EXPECT_FALSE(s.rowHasCells(46));
 }
 
 TEST(XlsReader, NumbersUseTheLocaleDecimalSeparator) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
@@ -279,6 +280,8 @@ bool parseWhole(std::string_view text, std::int64_t& out) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// A number as the engine would take it from the text. "nan" and "inf" are words to keep as typed:
+// the engine stores a NaN as null, so reading them as numbers would lose what the user wrote.
 bool parseReal(std::string_view text, double& out) {
     std::string_view s = trimmed(text);
     if (!s.empty() && s.front() == '+')
@@ -286,7 +289,7 @@ bool parseReal(std::string_view text, double& out) {
     if (s.empty())
         return false;
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
 }
 
 } // namespace

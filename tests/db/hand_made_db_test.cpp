@@ -146,3 +146,72 @@ TEST(HandMadeDatabase, AViewThatIsAnInnerJoinOpensAndIsNotWritable) {
     EXPECT_THROW(view.applyUpdates(), DatabaseError);
     EXPECT_EQ(view.pendingCount(), 1u);
 }
+
+TEST(HandMadeDatabase, TypedTextInANumericFieldIsANumberOnlyWhenTheEngineWouldTakeItAsOne) {
+    HandMadeDb db;
+    Sql sql(db.path);
+    struct Case {
+        const char* field; // "rating" is declared real, "notes" memo (numeric to the engine)
+        const char* text;
+        const char* stored; // typeof|value in the file
+    };
+    const Case cases[] = {
+        {"rating", "4.25", "real|4.25"},
+        {"rating", " 7 ", "real|7.0"},
+        {"rating", "nan", "text|nan"},
+        {"rating", "inf", "text|inf"},
+        {"rating", "-Infinity", "text|-Infinity"},
+        {"notes", "NaN", "text|NaN"},
+        {"notes", "12 clocks", "text|12 clocks"},
+    };
+    TableDataset ds("Sqlite3DS_authors");
+    ds.setFileName(db.path);
+    ds.setTableName("authors");
+    ds.setKeyField("pk_authors");
+    ds.open();
+    for (const auto& c : cases) {
+        ds.first();
+        ds.edit();
+        ds.setText(ds.fieldIndex(c.field), c.text);
+        ds.post();
+        ds.applyUpdates();
+        EXPECT_EQ(
+            sql.one(std::string("select typeof(") + c.field + "), " + c.field + " from authors where pk_authors = 1"),
+            c.stored)
+            << c.field << " " << c.text;
+    }
+}
+
+TEST(HandMadeDatabase, ColumnsWithNamesThatNeedQuotingAreWritten) {
+    HandMadeDb db;
+    Sql sql(db.path);
+    sql.exec("alter table subjects add column \"group\" text;"
+             "alter table subjects add column \"page no\" integer;"
+             "alter table subjects add column \"say \"\"hi\"\"\" text;"
+             "insert into subjects values (8, 'Boilers', null, 'g', 1, 'h'), (9, 'Gears', null, null, null, null);");
+    TableDataset ds("Sqlite3DS_subjects");
+    ds.setFileName(db.path);
+    ds.setTableName("subjects");
+    ds.setKeyField("pk_subjects");
+    ds.setAutoKey(true);
+    ds.open();
+    ASSERT_EQ(ds.fieldCount(), 6);
+    EXPECT_EQ(ds.field(5).name, "say \"hi\"");
+    ds.setRecNo(1);
+    ds.edit();
+    ds.setFieldValue("group", T("steam"));
+    ds.setFieldValue("page no", I(12));
+    ds.setFieldValue("say \"hi\"", T("hello"));
+    ds.post();
+    ds.next();
+    ds.remove();
+    ds.last();
+    ds.insert();
+    ds.setFieldValue("subject", T("Pumps"));
+    ds.setFieldValue("GROUP", T("water"));
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_EQ(sql.rows("select * from subjects order by 1"),
+              (std::vector<std::string>{"7|Clocks|NULL|NULL|NULL|NULL", "8|Boilers|NULL|steam|12|hello",
+                                        "10|Pumps|NULL|water|NULL|NULL"}));
+}

@@ -49,8 +49,9 @@ TEST(TableDataset, FieldTypesComeFromDeclarationsAndValuesStayWhole) {
     IndexDb db;
     Sql sql(db.path);
     std::string longText(300, 'w');
-    sql.exec("insert into csv_index (line, issue, month, author) values (188.5, 'Issued', 'Feb/Mar', '" + longText +
-             "');");
+    std::string longMonth = "February, March and April of the long winter";
+    sql.exec("insert into csv_index (line, issue, month, author) values (188.5, 'Issued', '" + longMonth + "', '" +
+             longText + "');");
     TableDataset ds("Sqlite3DS_csv_index");
     openTable(ds, db.path, "csv_index", "");
     ASSERT_EQ(ds.fieldCount(), 11);
@@ -62,7 +63,8 @@ TEST(TableDataset, FieldTypesComeFromDeclarationsAndValuesStayWhole) {
     EXPECT_EQ(ds.field(10).size, 100);
     EXPECT_EQ(ds.fieldValue("line"), Value{188.5});
     EXPECT_EQ(ds.fieldValue("issue"), T("Issued"));
-    EXPECT_EQ(ds.fieldValue("author"), T(longText)); // a declared size never cuts a value
+    EXPECT_EQ(ds.fieldValue("month"), T(longMonth)); // a declared size never cuts a value
+    EXPECT_EQ(ds.fieldValue("author"), T(longText));
     EXPECT_TRUE(jov::isNull(ds.fieldValue("year")));
 
     jov::TableDataset idx("Sqlite3DS_jov_idx");

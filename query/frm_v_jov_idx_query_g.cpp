@@ -364,20 +364,58 @@ void Tv_jov_idx_query_g::showCriteria() {
     }
 }
 
-void Tv_jov_idx_query_g::writeLog(const std::string& entry) {
-    const QString path = QString::fromStdString((std::filesystem::current_path() / "SQL_Queries_JOV.log").string());
-    QFile log(path);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw std::runtime_error("Cannot open the query log \"" + path.toStdString() +
-                                 "\": " + log.errorString().toStdString());
-    if (log.write(entry.data(), static_cast<qint64>(entry.size())) != static_cast<qint64>(entry.size()) || !log.flush())
-        throw std::runtime_error("Cannot write the query log \"" + path.toStdString() +
-                                 "\": " + log.errorString().toStdString());
-    log.close();
-}
+namespace {
+
+// The query log, opened at the start of a press and closed at its end. A press that stops before
+// writing its entry (a criterion that forms no condition) leaves no trace: a log it created empty
+// is removed again.
+class QueryLog {
+public:
+    QueryLog() : path_(QString::fromStdString((std::filesystem::current_path() / "SQL_Queries_JOV.log").string())) {
+        file_.setFileName(path_);
+        existed_ = file_.exists();
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+            fail("open");
+    }
+    ~QueryLog() {
+        if (!file_.isOpen())
+            return;
+        file_.close();
+        if (!existed_ && !written_)
+            QFile::remove(path_);
+    }
+    void write(const std::string& text) {
+        written_ = true;
+        if (file_.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+            !file_.flush())
+            fail("write");
+    }
+    void close() {
+        file_.close();
+        if (file_.error() != QFileDevice::NoError)
+            fail("write");
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) {
+        throw std::runtime_error(std::string("Cannot ") + what + " the query log \"" + path_.toStdString() +
+                                 "\": " + file_.errorString().toStdString());
+    }
+    QString path_;
+    QFile file_;
+    bool existed_ = false;
+    bool written_ = false;
+};
+
+} // namespace
 
 void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     using jov::query::WhereClause;
+    QueryLog log;
+    E_messages->hide();
+
+    // The starting clause follows the popup item's caption, the joining word QryOperator.
+    const std::string start = Qry_Operator->text() == queryOrCaption ? " where 1 = 1 " : " where 1 <> 1 ";
     jov::query::Criteria c;
     c.line = E_line->text().toStdString();
     c.issuePassed = Parse_Num_Field(E_issue->text(), "N");
@@ -390,9 +428,6 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     c.key_word = E_key_word->text().toStdString();
     c.article_title = M_article_title->toPlainText().toStdString();
     c.notes = M_notes->toPlainText().toStdString();
-
-    // The starting clause follows the popup item's caption, the joining word QryOperator.
-    const std::string start = Qry_Operator->text() == queryOrCaption ? " where 1 = 1 " : " where 1 <> 1 ";
     WhereClause where = jov::query::buildWhereClause(start, QryOperator, c);
     if (where.problem == WhereClause::Problem::NotWholeNumber) {
         jov::Desktop::current().message(QStringLiteral("The %1 criterion \"%2\" is not a whole number.")
@@ -405,21 +440,22 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
         ReExecQryClick();
         return;
     }
-
-    const std::string countStatement = std::string(jov::query::countStatementHead) + where.sql;
-    const std::string resultStatement = std::string(jov::query::resultStatementHead) + where.sql;
-    writeLog(jov::query::logEntry(jov::timestampNow().toStdString(), countStatement, resultStatement));
-
-    E_messages->hide();
     if (!c.issuePassed && !c.issue.empty())
         showMessage(QStringLiteral("Issue criterion ignored: \"%1\" is not allowed")
                         .arg(QString::fromStdString(issueOffending_)));
+
     DBE_records_found->setDataSource(DS_v_jov_idx_count);
     DBE_records_found->setDataField("linhas");
+    const std::string countStatement = std::string(jov::query::countStatementHead) + where.sql;
     Sqlite3DS_v_jov_idx_count.setSql(countStatement);
+    log.write(jov::query::logHeadLine(jov::timestampNow().toStdString()) +
+              jov::query::logStatementLine(countStatement));
     L_records_found->show();
     DBE_records_found->show();
+    const std::string resultStatement = std::string(jov::query::resultStatementHead) + where.sql;
     Sqlite3DS_v_jov_idx.setSql(resultStatement);
+    log.write(jov::query::logStatementLine(resultStatement));
+    log.close();
 
     for (const FieldPair& p : pairs()) {
         p.dataBound->show();

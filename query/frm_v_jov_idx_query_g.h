@@ -131,7 +131,6 @@ private:
     QString criteriaText(const QWidget* criteria) const;
     void showCriteria();
     void showMessage(const QString& text);
-    void writeLog(const std::string& entry);
     void place(int topOffset);
 
     std::string issueOffending_; // the first character the Issue check refused

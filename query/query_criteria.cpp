@@ -333,14 +333,19 @@ std::string reduceBlanks(std::string_view line) {
     return replaceAll(line, "  ", " ");
 }
 
+std::string logHeadLine(std::string_view timestamp) {
+    std::string line(timestamp);
+    line += "  -*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
+    line += "-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
+    return line + "\r\n";
+}
+
+std::string logStatementLine(std::string_view statement) {
+    return reduceBlanks(statement) + "\r\n";
+}
+
 std::string logEntry(std::string_view timestamp, std::string_view countStatement, std::string_view resultStatement) {
-    std::string entry(timestamp);
-    entry += "  -*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
-    entry += "-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
-    entry += "\r\n";
-    entry += reduceBlanks(countStatement) + "\r\n";
-    entry += reduceBlanks(resultStatement) + "\r\n";
-    return entry;
+    return logHeadLine(timestamp) + logStatementLine(countStatement) + logStatementLine(resultStatement);
 }
 
 } // namespace jov::query

@@ -373,6 +373,59 @@ TEST_F(QueryWindowTest, ALogThatCannotBeWrittenIsReportedAndThePressDoesNothingM
     EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), "select * from v_jov_idx order by line");
 }
 
+TEST_F(QueryWindowTest, ALogThatCannotBeOpenedStopsThePressBeforeAnyOtherStep) {
+    // After an empty result: the message, the criteria and closed datasets.
+    enterCriteria();
+    win->E_author_name->setText("Nobody");
+    run();
+    ASSERT_TRUE(win->E_messages->isVisible());
+    std::filesystem::remove(dir.file("SQL_Queries_JOV.log"));
+    std::filesystem::create_directory(dir.file("SQL_Queries_JOV.log"));
+    win->E_author_name->setText("Smith");
+    win->E_issue->setText("Between 1 AND 4");
+    win->E_line->setText("x"); // not a whole number, but the log comes first
+    run();
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(desktop.errors[0].contains("SQL_Queries_JOV.log")) << desktop.errors[0].toStdString();
+    EXPECT_TRUE(desktop.messages.isEmpty());
+    EXPECT_EQ(win->E_issue->text(), "Between 1 AND 4");
+    EXPECT_TRUE(win->E_messages->isVisible());
+    EXPECT_EQ(win->E_messages->text(), "No records found obeying Your conditions.");
+    EXPECT_TRUE(win->E_author_name->isVisible());
+    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+    EXPECT_TRUE(win->Btn_Browse->isEnabled());
+
+    // With results on view, the rows and the count stay.
+    std::filesystem::remove(dir.file("SQL_Queries_JOV.log"));
+    win->E_line->clear();
+    run();
+    ASSERT_EQ(count(), "2");
+    std::filesystem::remove(dir.file("SQL_Queries_JOV.log"));
+    std::filesystem::create_directory(dir.file("SQL_Queries_JOV.log"));
+    win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
+    const QString line = win->DBE_line->text();
+    run();
+    EXPECT_EQ(desktop.errors.size(), 2);
+    EXPECT_EQ(count(), "2");
+    EXPECT_EQ(win->DBE_line->text(), line);
+    EXPECT_TRUE(win->Sqlite3DS_v_jov_idx.active());
+    EXPECT_TRUE(win->DBM_author_name->isVisible());
+}
+
+TEST_F(QueryWindowTest, ACriterionThatStopsThePressLeavesAnExistingLogAsItWas) {
+    writeFile(dir.file("SQL_Queries_JOV.log"), "earlier\r\n");
+    enterCriteria();
+    win->E_issue->setText("between 5");
+    run();
+    EXPECT_TRUE(win->E_messages->isVisible());
+    win->E_issue->clear();
+    win->E_page->setText("five");
+    run();
+    EXPECT_EQ(desktop.messages.size(), 1);
+    EXPECT_FALSE(win->E_messages->isVisible());
+    EXPECT_EQ(log(), "earlier\r\n");
+}
+
 TEST_F(QueryWindowTest, TheEmptyResultFlowAndACorrection) {
     enterCriteria();
     win->E_author_name->setText("Nobody");

@@ -61,6 +61,13 @@ void DataSource::checkBrowseMode() {
         dataset_->cancel();
 }
 
+bool DataSource::cancelUserEdit() {
+    if (!editing())
+        return false;
+    dataset_->cancel();
+    return true;
+}
+
 void DataSource::redisplay() {
     emit datasetChanged(DatasetEvent::RowsChanged, -1);
 }

@@ -44,6 +44,10 @@ public:
     // cancels an unmodified one.
     void checkBrowseMode();
 
+    // The user asked a bound control to undo (Escape): an edit or insert in progress is cancelled,
+    // which drops the edit buffer and shows the row as it was. False when nothing was in progress.
+    bool cancelUserEdit();
+
     // Tells every control to show the rows in memory afresh (the navigator's refresh).
     void redisplay();
 

@@ -2,6 +2,7 @@
 
 #include "db/ui/desktop.h"
 
+#include <QKeyEvent>
 #include <limits>
 
 namespace jov {
@@ -37,6 +38,17 @@ void DBEdit::refresh() {
         // Show a long value from its beginning.
         setCursorPosition(0);
     }
+}
+
+void DBEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && link_.source() &&
+        link_.source()->editing()) {
+        guarded([this] { link_.source()->cancelUserEdit(); })();
+        refresh();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void DBEdit::onDatasetChanged(DatasetEvent event, int field) {

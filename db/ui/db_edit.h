@@ -24,6 +24,10 @@ public:
     // Shows the current row's field afresh.
     void refresh();
 
+protected:
+    // Escape cancels the dataset's edit in progress, as the navigator's cancel does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void onDatasetChanged(DatasetEvent event, int field);
     void onTextEdited(const QString& text);

@@ -2,6 +2,8 @@
 
 #include "db/ui/desktop.h"
 
+#include <QKeyEvent>
+
 namespace jov {
 
 DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
@@ -28,12 +30,28 @@ void DBMemo::setDataField(const QString& name) {
 void DBMemo::refresh() {
     setReadOnly(link_.fieldIndex() < 0);
     QString t = link_.text();
+    crlf_ = t.contains(QLatin1String("\r\n"));
+    // The editor turns CR LF into LF; compared so, a field with CR LF line breaks is not loaded
+    // again at every event (which would move the cursor while the user types).
+    if (crlf_)
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (t != toPlainText()) {
         // textChanged fires for a text we load too; only the user's changes go to the dataset.
         loading_ = true;
         setPlainText(t);
         loading_ = false;
     }
+}
+
+void DBMemo::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && link_.source() &&
+        link_.source()->editing()) {
+        guarded([this] { link_.source()->cancelUserEdit(); })();
+        refresh();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void DBMemo::onDatasetChanged(DatasetEvent event, int field) {
@@ -50,7 +68,10 @@ void DBMemo::onTextChanged() {
     bool written = false;
     writing_ = true;
     try {
-        written = link_.write(toPlainText());
+        QString t = toPlainText();
+        if (crlf_)
+            t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        written = link_.write(t);
     } catch (...) {
         writing_ = false;
         refresh();

@@ -21,6 +21,10 @@ public:
     QString text() const { return toPlainText(); }
     void refresh();
 
+protected:
+    // Escape cancels the dataset's edit in progress, as the navigator's cancel does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void onDatasetChanged(DatasetEvent event, int field);
     void onTextChanged();
@@ -29,6 +33,9 @@ private:
     QMetaObject::Connection connection_;
     bool writing_ = false;
     bool loading_ = false;
+    // The field's text breaks its lines with CR LF; the editor holds LF only, so what the user
+    // types is written back with the field's own line breaks.
+    bool crlf_ = false;
 };
 
 } // namespace jov

@@ -111,6 +111,75 @@ TEST_F(EditMemoTest, TypingStartsAnEditAndFillsTheBuffer) {
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
 }
 
+TEST_F(EditMemoTest, EscapeCancelsTheEditInProgress) {
+    auto ds = table("Sqlite3DS_authors", "authors");
+    ds->open();
+    DataSource src(ds.get());
+    DBEdit edit;
+    DBMemo memo;
+    edit.setDataSource(&src);
+    edit.setDataField("author_name");
+    memo.setDataSource(&src);
+    memo.setDataField("notes");
+    edit.show();
+    memo.show();
+
+    // In either control, Escape drops the typing of both and leaves the row as it was.
+    for (QWidget* control : {static_cast<QWidget*>(&edit), static_cast<QWidget*>(&memo)}) {
+        QTest::keyClicks(&edit, "x");
+        QTest::keyClicks(&memo, "y");
+        ASSERT_EQ(ds->state(), DatasetState::Edit);
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_EQ(ds->state(), DatasetState::Browse);
+        EXPECT_EQ(edit.text(), "Ada Lane");
+        EXPECT_EQ(memo.toPlainText(), "first");
+        EXPECT_EQ(text(ds->fieldValue("author_name")), "Ada Lane");
+    }
+
+    // An inserted row not yet posted goes, as with the navigator's cancel.
+    ds->insert();
+    QTest::keyClicks(&edit, "New One");
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(ds->recordCount(), 3);
+    EXPECT_EQ(ds->pendingCount(), 0u);
+
+    // In browse mode Escape changes nothing.
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+TEST_F(EditMemoTest, MemoKeepsTheFieldsCrLfLineBreaks) {
+    execSql(file(), "update authors set notes = 'one' || char(13, 10) || 'two' where pk_authors = 1;"
+                    "update authors set notes = 'three' || char(10) || 'four' where pk_authors = 2;");
+    auto ds = table("Sqlite3DS_authors", "authors");
+    ds->open();
+    DataSource src(ds.get());
+    DBMemo memo;
+    memo.setDataSource(&src);
+    memo.setDataField("notes");
+    memo.show();
+    EXPECT_EQ(memo.toPlainText(), "one\ntwo");
+
+    memo.moveCursor(QTextCursor::End);
+    QTest::keyClick(&memo, Qt::Key_Return);
+    QTest::keyClicks(&memo, "more");
+    EXPECT_EQ(text(ds->fieldValue("notes")), "one\r\ntwo\r\nmore");
+    EXPECT_EQ(memo.toPlainText(), "one\ntwo\nmore");
+    ds->post();
+    ds->applyUpdates();
+    EXPECT_EQ(querySql(file(), "select notes from authors where pk_authors = 1"), "one\r\ntwo\r\nmore");
+
+    // A field with LF line breaks keeps them.
+    ds->next();
+    memo.moveCursor(QTextCursor::End);
+    QTest::keyClick(&memo, Qt::Key_Return);
+    QTest::keyClicks(&memo, "five");
+    EXPECT_EQ(text(ds->fieldValue("notes")), "three\nfour\nfive");
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
 TEST_F(EditMemoTest, WithoutAutoEditOrOverAClosedDatasetTypingChangesNothing) {
     auto ds = table("Sqlite3DS_authors", "authors");
     ds->open();

@@ -194,9 +194,14 @@ TEST_F(SettingsTest, ConfirmedChoiceIsSavedAndTakenByTheNextShowing) {
     EXPECT_EQ(authors.font().family(), "Courier New");
     EXPECT_EQ(authors.font().pointSize(), 14);
 
-    // The dialog starts at the last confirmed font.
+    // The dialog starts at the last confirmed font; cancelled now, it saves that choice again:
+    // the name the edit shows its text in, and the dialog's size.
+    jov::saveFontSettings("Other", "9");
     menu.chosefontClick();
     EXPECT_EQ(desktop.lastInitialFont.family(), "Courier New");
+    QSettings again(jov::settingsFilePath(), QSettings::IniFormat);
+    EXPECT_EQ(again.value("Settings/Font").toString(), "Courier New");
+    EXPECT_EQ(again.value("Settings/FontSize").toString(), "14");
     authors.allowClose();
 }
 

@@ -290,6 +290,12 @@ TEST_F(MainWindowTest, ShowingAVisibleWindowOnlyRaisesIt) {
     w.showWindow();
     EXPECT_EQ(w.geometry().topLeft(), QPoint(10, 10)) << "no second FormShow while visible";
     EXPECT_EQ(w.width(), 1140);
+    // From the menu, a visible window is only raised too, but the Exit button is placed again.
+    menu.jov_import_dbf = &w;
+    menu.FormResize();
+    menu.ImportClick();
+    EXPECT_EQ(w.geometry().topLeft(), QPoint(10, 10));
+    EXPECT_EQ(menu.Btn_Exit->pos(), QPoint(500 - 52, 320 - 100));
 
     w.Btn_Close->click();
     EXPECT_FALSE(w.isVisible());

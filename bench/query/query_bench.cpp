@@ -36,10 +36,11 @@ std::pair<double, double> race(const std::function<double()>& ours, const std::f
     return {a, b};
 }
 
-// Opens its own connection, as a dataset does, steps each statement and reads every column.
+// Opens its own connection, as a dataset does (and with its flags: a connection without mutexes,
+// since everything runs on one thread), steps each statement and reads every column.
 std::size_t rawRead(const std::filesystem::path& p, const std::vector<std::string>& statements) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(p.c_str(), &db) != SQLITE_OK)
+    if (sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the benchmark index");
     std::size_t bytes = 0;
     for (const std::string& text : statements) {

@@ -1,6 +1,8 @@
 // The conversion to the intermediate file: its exact bytes, the rows it writes, and its failures.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
@@ -12,8 +14,11 @@
 
 #include "import/xls/excel2csv.h"
 #include "tests/common/temp_workdir.h"
+#include "tests/import/numeric_locale.h"
 
 namespace {
+
+class ExcelToCsv : public jov::test::WithDecimalPoint {};
 
 using jov::test::readFile;
 using jov::test::writeFile;
@@ -31,7 +36,7 @@ std::string lines(const std::vector<std::string>& ls) {
 
 const std::string emptyLine = "|||\"\"|||\"\"|\"\"|\"\"|\"\"";
 
-TEST(ExcelToCsv, FieldsEnclosingAndCleanUps) {
+TEST_F(ExcelToCsv, FieldsEnclosingAndCleanUps) {
     jov::test::TempWorkdir dir;
     jov::excelToCsv(fixture("fields.xls"));
     const std::string expected = lines({
@@ -68,7 +73,7 @@ std::vector<std::string> numberedRows(int from, int to) {
     return out;
 }
 
-TEST(ExcelToCsv, RowsUpToAndIncludingTheLastRow) {
+TEST_F(ExcelToCsv, RowsUpToAndIncludingTheLastRow) {
     std::vector<std::string> height45 = numberedRows(0, 40);
     for (int r = 41; r <= 45; ++r)
         height45.push_back(emptyLine);
@@ -86,7 +91,7 @@ TEST(ExcelToCsv, RowsUpToAndIncludingTheLastRow) {
     }
 }
 
-TEST(ExcelToCsv, ReplacesALongerFileAndTakesAnyOutputPath) {
+TEST_F(ExcelToCsv, ReplacesALongerFileAndTakesAnyOutputPath) {
     jov::test::TempWorkdir dir;
     writeFile(dir.file("fromExcel_JOV2CSV.csv"), std::string(100000, 'x'));
     jov::excelToCsv(fixture("title_only.xls"));
@@ -110,7 +115,7 @@ template <class Error> std::string expectError(const std::string& workbook, cons
     return {};
 }
 
-TEST(ExcelToCsv, AnUncreatableFileFailsBeforeTheWorkbookIsRead) {
+TEST_F(ExcelToCsv, AnUncreatableFileFailsBeforeTheWorkbookIsRead) {
     jov::test::TempWorkdir dir;
     std::filesystem::create_directory(dir.file("folder"));
     // The workbook is missing too: the error shows which of the two was tried first.
@@ -126,7 +131,7 @@ TEST(ExcelToCsv, AnUncreatableFileFailsBeforeTheWorkbookIsRead) {
     }
 }
 
-TEST(ExcelToCsv, AnUnreadableWorkbookLeavesAnEmptyFile) {
+TEST_F(ExcelToCsv, AnUnreadableWorkbookLeavesAnEmptyFile) {
     jov::test::TempWorkdir dir;
     writeFile(dir.file("text.xls"), "not a workbook at all, just some text");
     writeFile(dir.file("cut.xls"), readFile(fixture("cells.xls")).substr(0, 3000));
@@ -136,7 +141,7 @@ TEST(ExcelToCsv, AnUnreadableWorkbookLeavesAnEmptyFile) {
     };
     const Case cases[] = {
         {"", "no file name"},
-        {dir.file("missing.xls").string(), "No such file"},
+        {dir.file("missing.xls").string(), std::strerror(ENOENT)},
         {dir.file("text.xls").string(), "not an Excel 97-2003 workbook"},
         {dir.file("cut.xls").string(), "damaged or truncated"},
         {fixture("encrypted.xls"), "password-protected"},
@@ -164,15 +169,15 @@ int openDescriptors() {
     return n;
 }
 
-TEST(ExcelToCsv, AFullDeviceRaisesTheWriteError) {
+TEST_F(ExcelToCsv, AFullDeviceRaisesTheWriteError) {
     const int before = openDescriptors();
     const std::string message = expectError<jov::CsvFileError>(fixture("long_strings.xls"), "/dev/full");
-    EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(ENOSPC)), std::string::npos) << message;
     EXPECT_EQ(openDescriptors(), before);
 }
 
 // On a small file system of its own the disk really fills: the file keeps what was written before.
-TEST(ExcelToCsv, AFullDiskKeepsTheLinesWrittenSoFar) {
+TEST_F(ExcelToCsv, AFullDiskKeepsTheLinesWrittenSoFar) {
     jov::test::TempWorkdir dir;
     jov::excelToCsv(fixture("long_strings.xls"), dir.file("whole.csv"));
     const std::string whole = readFile(dir.file("whole.csv"));
@@ -214,7 +219,7 @@ TEST(ExcelToCsv, AFullDiskKeepsTheLinesWrittenSoFar) {
         GTEST_SKIP() << "cannot mount a small file system here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "a file was left open";
     const std::string message = readFile(dir.file("message.txt"));
-    EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(ENOSPC)), std::string::npos) << message;
     EXPECT_NE(message.find("fromExcel_JOV2CSV.csv"), std::string::npos) << message;
     const std::string kept = readFile(dir.file("kept.csv"));
     EXPECT_GT(kept.size(), 8000u);

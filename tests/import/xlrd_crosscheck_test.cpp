@@ -8,8 +8,11 @@
 
 #include "import/xls/workbook.h"
 #include "tests/common/temp_workdir.h"
+#include "tests/import/numeric_locale.h"
 
 namespace {
+
+class XlsCrossCheck : public jov::test::WithDecimalPoint {};
 
 std::vector<std::string> split(const std::string& s, char sep) {
     std::vector<std::string> out;
@@ -23,7 +26,7 @@ std::vector<std::string> split(const std::string& s, char sep) {
     }
 }
 
-TEST(XlsCrossCheck, BigWorkbookReadsAsXlrdReadsIt) {
+TEST_F(XlsCrossCheck, BigWorkbookReadsAsXlrdReadsIt) {
     jov::test::TempWorkdir dir;
     const std::string src = JOV_SOURCE_DIR;
     const std::string make = "/usr/bin/python3 " + src + "/bench/import/make_big_workbook.py big.xls 50000";

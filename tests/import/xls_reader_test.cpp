@@ -2,17 +2,23 @@
 // the last row, and every way a file can fail to be a readable workbook.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "import/xls/workbook.h"
 #include "tests/common/temp_workdir.h"
+#include "tests/import/numeric_locale.h"
 
 using jov::xls::Sheet;
 using jov::xls::Workbook;
 
 namespace {
+
+class XlsReader : public jov::test::WithDecimalPoint {};
 
 std::string fixture(const std::string& name) {
     return std::string(JOV_FIXTURES_DIR) + "/" + name;
@@ -98,7 +104,7 @@ const CellCase cellsXls[] = {
     {70000, 300, ""},
 };
 
-TEST(XlsReader, CellKindsGiveTheirTexts) {
+TEST_F(XlsReader, CellKindsGiveTheirTexts) {
     const Workbook wb = Workbook::open(fixture("cells.xls"));
     const Sheet& s = wb.firstWorksheet();
     EXPECT_EQ(s.name(), "Cells");
@@ -111,7 +117,9 @@ TEST(XlsReader, CellKindsGiveTheirTexts) {
 // between CONTINUE records, rich and phonetic strings, a split surrogate pair, formula results, an
 // embedded chart, cells out of order and written twice, a chart sheet before the first worksheet.
 // records_4096.xls holds the same in a container of 4096-byte sectors.
-class XlsRecords : public testing::TestWithParam<const char*> {};
+class XlsRecords : public testing::TestWithParam<const char*> {
+    jov::test::NumericLocale c_{"C"};
+};
 
 TEST_P(XlsRecords, RecordsOfEveryKind) {
     const Workbook wb = Workbook::open(fixture(GetParam()));
@@ -160,7 +168,7 @@ TEST_P(XlsRecords, RecordsOfEveryKind) {
 
 INSTANTIATE_TEST_SUITE_P(SectorSizes, XlsRecords, testing::Values("records.xls", "records_4096.xls"));
 
-TEST(XlsReader, LongSharedStringsOverSeveralRecords) {
+TEST_F(XlsReader, LongSharedStringsOverSeveralRecords) {
     const Workbook wb = Workbook::open(fixture("long_strings.xls"));
     const Sheet& s = wb.firstWorksheet();
     std::string latin, greek;
@@ -177,7 +185,7 @@ TEST(XlsReader, LongSharedStringsOverSeveralRecords) {
 }
 
 // formulas.xls, written and recalculated by LibreOffice: each formula's cached result.
-TEST(XlsReader, FormulaCellsGiveTheirCachedResults) {
+TEST_F(XlsReader, FormulaCellsGiveTheirCachedResults) {
     const Workbook wb = Workbook::open(fixture("formulas.xls"));
     const Sheet& s = wb.firstWorksheet();
     const char* expected[] = {"3.5",     "concat", "TRUE",   "FALSE",   "#DIV/0!", "#N/A",  "#VALUE!",
@@ -190,7 +198,7 @@ TEST(XlsReader, FormulaCellsGiveTheirCachedResults) {
     EXPECT_EQ(s.lastRow(), 13u);
 }
 
-TEST(XlsReader, SmallWorkbookInTheMiniStream) {
+TEST_F(XlsReader, SmallWorkbookInTheMiniStream) {
     for (const char* name : {"mini_stream.xls", "mini_stream_4096.xls"}) {
         const Workbook wb = Workbook::open(fixture(name));
         const Sheet& s = wb.firstWorksheet();
@@ -200,7 +208,7 @@ TEST(XlsReader, SmallWorkbookInTheMiniStream) {
     }
 }
 
-TEST(XlsReader, DatesOfThe1904System) {
+TEST_F(XlsReader, DatesOfThe1904System) {
     const Workbook wb = Workbook::open(fixture("date1904_records.xls"));
     EXPECT_TRUE(wb.dates1904());
     const Sheet& s = wb.firstWorksheet();
@@ -215,7 +223,7 @@ TEST(XlsReader, DatesOfThe1904System) {
     EXPECT_EQ(lo.firstWorksheet().cellText(0, 1), "03/15/23");
 }
 
-TEST(XlsReader, OnlyTheFirstWorksheetWhenAsked) {
+TEST_F(XlsReader, OnlyTheFirstWorksheetWhenAsked) {
     const Workbook all = Workbook::open(fixture("rows_0_to_3.xls"));
     ASSERT_EQ(all.worksheets().size(), 2u);
     EXPECT_EQ(all.worksheets()[1].cellText(100, 0), "not the first sheet");
@@ -230,7 +238,7 @@ struct RowCase {
     std::uint32_t lastRow;
 };
 
-TEST(XlsReader, LastRowCountsCellsAndRowsWithTheirOwnHeight) {
+TEST_F(XlsReader, LastRowCountsCellsAndRowsWithTheirOwnHeight) {
     const RowCase cases[] = {
         {"rows_0_to_3.xls", true, 3}, {"title_only.xls", true, 0},  {"no_cells.xls", false, 0},
         {"height_45.xls", true, 45},  {"height_only.xls", true, 3},
@@ -249,28 +257,23 @@ TEST(XlsReader, LastRowCountsCellsAndRowsWithTheirOwnHeight) {
     EXPECT_FALSE(s.rowHasCells(46));
 }
 
-TEST(XlsReader, NumbersUseTheLocaleDecimalSeparator) {
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "pt_PT.UTF-8", "fr_FR.UTF-8"};
-    const char* chosen = nullptr;
-    for (const char* n : names)
-        if (std::setlocale(LC_NUMERIC, n)) {
-            chosen = n;
+TEST_F(XlsReader, NumbersUseTheLocaleDecimalSeparator) {
+    std::unique_ptr<jov::test::NumericLocale> comma;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "pt_PT.UTF-8", "fr_FR.UTF-8"}) {
+        comma = std::make_unique<jov::test::NumericLocale>(name);
+        if (comma->ok())
             break;
-        }
-    if (!chosen)
+    }
+    if (!comma->ok())
         GTEST_SKIP() << "no locale with a decimal comma is installed";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     const Workbook wb = Workbook::open(fixture("cells.xls"));
     const Sheet& s = wb.firstWorksheet();
-    const std::string point = std::localeconv()->decimal_point;
-    const std::string p1 = s.cellText(3, 1), p2 = s.cellText(4, 1), p3 = s.cellText(2, 1), p4 = s.cellText(15, 1);
-    const std::string p5 = s.cellText(12, 1);
-    std::setlocale(LC_NUMERIC, "C");
-    ASSERT_EQ(point, ",") << chosen;
-    EXPECT_EQ(p1, "12,5");
-    EXPECT_EQ(p2, "0,1");
-    EXPECT_EQ(p3, "188");
-    EXPECT_EQ(p4, "25,60%");
-    EXPECT_EQ(p5, "1.234.567,89");
+    EXPECT_EQ(s.cellText(3, 1), "12,5");
+    EXPECT_EQ(s.cellText(4, 1), "0,1");
+    EXPECT_EQ(s.cellText(2, 1), "188");
+    EXPECT_EQ(s.cellText(15, 1), "25,60%");
+    EXPECT_EQ(s.cellText(12, 1), "1.234.567,89");
 }
 
 struct FailureCase {
@@ -293,19 +296,19 @@ template <class Error> void expectFailure(const FailureCase& c) {
     }
 }
 
-TEST(XlsReader, FilesThatCannotBeOpened) {
+TEST_F(XlsReader, FilesThatCannotBeOpened) {
     jov::test::TempWorkdir dir;
     std::filesystem::create_directory(dir.file("folder.xls"));
     const FailureCase cases[] = {
         {"empty name", "", "no file name"},
-        {"missing file", dir.file("missing.xls").string(), "No such file"},
-        {"a folder", dir.file("folder.xls").string(), "directory"},
+        {"missing file", dir.file("missing.xls").string(), std::strerror(ENOENT)},
+        {"a folder", dir.file("folder.xls").string(), std::strerror(EISDIR)},
     };
     for (const FailureCase& c : cases)
         expectFailure<jov::WorkbookOpenError>(c);
 }
 
-TEST(XlsReader, FilesThatAreNotWorkbooks) {
+TEST_F(XlsReader, FilesThatAreNotWorkbooks) {
     jov::test::TempWorkdir dir;
     jov::test::writeFile(dir.file("text.xls"), "Line|Issue|Year\r\n1|2|3\r\n");
     jov::test::writeFile(dir.file("empty.xls"), "");
@@ -327,7 +330,7 @@ TEST(XlsReader, FilesThatAreNotWorkbooks) {
         expectFailure<jov::WorkbookFormatError>(c);
 }
 
-TEST(XlsReader, TruncatedWorkbooks) {
+TEST_F(XlsReader, TruncatedWorkbooks) {
     jov::test::TempWorkdir dir;
     for (const char* name : {"cells.xls", "records.xls", "long_strings.xls"}) {
         const std::string whole = jov::test::readFile(fixture(name));
@@ -340,7 +343,7 @@ TEST(XlsReader, TruncatedWorkbooks) {
     }
 }
 
-TEST(XlsReader, PasswordProtectedWorkbooks) {
+TEST_F(XlsReader, PasswordProtectedWorkbooks) {
     for (const char* name : {"filepass_record.xls", "encrypted.xls"})
         expectFailure<jov::WorkbookEncryptedError>({name, fixture(name), "password-protected"});
 }

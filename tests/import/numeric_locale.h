@@ -1,0 +1,31 @@
+#pragma once
+// The number texts of a workbook follow LC_NUMERIC, which the test program's QApplication takes from the
+// environment. Tests that expect a decimal point set the "C" locale for their duration.
+
+#include <clocale>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace jov::test {
+
+class NumericLocale {
+public:
+    explicit NumericLocale(const char* name) : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
+        ok_ = std::setlocale(LC_NUMERIC, name) != nullptr;
+    }
+    ~NumericLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
+    NumericLocale(const NumericLocale&) = delete;
+    NumericLocale& operator=(const NumericLocale&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::string previous_;
+    bool ok_ = false;
+};
+
+class WithDecimalPoint : public testing::Test {
+    NumericLocale c_{"C"};
+};
+
+} // namespace jov::test

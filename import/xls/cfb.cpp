@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace jov::xls {
@@ -95,14 +94,16 @@ void MemorySource::read(std::uint64_t offset, void* dst, std::size_t n) {
 }
 
 FileSource::FileSource(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so that a pipe or a device chosen by mistake is refused instead of waited on.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
-        throw std::system_error(errno, std::generic_category());
+        throw std::runtime_error(std::strerror(errno));
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
+        const int err = errno;
+        const bool folder = S_ISDIR(st.st_mode);
         ::close(fd_);
-        throw std::system_error(err, std::generic_category());
+        throw std::runtime_error(folder ? std::strerror(EISDIR) : st.st_mode ? "it is not a file" : std::strerror(err));
     }
     size_ = std::uint64_t(st.st_size);
 }

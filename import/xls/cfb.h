@@ -49,7 +49,7 @@ private:
 
 class FileSource : public ByteSource {
 public:
-    // Throws std::system_error when the file cannot be opened.
+    // Throws std::runtime_error with the reason when the file cannot be opened.
     explicit FileSource(const std::string& path);
     ~FileSource() override;
     FileSource(const FileSource&) = delete;

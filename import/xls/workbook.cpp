@@ -4,7 +4,6 @@
 #include <clocale>
 #include <cstring>
 #include <optional>
-#include <system_error>
 #include <unordered_map>
 
 #include "import/xls/cfb.h"
@@ -713,8 +712,8 @@ Workbook Workbook::open(const std::string& path, Options options) {
     std::optional<FileSource> source;
     try {
         source.emplace(path);
-    } catch (const std::system_error& e) {
-        throw WorkbookOpenError("Cannot open the workbook \"" + path + "\": " + e.code().message() + ".");
+    } catch (const std::runtime_error& e) {
+        throw WorkbookOpenError("Cannot open the workbook \"" + path + "\": " + e.what() + ".");
     }
     return WorkbookLoader::load(*source, path, options);
 }

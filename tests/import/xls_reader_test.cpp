@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 #include "import/xls/workbook.h"
 #include "tests/common/temp_workdir.h"
@@ -299,10 +300,12 @@ template <class Error> void expectFailure(const FailureCase& c) {
 TEST_F(XlsReader, FilesThatCannotBeOpened) {
     jov::test::TempWorkdir dir;
     std::filesystem::create_directory(dir.file("folder.xls"));
+    ASSERT_EQ(mkfifo(dir.file("pipe.xls").c_str(), 0600), 0);
     const FailureCase cases[] = {
         {"empty name", "", "no file name"},
         {"missing file", dir.file("missing.xls").string(), std::strerror(ENOENT)},
         {"a folder", dir.file("folder.xls").string(), std::strerror(EISDIR)},
+        {"a pipe", dir.file("pipe.xls").string(), "not a file"},
     };
     for (const FailureCase& c : cases)
         expectFailure<jov::WorkbookOpenError>(c);

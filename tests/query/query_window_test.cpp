@@ -8,6 +8,7 @@
 #include "db/ui/timestamp.h"
 #include "query/query_criteria.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -53,6 +54,97 @@ TEST_F(QueryWindowTest, OpensWithEveryRowInLineOrderAndTheTotalCount) {
     EXPECT_EQ(win->DBE_line->text(), "10");
     EXPECT_FALSE(win->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(win->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(QueryWindowTest, EveryControlWithItsCaptionHintAndPlace) {
+    struct Labelled {
+        const char* label;
+        const char* caption;
+        const char* control;
+        QRect geometry;
+    };
+    const Labelled fields[] = {
+        {"L_line", "Line:", "DBE_line", {96, 14, 80, 28}},
+        {"L_issue", "Issue:", "DBE_issue", {96, 41, 80, 28}},
+        {"L_year", "Year:", "DBE_year", {96, 68, 80, 28}},
+        {"L_month", "Month:", "DBM_month", {96, 95, 400, 25}},
+        {"L_page", "Page:", "DBE_page", {96, 122, 80, 28}},
+        {"L_author_name", "Author(s):", "DBM_author_name", {96, 149, 770, 25}},
+        {"L_subject", "Subject:", "DBM_subject", {96, 176, 770, 25}},
+        {"L_key_word", "Key word:", "DBM_key_word", {96, 203, 770, 25}},
+        {"L_article_title", "Article title:", "DBM_article_title", {96, 230, 770, 80}},
+        {"L_notes", "Notes:", "DBM_notes", {96, 312, 770, 80}},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.control);
+        auto* l = win->findChild<QLabel*>(f.label);
+        auto* c = win->findChild<QWidget*>(f.control);
+        ASSERT_TRUE(l && c);
+        EXPECT_EQ(l->text(), f.caption);
+        EXPECT_EQ(l->x(), 12);
+        EXPECT_EQ(c->geometry(), f.geometry);
+        EXPECT_TRUE(c->isVisible());
+    }
+
+    struct Hinted {
+        QWidget* control;
+        QString caption;
+        QString hint;
+    };
+    const Hinted others[] = {
+        {win->SB_or_and, "AND",
+         "Toggle between the AND and OR logical operators in the queries. For more information please see the help "
+         "file"},
+        {win->Btn_EntQry, "&EntQry", "Clean all the fields and accept the new criteria for the next query"},
+        {win->Btn_ExecQry, "ExecQr&y", "Execute the query with previously defined criteria or no criteria at all"},
+        {win->Btn_Browse, "B&rowse results", "Show the data in a grid"},
+        {win->Btn_Close, "&Close", "Hide this form"},
+        {win->E_operator2use, "AND", "This is the comparison operator to be used in the next query.oprt"},
+        {win->L_records_found, "The query found:", ""},
+        {win->L_found, "articles", ""},
+        {win->L_operator_used, "Operator to be used:", ""},
+    };
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.control->objectName().toStdString());
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(o.control))
+            text = b->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(o.control))
+            text = e->text();
+        else
+            text = static_cast<QLabel*>(o.control)->text();
+        EXPECT_EQ(text, o.caption);
+        EXPECT_EQ(o.control->toolTip(), o.hint);
+    }
+    EXPECT_EQ(win->L_records_found->pos(), QPoint(609, 8));
+    EXPECT_EQ(win->DBE_records_found->geometry(), QRect(725, 5, 55, 28));
+    EXPECT_EQ(win->L_found->pos(), QPoint(789, 8));
+    EXPECT_EQ(win->L_operator_used->pos(), QPoint(588, 38));
+    EXPECT_EQ(win->E_operator2use->geometry(), QRect(725, 35, 55, 28));
+    EXPECT_EQ(win->E_operator2use->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(win->E_messages->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(win->DBN_jov_idx_query->geometry(), QRect(96, 410, 230, 33));
+    EXPECT_EQ(win->SB_or_and->geometry(), QRect(380, 410, 55, 33));
+    EXPECT_EQ(win->Btn_EntQry->geometry(), QRect(455, 410, 90, 33));
+    EXPECT_EQ(win->Btn_ExecQry->geometry(), QRect(555, 410, 90, 33));
+    EXPECT_EQ(win->Btn_Close->geometry(), QRect(388, 465, 104, 33));
+    EXPECT_TRUE(win->DBG_manyrows->isReadOnly());
+    EXPECT_EQ(win->MI_Close->toolTip(), win->MI_Close->iconText()); // no hint of its own
+    EXPECT_EQ(win->Qry_Operator->toolTip(), "To chose the operator to be used in the next query (OR or AND).");
+
+    // Exactly seven criteria controls are pale yellow.
+    const std::pair<QWidget*, bool> criteria[] = {
+        {win->E_line, false},         {win->E_issue, true},       {win->E_year, true},    {win->E_month, false},
+        {win->E_page, false},         {win->E_author_name, true}, {win->E_subject, true}, {win->E_key_word, true},
+        {win->M_article_title, true}, {win->M_notes, true},
+    };
+    for (const auto& [w, yellow] : criteria) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_FALSE(w->isVisible());
+        w->ensurePolished();
+        const QColor shown = w->palette().color(QPalette::Base);
+        EXPECT_EQ(shown == QColor(255, 255, 128), yellow) << shown.name().toStdString();
+    }
 }
 
 TEST_F(QueryWindowTest, CriteriaEntryPutsEmptyCriteriaWhereTheDataBoundControlsStood) {

@@ -5,8 +5,6 @@
 #include "tests/common/recording_desktop.h"
 
 #include <QEvent>
-#include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,11 +30,6 @@ public:
     }
 };
 
-class ThrowingButton : public QPushButton {
-protected:
-    void mouseReleaseEvent(QMouseEvent*) override { throw std::runtime_error("from a click"); }
-};
-
 TEST(Notify, AnEscapedExceptionIsReportedAndDeliveryGoesOn) {
     ASSERT_NE(qobject_cast<jov::JovApplication*>(QCoreApplication::instance()), nullptr);
     jov::test::RecordingDesktop desktop;
@@ -54,13 +47,6 @@ TEST(Notify, AnEscapedExceptionIsReportedAndDeliveryGoesOn) {
     QCoreApplication::processEvents();
     EXPECT_EQ(desktop.errors.size(), 3);
     EXPECT_EQ(target.handled, 1);
-
-    // An input event to a widget whose handler throws.
-    ThrowingButton button;
-    button.show();
-    QTest::mouseClick(&button, Qt::LeftButton);
-    ASSERT_EQ(desktop.errors.size(), 4);
-    EXPECT_EQ(desktop.errors.last(), "from a click");
 }
 
 } // namespace

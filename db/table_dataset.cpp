@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <utility>
 
 namespace jov {
 
@@ -1046,10 +1047,61 @@ void TableDataset::applyUpdates() {
                 r.change = 0;
     };
 
+    // A row inserted with a null key into an integer primary key gets its key from the engine. The
+    // row in memory takes that key, so that a later update or delete of it names the row it was
+    // written as rather than "= NULL", which matches nothing.
+    Statement keyOfRowid;
+    bool keyOfRowidPrepared = false;
+    auto readAssignedKey = [&]() -> std::optional<Value> {
+        if (!keyOfRowidPrepared) {
+            keyOfRowidPrepared = true;
+            std::string text = "SELECT " + keyName + " FROM " + table + " WHERE rowid = ?;";
+            if (sqlite3_prepare_v2(db, text.c_str(), -1, &keyOfRowid.p, nullptr) != SQLITE_OK)
+                sqlite3_finalize(std::exchange(keyOfRowid.p, nullptr)); // a table without rowid
+        }
+        if (!keyOfRowid.p)
+            return std::nullopt;
+        sqlite3_bind_int64(keyOfRowid.p, 1, sqlite3_last_insert_rowid(db));
+        std::optional<Value> key;
+        if (sqlite3_step(keyOfRowid.p) == SQLITE_ROW) {
+            switch (sqlite3_column_type(keyOfRowid.p, 0)) {
+            case SQLITE_INTEGER:
+                key = Value{static_cast<std::int64_t>(sqlite3_column_int64(keyOfRowid.p, 0))};
+                break;
+            case SQLITE_FLOAT:
+                key = Value{sqlite3_column_double(keyOfRowid.p, 0)};
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                key = Value{std::string(reinterpret_cast<const char*>(sqlite3_column_text(keyOfRowid.p, 0)),
+                                        static_cast<std::size_t>(sqlite3_column_bytes(keyOfRowid.p, 0)))};
+            }
+        }
+        sqlite3_reset(keyOfRowid.p);
+        return key;
+    };
+    // Once its transaction has committed, each such row in memory holds the key it was given.
+    auto takeAssignedKeys = [&](const std::map<std::uint32_t, Value>& keys) {
+        if (keys.empty())
+            return;
+        for (Row& r : rows_) {
+            auto it = r.change ? keys.find(r.change) : keys.end();
+            if (it == keys.end())
+                continue;
+            std::vector<Value> values = decodeAll(r.data);
+            values[static_cast<std::size_t>(k)] = it->second;
+            r.data = encode(values);
+            noteKey(it->second);
+        }
+        notify(DatasetEvent::RowsChanged);
+    };
+
     const int n = fieldCount();
     std::size_t done = 0;
     while (done < order.size()) {
         std::size_t end = std::min(done + kStatementsPerTransaction, order.size());
+        std::map<std::uint32_t, Value> assignedKeys;
         int rc = exec("BEGIN;");
         if (rc != SQLITE_OK) {
             settleRows();
@@ -1094,6 +1146,9 @@ void TableDataset::applyUpdates() {
             }
             sqlite3_reset(st);
             sqlite3_clear_bindings(st);
+            if (c.kind == ChangeKind::Insert && k >= 0 && isNull(decode(c.data, k)))
+                if (auto key = readAssignedKey())
+                    assignedKeys.emplace(order[i], std::move(*key));
         }
         rc = exec("COMMIT;");
         if (rc != SQLITE_OK) {
@@ -1105,6 +1160,7 @@ void TableDataset::applyUpdates() {
                 message += ": the file " + fileName_.string() + " is locked by another program";
             throw DatabaseError(name_, rc, message, "COMMIT;");
         }
+        takeAssignedKeys(assignedKeys);
         for (std::size_t i = done; i < end; ++i)
             changes_.erase(order[i]);
         done = end;

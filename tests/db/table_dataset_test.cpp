@@ -4,6 +4,7 @@
 #include "db/table_dataset.h"
 #include "tests/db/db_test_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -750,4 +751,47 @@ TEST(TableDataset, AnUpdateWritesTheColumnsItChanged) {
     EXPECT_EQ(sql.rows("select * from authors where pk_authors < 3 order by 1"),
               (std::vector<std::string>{"1|Annie|from elsewhere", "2|Bob|x"}));
     EXPECT_EQ(sql.rows("select what from log"), (std::vector<std::string>{"1"}));
+}
+
+TEST(TableDataset, ARowInsertedWithANullKeyTakesTheKeyTheFileGaveIt) {
+    ThreeAuthors db;
+    Sql sql(db.path);
+    TableDataset ds("Sqlite3DS_authors");
+    ds.setAutoKey(true);
+    ds.setAfterPost([](TableDataset& d) { d.applyUpdates(); });
+    ds.setAfterDelete([](TableDataset& d) { d.applyUpdates(); });
+    Recorder rec;
+    ds.addObserver(&rec);
+    openTable(ds, db.path, "authors", "pk_authors");
+    ds.last();
+    ds.insert();
+    ds.setText(ds.fieldIndex("pk_authors"), ""); // the user cleared the key that was offered
+    ds.setFieldValue("author_name", T("Dee"));
+    rec.events.clear();
+    ds.post();
+    EXPECT_EQ(sql.one("select pk_authors from authors where author_name = 'Dee'"), "4");
+    EXPECT_EQ(ds.fieldValue("pk_authors"), I(4));
+    EXPECT_EQ(std::count(rec.events.begin(), rec.events.end(), std::pair{DatasetEvent::RowsChanged, -1}), 2);
+    // A later edit and delete of that row reach the file.
+    ds.edit();
+    ds.setFieldValue("notes", T("edited"));
+    ds.post();
+    EXPECT_EQ(sql.one("select notes from authors where pk_authors = 4"), "edited");
+    ds.insert();
+    EXPECT_EQ(ds.fieldValue("pk_authors"), I(5));
+    ds.cancel();
+    ds.remove();
+    EXPECT_EQ(sql.one("select count(*) from authors"), "3");
+    ds.removeObserver(&rec);
+
+    // A key column that is not the rowid stays null, as the file holds it.
+    sql.exec("create table u (k text, v text);");
+    TableDataset other("Sqlite3DS_u");
+    openTable(other, db.path, "u", "k");
+    other.insert();
+    other.setFieldValue("v", T("x"));
+    other.post();
+    other.applyUpdates();
+    EXPECT_TRUE(jov::isNull(other.fieldValue("k")));
+    EXPECT_EQ(sql.one("select typeof(k) from u"), "null");
 }

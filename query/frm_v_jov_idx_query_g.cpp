@@ -416,8 +416,16 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
 
     // The starting clause follows the popup item's caption, the joining word QryOperator.
     const std::string start = Qry_Operator->text() == queryOrCaption ? " where 1 = 1 " : " where 1 <> 1 ";
+    auto notWholeNumber = [](const std::string& field, const std::string& text) {
+        jov::Desktop::current().message(QStringLiteral("The %1 criterion \"%2\" is not a whole number.")
+                                            .arg(QString::fromStdString(field), shown(text)));
+    };
     jov::query::Criteria c;
     c.line = E_line->text().toStdString();
+    // The Line comes before the Issue: a Line that is no number stops the press before the Issue
+    // text is normalised.
+    if (!c.line.empty() && !jov::query::wholeNumber(c.line))
+        return notWholeNumber("Line", c.line);
     c.issuePassed = Parse_Num_Field(E_issue->text(), "N");
     c.issue = E_issue->text().toStdString();
     c.year = E_year->text().toStdString();
@@ -429,11 +437,8 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     c.article_title = M_article_title->toPlainText().toStdString();
     c.notes = M_notes->toPlainText().toStdString();
     WhereClause where = jov::query::buildWhereClause(start, QryOperator, c);
-    if (where.problem == WhereClause::Problem::NotWholeNumber) {
-        jov::Desktop::current().message(QStringLiteral("The %1 criterion \"%2\" is not a whole number.")
-                                            .arg(QString::fromStdString(where.field), shown(where.text)));
-        return;
-    }
+    if (where.problem == WhereClause::Problem::NotWholeNumber)
+        return notWholeNumber(where.field, where.text);
     if (where.problem == WhereClause::Problem::IssueIncomplete) {
         showMessage(
             QStringLiteral("Incomplete Issue condition: %1").arg(QString::fromStdString(where.text).simplified()));

@@ -407,6 +407,26 @@ TEST_F(QueryWindowTest, LineYearAndPageTakeWholeNumbersOnly) {
     EXPECT_EQ(count(), "2");
 }
 
+TEST_F(QueryWindowTest, ACriterionThatIsNoNumberStopsThePressInTheOrderOfTheCriteria) {
+    // Line comes before the Issue, which stays as typed; Year and Page come after it.
+    struct Case {
+        int field; // 0 Line, 1 Year, 2 Page
+        std::string issueAfter;
+    };
+    const Case order[] = {{0, "Between 1 AND 4"}, {1, " between  1  and  4"}, {2, " between  1  and  4"}};
+    for (const auto& k : order) {
+        SCOPED_TRACE(k.field);
+        enterCriteria();
+        QLineEdit* edits[] = {win->E_line, win->E_year, win->E_page};
+        edits[k.field]->setText("x");
+        win->E_issue->setText("Between 1 AND 4");
+        desktop.messages.clear();
+        run();
+        ASSERT_EQ(desktop.messages.size(), 1);
+        EXPECT_EQ(win->E_issue->text().toStdString(), k.issueAfter);
+    }
+}
+
 TEST_F(QueryWindowTest, TheLogFileBytes) {
     enterCriteria();
     win->E_author_name->setText("Bob  Lathe"); // two blanks, as the author is stored

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
 build="${JOV_BUILD_DIR:-build}"
-cmake -S . -B "$build" -G Ninja -DJOV_BENCH=OFF
+cmake -S . -B "$build" -G Ninja
 cmake --build "$build" -j "$(nproc)"
 if [ ! -f demo/JOV_idx.db ]; then
     "$build/db/jov_make_demo" demo/JOV_idx.db

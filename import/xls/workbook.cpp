@@ -32,8 +32,11 @@ enum Record : std::uint16_t {
     rBoolErr = 0x0205,
     rString = 0x0207,
     rRow = 0x0208,
+    rArray = 0x0221,
+    rTable = 0x0236,
     rRk = 0x027E,
     rFormat = 0x041E,
+    rShrFmla = 0x04BC,
     rBof = 0x0809,
 };
 
@@ -418,7 +421,8 @@ private:
     void record(std::uint16_t type, const std::vector<unsigned char>& b) {
         const unsigned char* p = b.data();
         const std::size_t n = b.size();
-        if (type != rString)
+        // The range record of a shared, array or table formula stands between the formula and its text.
+        if (type != rString && type != rShrFmla && type != rArray && type != rTable)
             pendingString_ = false;
         switch (type) {
         case rRow:

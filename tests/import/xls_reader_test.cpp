@@ -115,7 +115,8 @@ TEST_F(XlsReader, CellKindsGiveTheirTexts) {
 }
 
 // records.xls, from our own record writer: every cell record, strings whose 8-bit/16-bit form changes
-// between CONTINUE records, rich and phonetic strings, a split surrogate pair, formula results, an
+// between CONTINUE records, rich and phonetic strings, a split surrogate pair, formula results (also of
+// shared and array formulas, whose range record stands between the formula and its text), an
 // embedded chart, cells out of order and written twice, a chart sheet before the first worksheet.
 // records_4096.xls holds the same in a container of 4096-byte sectors.
 class XlsRecords : public testing::TestWithParam<const char*> {
@@ -159,6 +160,8 @@ TEST_P(XlsRecords, RecordsOfEveryKind) {
         {12, 1, "Hello"},
         {13, 0, "Phonetic"},
         {14, 5, ""},
+        {15, 0, "shared"},
+        {16, 0, "array"},
         {50, 0, ""},
     };
     for (const CellCase& c : cases)

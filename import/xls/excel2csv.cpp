@@ -1,8 +1,9 @@
 #include "import/xls/excel2csv.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace jov {
 
@@ -55,40 +56,54 @@ void replaceFirst(std::string& line, std::string_view what, std::string_view wit
         line.replace(at, what.size(), with);
 }
 
+// Written with plain system calls, so that after a failed write the file can be cut back to the last
+// whole line that reached it.
 class OutputFile {
 public:
     explicit OutputFile(const std::filesystem::path& path) : path_(path) {
-        file_ = std::fopen(path.c_str(), "wb");
-        if (!file_)
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0)
             fail("Cannot create the file");
     }
     ~OutputFile() {
-        if (file_)
-            std::fclose(file_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    void write(const std::string& bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-            failAndClose();
+    // lines: whole lines, each ended by CR LF.
+    void write(const std::string& lines) {
+        std::size_t done = 0;
+        while (done < lines.size()) {
+            const ssize_t n = ::write(fd_, lines.data() + done, lines.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = ENOSPC;
+                failAndClose(lines, done);
+            }
+            done += std::size_t(n);
+        }
+        size_ += lines.size();
     }
     void close() {
-        const bool ok = std::fflush(file_) == 0;
-        const int err = errno;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!ok || !closed) {
-            errno = ok ? errno : err;
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
             fail("Cannot write the file");
-        }
     }
 
 private:
-    void failAndClose() {
+    // Keeps the lines that reached the file whole and drops the piece of the line that was cut off.
+    [[noreturn]] void failAndClose(const std::string& lines, std::size_t written) {
         const int err = errno;
-        std::fclose(file_);
-        file_ = nullptr;
+        const std::size_t lastEnd = written == 0 ? std::string::npos : lines.rfind('\n', written - 1);
+        const std::uint64_t keep = size_ + (lastEnd == std::string::npos ? 0 : lastEnd + 1);
+        [[maybe_unused]] const int cut = ::ftruncate(fd_, off_t(keep));
+        ::close(fd_);
+        fd_ = -1;
         errno = err;
         fail("Cannot write the file");
     }
@@ -97,7 +112,8 @@ private:
     }
 
     std::filesystem::path path_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    std::uint64_t size_ = 0; // bytes of whole lines in the file
 };
 
 } // namespace
@@ -130,7 +146,7 @@ void excelToCsv(const std::string& excelFile, const std::filesystem::path& outFi
         for (std::uint32_t row = 0; row <= sheet.lastRow(); ++row) {
             chunk += sheet.rowHasCells(row) ? csvLine(sheet, row) : emptyLine;
             chunk += "\r\n";
-            // Written in whole lines, so a failed write leaves only complete lines before it.
+            // Written in whole lines, so a failed write can keep the complete lines before it.
             if (chunk.size() >= (1 << 16) || row == sheet.lastRow()) {
                 out.write(chunk);
                 chunk.clear();

@@ -176,11 +176,11 @@ TEST_F(ExcelToCsv, AFullDeviceRaisesTheWriteError) {
     EXPECT_EQ(openDescriptors(), before);
 }
 
-// On a small file system of its own the disk really fills: the file keeps what was written before.
+// On a small file system of its own the disk really fills: the file keeps the whole lines written before,
+// and nothing of the line that did not fit (long_strings.xls begins with a line longer than the disk).
 TEST_F(ExcelToCsv, AFullDiskKeepsTheLinesWrittenSoFar) {
+    const char* const workbooks[] = {"many_rows.xls", "long_strings.xls"};
     jov::test::TempWorkdir dir;
-    jov::excelToCsv(fixture("long_strings.xls"), dir.file("whole.csv"));
-    const std::string whole = readFile(dir.file("whole.csv"));
     std::filesystem::create_directory(dir.file("small"));
 
     const pid_t child = fork();
@@ -200,31 +200,45 @@ TEST_F(ExcelToCsv, AFullDiskKeepsTheLinesWrittenSoFar) {
             mount("tmpfs", dir.file("small").c_str(), "tmpfs", 0, "size=16k") != 0)
             _exit(77);
         const int before = openDescriptors();
-        std::string message = "no error";
-        try {
-            jov::excelToCsv(fixture("long_strings.xls"), dir.file("small") / "fromExcel_JOV2CSV.csv");
-        } catch (const jov::CsvFileError& e) {
-            message = e.what();
-        } catch (...) {
-            message = "wrong kind of error";
+        for (const char* workbook : workbooks) {
+            const std::filesystem::path out = dir.file("small") / "fromExcel_JOV2CSV.csv";
+            std::string message = "no error";
+            try {
+                jov::excelToCsv(fixture(workbook), out);
+            } catch (const jov::CsvFileError& e) {
+                message = e.what();
+            } catch (...) {
+                message = "wrong kind of error";
+            }
+            writeFile(dir.file(std::string(workbook) + ".message"), message);
+            writeFile(dir.file(std::string(workbook) + ".kept"), readFile(out));
+            std::filesystem::remove(out);
         }
-        writeFile(dir.file("message.txt"), message);
-        writeFile(dir.file("kept.csv"), readFile(dir.file("small") / "fromExcel_JOV2CSV.csv"));
         _exit(openDescriptors() == before ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "cannot mount a small file system here";
+        GTEST_SKIP() << "cannot mount a small file system here (needs root or user namespaces)";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "a file was left open";
-    const std::string message = readFile(dir.file("message.txt"));
-    EXPECT_NE(message.find(std::strerror(ENOSPC)), std::string::npos) << message;
-    EXPECT_NE(message.find("fromExcel_JOV2CSV.csv"), std::string::npos) << message;
-    const std::string kept = readFile(dir.file("kept.csv"));
-    EXPECT_GT(kept.size(), 8000u);
-    EXPECT_LT(kept.size(), whole.size());
-    EXPECT_EQ(whole.compare(0, kept.size(), kept), 0);
+
+    for (const char* workbook : workbooks) {
+        jov::excelToCsv(fixture(workbook), dir.file("whole.csv"));
+        const std::string whole = readFile(dir.file("whole.csv"));
+        const std::string message = readFile(dir.file(std::string(workbook) + ".message"));
+        EXPECT_NE(message.find(std::strerror(ENOSPC)), std::string::npos) << workbook << ": " << message;
+        EXPECT_NE(message.find("fromExcel_JOV2CSV.csv"), std::string::npos) << workbook << ": " << message;
+        const std::string kept = readFile(dir.file(std::string(workbook) + ".kept"));
+        EXPECT_LT(kept.size(), whole.size()) << workbook;
+        EXPECT_EQ(whole.compare(0, kept.size(), kept), 0) << workbook;
+        if (std::string(workbook) == "many_rows.xls") {
+            EXPECT_GT(kept.size(), 8000u);
+            EXPECT_EQ(kept.substr(kept.size() - 2), "\r\n");
+        } else {
+            EXPECT_EQ(kept, "");
+        }
+    }
 }
 
 } // namespace

@@ -23,13 +23,19 @@ void appendEnclosed(std::string& line, const std::string& text) {
 }
 
 // A plain field holding the separator, or beginning with a quotation mark once the blanks and control
-// characters that the reader skips are passed, would be read back wrongly.
+// characters that the reader skips are passed, would be read back wrongly. So would one that begins so
+// once the clean-up has deleted a "\xC2\xAB" or "\xC2\xAC" before the mark.
 bool needsEnclosing(const std::string& text) {
     if (text.find('|') != std::string::npos)
         return true;
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = text[i];
         if (c >= 1 && c <= 32)
             continue;
+        if (c == 0xC2 && i + 1 < text.size() && (text[i + 1] == '\xAB' || text[i + 1] == '\xAC')) {
+            ++i;
+            continue;
+        }
         return c == '"';
     }
     return false;

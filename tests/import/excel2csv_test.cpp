@@ -57,6 +57,8 @@ TEST_F(ExcelToCsv, FieldsEnclosingAndCleanUps) {
         "line break|||\"a b\"|||\"\"|\"\"|\"\"|\"\"",
         // A "\xC2\xAB" inside an enclosed field counts by its place in the line.
         "|||\"x\xC2\xAB\"|||\"\"|\"\"|\"\"|\"y\"",
+        // A plain field that the clean-up would leave beginning with a quotation mark is enclosed too.
+        "\"\"\"Q\"\" first\"|||\"\"|||\"\"|\"\"|\"\"|\"\"",
     });
     EXPECT_EQ(readFile(dir.file("fromExcel_JOV2CSV.csv")), expected);
 }

@@ -54,7 +54,7 @@ TEST_F(ExcelToCsv, FieldsEnclosingAndCleanUps) {
         // So is one that begins with a quotation mark after blanks; "`s" stays.
         "|\"  \"\"quoted\"\" start\"|`s lower|\"\"|||\"\"|\"\"|\"\"|\"\"",
         // Line breaks inside a cell become one blank each.
-        "line break|||\"a b\"|||\"\"|\"\"|\"\"|\"\"",
+        "line break|||\"a b\"|c d||\"\"|\"\"|\"\"|\"\"",
         // A "\xC2\xAB" inside an enclosed field counts by its place in the line.
         "|||\"x\xC2\xAB\"|||\"\"|\"\"|\"\"|\"y\"",
         // A plain field that the clean-up would leave beginning with a quotation mark is enclosed too.

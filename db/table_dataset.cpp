@@ -271,27 +271,28 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-bool parseWhole(std::string_view text, std::int64_t& out) {
+// The text of a typed number without its surrounding blanks and a leading plus sign, which
+// from_chars does not take.
+std::string_view numberPart(std::string_view text) {
     std::string_view s = trimmed(text);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
+    return s;
+}
+
+template <class T> bool parseNumberText(std::string_view text, T& out) {
+    std::string_view s = numberPart(text);
     if (s.empty())
         return false;
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+bool parseWhole(std::string_view text, std::int64_t& out) { return parseNumberText(text, out); }
+
 // A number as the engine would take it from the text. "nan" and "inf" are words to keep as typed:
 // the engine stores a NaN as null, so reading them as numbers would lose what the user wrote.
-bool parseReal(std::string_view text, double& out) {
-    std::string_view s = trimmed(text);
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    if (s.empty())
-        return false;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
-}
+bool parseReal(std::string_view text, double& out) { return parseNumberText(text, out) && std::isfinite(out); }
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "db/ui/desktop.h"
 
+#include <QKeyEvent>
+
 #include <stdexcept>
 
 namespace jov {
@@ -93,6 +95,57 @@ void DataSource::datasetDestroyed(Dataset&) {
     } catch (...) {
         reportUnknownError();
     }
+}
+
+FieldLink::FieldLink(QObject* context, std::function<void()> refresh)
+    : context_(context), refresh_(std::move(refresh)) {}
+
+void FieldLink::setSource(DataSource* source) {
+    if (source == source_)
+        return;
+    QObject::disconnect(connection_);
+    source_ = source;
+    if (source)
+        connection_ = QObject::connect(source, &DataSource::datasetChanged, context_,
+                                       [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
+    refresh_();
+}
+
+void FieldLink::setFieldName(const QString& name) {
+    fieldName_ = name;
+    refresh_();
+}
+
+void FieldLink::onDatasetChanged(DatasetEvent event, int field) {
+    if (writing_)
+        return;
+    if (event == DatasetEvent::ValueChanged && field != fieldIndex())
+        return;
+    refresh_();
+}
+
+void FieldLink::writeFromUser(const QString& text) {
+    bool written = false;
+    writing_ = true;
+    try {
+        written = write(text);
+    } catch (...) {
+        writing_ = false;
+        refresh_();
+        throw;
+    }
+    writing_ = false;
+    if (!written)
+        refresh_();
+}
+
+bool FieldLink::cancelOnEscape(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier || !source_ || !source_->editing())
+        return false;
+    guarded([this] { source_->cancelUserEdit(); })();
+    refresh_();
+    event->accept();
+    return true;
 }
 
 int FieldLink::fieldIndex() const {

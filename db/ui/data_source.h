@@ -12,6 +12,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
+
+class QKeyEvent;
 
 namespace jov {
 
@@ -65,26 +68,46 @@ private:
     bool autoEdit_ = true;
 };
 
-// One control's tie to a field of the current row of a data source, shared by the edit and the memo.
+// One control's tie to a field of the current row of a data source, shared by the edit and the
+// memo: the binding, the redisplay on the source's events, the user's writes and Escape.
 class FieldLink {
 public:
+    // refresh is how the control shows the field afresh; context owns the connection to the source.
+    FieldLink(QObject* context, std::function<void()> refresh);
+
     DataSource* source() const { return source_; }
-    void setSource(DataSource* source) { source_ = source; }
+    // Binds another data source (or none) and redisplays. From then on the control redisplays at
+    // every event of the source that concerns its field, except while its own typing reaches the
+    // dataset: the widget already shows that text, and showing it again would move the cursor.
+    void setSource(DataSource* source);
     const QString& fieldName() const { return fieldName_; }
-    void setFieldName(const QString& name) { fieldName_ = name; }
+    // Field names are matched without regard to case. Redisplays.
+    void setFieldName(const QString& name);
 
     // The field's index in the open dataset; -1 when unbound, closed, or the field is absent.
     int fieldIndex() const;
     // The field's display text in the current row; empty when there is nothing to show.
     QString text() const;
+
     // Writes a text the user typed into the field of the current row, starting an edit (auto edit).
-    // False when the row cannot take it (closed, no row, auto edit off). Throws on an absent
-    // field or what the dataset throws.
-    bool write(const QString& text);
+    // When the row cannot take it (closed, no row, auto edit off) or the dataset refuses it, the
+    // control shows the dataset's value again; what the dataset throws is passed on.
+    void writeFromUser(const QString& text);
+
+    // Escape with an edit or insert in progress cancels it, as the navigator's cancel does, and
+    // redisplays. True when the key was taken.
+    bool cancelOnEscape(QKeyEvent* event);
 
 private:
+    bool write(const QString& text);
+    void onDatasetChanged(DatasetEvent event, int field);
+
+    QObject* context_;
+    std::function<void()> refresh_;
     QPointer<DataSource> source_;
     QString fieldName_;
+    QMetaObject::Connection connection_;
+    bool writing_ = false;
 };
 
 } // namespace jov

@@ -16,10 +16,10 @@ public:
     explicit DBEdit(QWidget* parent = nullptr);
 
     DataSource* dataSource() const { return link_.source(); }
-    void setDataSource(DataSource* source);
+    void setDataSource(DataSource* source) { link_.setSource(source); }
     QString dataField() const { return link_.fieldName(); }
     // Field names are matched without regard to case.
-    void setDataField(const QString& name);
+    void setDataField(const QString& name) { link_.setFieldName(name); }
 
     // Shows the current row's field afresh.
     void refresh();
@@ -29,12 +29,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void onDatasetChanged(DatasetEvent event, int field);
-    void onTextEdited(const QString& text);
-
     FieldLink link_;
-    QMetaObject::Connection connection_;
-    bool writing_ = false;
 };
 
 } // namespace jov

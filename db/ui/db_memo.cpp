@@ -6,24 +6,8 @@
 
 namespace jov {
 
-DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent), link_(this, [this] { refresh(); }) {
     connect(this, &QPlainTextEdit::textChanged, this, guarded([this] { onTextChanged(); }));
-    refresh();
-}
-
-void DBMemo::setDataSource(DataSource* source) {
-    if (source == link_.source())
-        return;
-    disconnect(connection_);
-    link_.setSource(source);
-    if (source)
-        connection_ = connect(source, &DataSource::datasetChanged, this,
-                              [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
-    refresh();
-}
-
-void DBMemo::setDataField(const QString& name) {
-    link_.setFieldName(name);
     refresh();
 }
 
@@ -44,42 +28,17 @@ void DBMemo::refresh() {
 }
 
 void DBMemo::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && link_.source() &&
-        link_.source()->editing()) {
-        guarded([this] { link_.source()->cancelUserEdit(); })();
-        refresh();
-        event->accept();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void DBMemo::onDatasetChanged(DatasetEvent event, int field) {
-    if (writing_)
-        return;
-    if (event == DatasetEvent::ValueChanged && field != link_.fieldIndex())
-        return;
-    refresh();
+    if (!link_.cancelOnEscape(event))
+        QPlainTextEdit::keyPressEvent(event);
 }
 
 void DBMemo::onTextChanged() {
     if (loading_)
         return;
-    bool written = false;
-    writing_ = true;
-    try {
-        QString t = toPlainText();
-        if (crlf_)
-            t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        written = link_.write(t);
-    } catch (...) {
-        writing_ = false;
-        refresh();
-        throw;
-    }
-    writing_ = false;
-    if (!written)
-        refresh();
+    QString t = toPlainText();
+    if (crlf_)
+        t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    link_.writeFromUser(t);
 }
 
 } // namespace jov

@@ -14,9 +14,9 @@ public:
     explicit DBMemo(QWidget* parent = nullptr);
 
     DataSource* dataSource() const { return link_.source(); }
-    void setDataSource(DataSource* source);
+    void setDataSource(DataSource* source) { link_.setSource(source); }
     QString dataField() const { return link_.fieldName(); }
-    void setDataField(const QString& name);
+    void setDataField(const QString& name) { link_.setFieldName(name); }
 
     QString text() const { return toPlainText(); }
     void refresh();
@@ -26,12 +26,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void onDatasetChanged(DatasetEvent event, int field);
     void onTextChanged();
 
     FieldLink link_;
-    QMetaObject::Connection connection_;
-    bool writing_ = false;
     bool loading_ = false;
     // The field's text breaks its lines with CR LF; the editor holds LF only, so what the user
     // types is written back with the field's own line breaks.

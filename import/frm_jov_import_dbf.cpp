@@ -18,11 +18,7 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
     // Until the settings are applied the window takes its font from the main window.
     setAttribute(Qt::WA_WindowPropagation);
 
-    Btn_Close = new QPushButton(QStringLiteral("&Close"), this);
-    Btn_Close->setObjectName(QStringLiteral("Btn_Close"));
-    Btn_Close->setToolTip(QStringLiteral("Hide this form"));
-    Btn_Close->resize(71, 33);
-    connect(Btn_Close, &QPushButton::clicked, this, jov::guarded([this] { Btn_CloseClick(); }));
+    Btn_Close = makeCloseButton(71, 33, [this] { Btn_CloseClick(); });
 }
 
 Tjov_import_dbf::~Tjov_import_dbf() = default;

@@ -15,11 +15,7 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     Sqlite3DS_jov_idx_count.setTableName("jov_idx");
     Sqlite3DS_subjects.setTableName("subjects");
 
-    Btn_Close = new QPushButton(QStringLiteral("&Close"), this);
-    Btn_Close->setObjectName(QStringLiteral("Btn_Close"));
-    Btn_Close->setToolTip(QStringLiteral("Hide this form"));
-    Btn_Close->resize(104, 33);
-    connect(Btn_Close, &QPushButton::clicked, this, jov::guarded([this] { Btn_CloseClick(); }));
+    Btn_Close = makeCloseButton(104, 33, [this] { Btn_CloseClick(); });
 }
 
 Tjov_idx::~Tjov_idx() = default;

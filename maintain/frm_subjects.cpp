@@ -14,11 +14,7 @@ Tsubjects::Tsubjects(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("subj
     Sqlite3DS_subjects.setAutoKey(true);
     Sqlite3DS_subjects.setSaveOnClose(true);
 
-    Btn_Close = new QPushButton(QStringLiteral("&Close"), this);
-    Btn_Close->setObjectName(QStringLiteral("Btn_Close"));
-    Btn_Close->setToolTip(QStringLiteral("Hide this form"));
-    Btn_Close->resize(104, 33);
-    connect(Btn_Close, &QPushButton::clicked, this, jov::guarded([this] { Btn_CloseClick(); }));
+    Btn_Close = makeCloseButton(104, 33, [this] { Btn_CloseClick(); });
 }
 
 Tsubjects::~Tsubjects() = default;

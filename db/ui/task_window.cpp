@@ -5,6 +5,7 @@
 #include "db/ui/settings.h"
 
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QShowEvent>
 
 #include <stdexcept>
@@ -70,6 +71,15 @@ void TaskWindow::showWindow() {
     show();
     raise();
     activateWindow();
+}
+
+QPushButton* TaskWindow::makeCloseButton(int width, int height, std::function<void()> onClick) {
+    auto* button = new QPushButton(QStringLiteral("&Close"), this);
+    button->setObjectName(QStringLiteral("Btn_Close"));
+    button->setToolTip(QStringLiteral("Hide this form"));
+    button->resize(width, height);
+    connect(button, &QPushButton::clicked, this, guarded(std::move(onClick)));
+    return button;
 }
 
 void TaskWindow::showEvent(QShowEvent* event) {

@@ -5,6 +5,9 @@
 
 #include <QRect>
 #include <QWidget>
+#include <functional>
+
+class QPushButton;
 
 namespace jov {
 
@@ -70,6 +73,10 @@ public:
     void allowClose() { closing_ = true; }
 
 protected:
+    // The window's "&Close" button ("Hide this form"), of the given size, whose click runs onClick
+    // through the default error report.
+    QPushButton* makeCloseButton(int width, int height, std::function<void()> onClick);
+
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -1,6 +1,6 @@
 #include "app/frm_jov_about.h"
 
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>

@@ -2,7 +2,7 @@
 // The About window: a short fixed text on what the program is for and on its version. An ordinary
 // top-level window, not one that stays above the main window.
 
-#include "db/ui/task_window.h"
+#include "shell/task_window.h"
 
 class QPlainTextEdit;
 

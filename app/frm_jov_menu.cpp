@@ -1,7 +1,7 @@
 #include "app/frm_jov_menu.h"
 
-#include "db/ui/desktop.h"
-#include "db/ui/settings.h"
+#include "shell/desktop.h"
+#include "shell/settings.h"
 
 #include <QAction>
 #include <QCloseEvent>

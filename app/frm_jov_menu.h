@@ -2,7 +2,7 @@
 // The main window: the frame of the program. Its menu shows the task windows, which exist for the
 // whole run; closing it ends the program.
 
-#include "db/ui/task_window.h"
+#include "shell/task_window.h"
 
 #include <QFont>
 #include <QPointer>

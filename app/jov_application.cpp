@@ -1,6 +1,6 @@
 #include "app/jov_application.h"
 
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 namespace jov {
 

@@ -3,7 +3,7 @@
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
 #include "app/jov_application.h"
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 #include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"
 #include "maintain/frm_jov_idx.h"

@@ -1,6 +1,6 @@
 #include "import/frm_jov_import_dbf.h"
 
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 #include <QPushButton>
 

@@ -2,7 +2,7 @@
 // The import window: brings the new articles of the index compiler's workbook into the index.
 // It opens nothing when created; everything is read each time it is shown.
 
-#include "db/ui/task_window.h"
+#include "shell/task_window.h"
 
 class QPushButton;
 

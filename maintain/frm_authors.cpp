@@ -1,7 +1,7 @@
 #include "maintain/frm_authors.h"
 
 #include "db/db_path.h"
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 #include <QPushButton>
 

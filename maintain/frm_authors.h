@@ -3,7 +3,7 @@
 // changes pending and writes them when it closes.
 
 #include "db/table_dataset.h"
-#include "db/ui/task_window.h"
+#include "shell/task_window.h"
 
 class QPushButton;
 

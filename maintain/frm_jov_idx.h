@@ -3,7 +3,7 @@
 // count of the rows that the last query found.
 
 #include "db/table_dataset.h"
-#include "db/ui/task_window.h"
+#include "shell/task_window.h"
 
 class QPushButton;
 

@@ -1,13 +1,13 @@
 #include "query/frm_v_jov_idx_query_g.h"
 
 #include "db/db_path.h"
-#include "db/ui/data_source.h"
-#include "db/ui/db_edit.h"
-#include "db/ui/db_grid.h"
-#include "db/ui/db_memo.h"
-#include "db/ui/db_navigator.h"
-#include "db/ui/desktop.h"
-#include "db/ui/timestamp.h"
+#include "dbui/data_source.h"
+#include "dbui/db_edit.h"
+#include "dbui/db_grid.h"
+#include "dbui/db_memo.h"
+#include "dbui/db_navigator.h"
+#include "shell/desktop.h"
+#include "shell/timestamp.h"
 #include "query/query_criteria.h"
 
 #include <QAction>

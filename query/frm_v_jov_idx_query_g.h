@@ -8,7 +8,7 @@
 // controls stay in memory and are dropped when the dataset closes.
 
 #include "db/table_dataset.h"
-#include "db/ui/task_window.h"
+#include "shell/task_window.h"
 
 #include <QString>
 #include <string>

@@ -2,8 +2,8 @@
 // must stay well under 50 ms, however many rows there are.
 #include "db/schema.h"
 #include "db/table_dataset.h"
-#include "db/ui/data_source.h"
-#include "db/ui/db_grid.h"
+#include "dbui/data_source.h"
+#include "dbui/db_grid.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

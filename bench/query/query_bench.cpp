@@ -6,7 +6,7 @@
 // Each time is the best of several runs; runs of the two sides alternate.
 
 #include "db/demo_index.h"
-#include "db/ui/db_edit.h"
+#include "dbui/db_edit.h"
 #include "query/frm_v_jov_idx_query_g.h"
 
 #include <QApplication>

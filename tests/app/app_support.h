@@ -2,7 +2,7 @@
 // Helpers of the shell's tests: the settings file beside the test program, and small index
 // databases written with the engine itself.
 
-#include "db/ui/settings.h"
+#include "shell/settings.h"
 
 #include <QFile>
 #include <QString>

@@ -2,7 +2,7 @@
 // the save, and the conversion of the size.
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
-#include "db/ui/settings.h"
+#include "shell/settings.h"
 #include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"
 #include "maintain/frm_jov_idx.h"

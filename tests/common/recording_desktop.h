@@ -2,7 +2,7 @@
 // A desktop seam for tests: records what the program showed and answers with scripted replies.
 // Installed for the lifetime of the object.
 
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 #include <QStringList>
 #include <deque>

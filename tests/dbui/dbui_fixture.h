@@ -3,7 +3,7 @@
 // datasets over it with their data sources, for the data-aware control tests.
 
 #include "db/table_dataset.h"
-#include "db/ui/data_source.h"
+#include "dbui/data_source.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
 

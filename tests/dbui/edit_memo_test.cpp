@@ -1,5 +1,5 @@
-#include "db/ui/db_edit.h"
-#include "db/ui/db_memo.h"
+#include "dbui/db_edit.h"
+#include "dbui/db_memo.h"
 #include "tests/dbui/dbui_fixture.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "db/schema.h"
-#include "db/ui/db_edit.h"
-#include "db/ui/db_grid.h"
-#include "db/ui/db_navigator.h"
+#include "dbui/db_edit.h"
+#include "dbui/db_grid.h"
+#include "dbui/db_navigator.h"
 #include "tests/dbui/dbui_fixture.h"
 
 #include <QHeaderView>

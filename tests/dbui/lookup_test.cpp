@@ -1,4 +1,4 @@
-#include "db/ui/db_lookup_combo_box.h"
+#include "dbui/db_lookup_combo_box.h"
 #include "tests/dbui/dbui_fixture.h"
 
 #include <QAbstractItemView>

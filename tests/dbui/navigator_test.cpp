@@ -1,5 +1,5 @@
-#include "db/ui/db_edit.h"
-#include "db/ui/db_navigator.h"
+#include "dbui/db_edit.h"
+#include "dbui/db_navigator.h"
 #include "tests/dbui/dbui_fixture.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The criteria without a window: InStr, the Issue check and its translation, whole numbers, the
 // where clause and the log entry.
 #include "db/instr.h"
-#include "db/ui/timestamp.h"
+#include "shell/timestamp.h"
 #include "query/query_criteria.h"
 
 #include <QLocale>

@@ -4,7 +4,7 @@
 
 #include "db/db_path.h"
 #include "db/schema.h"
-#include "db/ui/db_edit.h"
+#include "dbui/db_edit.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"

@@ -1,11 +1,11 @@
 // The query window driven as a user drives it, over a small index in a temporary folder.
 #include "query_fixture.h"
 
-#include "db/ui/db_edit.h"
-#include "db/ui/db_grid.h"
-#include "db/ui/db_memo.h"
-#include "db/ui/db_navigator.h"
-#include "db/ui/timestamp.h"
+#include "dbui/db_edit.h"
+#include "dbui/db_grid.h"
+#include "dbui/db_memo.h"
+#include "dbui/db_navigator.h"
+#include "shell/timestamp.h"
 #include "query/query_criteria.h"
 
 #include <QAbstractButton>

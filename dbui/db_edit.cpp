@@ -1,6 +1,6 @@
-#include "db/ui/db_edit.h"
+#include "dbui/db_edit.h"
 
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 #include <QKeyEvent>
 #include <limits>

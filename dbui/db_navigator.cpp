@@ -1,6 +1,6 @@
-#include "db/ui/db_navigator.h"
+#include "dbui/db_navigator.h"
 
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

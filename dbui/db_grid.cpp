@@ -1,6 +1,6 @@
-#include "db/ui/db_grid.h"
+#include "dbui/db_grid.h"
 
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -1,6 +1,6 @@
-#include "db/ui/db_memo.h"
+#include "dbui/db_memo.h"
 
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 #include <QKeyEvent>
 

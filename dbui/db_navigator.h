@@ -4,7 +4,7 @@
 // for confirmation through the desktop. Refresh posts an edit in progress and redisplays the rows
 // in memory: it neither reads the file nor writes pending changes.
 
-#include "db/ui/data_source.h"
+#include "dbui/data_source.h"
 
 #include <QFlags>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "db/ui/data_source.h"
+#include "dbui/data_source.h"
 
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 #include <QKeyEvent>
 

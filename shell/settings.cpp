@@ -1,6 +1,6 @@
-#include "db/ui/settings.h"
+#include "shell/settings.h"
 
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 #include <QCoreApplication>
 #include <QDir>

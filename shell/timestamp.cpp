@@ -1,4 +1,4 @@
-#include "db/ui/timestamp.h"
+#include "shell/timestamp.h"
 
 #include <QLocale>
 

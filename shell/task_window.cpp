@@ -1,8 +1,8 @@
-#include "db/ui/task_window.h"
+#include "shell/task_window.h"
 
 #include "db/table_dataset.h"
-#include "db/ui/desktop.h"
-#include "db/ui/settings.h"
+#include "shell/desktop.h"
+#include "shell/settings.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

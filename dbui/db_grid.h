@@ -4,7 +4,7 @@
 // of its data source share the current row: selecting a row in the grid makes it the dataset's
 // current row, and moving the dataset moves the grid's selection.
 
-#include "db/ui/data_source.h"
+#include "dbui/data_source.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>

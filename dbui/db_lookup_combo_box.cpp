@@ -1,6 +1,6 @@
-#include "db/ui/db_lookup_combo_box.h"
+#include "dbui/db_lookup_combo_box.h"
 
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 #include <QAbstractListModel>
 #include <functional>

@@ -2,7 +2,7 @@
 // A multi-line edit bound to one field of the current row of a data source; it behaves as DBEdit
 // does (full text, auto edit, empty and read-only over a closed dataset).
 
-#include "db/ui/data_source.h"
+#include "dbui/data_source.h"
 
 #include <QPlainTextEdit>
 

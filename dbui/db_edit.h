@@ -4,7 +4,7 @@
 // buffer at once, putting the dataset into edit mode first (auto edit). With the dataset closed,
 // or the field absent, it is empty and read-only.
 
-#include "db/ui/data_source.h"
+#include "dbui/data_source.h"
 
 #include <QLineEdit>
 

@@ -1,4 +1,4 @@
-#include "db/ui/desktop.h"
+#include "shell/desktop.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -5,7 +5,7 @@
 // whose key equals the data field of the current row. Choosing an entry writes its key into the
 // data field (auto edit). The list source may belong to another window.
 
-#include "db/ui/data_source.h"
+#include "dbui/data_source.h"
 
 #include <QComboBox>
 

@@ -48,6 +48,11 @@ Desktop* installed = nullptr;
 
 } // namespace
 
+QRect Desktop::availableGeometry() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+}
+
 double Desktop::screenDotsPerInch() {
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->logicalDotsPerInchY() : 96.0;

@@ -4,6 +4,7 @@
 // the real one; tests install a recorder that scripts the answers, so no test blocks on a dialog.
 
 #include <QFont>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <exception>
@@ -32,6 +33,8 @@ public:
     virtual bool openUrl(const QUrl& url) = 0;
     // The width of the screen in pixels.
     virtual int screenWidth() = 0;
+    // The screen's area that windows may take (without panels and docks), in screen coordinates.
+    virtual QRect availableGeometry();
     // The screen's logical resolution, at which a font's pixels become points.
     virtual double screenDotsPerInch();
 

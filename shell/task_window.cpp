@@ -14,6 +14,14 @@
 namespace jov {
 namespace {
 QWidget* theMainWindow = nullptr;
+std::vector<TaskWindow*>& windows() {
+    static std::vector<TaskWindow*> all;
+    return all;
+}
+} // namespace
+
+const std::vector<TaskWindow*>& taskWindows() {
+    return windows();
 }
 
 void closeDatasetAtEnd(TableDataset& dataset) {
@@ -26,6 +34,21 @@ void closeDatasetAtEnd(TableDataset& dataset) {
                            dataset.fileName().string() + " and will be lost when the program ends.\n" + e.what();
         throw std::runtime_error(text);
     }
+}
+
+QRect fitInside(const QRect& r, const QRect& available) {
+    if (available.isEmpty())
+        return r;
+    QRect out = r;
+    if (out.right() > available.right())
+        out.moveRight(available.right());
+    if (out.bottom() > available.bottom())
+        out.moveBottom(available.bottom());
+    if (out.left() < available.left())
+        out.moveLeft(available.left());
+    if (out.top() < available.top())
+        out.moveTop(available.top());
+    return out;
 }
 
 QWidget* mainWindow() {
@@ -45,9 +68,11 @@ QRect mainWindowBounds() {
 
 TaskWindow::TaskWindow(const QString& objectName, QWidget* parent) : QWidget(parent, parent ? Qt::Window : Qt::Widget) {
     setObjectName(objectName);
+    windows().push_back(this);
 }
 
 TaskWindow::~TaskWindow() {
+    std::erase(windows(), this);
     if (theMainWindow == this)
         theMainWindow = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QPushButton;
 
@@ -27,10 +28,19 @@ void setMainWindow(QWidget* w);
 // only once a window is on screen. Empty when there is no main window.
 QRect mainWindowBounds();
 
+// A window's rectangle moved back inside the available area where it would fall outside it: its
+// size is kept where it fits, and a window larger than the area keeps its left or top edge on it.
+// A rectangle that lies inside is returned unchanged.
+QRect fitInside(const QRect& r, const QRect& available);
+
 // Half of a size, truncated towards zero, as every placement takes it before subtracting.
 constexpr int half(int size) {
     return size / 2;
 }
+
+class TaskWindow;
+// Every task window alive, in the order of creation.
+const std::vector<TaskWindow*>& taskWindows();
 
 class TaskWindow : public QWidget {
     Q_OBJECT
@@ -55,6 +65,11 @@ public:
     // Closes the window's datasets at program end, so that a dataset that saves on close writes
     // now, while a failure can still be reported. Throws on a failed write.
     virtual void closeDatasets() {}
+
+    // The datasets whose changes this window writes to the file (a save-on-close dataset, one that
+    // writes after every post), in the order they are written. The pass that writes every pending
+    // change before the program ends or an import stages its rows goes over these.
+    virtual std::vector<TableDataset*> writtenDatasets() { return {}; }
 
     // The left, top, width and height that other windows place themselves against: by default the
     // client area on the screen.

@@ -1,0 +1,55 @@
+#include "dbui/query_by_example.h"
+
+#include "dbui/plain_text.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace jov {
+
+QueryByExample::QueryByExample(std::vector<Pair> pairs, int criteriaHeight)
+    : pairs_(std::move(pairs)), criteriaHeight_(criteriaHeight) {}
+
+void QueryByExample::add(QWidget* dataBound, QWidget* criteria, bool takesHeight) {
+    pairs_.push_back({dataBound, criteria, takesHeight});
+}
+
+void QueryByExample::enter() {
+    for (const Pair& p : pairs_) {
+        p.dataBound->hide();
+        const QRect g = p.dataBound->geometry();
+        p.criteria->setGeometry(g.x(), g.y(), g.width(), p.takesHeight ? g.height() : criteriaHeight_);
+        if (auto* e = qobject_cast<QLineEdit*>(p.criteria))
+            e->clear();
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(p.criteria))
+            m->clear();
+        p.criteria->show();
+    }
+    entering_ = true;
+}
+
+void QueryByExample::showCriteria() {
+    for (const Pair& p : pairs_) {
+        p.dataBound->hide();
+        p.criteria->show();
+    }
+    entering_ = true;
+}
+
+void QueryByExample::leave() {
+    for (const Pair& p : pairs_) {
+        p.dataBound->show();
+        p.criteria->hide();
+    }
+    entering_ = false;
+}
+
+QString QueryByExample::text(const QWidget* criteria) {
+    if (auto* e = qobject_cast<const QLineEdit*>(criteria))
+        return e->text();
+    if (auto* m = qobject_cast<const QPlainTextEdit*>(criteria))
+        return plainText(m);
+    return {};
+}
+
+} // namespace jov

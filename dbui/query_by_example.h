@@ -1,0 +1,44 @@
+#pragma once
+// Query by example: a window's criteria controls take the places of its data-bound controls while
+// the user types criteria, and give them back when the rows are shown again. The where clause is
+// built elsewhere, from the texts this class reads.
+
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace jov {
+
+class QueryByExample {
+public:
+    struct Pair {
+        QWidget* dataBound;
+        QWidget* criteria;     // a QLineEdit or a QPlainTextEdit
+        bool takesHeight;      // the criteria control takes the data-bound control's height too
+    };
+
+    explicit QueryByExample(std::vector<Pair> pairs = {}, int criteriaHeight = 28);
+    void add(QWidget* dataBound, QWidget* criteria, bool takesHeight);
+    const std::vector<Pair>& pairs() const { return pairs_; }
+
+    // Criteria entry: every criteria control is emptied and put over its data-bound control (its
+    // left, top and width, and its height when it takes the height, else criteriaHeight), and the
+    // data-bound controls are hidden.
+    void enter();
+    // Criteria entry again after a query that found nothing or failed: the criteria keep their texts.
+    void showCriteria();
+    // Browse mode: the data-bound controls are shown and the criteria hidden.
+    void leave();
+    bool enteringCriteria() const { return entering_; }
+
+    // The text of a criteria control, exactly as typed.
+    static QString text(const QWidget* criteria);
+
+private:
+    std::vector<Pair> pairs_;
+    int criteriaHeight_;
+    bool entering_ = false;
+};
+
+} // namespace jov

@@ -1,0 +1,36 @@
+#include "shell/pending_writes.h"
+
+#include "db/table_dataset.h"
+#include "shell/task_window.h"
+
+#include <exception>
+
+namespace jov {
+
+std::vector<UnwrittenChanges> writeAllPendingChanges() {
+    std::vector<UnwrittenChanges> left;
+    for (TaskWindow* w : taskWindows()) {
+        for (TableDataset* ds : w->writtenDatasets()) {
+            if (!ds->active())
+                continue;
+            try {
+                if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert) {
+                    if (ds->modified())
+                        ds->post();
+                    else
+                        ds->cancel();
+                }
+                if (ds->pendingCount() > 0)
+                    ds->applyUpdates();
+            } catch (const std::exception& e) {
+                std::size_t n = ds->pendingCount();
+                if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert)
+                    ++n; // the edit that could not be posted
+                left.push_back({ds->name(), n, e.what()});
+            }
+        }
+    }
+    return left;
+}
+
+} // namespace jov

@@ -1,0 +1,22 @@
+#pragma once
+// The pass that writes every window's pending changes at once: at program end, and before an
+// import stages its rows (a new author pending in the authors window already holds its key).
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace jov {
+
+struct UnwrittenChanges {
+    std::string dataset; // its name, "Sqlite3DS_authors"
+    std::size_t count;   // the changes still pending
+    std::string reason;  // the error that stopped them
+};
+
+// Over every task window's written datasets, in creation order: posts a modified edit in
+// progress (cancels an unmodified one), then writes the pending changes. A dataset that fails
+// keeps its changes and its edit; the others are still written. Returns what is left unwritten.
+std::vector<UnwrittenChanges> writeAllPendingChanges();
+
+} // namespace jov

@@ -25,6 +25,10 @@ struct WhereCase {
     std::string message; // when refused
 };
 
+void PrintTo(const WhereCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const Criterion key(std::string text) {
     return {"Author code", "pk_authors", Match::WholeNumber, std::move(text)};
 }
@@ -91,6 +95,10 @@ struct WindowCase {
     std::string result;
     std::string count; // the index window's count statement
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WindowStatements : public MaintainTest, public ::testing::WithParamInterface<WindowCase> {};
 

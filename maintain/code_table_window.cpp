@@ -53,11 +53,6 @@ CodeTableWindow::CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow)
         label(this, "L_author_name", QString::fromLatin1(form.nameLabelText), form.labelLeft, 41, form.nameLabelSize);
     L_notes = label(this, "L_notes", QStringLiteral("Notes:"), form.labelLeft, 68, form.notesLabelSize);
 
-    keyEdit = new DBEdit(this);
-    keyEdit->setObjectName(QString::fromLatin1(form.keyEdit));
-    keyEdit->setDataSource(dataSource);
-    keyEdit->setDataField(QString::fromLatin1(form.keyColumn));
-    keyEdit->setGeometry(left, 14, 80, 28);
     auto memo = [&](const char* name, const char* field, int top, int height) {
         auto* m = new DBMemo(this);
         m->setObjectName(QString::fromLatin1(name));
@@ -67,15 +62,6 @@ CodeTableWindow::CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow)
         m->setTabChangesFocus(true);
         return m;
     };
-    nameMemo = memo(form.nameMemo, form.nameColumn, 41, 25);
-    // Bound under "Notes" while the statements say "notes": field names are matched in any case.
-    DBM_notes = memo("DBM_notes", "Notes", 68, form.notesHeight);
-
-    navigator = new DBNavigator(this);
-    navigator->setObjectName(QString::fromLatin1(form.navigator));
-    navigator->setDataSource(dataSource);
-    navigator->setGeometry(form.navigatorLeft, form.buttonTop, 305, 33);
-
     auto button = [&](const char* name, const QString& caption, const QString& hint, int x, int w) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
@@ -83,69 +69,67 @@ CodeTableWindow::CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow)
         b->setGeometry(x, form.buttonTop, w, 33);
         return b;
     };
-    Btn_EntQry = button("Btn_EntQry", QStringLiteral("&EntQry"), entQryHint, form.entQryLeft, 91);
-    Btn_ExecQry = button("Btn_ExecQry", QStringLiteral("ExecQr&y"), execQryHint, form.execQryLeft, 75);
-
-    keyCriteria = new QLineEdit(this);
-    keyCriteria->setObjectName(QString::fromLatin1(form.keyCriteria));
-    keyCriteria->setMaxLength(std::numeric_limits<int>::max());
-    keyCriteria->resize(80, 28);
     auto criteriaMemo = [&](const char* name, int height) {
         auto* m = new QPlainTextEdit(this);
         m->setObjectName(QString::fromLatin1(name));
         m->setTabChangesFocus(true);
         m->resize(width, height);
+        m->hide();
         return m;
     };
-    nameCriteria = criteriaMemo(form.nameCriteria, 26);
-    M_notes = criteriaMemo("M_notes", form.notesHeight);
-    for (QWidget* c :
-         {static_cast<QWidget*>(keyCriteria), static_cast<QWidget*>(nameCriteria), static_cast<QWidget*>(M_notes)})
-        c->hide();
-    qbe_.add(keyEdit, keyCriteria, false);
-    qbe_.add(nameMemo, nameCriteria, false, true);
-    qbe_.add(DBM_notes, M_notes, false, true);
 
-    Btn_Close = makeCloseButton(104, 33, [this] { Btn_CloseClick(); });
-
-    std::vector<QWidget*> order;
+    // The controls are made in their tab order, which the focus chain then follows as made:
+    // reordering it afterwards splits the inner widgets of the multi-line edits.
     for (CodeTableForm::Control c : form.tabOrder) {
         using C = CodeTableForm::Control;
         switch (c) {
         case C::Key:
-            order.push_back(keyEdit);
+            keyEdit = new DBEdit(this);
+            keyEdit->setObjectName(QString::fromLatin1(form.keyEdit));
+            keyEdit->setDataSource(dataSource);
+            keyEdit->setDataField(QString::fromLatin1(form.keyColumn));
+            keyEdit->setGeometry(left, 14, 80, 28);
             break;
         case C::Name:
-            order.push_back(nameMemo);
+            nameMemo = memo(form.nameMemo, form.nameColumn, 41, 25);
             break;
         case C::Notes:
-            order.push_back(DBM_notes);
+            // Bound under "Notes" while the statements say "notes": field names match in any case.
+            DBM_notes = memo("DBM_notes", "Notes", 68, form.notesHeight);
             break;
         case C::Navigator:
-            order.push_back(navigator);
+            navigator = new DBNavigator(this);
+            navigator->setObjectName(QString::fromLatin1(form.navigator));
+            navigator->setDataSource(dataSource);
+            navigator->setGeometry(form.navigatorLeft, form.buttonTop, 305, 33);
             break;
         case C::EntQry:
-            order.push_back(Btn_EntQry);
+            Btn_EntQry = button("Btn_EntQry", QStringLiteral("&EntQry"), entQryHint, form.entQryLeft, 91);
             break;
         case C::ExecQry:
-            order.push_back(Btn_ExecQry);
+            Btn_ExecQry = button("Btn_ExecQry", QStringLiteral("ExecQr&y"), execQryHint, form.execQryLeft, 75);
             break;
         case C::KeyCriteria:
-            order.push_back(keyCriteria);
+            keyCriteria = new QLineEdit(this);
+            keyCriteria->setObjectName(QString::fromLatin1(form.keyCriteria));
+            keyCriteria->setMaxLength(std::numeric_limits<int>::max());
+            keyCriteria->resize(80, 28);
+            keyCriteria->hide();
             break;
         case C::NameCriteria:
-            order.push_back(nameCriteria);
+            nameCriteria = criteriaMemo(form.nameCriteria, 26);
             break;
         case C::NotesCriteria:
-            order.push_back(M_notes);
+            M_notes = criteriaMemo("M_notes", form.notesHeight);
             break;
         case C::Close:
-            order.push_back(Btn_Close);
+            Btn_Close = makeCloseButton(104, 33, [this] { Btn_CloseClick(); });
             break;
         }
     }
-    for (std::size_t i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    qbe_.add(keyEdit, keyCriteria, false);
+    qbe_.add(nameMemo, nameCriteria, false, true);
+    qbe_.add(DBM_notes, M_notes, false, true);
 
     connect(Btn_EntQry, &QPushButton::clicked, this, guarded([this] { Btn_EntQryClick(); }));
     connect(Btn_ExecQry, &QPushButton::clicked, this, guarded([this] { Btn_ExecQryClick(); }));

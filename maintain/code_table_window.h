@@ -27,7 +27,7 @@ class DBEdit;
 class DBMemo;
 
 struct CodeTableForm {
-    // The controls that take part in the tab order.
+    // The controls that take part in the tab order; each form names every one of them once.
     enum class Control {
         Key,
         Name,

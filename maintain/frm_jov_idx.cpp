@@ -86,6 +86,25 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
         return l;
     };
 
+    auto criteriaEdit = [&](const char* name) {
+        auto* e = named(new QLineEdit(this), name);
+        e->setMaxLength(std::numeric_limits<int>::max());
+        e->hide();
+        return e;
+    };
+    auto criteriaMemo = [&](const char* name) {
+        auto* m = named(new QPlainTextEdit(this), name);
+        m->setTabChangesFocus(true);
+        m->hide();
+        return m;
+    };
+    auto button = [&](const char* name, const QString& caption, const QString& hint, int left, int top, int width) {
+        auto* b = named(new QPushButton(caption, this), name);
+        b->setToolTip(hint);
+        b->setGeometry(left, top, width, 33);
+        return b;
+    };
+
     L_line = label("L_line", QStringLiteral("Line:"), 12, 17, 35);
     L_issue = label("L_issue", QStringLiteral("Issue:"), 12, 44, 44);
     L_year = label("L_year", QStringLiteral("Year:"), 12, 71, 39);
@@ -96,7 +115,14 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     L_key_word = label("L_key_word", QStringLiteral("Key word:"), 12, 206, 69);
     L_article_title = label("L_article_title", QStringLiteral("Article title:"), 12, 231, 78);
     L_author = label("L_author", QStringLiteral("Notes:"), 12, 313, 47);
+    L_records_found = label("L_records_found", QStringLiteral("Your query found:"), 618, 8, 127);
+    L_found = label("L_found", QStringLiteral("records"), 812, 8, 54);
 
+    // The focusable controls are made in their tab order, which the focus chain then follows as
+    // made: reordering it afterwards splits the inner widgets of the multi-line edits.
+    DBN_jov_idx = named(new jov::DBNavigator(this), "DBN_jov_idx");
+    DBN_jov_idx->setDataSource(DS_jov_idx);
+    DBN_jov_idx->setGeometry(100, 410, 305, 33);
     DBE_line = dbEdit("DBE_line", "line", 14);
     DBE_issue = dbEdit("DBE_issue", "issue", 41);
     DBE_year = dbEdit("DBE_year", "year", 68);
@@ -113,29 +139,28 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     DBM_key_word = dbMemo("DBM_key_word", "key_word", 203, 770, 25);
     DBM_article_title = dbMemo("DBM_article_title", "article_title", 230, 770, 80);
     DBM_notes = dbMemo("DBM_notes", "notes", 312, 770, 80);
-
-    auto criteriaEdit = [&](const char* name) {
-        auto* e = named(new QLineEdit(this), name);
-        e->setMaxLength(std::numeric_limits<int>::max());
-        e->hide();
-        return e;
-    };
-    auto criteriaMemo = [&](const char* name) {
-        auto* m = named(new QPlainTextEdit(this), name);
-        m->setTabChangesFocus(true);
-        m->hide();
-        return m;
-    };
     E_line = criteriaEdit("E_line");
     E_issue = criteriaEdit("E_issue");
     E_year = criteriaEdit("E_year");
     E_month = criteriaEdit("E_month");
+    DBE_records_found = named(new jov::DBEdit(this), "DBE_records_found");
+    DBE_records_found->setGeometry(748, 5, 55, 28);
+    // A count, not a field to edit.
+    DBE_records_found->setReadOnly(true);
     E_page = criteriaEdit("E_page");
     E_cod_author = criteriaEdit("E_cod_author");
     E_cod_subject = criteriaEdit("E_cod_subject");
+    Btn_EntQry = button("Btn_EntQry", QStringLiteral("&EntQry"), entQryHint, 480, 410, 91);
     E_key_word = criteriaEdit("E_key_word");
+    BtnExecQry = button("BtnExecQry", QStringLiteral("ExecQr&y"), execQryHint, 600, 408, 75);
     M_article_title = criteriaMemo("M_article_title");
+    E_messages = named(new QLineEdit(this), "E_messages");
+    E_messages->setAlignment(Qt::AlignCenter);
+    E_messages->setReadOnly(true);
+    E_messages->hide();
     M_notes = criteriaMemo("M_notes");
+    Btn_Close = makeCloseButton(104, 33, [this] { Btn_CloseClick(); });
+
     qbe_.add(DBE_line, E_line, false);
     qbe_.add(DBE_issue, E_issue, false);
     qbe_.add(DBE_year, E_year, false);
@@ -144,40 +169,6 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     qbe_.add(DBM_key_word, E_key_word, false);
     qbe_.add(DBM_article_title, M_article_title, true);
     qbe_.add(DBM_notes, M_notes, true);
-
-    DBN_jov_idx = named(new jov::DBNavigator(this), "DBN_jov_idx");
-    DBN_jov_idx->setDataSource(DS_jov_idx);
-    DBN_jov_idx->setGeometry(100, 410, 305, 33);
-
-    auto button = [&](const char* name, const QString& caption, const QString& hint, int left, int top, int width) {
-        auto* b = named(new QPushButton(caption, this), name);
-        b->setToolTip(hint);
-        b->setGeometry(left, top, width, 33);
-        return b;
-    };
-    Btn_EntQry = button("Btn_EntQry", QStringLiteral("&EntQry"), entQryHint, 480, 410, 91);
-    BtnExecQry = button("BtnExecQry", QStringLiteral("ExecQr&y"), execQryHint, 600, 408, 75);
-    Btn_Close = makeCloseButton(104, 33, [this] { Btn_CloseClick(); });
-
-    L_records_found = label("L_records_found", QStringLiteral("Your query found:"), 618, 8, 127);
-    DBE_records_found = named(new jov::DBEdit(this), "DBE_records_found");
-    DBE_records_found->setGeometry(748, 5, 55, 28);
-    // A count, not a field to edit.
-    DBE_records_found->setReadOnly(true);
-    L_found = label("L_found", QStringLiteral("records"), 812, 8, 54);
-    E_messages = named(new QLineEdit(this), "E_messages");
-    E_messages->setAlignment(Qt::AlignCenter);
-    E_messages->setReadOnly(true);
-    E_messages->hide();
-
-    QWidget* order[] = {
-        DBN_jov_idx,       DBE_line,       DBE_issue,    DBE_year,          DBM_month,       DBE_page,
-        DBLCB_author_name, DBLCB_subjects, DBM_key_word, DBM_article_title, DBM_notes,       E_line,
-        E_issue,           E_year,         E_month,      DBE_records_found, E_page,          E_cod_author,
-        E_cod_subject,     Btn_EntQry,     E_key_word,   BtnExecQry,        M_article_title, E_messages,
-        M_notes,           Btn_Close};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
 
     connect(Btn_EntQry, &QPushButton::clicked, this, jov::guarded([this] { Btn_EntQryClick(); }));
     connect(BtnExecQry, &QPushButton::clicked, this, jov::guarded([this] { BtnExecQryClick(); }));
@@ -317,6 +308,8 @@ void Tjov_idx::BtnExecQryClick() {
     if (DBE_records_found->text() == QLatin1String("0")) {
         E_messages->setGeometry(129, height() - 35, 400, 28);
         E_messages->setText(emptyResultMessage());
+        // It overlaps the Close button; the message is what must be read.
+        E_messages->raise();
         E_messages->show();
     }
 }

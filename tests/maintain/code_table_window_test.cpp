@@ -189,7 +189,7 @@ TEST_P(TwinTest, TabOrderFollowsTheForm) {
             chain << w->objectName();
         w = w->nextInFocusChain();
     }
-    EXPECT_EQ(chain, wanted);
+    EXPECT_EQ(chain.join(",").toStdString(), wanted.join(",").toStdString());
 }
 
 TEST_P(TwinTest, EntQryPutsEmptyCriteriaWhereTheFieldsStood) {

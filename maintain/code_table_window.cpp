@@ -169,6 +169,8 @@ void CodeTableWindow::Btn_EntQryClick() {
     // so that no criteria stand over rows that were not written.
     dataset_.close();
     qbe_.enter();
+    // The user types the criteria next.
+    keyCriteria->setFocus();
 }
 
 std::vector<maintain::Criterion> CodeTableWindow::criteria() const {

@@ -247,6 +247,8 @@ void Tjov_idx::Btn_EntQryClick() {
     E_cod_subject->clear();
     DBLCB_subjects->setKeyValue(std::int64_t{0});
     DBLCB_subjects->setFreeText(QStringLiteral("Select an subject"));
+    // The user types the criteria next.
+    E_line->setFocus();
 }
 
 std::vector<jov::maintain::Criterion> Tjov_idx::criteria() const {

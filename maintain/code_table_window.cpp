@@ -136,6 +136,10 @@ CodeTableWindow::CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow)
 }
 
 CodeTableWindow::~CodeTableWindow() {
+    detachControls();
+}
+
+void CodeTableWindow::detachControls() {
     // The controls go before the dataset they watch.
     dataSource->setDataset(nullptr);
 }

@@ -108,6 +108,10 @@ public:
     std::vector<TableDataset*> writtenDatasets() override { return {&dataset_}; }
 
 protected:
+    // Unbinds the controls from the dataset. Each twin calls it first thing in its destructor, while
+    // the handlers that it connected to the controls' changes can still run.
+    void detachControls();
+
     TableDataset dataset_;
 
 public:

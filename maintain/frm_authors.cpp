@@ -51,4 +51,6 @@ Tauthors::Tauthors(QWidget* mainWindow) : jov::CodeTableWindow(authorsForm(), ma
     connect(DBE_pk_authors, &QLineEdit::textChanged, this, jov::guarded([this] { DBE_pk_authorsChange(); }));
 }
 
-Tauthors::~Tauthors() = default;
+Tauthors::~Tauthors() {
+    detachControls();
+}

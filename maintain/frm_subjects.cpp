@@ -47,4 +47,6 @@ Tsubjects::Tsubjects(QWidget* mainWindow) : jov::CodeTableWindow(subjectsForm(),
             jov::guarded([this](jov::DBNavigator::Button b) { DBN_subjectsClick(b); }));
 }
 
-Tsubjects::~Tsubjects() = default;
+Tsubjects::~Tsubjects() {
+    detachControls();
+}

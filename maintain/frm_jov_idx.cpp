@@ -321,10 +321,11 @@ void Tjov_idx::Sqlite3DS_jov_idxAfterPost() {
         Sqlite3DS_jov_idx.applyUpdates();
     } catch (const std::exception& e) {
         const std::size_t n = Sqlite3DS_jov_idx.pendingCount();
-        throw std::runtime_error(std::string(e.what()) + "\n\n" + std::to_string(n) +
-                                 (n == 1 ? " change is" : " changes are") +
-                                 " kept in the window and not yet in the file; the next post or delete "
-                                 "writes them.");
+        // The change stays pending and on screen; the user is told where it is and when it goes.
+        const bool one = n == 1;
+        throw std::runtime_error(
+            std::string(e.what()) + "\n\n" + std::to_string(n) + (one ? " change is" : " changes are") +
+            " kept in the window and not yet in the file; the next post or delete writes " + (one ? "it." : "them."));
     }
 }
 

@@ -281,6 +281,15 @@ TEST_P(TwinTest, CriteriaSelectTheRows) {
 TEST_P(TwinTest, ExecQryInBrowseModeStoresTheStatementAndKeepsTheRows) {
     const Twin& t = GetParam();
     win()->showWindow();
+    // Without EntQry before it: the statement of no criteria is stored, the rows stay as read.
+    ds().last();
+    execQry();
+    EXPECT_TRUE(browsing());
+    EXPECT_EQ(ds().sql(), std::string("Select * from ") + t.table + "  where 1 = 1" +
+                              (t.name == std::string("authors") ? " order by pk_authors" : ""));
+    EXPECT_EQ(keys(), t.keyOrder);
+    EXPECT_EQ(ds().recNo(), ds().recordCount() - 1) << "the current row stays";
+
     entQry();
     nameCriteria()->setPlainText("i");
     execQry();

@@ -20,7 +20,7 @@ namespace {
 const QString entQryHint = QStringLiteral("Clean all the fields and accept the new criteria for the next query");
 const QString execQryHint = QStringLiteral("Execute the query with previously defined criteria or no criteria at all");
 
-// A label is placed as designed and widened, never narrowed, to its text in the window's font.
+// A label is placed as designed and widened, never narrowed, to fit its text in the font it is made with.
 QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top, QSize size) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));

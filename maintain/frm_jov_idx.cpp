@@ -56,7 +56,7 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
         w->setObjectName(QString::fromLatin1(name));
         return w;
     };
-    // A label is placed as designed and widened, never narrowed, to its text in the window's font.
+    // A label is placed as designed and widened, never narrowed, to fit its text in the font it is made with.
     auto label = [&](const char* name, const QString& text, int left, int top, int width) {
         auto* l = named(new QLabel(text, this), name);
         l->setGeometry(left, top, std::max(width, l->sizeHint().width()), 21);

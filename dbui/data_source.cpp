@@ -54,15 +54,6 @@ bool DataSource::beginUserEdit() {
     return editing();
 }
 
-void DataSource::checkBrowseMode() {
-    if (!editing())
-        return;
-    if (dataset_->modified())
-        dataset_->post();
-    else
-        dataset_->cancel();
-}
-
 bool DataSource::cancelUserEdit() {
     if (!editing())
         return false;

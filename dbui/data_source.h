@@ -43,10 +43,6 @@ public:
     // Throws what the dataset's edit throws.
     bool beginUserEdit();
 
-    // Leaves edit or insert mode before the current row moves: posts a modified edit buffer and
-    // cancels an unmodified one.
-    void checkBrowseMode();
-
     // The user asked a bound control to undo (Escape): an edit or insert in progress is cancelled,
     // which drops the edit buffer and shows the row as it was. False when nothing was in progress.
     bool cancelUserEdit();

@@ -112,10 +112,10 @@ bool DBGridModel::setData(const QModelIndex& index, const QVariant& value, int r
     bool done = false;
     guarded([&] {
         Dataset* ds = dataset();
-        if (index.row() != ds->recNo()) {
-            source_->checkBrowseMode();
+        // Moving posts or cancels the edit in progress; the dataset does both, and counts the
+        // rows as the grid showed them when an unmodified insert goes.
+        if (index.row() != ds->recNo())
             ds->setRecNo(index.row());
-        }
         if (!source_->beginUserEdit())
             return;
         ds->setText(fieldOf_[index.column()], value.toString().toStdString());
@@ -178,13 +178,26 @@ void DBGrid::followDataset() {
     following_ = true;
     if (row < 0 || row >= model_->rowCount()) {
         selectionModel()->clear();
-    } else if (currentIndex().row() != row) {
+    } else if (currentIndex().row() != row || !selectsOnly(row)) {
         int col = currentIndex().isValid() ? currentIndex().column() : 0;
         QModelIndex idx = model_->index(row, col);
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(idx);
     }
     following_ = false;
+}
+
+bool DBGrid::selectsOnly(int row) const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.size() == 1 && rows.front().row() == row;
+}
+
+void DBGrid::mousePressEvent(QMouseEvent* event) {
+    QTableView::mousePressEvent(event);
+    // A click that took away an unmodified insert moved the rows below it up by one, after the
+    // view had taken the row under the mouse; the view then selects what is under the mouse now,
+    // one row further down than the row that became current.
+    followDataset();
 }
 
 void DBGrid::onCurrentRowChanged(const QModelIndex& current) {
@@ -194,7 +207,6 @@ void DBGrid::onCurrentRowChanged(const QModelIndex& current) {
     if (!src || !src->active() || src->dataset()->recNo() == current.row())
         return;
     try {
-        src->checkBrowseMode();
         src->dataset()->setRecNo(current.row());
     } catch (...) {
         // The row the dataset stayed on is the row the grid shows.

@@ -80,7 +80,11 @@ public:
 
     DBGridModel* gridModel() const { return model_; }
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
+    bool selectsOnly(int row) const;
     void applyColumnWidths();
     void followDataset();
     void onCurrentRowChanged(const QModelIndex& current);

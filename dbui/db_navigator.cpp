@@ -101,23 +101,18 @@ void DBNavigator::doAction(Button b) {
     Dataset* ds = source_->dataset();
     switch (b) {
     case First:
-        source_->checkBrowseMode();
         ds->first();
         break;
     case Prior:
-        source_->checkBrowseMode();
         ds->prior();
         break;
     case Next:
-        source_->checkBrowseMode();
         ds->next();
         break;
     case Last:
-        source_->checkBrowseMode();
         ds->last();
         break;
     case Insert:
-        source_->checkBrowseMode();
         ds->insert();
         break;
     case Delete:

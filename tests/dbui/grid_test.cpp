@@ -244,3 +244,84 @@ TEST_F(GridTest, ADatasetDestroyedBeforeItsControlsLeavesThemEmpty) {
 
 } // namespace
 } // namespace jov::test
+
+namespace jov::test {
+namespace {
+
+// A row inserted after "Lathes" and left as it is goes again when the user picks another row in
+// the grid: the rows below it move up by one, and the row the user meant must still be the one
+// that becomes current or takes the typing. A modified insert is posted instead and moves nothing.
+TEST_F(GridTest, AfterAnInsertTheRowTheUserPickedIsTheOneThatActs) {
+    struct Case {
+        const char* what;
+        bool typeIntoInsert; // the new row holds a title before the user moves
+        int gridRow;         // the row of the grid the user acts on, counting the inserted row
+        const char* typed;   // typed into that row's title cell; null for a click only
+        const char* currentTitle;
+        int rowCount;
+    };
+    const Case cases[] = {
+        {"a click below the new row", false, 3, nullptr, "Gears", 4},
+        {"a click on the last row", false, 4, nullptr, "Clocks", 4},
+        {"a click above the new row", false, 0, nullptr, "Steam engines", 4},
+        {"a click on the row just above the new row", false, 1, nullptr, "Lathes", 4},
+        {"a cell edited below the new row", false, 3, "Gear trains", "Gear trains", 4},
+        {"a cell edited on the last row", false, 4, "Clock work", "Clock work", 4},
+        {"a click below a new row that holds a title", true, 3, nullptr, "Gears", 5},
+        {"a cell edited below a new row that holds a title", true, 3, "Gear trains", "Gear trains", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
+        ds->open();
+        DataSource src(ds.get());
+        DBGrid grid;
+        grid.setColumns(indexColumns());
+        grid.setDataSource(&src);
+        grid.resize(500, 300);
+        grid.show();
+        ds->setRecNo(1);
+        ds->insert();
+        if (c.typeIntoInsert)
+            ds->setFieldValue("article_title", std::string("Boilers"));
+        ASSERT_EQ(grid.model()->rowCount(), 5);
+        const QString meant = grid.model()->data(grid.model()->index(c.gridRow, 1), Qt::DisplayRole).toString();
+
+        if (!c.typed) {
+            QRect cell = grid.visualRect(grid.model()->index(c.gridRow, 1));
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        } else {
+            EXPECT_TRUE(grid.model()->setData(grid.model()->index(c.gridRow, 1), QString(c.typed), Qt::EditRole));
+        }
+
+        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+        desktop.errors.clear();
+        EXPECT_EQ(ds->recordCount(), c.rowCount);
+        ASSERT_GE(ds->recNo(), 0);
+        EXPECT_EQ(text(ds->fieldValue("article_title")), c.currentTitle);
+        EXPECT_EQ(grid.currentIndex().row(), ds->recNo());
+        // The row shown selected is the current row too.
+        QList<int> selected;
+        for (const QModelIndex& i : grid.selectionModel()->selectedRows())
+            selected << i.row();
+        EXPECT_EQ(selected, QList<int>{ds->recNo()});
+        if (c.typed) {
+            // The typing went into the row it was typed in, and only there.
+            EXPECT_EQ(ds->state(), DatasetState::Edit);
+            ds->post();
+            int changed = 0;
+            for (int r = 0; r < ds->recordCount(); ++r)
+                if (text(ds->value(r, ds->fieldIndex("article_title"))) == c.typed)
+                    ++changed;
+            EXPECT_EQ(changed, 1);
+            for (int r = 0; r < ds->recordCount(); ++r)
+                EXPECT_NE(text(ds->value(r, ds->fieldIndex("article_title"))), meant.toStdString()) << r;
+        } else {
+            EXPECT_EQ(ds->state(), DatasetState::Browse);
+            EXPECT_EQ(text(ds->fieldValue("article_title")), meant.toStdString());
+        }
+    }
+}
+
+} // namespace
+} // namespace jov::test

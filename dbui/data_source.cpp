@@ -116,10 +116,18 @@ void FieldLink::onDatasetChanged(DatasetEvent event, int field) {
 }
 
 void FieldLink::writeFromUser(const QString& text) {
+    write([&text](Dataset& ds, int field) { ds.setText(field, text.toStdString()); });
+}
+
+void FieldLink::writeValue(Value value) {
+    write([&value](Dataset& ds, int field) { ds.setValue(field, std::move(value)); });
+}
+
+void FieldLink::write(const std::function<void(Dataset&, int)>& set) {
     bool written = false;
     writing_ = true;
     try {
-        written = write(text);
+        written = tryWrite(set);
     } catch (...) {
         writing_ = false;
         refresh_();
@@ -139,13 +147,17 @@ bool FieldLink::cancelOnEscape(QKeyEvent* event) {
     return true;
 }
 
+bool FieldLink::bound() const {
+    return source_ && source_->active() && !fieldName_.isEmpty();
+}
+
 int FieldLink::fieldIndex() const {
-    if (!source_ || !source_->active() || fieldName_.isEmpty())
+    if (!bound())
         return -1;
     return source_->dataset()->fieldIndex(fieldName_.toStdString());
 }
 
-QString FieldLink::text() const {
+Value FieldLink::value() const {
     int f = fieldIndex();
     if (f < 0)
         return {};
@@ -153,11 +165,15 @@ QString FieldLink::text() const {
     int row = ds->recNo();
     if (row < 0)
         return {};
-    return QString::fromStdString(displayText(ds->value(row, f)));
+    return ds->value(row, f);
 }
 
-bool FieldLink::write(const QString& text) {
-    if (!source_ || !source_->active())
+QString FieldLink::text() const {
+    return QString::fromStdString(displayText(value()));
+}
+
+bool FieldLink::tryWrite(const std::function<void(Dataset&, int)>& set) {
+    if (!bound())
         return false;
     Dataset* ds = source_->dataset();
     int f = ds->fieldIndex(fieldName_.toStdString());
@@ -165,7 +181,7 @@ bool FieldLink::write(const QString& text) {
         throw std::runtime_error(ds->name() + ": Field '" + fieldName_.toStdString() + "' not found");
     if (!source_->beginUserEdit())
         return false;
-    ds->setText(f, text.toStdString());
+    set(*ds, f);
     return true;
 }
 

@@ -80,22 +80,32 @@ public:
     // Field names are matched without regard to case. Redisplays.
     void setFieldName(const QString& name);
 
+    // A field name is set and the source's dataset is open: the control shows and writes the
+    // field (or reports that the dataset has no such field).
+    bool bound() const;
     // The field's index in the open dataset; -1 when unbound, closed, or the field is absent.
     int fieldIndex() const;
+    // The field's value in the current row; null when there is nothing to show.
+    Value value() const;
     // The field's display text in the current row; empty when there is nothing to show.
     QString text() const;
 
-    // Writes a text the user typed into the field of the current row, starting an edit (auto edit).
+    // Writes a text the user typed into the field of the current row, starting an edit (auto edit),
+    // as the dataset reads typed text (an integer field takes a whole number as an integer).
     // When the row cannot take it (closed, no row, auto edit off) or the dataset refuses it, the
-    // control shows the dataset's value again; what the dataset throws is passed on.
+    // control shows the dataset's value again; what the dataset throws is passed on. A field name
+    // the dataset does not know is an error that names the dataset and the field.
     void writeFromUser(const QString& text);
+    // The same for a value the user chose (a lookup list's key), written as it is.
+    void writeValue(Value value);
 
     // Escape with an edit or insert in progress cancels it, as the navigator's cancel does, and
     // redisplays. True when the key was taken.
     bool cancelOnEscape(QKeyEvent* event);
 
 private:
-    bool write(const QString& text);
+    void write(const std::function<void(Dataset&, int)>& set);
+    bool tryWrite(const std::function<void(Dataset&, int)>& set);
     void onDatasetChanged(DatasetEvent event, int field);
 
     QObject* context_;

@@ -92,7 +92,8 @@ bool sameKey(const Value& a, const Value& b) {
 
 } // namespace
 
-DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent), model_(new LookupListModel(this)) {
+DBLookupComboBox::DBLookupComboBox(QWidget* parent)
+    : QComboBox(parent), link_(this, [this] { followData(); }), model_(new LookupListModel(this)) {
     setModel(model_);
     setMaxVisibleItems(12);
     // Styles that open the list over the current entry ignore the number of visible entries.
@@ -100,26 +101,6 @@ DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent), model_(
     model_->afterReset = [this] { onListReset(); };
     connect(this, &QComboBox::activated, this, guarded([this](int row) { onUserChoice(row); }));
     select(-1);
-}
-
-void DBLookupComboBox::setDataSource(DataSource* source) {
-    disconnect(dataConnection_);
-    data_ = source;
-    if (source)
-        dataConnection_ = connect(source, &DataSource::datasetChanged, this, [this](DatasetEvent event, int field) {
-            if (writing_)
-                return;
-            if (event == DatasetEvent::ValueChanged && data_ && data_->active() &&
-                field != data_->dataset()->fieldIndex(dataField_.toStdString()))
-                return;
-            followData();
-        });
-    followData();
-}
-
-void DBLookupComboBox::setDataField(const QString& name) {
-    dataField_ = name;
-    followData();
 }
 
 DataSource* DBLookupComboBox::listSource() const {
@@ -185,22 +166,15 @@ void DBLookupComboBox::select(int row) {
 }
 
 void DBLookupComboBox::followData() {
-    Value key;
-    if (data_ && data_->active()) {
-        Dataset* ds = data_->dataset();
-        int f = ds->fieldIndex(dataField_.toStdString());
-        if (f >= 0 && ds->recNo() >= 0)
-            key = ds->value(ds->recNo(), f);
-    }
-    heldKey_ = key;
+    heldKey_ = link_.value();
     setPlaceholderText({});
-    select(findKey(key));
+    select(findKey(heldKey_));
 }
 
 void DBLookupComboBox::onListReset() {
     // Reading the entries afresh drops the selection; take it up again from the data field, or,
     // with the data source closed (criteria entry), from the entry chosen last.
-    if (data_ && data_->active())
+    if (link_.bound())
         followData();
     else
         select(findKey(heldKey_));
@@ -210,27 +184,9 @@ void DBLookupComboBox::onUserChoice(int row) {
     Value key = model_->key(row);
     heldKey_ = key;
     setPlaceholderText({});
-    if (data_ && data_->active() && !dataField_.isEmpty()) {
-        Dataset* ds = data_->dataset();
-        bool written = false;
-        writing_ = true;
-        try {
-            int f = ds->fieldIndex(dataField_.toStdString());
-            if (f < 0)
-                throw std::runtime_error(ds->name() + ": Field '" + dataField_.toStdString() + "' not found");
-            if (data_->beginUserEdit()) {
-                ds->setValue(f, key);
-                written = true;
-            }
-        } catch (...) {
-            writing_ = false;
-            followData();
-            throw;
-        }
-        writing_ = false;
-        if (!written)
-            followData();
-    }
+    // With the data source closed (criteria entry) the box is a plain choice that writes nothing.
+    if (link_.bound())
+        link_.writeValue(std::move(key));
     emit editingDone();
 }
 

@@ -18,10 +18,10 @@ class DBLookupComboBox : public QComboBox {
 public:
     explicit DBLookupComboBox(QWidget* parent = nullptr);
 
-    DataSource* dataSource() const { return data_; }
-    void setDataSource(DataSource* source);
-    QString dataField() const { return dataField_; }
-    void setDataField(const QString& name);
+    DataSource* dataSource() const { return link_.source(); }
+    void setDataSource(DataSource* source) { link_.setSource(source); }
+    QString dataField() const { return link_.fieldName(); }
+    void setDataField(const QString& name) { link_.setFieldName(name); }
 
     DataSource* listSource() const;
     void setListSource(DataSource* source);
@@ -55,12 +55,9 @@ private:
     void onListReset();
     void onUserChoice(int row);
 
-    QPointer<DataSource> data_;
-    QString dataField_;
-    QMetaObject::Connection dataConnection_;
+    FieldLink link_; // the data field
     LookupListModel* model_;
     Value heldKey_; // the key chosen last, to select again when the list is read afresh
-    bool writing_ = false;
 };
 
 } // namespace jov

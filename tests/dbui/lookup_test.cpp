@@ -104,6 +104,39 @@ TEST_F(LookupTest, ChoosingAnEntryWritesItsKeyIntoTheDataField) {
     EXPECT_EQ(box->text(), "Cy North");
 }
 
+// A choice the data field cannot take leaves the row as it was and the box showing the row's
+// author: with auto edit off nothing is written; a data field the dataset lacks is an error that
+// names the dataset and the field.
+TEST_F(LookupTest, AChoiceTheRowCannotTakeIsNotWritten) {
+    struct Case {
+        const char* what;
+        bool autoEdit;
+        const char* dataField;
+        const char* error; // "" for none
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"auto edit off", false, "cod_author", "", "Cy North"},
+        {"a field the dataset lacks", true, "cod_writer", "Sqlite3DS_jov_idx: Field 'cod_writer' not found", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.errors.clear();
+        idxSrc->setAutoEdit(c.autoEdit);
+        box->setDataField(c.dataField);
+        idx->setRecNo(1); // author 3
+        bool done = false;
+        auto connection = QObject::connect(box.get(), &DBLookupComboBox::editingDone, [&] { done = true; });
+        QTest::keyClick(box.get(), Qt::Key_Home); // the first entry, Ada Lane
+        QObject::disconnect(connection);
+        EXPECT_EQ(idx->state(), DatasetState::Browse);
+        EXPECT_EQ(text(idx->fieldValue("cod_author")), "3");
+        EXPECT_EQ(box->text(), c.shown);
+        EXPECT_EQ(desktop.errors.join("\n").toStdString(), c.error);
+        EXPECT_EQ(done, std::string(c.error).empty());
+    }
+}
+
 TEST_F(LookupTest, TheListIsReadAfreshWhenItsSourceChanges) {
     authors->last();
     authors->insert();

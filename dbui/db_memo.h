@@ -3,6 +3,7 @@
 // does (full text, auto edit, empty and read-only over a closed dataset).
 
 #include "dbui/data_source.h"
+#include "dbui/plain_text.h"
 
 #include <QPlainTextEdit>
 
@@ -18,7 +19,10 @@ public:
     QString dataField() const { return link_.fieldName(); }
     void setDataField(const QString& name) { link_.setFieldName(name); }
 
-    QString text() const { return toPlainText(); }
+    // The text as the field would hold it: every character, and each line break as the field
+    // had it (toPlainText() shows them, but turns no-break spaces into blanks and every break
+    // into a LF).
+    QString text() const { return text_.stored(); }
     void refresh();
 
 protected:
@@ -30,9 +34,7 @@ private:
 
     FieldLink link_;
     bool loading_ = false;
-    // The field's text breaks its lines with CR LF; the editor holds LF only, so what the user
-    // types is written back with the field's own line breaks.
-    bool crlf_ = false;
+    EditorText text_;
 };
 
 } // namespace jov

@@ -7,10 +7,28 @@
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <sqlite3.h>
 #include <string>
+
+// Test messages show a QString as text, with the characters that matter here spelt out.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"';
+    for (QChar c : s) {
+        if (c == QLatin1Char('\r'))
+            *os << "\\r";
+        else if (c == QLatin1Char('\n'))
+            *os << "\\n";
+        else if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
+            *os << "\\u{" << std::hex << unsigned(c.unicode()) << std::dec << '}';
+        else
+            *os << char(c.unicode());
+    }
+    *os << '"';
+}
 
 namespace jov::test {
 

@@ -3,6 +3,8 @@
 #include "tests/dbui/dbui_fixture.h"
 
 #include <QTest>
+#include <QTextBlock>
+#include <functional>
 
 namespace jov::test {
 namespace {
@@ -178,6 +180,91 @@ TEST_F(EditMemoTest, MemoKeepsTheFieldsCrLfLineBreaks) {
     QTest::keyClicks(&memo, "five");
     EXPECT_EQ(text(ds->fieldValue("notes")), "three\nfour\nfive");
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+// What the memo writes back is the stored text with the typed change only: no-break spaces, line
+// and paragraph separators and every line break (CR LF, LF, a lone CR) stay as they were.
+TEST_F(EditMemoTest, MemoWritesBackTheFieldWithOnlyTheTypedChange) {
+    const QString nbsp(QChar(0x00A0)), ls(QChar(0x2028)), ps(QChar(0x2029));
+    struct Case {
+        const char* what;
+        QString stored;
+        int line, column; // where the cursor is put, in the editor's lines
+        std::function<void(DBMemo&)> type;
+        QString expected;
+    };
+    auto keys = [](const char* typed) { return [typed](DBMemo& m) { QTest::keyClicks(&m, typed); }; };
+    auto key = [](Qt::Key k) { return [k](DBMemo& m) { QTest::keyClick(&m, k); }; };
+    auto newLine = [](const char* typed) {
+        return [typed](DBMemo& m) {
+            QTest::keyClick(&m, Qt::Key_Return);
+            QTest::keyClicks(&m, typed);
+        };
+    };
+    const QString mixed = "one\r\ntwo\nthree\r\nfour";
+    const Case cases[] = {
+        {"no-break spaces", "Mr" + nbsp + "Lane, 12" + nbsp + "mm", 0, 2, keys("."),
+         "Mr." + nbsp + "Lane, 12" + nbsp + "mm"},
+        {"a lone CR", "one\rtwo", 1, 3, keys("!"), "one\rtwo!"},
+        {"a lone CR, a new line", "one\rtwo", 1, 3, newLine("six"), "one\rtwo\rsix"},
+        {"a line separator", "up" + ls + "down", 0, 7, keys("s"), "up" + ls + "downs"},
+        {"a paragraph separator", "up" + ps + "down", 1, 4, keys("s"), "up" + ps + "downs"},
+        {"mixed, typed in a line", mixed, 1, 1, keys("w"), "one\r\ntwwo\nthree\r\nfour"},
+        {"mixed, typed at the end", mixed, 3, 4, keys("s"), mixed + "s"},
+        {"mixed, a new line at the end", mixed, 3, 4, newLine("five"), mixed + "\r\nfive"},
+        {"mixed, a new line inside", mixed, 1, 3, newLine("and"), "one\r\ntwo\r\nand\nthree\r\nfour"},
+        {"mixed, a line break taken out", mixed, 2, 0, key(Qt::Key_Backspace), "one\r\ntwothree\r\nfour"},
+        {"mixed, a new line between two kinds of break", "a\n\r\nb", 1, 0, key(Qt::Key_Return), "a\n\r\n\r\nb"},
+        {"LF only, a new line", "three\nfour", 1, 4, newLine("five"), "three\nfour\nfive"},
+        {"CR LF, a new line", "one\r\ntwo", 1, 3, newLine("more"), "one\r\ntwo\r\nmore"},
+        {"a trailing lone CR", "end\r", 0, 3, keys("s"), "ends\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ds = table("Sqlite3DS_authors", "authors");
+        ds->open();
+        ds->edit();
+        ds->setFieldValue("notes", c.stored.toStdString());
+        ds->post();
+        DataSource src(ds.get());
+        DBMemo memo;
+        memo.setDataSource(&src);
+        memo.setDataField("notes");
+        memo.show();
+        EXPECT_EQ(memo.text(), c.stored);
+        QTextCursor cursor(memo.document()->findBlockByNumber(c.line));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, c.column);
+        memo.setTextCursor(cursor);
+        c.type(memo);
+        EXPECT_EQ(QString::fromStdString(text(ds->fieldValue("notes"))), c.expected);
+        EXPECT_EQ(memo.text(), c.expected);
+        ds->post();
+        ds->applyUpdates();
+        EXPECT_EQ(QString::fromStdString(querySql(file(), "select notes from authors where pk_authors = 1")),
+                  c.expected);
+    }
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+// Keys typed one after another land one after another: the memo does not load the field again
+// under the cursor while the user types into a field that holds other line breaks than LF.
+TEST_F(EditMemoTest, TypingIntoAMemoKeepsTheCursorWhereTheUserTypes) {
+    execSql(file(), "update authors set notes = 'one' || char(13) || 'two' || char(13, 10) || 'three' "
+                    "where pk_authors = 1;");
+    auto ds = table("Sqlite3DS_authors", "authors");
+    ds->open();
+    DataSource src(ds.get());
+    DBMemo memo;
+    memo.setDataSource(&src);
+    memo.setDataField("notes");
+    memo.show();
+    QTextCursor cursor(memo.document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 1);
+    memo.setTextCursor(cursor);
+    QTest::keyClicks(&memo, "wi");
+    ds->post(); // the row redisplays
+    QTest::keyClicks(&memo, "n");
+    EXPECT_EQ(text(ds->fieldValue("notes")), "one\rtwinwo\r\nthree");
 }
 
 TEST_F(EditMemoTest, WithoutAutoEditOrOverAClosedDatasetTypingChangesNothing) {

@@ -54,13 +54,6 @@ bool DataSource::beginUserEdit() {
     return editing();
 }
 
-bool DataSource::cancelUserEdit() {
-    if (!editing())
-        return false;
-    dataset_->cancel();
-    return true;
-}
-
 void DataSource::redisplay() {
     emit datasetChanged(DatasetEvent::RowsChanged, -1);
 }
@@ -96,6 +89,7 @@ void FieldLink::setSource(DataSource* source) {
         return;
     QObject::disconnect(connection_);
     source_ = source;
+    before_.reset();
     if (source)
         connection_ = QObject::connect(source, &DataSource::datasetChanged, context_,
                                        [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
@@ -104,12 +98,16 @@ void FieldLink::setSource(DataSource* source) {
 
 void FieldLink::setFieldName(const QString& name) {
     fieldName_ = name;
+    before_.reset();
     refresh_();
 }
 
 void FieldLink::onDatasetChanged(DatasetEvent event, int field) {
     if (writing_)
         return;
+    if (!source_ || !source_->editing() || event == DatasetEvent::Scrolled || event == DatasetEvent::Opened ||
+        event == DatasetEvent::Closed)
+        before_.reset();
     if (event == DatasetEvent::ValueChanged && field != fieldIndex())
         return;
     refresh_();
@@ -138,10 +136,21 @@ void FieldLink::write(const std::function<void(Dataset&, int)>& set) {
         refresh_();
 }
 
-bool FieldLink::cancelOnEscape(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier || !source_ || !source_->editing())
+bool FieldLink::undoOnEscape(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier || !before_ || !source_ ||
+        !source_->editing())
         return false;
-    guarded([this] { source_->cancelUserEdit(); })();
+    Value before = std::move(*before_);
+    before_.reset();
+    guarded([this, &before] {
+        Dataset* ds = source_->dataset();
+        int f = ds->fieldIndex(fieldName_.toStdString());
+        if (f < 0)
+            return;
+        ds->setValue(f, std::move(before));
+        if (ds->state() == DatasetState::Edit && !ds->modified())
+            ds->cancel();
+    })();
     refresh_();
     event->accept();
     return true;
@@ -181,6 +190,8 @@ bool FieldLink::tryWrite(const std::function<void(Dataset&, int)>& set) {
         throw std::runtime_error(ds->name() + ": Field '" + fieldName_.toStdString() + "' not found");
     if (!source_->beginUserEdit())
         return false;
+    if (!before_)
+        before_ = ds->value(ds->recNo(), f);
     set(*ds, f);
     return true;
 }

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 
@@ -42,10 +43,6 @@ public:
     // into edit mode on the current row. True when the current row can then take the change.
     // Throws what the dataset's edit throws.
     bool beginUserEdit();
-
-    // The user asked a bound control to undo (Escape): an edit or insert in progress is cancelled,
-    // which drops the edit buffer and shows the row as it was. False when nothing was in progress.
-    bool cancelUserEdit();
 
     // Tells every control to show the rows in memory afresh (the navigator's refresh).
     void redisplay();
@@ -99,9 +96,11 @@ public:
     // The same for a value the user chose (a lookup list's key), written as it is.
     void writeValue(Value value);
 
-    // Escape with an edit or insert in progress cancels it, as the navigator's cancel does, and
-    // redisplays. True when the key was taken.
-    bool cancelOnEscape(QKeyEvent* event);
+    // Escape puts back the field as it was before the user typed into this control, and leaves
+    // the other fields of the row as they are (the navigator's cancel drops the whole edit). An
+    // edited row left with no change at all is in browse mode again. True when the key was taken:
+    // the control was typed into in the edit in progress.
+    bool undoOnEscape(QKeyEvent* event);
 
 private:
     void write(const std::function<void(Dataset&, int)>& set);
@@ -114,6 +113,10 @@ private:
     QString fieldName_;
     QMetaObject::Connection connection_;
     bool writing_ = false;
+    // The field's value before the user's first write through this control in the edit in
+    // progress; empty when the control has not been written through since the row was last
+    // posted, cancelled or left.
+    std::optional<Value> before_;
 };
 
 } // namespace jov

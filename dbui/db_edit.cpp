@@ -25,7 +25,7 @@ void DBEdit::refresh() {
 }
 
 void DBEdit::keyPressEvent(QKeyEvent* event) {
-    if (!link_.cancelOnEscape(event))
+    if (!link_.undoOnEscape(event))
         QLineEdit::keyPressEvent(event);
 }
 

@@ -26,7 +26,7 @@ void DBMemo::refresh() {
 }
 
 void DBMemo::keyPressEvent(QKeyEvent* event) {
-    if (!link_.cancelOnEscape(event))
+    if (!link_.undoOnEscape(event))
         QPlainTextEdit::keyPressEvent(event);
 }
 

@@ -26,7 +26,7 @@ public:
     void refresh();
 
 protected:
-    // Escape cancels the dataset's edit in progress, as the navigator's cancel does.
+    // Escape puts back this control's field as it was before the user typed into it.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -1,15 +1,22 @@
 #include "dbui/db_edit.h"
 #include "dbui/db_memo.h"
+#include "dbui/db_navigator.h"
 #include "tests/dbui/dbui_fixture.h"
 
 #include <QTest>
 #include <QTextBlock>
+#include <QToolButton>
 #include <functional>
 
 namespace jov::test {
 namespace {
 
 using EditMemoTest = DbuiTest;
+
+// A value as the tests compare it: its display text, or "<null>".
+std::string shown(const Value& v) {
+    return isNull(v) ? "<null>" : displayText(v);
+}
 
 TEST_F(EditMemoTest, EditShowsTheCurrentRowAndFollowsNavigation) {
     auto ds = table("Sqlite3DS_authors", "authors");
@@ -113,7 +120,10 @@ TEST_F(EditMemoTest, TypingStartsAnEditAndFillsTheBuffer) {
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
 }
 
-TEST_F(EditMemoTest, EscapeCancelsTheEditInProgress) {
+// Escape in a bound edit or memo puts back its own field as it was before the user typed into it;
+// what was typed into the other fields of the row stays. With nothing left changed, an edited row
+// is in browse mode again.
+TEST_F(EditMemoTest, EscapePutsBackTheControlsOwnField) {
     auto ds = table("Sqlite3DS_authors", "authors");
     ds->open();
     DataSource src(ds.get());
@@ -126,29 +136,104 @@ TEST_F(EditMemoTest, EscapeCancelsTheEditInProgress) {
     edit.show();
     memo.show();
 
-    // In either control, Escape drops the typing of both and leaves the row as it was.
-    for (QWidget* control : {static_cast<QWidget*>(&edit), static_cast<QWidget*>(&memo)}) {
+    struct Case {
+        const char* what;
+        std::function<void()> before; // brings the row where the user types
+        QWidget* escapeIn;
+        const char* name; // the row's fields after Escape; "<null>" for null
+        const char* notes;
+        DatasetState state;
+    };
+    const Case cases[] = {
+        {"Escape in the edit", [] {}, &edit, "Ada Lane", "firsty", DatasetState::Edit},
+        {"Escape in the memo", [] {}, &memo, "Ada Lanex", "first", DatasetState::Edit},
+        {"Escape in a row typed into earlier", [&] { QTest::keyClicks(&edit, "-"); }, &edit, "Ada Lane", "firsty",
+         DatasetState::Edit},
+        {"Escape in a new row", [&] { ds->insert(); }, &edit, "<null>", "y", DatasetState::Insert},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ds->first();
+        c.before();
+        edit.end(false);
+        memo.moveCursor(QTextCursor::End);
         QTest::keyClicks(&edit, "x");
         QTest::keyClicks(&memo, "y");
-        ASSERT_EQ(ds->state(), DatasetState::Edit);
-        QTest::keyClick(control, Qt::Key_Escape);
-        EXPECT_EQ(ds->state(), DatasetState::Browse);
-        EXPECT_EQ(edit.text(), "Ada Lane");
-        EXPECT_EQ(memo.toPlainText(), "first");
-        EXPECT_EQ(text(ds->fieldValue("author_name")), "Ada Lane");
+        QTest::keyClick(c.escapeIn, Qt::Key_Escape);
+        EXPECT_EQ(ds->state(), c.state);
+        EXPECT_EQ(shown(ds->fieldValue("author_name")), c.name);
+        EXPECT_EQ(shown(ds->fieldValue("notes")), c.notes);
+        EXPECT_EQ(edit.text().toStdString(), isNull(ds->fieldValue("author_name")) ? "" : c.name);
+        EXPECT_EQ(memo.text().toStdString(), c.notes);
+        ds->cancel();
     }
-
-    // An inserted row not yet posted goes, as with the navigator's cancel.
-    ds->insert();
-    QTest::keyClicks(&edit, "New One");
-    QTest::keyClick(&edit, Qt::Key_Escape);
-    EXPECT_EQ(ds->state(), DatasetState::Browse);
     EXPECT_EQ(ds->recordCount(), 3);
-    EXPECT_EQ(ds->pendingCount(), 0u);
 
-    // In browse mode Escape changes nothing.
+    // Escape in each control that was typed into leaves nothing changed: the row is in browse mode.
+    QTest::keyClicks(&edit, "x");
+    QTest::keyClicks(&memo, "y");
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    QTest::keyClick(&memo, Qt::Key_Escape);
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(edit.text(), "Ada Lane");
+    EXPECT_EQ(memo.text(), "first");
+
+    // Typing that was posted is not put back; in browse mode Escape changes nothing.
+    edit.end(false);
+    QTest::keyClicks(&edit, "z");
+    ds->post();
     QTest::keyClick(&edit, Qt::Key_Escape);
     EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(text(ds->fieldValue("author_name")), "Ada Lanez");
+    EXPECT_EQ(ds->pendingCount(), 1u);
+
+    // The navigator's cancel still drops the whole edit, and leaves Escape nothing to put back.
+    DBNavigator nav;
+    nav.setDataSource(&src);
+    nav.show();
+    QTest::keyClicks(&edit, "x");
+    QTest::keyClicks(&memo, "y");
+    QTest::mouseClick(nav.button(DBNavigator::Cancel), Qt::LeftButton);
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(edit.text(), "Ada Lanez");
+    EXPECT_EQ(memo.text(), "first");
+    QTest::keyClicks(&memo, "w");
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_EQ(ds->state(), DatasetState::Edit);
+    EXPECT_EQ(text(ds->fieldValue("author_name")), "Ada Lanez");
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+// The value put back is the one the row held, of the type it had: a key held as text in an
+// integer column, and a field whose typed text the integer field refused.
+TEST_F(EditMemoTest, EscapePutsBackTheValueAsItWasHeld) {
+    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
+    ds->open();
+    DataSource src(ds.get());
+    DBEdit author, line, title;
+    author.setDataSource(&src);
+    author.setDataField("cod_author"); // '2', as text
+    line.setDataSource(&src);
+    line.setDataField("line");
+    title.setDataSource(&src);
+    title.setDataField("article_title");
+    title.end(false);
+    QTest::keyClicks(&title, " and boilers");
+    author.selectAll();
+    QTest::keyClicks(&author, "5");
+    line.selectAll();
+    QTest::keyClicks(&line, "1o2");
+    QTest::keyClick(&author, Qt::Key_Escape);
+    QTest::keyClick(&line, Qt::Key_Escape);
+    EXPECT_EQ(ds->fieldValue("cod_author"), Value{std::string("2")});
+    EXPECT_EQ(ds->fieldValue("line"), Value{std::int64_t{1}});
+    EXPECT_EQ(author.text(), "2");
+    EXPECT_EQ(line.text(), "1");
+    ds->post(); // the refused text is gone with its Escape
+    ds->applyUpdates();
+    EXPECT_EQ(querySql(file(), "select typeof(cod_author) || ' ' || cod_author || ' ' || line || ' ' || "
+                               "article_title from jov_idx where pk_jov_idx = 10"),
+              "text 2 1 Steam engines and boilers");
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
 }
 

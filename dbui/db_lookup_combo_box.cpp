@@ -3,6 +3,8 @@
 #include "shell/desktop.h"
 
 #include <QAbstractListModel>
+#include <QCoreApplication>
+#include <QProxyStyle>
 #include <functional>
 
 namespace jov {
@@ -90,14 +92,36 @@ bool sameKey(const Value& a, const Value& b) {
     return displayText(a) == displayText(b);
 }
 
+// Styles that open the list over the current entry ignore the number of visible entries; this one
+// drops it below the box. A style sheet would do the same, but a widget with a style sheet of its
+// own no longer takes its window's font. One style serves every box; the application owns it.
+class ListBelowStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* listBelowStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new ListBelowStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
 } // namespace
 
 DBLookupComboBox::DBLookupComboBox(QWidget* parent)
     : QComboBox(parent), link_(this, [this] { followData(); }), model_(new LookupListModel(this)) {
     setModel(model_);
     setMaxVisibleItems(12);
-    // Styles that open the list over the current entry ignore the number of visible entries.
-    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    setStyle(listBelowStyle());
     model_->afterReset = [this] { onListReset(); };
     connect(this, &QComboBox::activated, this, guarded([this](int row) { onUserChoice(row); }));
     select(-1);

@@ -2,6 +2,8 @@
 #include "tests/dbui/dbui_fixture.h"
 
 #include <QAbstractItemView>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QTest>
 
 namespace jov::test {
@@ -181,6 +183,27 @@ TEST_F(LookupTest, TheDropDownShowsTwelveRows) {
     int rowHeight = view->sizeHintForRow(0);
     EXPECT_NEAR(view->viewport()->height(), 12 * rowHeight, rowHeight / 2);
     box->hidePopup();
+}
+
+// The box and its drop-down take the font of the window they stand in, as every other control
+// does: a user who chose a larger font reads the entries in it.
+TEST_F(LookupTest, TheBoxAndItsDropDownFollowTheWindowsFont) {
+    QWidget window;
+    box->setParent(&window);
+    window.show();
+    for (int size : {20, 9}) {
+        QFont font(QStringLiteral("DejaVu Sans"), size);
+        window.setFont(font);
+        EXPECT_EQ(box->font().pointSize(), size);
+        EXPECT_EQ(QFontInfo(box->font()).family(), QFontInfo(font).family());
+        box->showPopup();
+        EXPECT_EQ(box->view()->font().pointSize(), size);
+        // The drop-down's rows are as high as the text they show.
+        EXPECT_GE(box->view()->sizeHintForRow(0), QFontMetrics(font).height());
+        box->hidePopup();
+        EXPECT_GE(box->sizeHint().height(), QFontMetrics(font).height());
+    }
+    box->setParent(nullptr);
 }
 
 } // namespace

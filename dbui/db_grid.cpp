@@ -2,6 +2,7 @@
 
 #include "shell/desktop.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <algorithm>
@@ -131,7 +132,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(thi
     setWordWrap(false);
     // Every row is one line high: the view never has to measure 200,000 rows.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    fitRowsToFont();
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     setReadOnly(false);
@@ -185,6 +186,17 @@ void DBGrid::followDataset() {
         scrollTo(idx);
     }
     following_ = false;
+}
+
+void DBGrid::fitRowsToFont() {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+void DBGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    // A window applies the user's font when it is shown, after its grid was made.
+    if (event->type() == QEvent::FontChange)
+        fitRowsToFont();
 }
 
 bool DBGrid::selectsOnly(int row) const {

@@ -81,9 +81,11 @@ public:
     DBGridModel* gridModel() const { return model_; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void fitRowsToFont();
     bool selectsOnly(int row) const;
     void applyColumnWidths();
     void followDataset();

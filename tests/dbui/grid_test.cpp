@@ -325,3 +325,51 @@ TEST_F(GridTest, AfterAnInsertTheRowTheUserPickedIsTheOneThatActs) {
 
 } // namespace
 } // namespace jov::test
+
+namespace jov::test {
+namespace {
+
+// Rows are as high as the grid's font needs, whenever the font is set: a window applies the
+// user's font when it is shown, long after its grid was made.
+TEST_F(GridTest, RowsTakeTheHeightOfTheFontSetLater) {
+    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
+    ds->open();
+    DataSource src(ds.get());
+    QWidget window;
+    auto* grid = new DBGrid(&window);
+    grid->setColumns(indexColumns());
+    grid->setDataSource(&src);
+    window.resize(500, 400);
+    grid->resize(500, 400);
+    window.show();
+    struct Case {
+        const char* what;
+        std::function<void(const QFont&)> apply;
+        int pointSize;
+    };
+    const Case cases[] = {
+        {"the window's font, larger", [&](const QFont& f) { window.setFont(f); }, 20},
+        {"the window's font, smaller", [&](const QFont& f) { window.setFont(f); }, 8},
+        {"the grid's own font", [&](const QFont& f) { grid->setFont(f); }, 26},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFont font(QStringLiteral("DejaVu Sans"), c.pointSize);
+        c.apply(font);
+        const int needed = QFontMetrics(font).height();
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            EXPECT_GE(grid->rowHeight(row), needed) << row;
+            EXPECT_LE(grid->rowHeight(row), needed + 12) << row;
+        }
+        QApplication::processEvents();
+        EXPECT_GE(grid->horizontalHeader()->height(), needed); // the titles are not cut either
+        // The rows of a dataset opened afterwards, too.
+        ds->close();
+        ds->open();
+        EXPECT_GE(grid->rowHeight(3), needed);
+        EXPECT_LE(grid->rowHeight(3), needed + 12);
+    }
+}
+
+} // namespace
+} // namespace jov::test

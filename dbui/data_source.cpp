@@ -85,14 +85,10 @@ FieldLink::FieldLink(QObject* context, std::function<void()> refresh)
     : context_(context), refresh_(std::move(refresh)) {}
 
 void FieldLink::setSource(DataSource* source) {
-    if (source == source_)
+    if (source == subscription_.source())
         return;
-    QObject::disconnect(connection_);
-    source_ = source;
+    subscription_.bind(source, context_, [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
     before_.reset();
-    if (source)
-        connection_ = QObject::connect(source, &DataSource::datasetChanged, context_,
-                                       [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
     refresh_();
 }
 
@@ -105,7 +101,7 @@ void FieldLink::setFieldName(const QString& name) {
 void FieldLink::onDatasetChanged(DatasetEvent event, int field) {
     if (writing_)
         return;
-    if (!source_ || !source_->editing() || event == DatasetEvent::Scrolled || event == DatasetEvent::Opened ||
+    if (!source() || !source()->editing() || event == DatasetEvent::Scrolled || event == DatasetEvent::Opened ||
         event == DatasetEvent::Closed)
         before_.reset();
     if (event == DatasetEvent::ValueChanged && field != fieldIndex())
@@ -137,13 +133,13 @@ void FieldLink::write(const std::function<void(Dataset&, int)>& set) {
 }
 
 bool FieldLink::undoOnEscape(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier || !before_ || !source_ ||
-        !source_->editing())
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier || !before_ || !source() ||
+        !source()->editing())
         return false;
     Value before = std::move(*before_);
     before_.reset();
     guarded([this, &before] {
-        Dataset* ds = source_->dataset();
+        Dataset* ds = source()->dataset();
         int f = ds->fieldIndex(fieldName_.toStdString());
         if (f < 0)
             return;
@@ -157,20 +153,20 @@ bool FieldLink::undoOnEscape(QKeyEvent* event) {
 }
 
 bool FieldLink::bound() const {
-    return source_ && source_->active() && !fieldName_.isEmpty();
+    return source() && source()->active() && !fieldName_.isEmpty();
 }
 
 int FieldLink::fieldIndex() const {
     if (!bound())
         return -1;
-    return source_->dataset()->fieldIndex(fieldName_.toStdString());
+    return source()->dataset()->fieldIndex(fieldName_.toStdString());
 }
 
 Value FieldLink::value() const {
     int f = fieldIndex();
     if (f < 0)
         return {};
-    Dataset* ds = source_->dataset();
+    Dataset* ds = source()->dataset();
     int row = ds->recNo();
     if (row < 0)
         return {};
@@ -184,11 +180,11 @@ QString FieldLink::text() const {
 bool FieldLink::tryWrite(const std::function<void(Dataset&, int)>& set) {
     if (!bound())
         return false;
-    Dataset* ds = source_->dataset();
+    Dataset* ds = source()->dataset();
     int f = ds->fieldIndex(fieldName_.toStdString());
     if (f < 0)
         throw std::runtime_error(ds->name() + ": Field '" + fieldName_.toStdString() + "' not found");
-    if (!source_->beginUserEdit())
+    if (!source()->beginUserEdit())
         return false;
     if (!before_)
         before_ = ds->value(ds->recNo(), f);

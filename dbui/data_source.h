@@ -61,14 +61,33 @@ private:
     bool autoEdit_ = true;
 };
 
-// One control's tie to a field of the current row of a data source, shared by the edit and the
-// memo: the binding, the redisplay on the source's events, the user's writes and Escape.
+// A control's subscription to the events of one data source. Binding another source (or none)
+// ends the subscription to the first; the source's destruction ends it too.
+class SourceSubscription {
+public:
+    DataSource* source() const { return source_; }
+    // onEvent(DatasetEvent event, int field) runs for every event, as long as context lives.
+    template <class OnEvent> void bind(DataSource* source, QObject* context, OnEvent onEvent) {
+        QObject::disconnect(connection_);
+        source_ = source;
+        if (source)
+            connection_ = QObject::connect(source, &DataSource::datasetChanged, context, std::move(onEvent));
+    }
+
+private:
+    QPointer<DataSource> source_;
+    QMetaObject::Connection connection_;
+};
+
+// One control's tie to a field of the current row of a data source, shared by the edit, the memo
+// and the lookup list: the binding, the redisplay on the source's events, the user's writes and
+// Escape.
 class FieldLink {
 public:
     // refresh is how the control shows the field afresh; context owns the connection to the source.
     FieldLink(QObject* context, std::function<void()> refresh);
 
-    DataSource* source() const { return source_; }
+    DataSource* source() const { return subscription_.source(); }
     // Binds another data source (or none) and redisplays. From then on the control redisplays at
     // every event of the source that concerns its field, except while its own typing reaches the
     // dataset: the widget already shows that text, and showing it again would move the cursor.
@@ -109,14 +128,29 @@ private:
 
     QObject* context_;
     std::function<void()> refresh_;
-    QPointer<DataSource> source_;
+    SourceSubscription subscription_;
     QString fieldName_;
-    QMetaObject::Connection connection_;
     bool writing_ = false;
     // The field's value before the user's first write through this control in the edit in
     // progress; empty when the control has not been written through since the row was last
     // posted, cancelled or left.
     std::optional<Value> before_;
+};
+
+// The data source and data field of a control that shows one field: the part of the edit, the
+// memo and the lookup list that windows set.
+class FieldBinding {
+public:
+    DataSource* dataSource() const { return link_.source(); }
+    void setDataSource(DataSource* source) { link_.setSource(source); }
+    QString dataField() const { return link_.fieldName(); }
+    // Field names are matched without regard to case.
+    void setDataField(const QString& name) { link_.setFieldName(name); }
+
+protected:
+    FieldBinding(QObject* control, std::function<void()> refresh) : link_(control, std::move(refresh)) {}
+
+    FieldLink link_;
 };
 
 } // namespace jov

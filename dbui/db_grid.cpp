@@ -12,15 +12,11 @@ namespace jov {
 DBGridModel::DBGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 Dataset* DBGridModel::dataset() const {
-    return source_ && source_->active() ? source_->dataset() : nullptr;
+    return dataSource() && dataSource()->active() ? dataSource()->dataset() : nullptr;
 }
 
 void DBGridModel::setDataSource(DataSource* source) {
-    disconnect(connection_);
-    source_ = source;
-    if (source)
-        connection_ = connect(source, &DataSource::datasetChanged, this,
-                              [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
+    subscription_.bind(source, this, [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
     resetAll();
 }
 
@@ -117,7 +113,7 @@ bool DBGridModel::setData(const QModelIndex& index, const QVariant& value, int r
         // rows as the grid showed them when an unmodified insert goes.
         if (index.row() != ds->recNo())
             ds->setRecNo(index.row());
-        if (!source_->beginUserEdit())
+        if (!dataSource()->beginUserEdit())
             return;
         ds->setText(fieldOf_[index.column()], value.toString().toStdString());
         done = true;
@@ -145,13 +141,11 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(thi
 }
 
 void DBGrid::setDataSource(DataSource* source) {
-    disconnect(connection_);
     model_->setDataSource(source);
-    if (source)
-        connection_ = connect(source, &DataSource::datasetChanged, this, [this](DatasetEvent event, int) {
-            if (event == DatasetEvent::Scrolled || event == DatasetEvent::StateChanged)
-                followDataset();
-        });
+    subscription_.bind(source, this, [this](DatasetEvent event, int) {
+        if (event == DatasetEvent::Scrolled || event == DatasetEvent::StateChanged)
+            followDataset();
+    });
 }
 
 void DBGrid::setReadOnly(bool on) {

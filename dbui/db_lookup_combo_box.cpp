@@ -16,19 +16,15 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     std::function<void()> afterReset;
-    QPointer<DataSource> source;
+    SourceSubscription subscription;
     QString keyField;
     QString listField;
-    QMetaObject::Connection connection;
 
-    Dataset* dataset() const { return source && source->active() ? source->dataset() : nullptr; }
+    DataSource* source() const { return subscription.source(); }
+    Dataset* dataset() const { return source() && source()->active() ? source()->dataset() : nullptr; }
 
     void setSource(DataSource* s) {
-        disconnect(connection);
-        source = s;
-        if (s)
-            connection = connect(s, &DataSource::datasetChanged, this,
-                                 [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
+        subscription.bind(s, this, [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
         reset();
     }
 
@@ -118,7 +114,7 @@ QStyle* listBelowStyle() {
 } // namespace
 
 DBLookupComboBox::DBLookupComboBox(QWidget* parent)
-    : QComboBox(parent), link_(this, [this] { followData(); }), model_(new LookupListModel(this)) {
+    : QComboBox(parent), FieldBinding(this, [this] { followData(); }), model_(new LookupListModel(this)) {
     setModel(model_);
     setMaxVisibleItems(12);
     setStyle(listBelowStyle());
@@ -128,7 +124,7 @@ DBLookupComboBox::DBLookupComboBox(QWidget* parent)
 }
 
 DataSource* DBLookupComboBox::listSource() const {
-    return model_->source;
+    return model_->source();
 }
 
 void DBLookupComboBox::setListSource(DataSource* source) {

@@ -13,15 +13,10 @@ namespace jov {
 
 class LookupListModel;
 
-class DBLookupComboBox : public QComboBox {
+class DBLookupComboBox : public QComboBox, public FieldBinding {
     Q_OBJECT
 public:
     explicit DBLookupComboBox(QWidget* parent = nullptr);
-
-    DataSource* dataSource() const { return link_.source(); }
-    void setDataSource(DataSource* source) { link_.setSource(source); }
-    QString dataField() const { return link_.fieldName(); }
-    void setDataField(const QString& name) { link_.setFieldName(name); }
 
     DataSource* listSource() const;
     void setListSource(DataSource* source);
@@ -55,7 +50,6 @@ private:
     void onListReset();
     void onUserChoice(int row);
 
-    FieldLink link_; // the data field
     LookupListModel* model_;
     Value heldKey_; // the key chosen last, to select again when the list is read afresh
 };

@@ -7,7 +7,7 @@
 
 namespace jov {
 
-DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent), link_(this, [this] { refresh(); }) {
+DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent), FieldBinding(this, [this] { refresh(); }) {
     connect(this, &QPlainTextEdit::textChanged, this, guarded([this] { onTextChanged(); }));
     refresh();
 }

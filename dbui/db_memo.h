@@ -9,15 +9,10 @@
 
 namespace jov {
 
-class DBMemo : public QPlainTextEdit {
+class DBMemo : public QPlainTextEdit, public FieldBinding {
     Q_OBJECT
 public:
     explicit DBMemo(QWidget* parent = nullptr);
-
-    DataSource* dataSource() const { return link_.source(); }
-    void setDataSource(DataSource* source) { link_.setSource(source); }
-    QString dataField() const { return link_.fieldName(); }
-    void setDataField(const QString& name) { link_.setFieldName(name); }
 
     // The text as the field would hold it: every character, and each line break as the field
     // had it (toPlainText() shows them, but turns no-break spaces into blanks and every break
@@ -32,7 +27,6 @@ protected:
 private:
     void onTextChanged();
 
-    FieldLink link_;
     bool loading_ = false;
     EditorText text_;
 };

@@ -87,9 +87,31 @@ protected:
         return ds;
     }
 
+    // A table dataset over the file, opened.
+    std::unique_ptr<TableDataset> opened(const std::string& name, const std::string& tableName) {
+        auto ds = table(name, tableName);
+        ds->open();
+        return ds;
+    }
+
+    // What the default error report showed, one error a line.
+    QString errors() const { return desktop.errors.join(QLatin1Char('\n')); }
+
     TempWorkdir dir;
     RecordingDesktop desktop;
 };
+
+// Binds a data-aware control to a data source (and a field of it) and shows it.
+template <class Control> void bind(Control& control, DataSource& source) {
+    control.setDataSource(&source);
+    control.show();
+}
+// Binds a data-aware control to a field of a data source and shows it.
+template <class Control> void bind(Control& control, DataSource& source, const QString& field) {
+    control.setDataSource(&source);
+    control.setDataField(field);
+    control.show();
+}
 
 inline std::string text(const Value& v) {
     return displayText(v);

@@ -11,7 +11,21 @@
 namespace jov::test {
 namespace {
 
-using EditMemoTest = DbuiTest;
+// A dataset with a memo bound to its notes, shown.
+struct NotesMemo {
+    explicit NotesMemo(std::unique_ptr<TableDataset> dataset) : ds(std::move(dataset)), src(ds.get()) {
+        bind(memo, src, "notes");
+    }
+    std::unique_ptr<TableDataset> ds;
+    DataSource src;
+    DBMemo memo;
+};
+
+class EditMemoTest : public DbuiTest {
+protected:
+    // The notes of the first author as the file holds them.
+    std::string firstNotesInFile() const { return querySql(file(), "select notes from authors where pk_authors = 1"); }
+};
 
 // A value as the tests compare it: its display text, or "<null>".
 std::string shown(const Value& v) {
@@ -22,8 +36,7 @@ TEST_F(EditMemoTest, EditShowsTheCurrentRowAndFollowsNavigation) {
     auto ds = table("Sqlite3DS_authors", "authors");
     DataSource src(ds.get());
     DBEdit edit;
-    edit.setDataSource(&src);
-    edit.setDataField("AUTHOR_NAME"); // names match without regard to case
+    bind(edit, src, "AUTHOR_NAME"); // names match without regard to case
     EXPECT_EQ(edit.text(), "");
     EXPECT_TRUE(edit.isReadOnly());
 
@@ -57,8 +70,7 @@ TEST_F(EditMemoTest, FieldAndSourceSetAtRunTime) {
 
     edit.setDataField("author_name");
     EXPECT_EQ(edit.text(), "Ada Lane");
-    edit.setDataSource(&i);
-    edit.setDataField("article_title");
+    bind(edit, i, "article_title");
     memo.setDataSource(&i);
     EXPECT_EQ(edit.text(), "Steam engines");
     EXPECT_EQ(memo.text(), "n1");
@@ -77,20 +89,14 @@ TEST_F(EditMemoTest, FieldAndSourceSetAtRunTime) {
 }
 
 TEST_F(EditMemoTest, TypingStartsAnEditAndFillsTheBuffer) {
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
+    auto ds = opened("Sqlite3DS_authors", "authors");
     DataSource src(ds.get());
     DBEdit edit;
     DBMemo memo;
     DBEdit other; // a second control on the same field sees the typing
-    edit.setDataSource(&src);
-    edit.setDataField("author_name");
-    other.setDataSource(&src);
-    other.setDataField("author_name");
-    memo.setDataSource(&src);
-    memo.setDataField("notes");
-    edit.show();
-    memo.show();
+    bind(edit, src, "author_name");
+    bind(other, src, "author_name");
+    bind(memo, src, "notes");
 
     ASSERT_EQ(ds->state(), DatasetState::Browse);
     edit.setCursorPosition(edit.text().size());
@@ -117,24 +123,19 @@ TEST_F(EditMemoTest, TypingStartsAnEditAndFillsTheBuffer) {
     EXPECT_EQ(ds->state(), DatasetState::Edit);
     ds->cancel();
     EXPECT_EQ(edit.text(), "Ada Lanece");
-    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    EXPECT_EQ(errors(), "");
 }
 
 // Escape in a bound edit or memo puts back its own field as it was before the user typed into it;
 // what was typed into the other fields of the row stays. With nothing left changed, an edited row
 // is in browse mode again.
 TEST_F(EditMemoTest, EscapePutsBackTheControlsOwnField) {
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
+    auto ds = opened("Sqlite3DS_authors", "authors");
     DataSource src(ds.get());
     DBEdit edit;
     DBMemo memo;
-    edit.setDataSource(&src);
-    edit.setDataField("author_name");
-    memo.setDataSource(&src);
-    memo.setDataField("notes");
-    edit.show();
-    memo.show();
+    bind(edit, src, "author_name");
+    bind(memo, src, "notes");
 
     struct Case {
         const char* what;
@@ -201,22 +202,18 @@ TEST_F(EditMemoTest, EscapePutsBackTheControlsOwnField) {
     QTest::keyClick(&edit, Qt::Key_Escape);
     EXPECT_EQ(ds->state(), DatasetState::Edit);
     EXPECT_EQ(text(ds->fieldValue("author_name")), "Ada Lanez");
-    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    EXPECT_EQ(errors(), "");
 }
 
 // The value put back is the one the row held, of the type it had: a key held as text in an
 // integer column, and a field whose typed text the integer field refused.
 TEST_F(EditMemoTest, EscapePutsBackTheValueAsItWasHeld) {
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     DBEdit author, line, title;
-    author.setDataSource(&src);
-    author.setDataField("cod_author"); // '2', as text
-    line.setDataSource(&src);
-    line.setDataField("line");
-    title.setDataSource(&src);
-    title.setDataField("article_title");
+    bind(author, src, "cod_author"); // '2', as text
+    bind(line, src, "line");
+    bind(title, src, "article_title");
     title.end(false);
     QTest::keyClicks(&title, " and boilers");
     author.selectAll();
@@ -234,19 +231,14 @@ TEST_F(EditMemoTest, EscapePutsBackTheValueAsItWasHeld) {
     EXPECT_EQ(querySql(file(), "select typeof(cod_author) || ' ' || cod_author || ' ' || line || ' ' || "
                                "article_title from jov_idx where pk_jov_idx = 10"),
               "text 2 1 Steam engines and boilers");
-    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    EXPECT_EQ(errors(), "");
 }
 
 TEST_F(EditMemoTest, MemoKeepsTheFieldsCrLfLineBreaks) {
     execSql(file(), "update authors set notes = 'one' || char(13, 10) || 'two' where pk_authors = 1;"
                     "update authors set notes = 'three' || char(10) || 'four' where pk_authors = 2;");
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
-    DataSource src(ds.get());
-    DBMemo memo;
-    memo.setDataSource(&src);
-    memo.setDataField("notes");
-    memo.show();
+    NotesMemo notes(opened("Sqlite3DS_authors", "authors"));
+    auto& [ds, src, memo] = notes;
     EXPECT_EQ(memo.toPlainText(), "one\ntwo");
 
     memo.moveCursor(QTextCursor::End);
@@ -256,7 +248,7 @@ TEST_F(EditMemoTest, MemoKeepsTheFieldsCrLfLineBreaks) {
     EXPECT_EQ(memo.toPlainText(), "one\ntwo\nmore");
     ds->post();
     ds->applyUpdates();
-    EXPECT_EQ(querySql(file(), "select notes from authors where pk_authors = 1"), "one\r\ntwo\r\nmore");
+    EXPECT_EQ(firstNotesInFile(), "one\r\ntwo\r\nmore");
 
     // A field with LF line breaks keeps them.
     ds->next();
@@ -264,7 +256,7 @@ TEST_F(EditMemoTest, MemoKeepsTheFieldsCrLfLineBreaks) {
     QTest::keyClick(&memo, Qt::Key_Return);
     QTest::keyClicks(&memo, "five");
     EXPECT_EQ(text(ds->fieldValue("notes")), "three\nfour\nfive");
-    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    EXPECT_EQ(errors(), "");
 }
 
 // What the memo writes back is the stored text with the typed change only: no-break spaces, line
@@ -306,16 +298,11 @@ TEST_F(EditMemoTest, MemoWritesBackTheFieldWithOnlyTheTypedChange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto ds = table("Sqlite3DS_authors", "authors");
-        ds->open();
+        NotesMemo notes(opened("Sqlite3DS_authors", "authors"));
+        auto& [ds, src, memo] = notes;
         ds->edit();
         ds->setFieldValue("notes", c.stored.toStdString());
         ds->post();
-        DataSource src(ds.get());
-        DBMemo memo;
-        memo.setDataSource(&src);
-        memo.setDataField("notes");
-        memo.show();
         EXPECT_EQ(memo.text(), c.stored);
         QTextCursor cursor(memo.document()->findBlockByNumber(c.line));
         cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, c.column);
@@ -325,10 +312,9 @@ TEST_F(EditMemoTest, MemoWritesBackTheFieldWithOnlyTheTypedChange) {
         EXPECT_EQ(memo.text(), c.expected);
         ds->post();
         ds->applyUpdates();
-        EXPECT_EQ(QString::fromStdString(querySql(file(), "select notes from authors where pk_authors = 1")),
-                  c.expected);
+        EXPECT_EQ(QString::fromStdString(firstNotesInFile()), c.expected);
     }
-    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    EXPECT_EQ(errors(), "");
 }
 
 // Keys typed one after another land one after another: the memo does not load the field again
@@ -336,13 +322,8 @@ TEST_F(EditMemoTest, MemoWritesBackTheFieldWithOnlyTheTypedChange) {
 TEST_F(EditMemoTest, TypingIntoAMemoKeepsTheCursorWhereTheUserTypes) {
     execSql(file(), "update authors set notes = 'one' || char(13) || 'two' || char(13, 10) || 'three' "
                     "where pk_authors = 1;");
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
-    DataSource src(ds.get());
-    DBMemo memo;
-    memo.setDataSource(&src);
-    memo.setDataField("notes");
-    memo.show();
+    NotesMemo notes(opened("Sqlite3DS_authors", "authors"));
+    auto& [ds, src, memo] = notes;
     QTextCursor cursor(memo.document()->findBlockByNumber(1));
     cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 1);
     memo.setTextCursor(cursor);
@@ -353,17 +334,13 @@ TEST_F(EditMemoTest, TypingIntoAMemoKeepsTheCursorWhereTheUserTypes) {
 }
 
 TEST_F(EditMemoTest, WithoutAutoEditOrOverAClosedDatasetTypingChangesNothing) {
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
+    auto ds = opened("Sqlite3DS_authors", "authors");
     DataSource src(ds.get());
     src.setAutoEdit(false);
     DBEdit edit;
     DBMemo memo;
-    edit.setDataSource(&src);
-    edit.setDataField("author_name");
-    memo.setDataSource(&src);
-    memo.setDataField("notes");
-    edit.show();
+    bind(edit, src, "author_name");
+    bind(memo, src, "notes");
     QTest::keyClicks(&edit, "zz");
     QTest::keyClicks(&memo, "zz");
     EXPECT_EQ(ds->state(), DatasetState::Browse);
@@ -383,15 +360,12 @@ TEST_F(EditMemoTest, ALongValueIsShownAndKeptWhole) {
         longText[i] = 'b';
     execSql(file(),
             "update authors set author_name = '" + longText + "', notes = '" + longText + "' where pk_authors = 1;");
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
+    auto ds = opened("Sqlite3DS_authors", "authors");
     DataSource src(ds.get());
     DBEdit edit;
     DBMemo memo;
-    edit.setDataSource(&src);
-    edit.setDataField("author_name");
-    memo.setDataSource(&src);
-    memo.setDataField("notes");
+    bind(edit, src, "author_name");
+    bind(memo, src, "notes");
     EXPECT_EQ(edit.text().size(), 40000);
     EXPECT_EQ(edit.text().toStdString(), longText);
     EXPECT_EQ(memo.toPlainText().toStdString(), longText);
@@ -406,12 +380,10 @@ TEST_F(EditMemoTest, ALongValueIsShownAndKeptWhole) {
 }
 
 TEST_F(EditMemoTest, ATextThatAnIntegerFieldRefusesIsReportedAtPost) {
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     DBEdit edit;
-    edit.setDataSource(&src);
-    edit.setDataField("issue");
+    bind(edit, src, "issue");
     edit.selectAll();
     QTest::keyClicks(&edit, "1o2");
     EXPECT_EQ(ds->state(), DatasetState::Edit);

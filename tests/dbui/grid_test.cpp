@@ -19,13 +19,17 @@ std::vector<DBGridColumn> indexColumns() {
             {"notes", "", 120, Qt::AlignLeft | Qt::AlignVCenter}};
 }
 
+// A grid with the index columns over src, shown.
+void showGrid(DBGrid& grid, DataSource& src) {
+    grid.setColumns(indexColumns());
+    bind(grid, src);
+}
+
 TEST_F(GridTest, ShowsOneRowPerDatasetRowInItsColumns) {
     auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     DBGrid grid;
-    grid.setColumns(indexColumns());
-    grid.setDataSource(&src);
-    grid.show();
+    showGrid(grid, src);
     auto* m = grid.model();
     EXPECT_EQ(m->rowCount(), 0); // closed: nothing
 
@@ -55,19 +59,15 @@ TEST_F(GridTest, ShowsOneRowPerDatasetRowInItsColumns) {
 }
 
 TEST_F(GridTest, GridAndEditShareTheCurrentRow) {
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     DBGrid grid;
     DBEdit edit;
     DBNavigator nav;
-    grid.setColumns(indexColumns());
-    grid.setDataSource(&src);
-    edit.setDataSource(&src);
-    edit.setDataField("article_title");
+    showGrid(grid, src);
+    bind(edit, src, "article_title");
     nav.setDataSource(&src);
     grid.resize(400, 200);
-    grid.show();
     EXPECT_EQ(grid.currentIndex().row(), 0);
 
     // A click in the grid moves the dataset, and the edit shows that row.
@@ -96,16 +96,12 @@ TEST_F(GridTest, GridAndEditShareTheCurrentRow) {
 }
 
 TEST_F(GridTest, AnEditableGridEditsAndAReadOnlyOneDoesNot) {
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     DBGrid grid;
     DBEdit edit;
-    grid.setColumns(indexColumns());
-    grid.setDataSource(&src);
-    edit.setDataSource(&src);
-    edit.setDataField("article_title");
-    grid.show();
+    showGrid(grid, src);
+    bind(edit, src, "article_title");
 
     auto* m = grid.model();
     EXPECT_TRUE(m->flags(m->index(1, 1)) & Qt::ItemIsEditable);
@@ -125,13 +121,10 @@ TEST_F(GridTest, AnEditableGridEditsAndAReadOnlyOneDoesNot) {
 }
 
 TEST_F(GridTest, InsertAndDeleteShowInTheGrid) {
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     DBGrid grid;
-    grid.setColumns(indexColumns());
-    grid.setDataSource(&src);
-    grid.show();
+    showGrid(grid, src);
     ds->setRecNo(1);
     ds->insert();
     EXPECT_EQ(grid.model()->rowCount(), 5);
@@ -179,8 +172,7 @@ TEST(QueryArrangement, OverTheIndexView) {
     nav.setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last |
                           DBNavigator::Cancel | DBNavigator::Refresh);
     DBEdit found;
-    found.setDataSource(&countSrc);
-    found.setDataField("linhas");
+    bind(found, countSrc, "linhas");
     grid.show();
     nav.show();
 
@@ -217,15 +209,13 @@ namespace {
 // as the window's children: the controls must then show nothing and touch nothing.
 TEST_F(GridTest, ADatasetDestroyedBeforeItsControlsLeavesThemEmpty) {
     auto window = std::make_unique<QWidget>();
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     auto* src = new DataSource(ds.get(), window.get());
     auto* grid = new DBGrid(window.get());
     auto* edit = new DBEdit(window.get());
     auto* nav = new DBNavigator(window.get());
     grid->setDataSource(src);
-    edit->setDataSource(src);
-    edit->setDataField("article_title");
+    bind(*edit, *src, "article_title");
     nav->setDataSource(src);
     window->show();
     QApplication::processEvents();
@@ -272,14 +262,11 @@ TEST_F(GridTest, AfterAnInsertTheRowTheUserPickedIsTheOneThatActs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-        ds->open();
+        auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
         DataSource src(ds.get());
         DBGrid grid;
-        grid.setColumns(indexColumns());
-        grid.setDataSource(&src);
+        showGrid(grid, src);
         grid.resize(500, 300);
-        grid.show();
         ds->setRecNo(1);
         ds->insert();
         if (c.typeIntoInsert)
@@ -294,7 +281,7 @@ TEST_F(GridTest, AfterAnInsertTheRowTheUserPickedIsTheOneThatActs) {
             EXPECT_TRUE(grid.model()->setData(grid.model()->index(c.gridRow, 1), QString(c.typed), Qt::EditRole));
         }
 
-        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+        EXPECT_EQ(errors(), "");
         desktop.errors.clear();
         EXPECT_EQ(ds->recordCount(), c.rowCount);
         ASSERT_GE(ds->recNo(), 0);
@@ -332,13 +319,11 @@ namespace {
 // Rows are as high as the grid's font needs, whenever the font is set: a window applies the
 // user's font when it is shown, long after its grid was made.
 TEST_F(GridTest, RowsTakeTheHeightOfTheFontSetLater) {
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     QWidget window;
     auto* grid = new DBGrid(&window);
-    grid->setColumns(indexColumns());
-    grid->setDataSource(&src);
+    showGrid(*grid, src);
     window.resize(500, 400);
     grid->resize(500, 400);
     window.show();

@@ -354,6 +354,22 @@ TEST_F(EditMemoTest, WithoutAutoEditOrOverAClosedDatasetTypingChangesNothing) {
     EXPECT_EQ(memo.toPlainText(), "");
 }
 
+// A one-line edit keeps every character of its field too, line breaks included.
+TEST_F(EditMemoTest, EditWritesBackTheFieldWithOnlyTheTypedChange) {
+    const QString stored = QString("Mr") + QChar(0x00A0) + "Lane\r\nand\rco" + QChar(0x2028) + "\n";
+    auto ds = opened("Sqlite3DS_authors", "authors");
+    ds->edit();
+    ds->setFieldValue("author_name", stored.toStdString());
+    ds->post();
+    DataSource src(ds.get());
+    DBEdit edit;
+    bind(edit, src, "author_name");
+    EXPECT_EQ(edit.text(), stored);
+    edit.end(false);
+    QTest::keyClicks(&edit, "s");
+    EXPECT_EQ(QString::fromStdString(text(ds->fieldValue("author_name"))), stored + "s");
+}
+
 TEST_F(EditMemoTest, ALongValueIsShownAndKeptWhole) {
     std::string longText(40000, 'a');
     for (std::size_t i = 0; i < longText.size(); i += 100)

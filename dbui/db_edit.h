@@ -10,26 +10,17 @@
 
 namespace jov {
 
-class DBEdit : public QLineEdit {
+class DBEdit : public QLineEdit, public FieldBinding {
     Q_OBJECT
 public:
     explicit DBEdit(QWidget* parent = nullptr);
-
-    DataSource* dataSource() const { return link_.source(); }
-    void setDataSource(DataSource* source) { link_.setSource(source); }
-    QString dataField() const { return link_.fieldName(); }
-    // Field names are matched without regard to case.
-    void setDataField(const QString& name) { link_.setFieldName(name); }
 
     // Shows the current row's field afresh.
     void refresh();
 
 protected:
-    // Escape cancels the dataset's edit in progress, as the navigator's cancel does.
+    // Escape puts back this control's field as it was before the user typed into it.
     void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    FieldLink link_;
 };
 
 } // namespace jov

@@ -50,9 +50,8 @@ TEST_F(FontTest, EveryControlTakesTheFontOfTheSettings) {
     EXPECT_EQ(reported(), "");
 }
 
-// Waits for the lookup list to take its colour from the palette rather than from a style sheet,
-// which keeps a window's font from reaching it.
-TEST_F(FontTest, DISABLED_TheLookupListsTakeTheFontOfTheSettings) {
+// A style sheet of the lookup list's own would keep the window's font from reaching it.
+TEST_F(FontTest, TheLookupListsTakeTheFontOfTheSettings) {
     jov_idx->showWindow();
     EXPECT_EQ(offFont<DBLookupComboBox>(jov_idx.get()).join(",").toStdString(), "");
 }

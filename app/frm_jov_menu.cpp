@@ -1,12 +1,11 @@
 #include "app/frm_jov_menu.h"
 
 #include "shell/desktop.h"
+#include "shell/paths.h"
 #include "shell/settings.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +18,8 @@
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
+#include <filesystem>
+
 // The pictures live in a resource file of this library; a static library's resources are linked in
 // only when something names them.
 static void initAppResources() {
@@ -26,7 +27,7 @@ static void initAppResources() {
 }
 
 namespace {
-const QString helpFileName = QStringLiteral("JOV_Indexes_help.htm");
+const char* const helpFileName = "JOV_Indexes_help.htm";
 }
 
 TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
@@ -177,14 +178,15 @@ void TJOV_menu::chosefontClick() {
 }
 
 void TJOV_menu::CallBrowserClick() {
-    const QString dir = QDir::currentPath();
-    const QString file = QDir(dir).filePath(helpFileName);
-    if (QFileInfo::exists(file)) {
-        jov::Desktop::current().openUrl(QUrl::fromLocalFile(file));
+    const std::filesystem::path dir = std::filesystem::current_path();
+    const std::filesystem::path file = dir / helpFileName;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        jov::Desktop::current().openUrl(jov::fileUrl(file));
         return;
     }
-    jov::Desktop::current().message(QStringLiteral("The Help file doesn't exist in the ") +
-                                    QDir::toNativeSeparators(dir) + QStringLiteral(" directory."));
+    jov::Desktop::current().message(QStringLiteral("The Help file doesn't exist in the ") + jov::toQString(dir) +
+                                    QStringLiteral(" directory."));
 }
 
 void TJOV_menu::showTask(jov::TaskWindow* window, int exitOffset) {

@@ -100,4 +100,10 @@ std::filesystem::path toPath(const QString& path) {
     return std::filesystem::path(std::move(bytes));
 }
 
+QUrl fileUrl(const std::filesystem::path& path) {
+    const std::string& bytes = path.native();
+    return QUrl::fromEncoded("file://" +
+                             QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/"));
+}
+
 } // namespace jov

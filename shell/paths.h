@@ -9,11 +9,16 @@
 // classes.
 
 #include <QString>
+#include <QUrl>
 #include <filesystem>
 
 namespace jov {
 
 QString toQString(const std::filesystem::path& path);
 std::filesystem::path toPath(const QString& path);
+
+// The file address of an absolute path, its bytes percent-encoded as they are: QUrl::fromLocalFile
+// would encode the replacement characters of a name that is not UTF-8 instead.
+QUrl fileUrl(const std::filesystem::path& path);
 
 } // namespace jov

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QString>
+#include <filesystem>
 #include <optional>
 
 class QWidget;
@@ -17,7 +18,10 @@ namespace jov {
 inline constexpr const char* settingsPresenceName = "JOV_Indexes.ini";
 
 // The executable's path with its extension replaced by ".ini" (index.exe -> index.ini,
-// JOV_Indexes -> JOV_Indexes.ini).
+// JOV_Indexes -> JOV_Indexes.ini). The file is read and written by this path, whose folder names
+// need not be UTF-8.
+std::filesystem::path settingsFile();
+// The same path as text, for messages.
 QString settingsFilePath();
 
 // The font as the settings file holds it, unconverted. Missing keys read as empty texts.

@@ -11,14 +11,14 @@ namespace {
 TEST(Paths, EveryPathsBytesComeBackAsTheyWere) {
     const std::string cases[] = {
         "/tmp/index",
-        "/tmp/caf\xc3\xa9",         // UTF-8
-        "/tmp/caf\xe9",             // Latin-1
+        "/tmp/caf\xc3\xa9",           // UTF-8
+        "/tmp/caf\xe9",               // Latin-1
         "/tmp/caf\xe9/\xc3\xa9t\xe9", // both in one path
-        "/tmp/\x80",                // a stray continuation byte
-        "/tmp/\xc3",                // a cut sequence
-        "/tmp/\xc0\xaf",            // an overlong form of '/'
-        "/tmp/\xed\xa0\x80",        // a surrogate encoded as UTF-8
-        "/tmp/\xf4\x90\x80\x80",    // above U+10FFFF
+        "/tmp/\x80",                  // a stray continuation byte
+        "/tmp/\xc3",                  // a cut sequence
+        "/tmp/\xc0\xaf",              // an overlong form of '/'
+        "/tmp/\xed\xa0\x80",          // a surrogate encoded as UTF-8
+        "/tmp/\xf4\x90\x80\x80",      // above U+10FFFF
         "/tmp/\xff\xfe",
         "/tmp/\xf0\x9f\x94\xa7 tools", // outside the basic plane
         "",

@@ -2,12 +2,12 @@
 // the save, and the conversion of the size.
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
-#include "shell/settings.h"
 #include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
+#include "shell/settings.h"
 #include "tests/app/app_support.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
@@ -20,6 +20,11 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -243,6 +248,86 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsReportedWithItsPath) {
     EXPECT_TRUE(error.contains(jov::settingsFilePath())) << error.toStdString();
     EXPECT_TRUE(error.contains("folder of that name")) << error.toStdString();
     EXPECT_TRUE(std::filesystem::is_directory(SettingsFileGuard::path()));
+}
+
+} // namespace
+
+namespace {
+
+// A working folder named in Latin-1: the bytes "caf" and 0xE9, which are no UTF-8.
+const char* const latinFolder = "caf\xe9";
+
+std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().native());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SettingsInALatin1Folder, TheFileInTheWorkingDirectoryAllowsTheRead) {
+    jov::test::TempWorkdir dir;
+    const auto folder = dir.file(latinFolder);
+    std::filesystem::create_directory(folder);
+    std::filesystem::current_path(folder);
+    jov::test::writeFile(folder / "JOV_Indexes.ini", "");
+    jov::test::RecordingDesktop desktop;
+    SettingsFileGuard ini;
+    SettingsFileGuard::write("[Settings]\nFont=Tahoma\nFontSize=12\n");
+    TJOV_menu menu;
+    menu.FormCreate();
+    EXPECT_EQ(menu.E_font_app->text(), "Tahoma");
+    EXPECT_EQ(menu.E_font_size->text(), "12");
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+// The program started from a folder named in Latin-1, with its settings file beside it. The test
+// program links itself into such a folder and runs this test there again, as the child.
+TEST(SettingsInALatin1Folder, TheFileBesideTheProgramIsReadAndWrittenThere) {
+    if (std::getenv("JOV_LATIN1_CHILD")) {
+        jov::test::RecordingDesktop desktop;
+        TJOV_menu menu;
+        menu.FormCreate();
+        EXPECT_EQ(menu.E_font_app->text(), "Tahoma");
+        EXPECT_EQ(menu.E_font_size->text(), "12");
+        QFont courier("Courier New");
+        courier.setPointSize(14);
+        desktop.fontAnswers.push_back(courier);
+        menu.chosefontClick();
+        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+        return;
+    }
+    jov::test::TempWorkdir dir;
+    const auto folder = dir.file(latinFolder);
+    std::filesystem::create_directory(folder);
+    const auto program = folder / "JOV_Indexes";
+    std::error_code ec;
+    std::filesystem::create_hard_link("/proc/self/exe", program, ec);
+    if (ec)
+        std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe"), program);
+    jov::test::writeFile(folder / "JOV_Indexes.ini", "[Settings]\nFont=Tahoma\nFontSize=12\n");
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(folder.c_str()) == 0) {
+            setenv("JOV_LATIN1_CHILD", "1", 1);
+            const std::string filter =
+                "--gtest_filter=SettingsInALatin1Folder.TheFileBesideTheProgramIsReadAndWrittenThere";
+            execl(program.c_str(), program.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are above";
+
+    const std::string written = jov::test::readFile(folder / "JOV_Indexes.ini");
+    EXPECT_NE(written.find("Font=Courier New"), std::string::npos) << written;
+    EXPECT_NE(written.find("FontSize=14"), std::string::npos) << written;
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{latinFolder}) << "no sibling folder";
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"JOV_Indexes", "JOV_Indexes.ini"}));
 }
 
 } // namespace

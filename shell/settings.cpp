@@ -161,15 +161,27 @@ bool loadFontSettings(QWidget& window) {
     std::optional<FontSettings> settings = readFontSettings();
     if (!settings)
         return false;
+    const std::string where = " (key FontSize of section Settings in " + settingsFile().string() + ")";
+    std::optional<int> size;
+    std::string notANumber;
+    try {
+        size = parseFontSize(settings->fontSize);
+    } catch (const std::runtime_error& e) {
+        notANumber = e.what() + where;
+    }
+    // A size no one can read would leave no way back to the font dialog: the window keeps the
+    // font it has, name and size.
+    if (size && (*size < minFontSize || *size > maxFontSize))
+        throw std::runtime_error("The font size '" + settings->fontSize.toStdString() + "'" + where + " is outside " +
+                                 std::to_string(minFontSize) + " to " + std::to_string(maxFontSize) +
+                                 " points; the default font is kept.");
     QFont font = window.font();
     font.setFamily(settings->font);
     window.setFont(font);
-    int size = parseFontSize(settings->fontSize);
-    // Qt has no font of size zero or less and keeps the size it had.
-    if (size > 0) {
-        font.setPointSize(size);
-        window.setFont(font);
-    }
+    if (!size)
+        throw std::runtime_error(notANumber);
+    font.setPointSize(*size);
+    window.setFont(font);
     return true;
 }
 

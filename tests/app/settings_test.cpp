@@ -157,10 +157,55 @@ TEST_F(SettingsTest, ASizeThatIsNoWholeNumberFailsAfterTheNameIsApplied) {
         authors.showWindow();
         ASSERT_EQ(desktop.errors.size(), 2);
         EXPECT_TRUE(desktop.errors[0].contains("is not a valid integer value")) << desktop.errors[0].toStdString();
+        EXPECT_TRUE(desktop.errors[0].contains("key FontSize of section Settings in " + jov::settingsFilePath()))
+            << desktop.errors[0].toStdString();
         EXPECT_EQ(authors.font().family(), "Tahoma");
         authors.allowClose();
         jov::setMainWindow(&menu);
     }
+}
+
+TEST_F(SettingsTest, ASizeOutsideFourToNinetySixPointsIsRefusedAndTheFontKept) {
+    for (const char* size : {"1000", "97", "3", "0", "-3", "+200"}) {
+        SCOPED_TRACE(size);
+        settings(std::string("[Settings]\nFont=Tahoma\nFontSize=") + size + "\n");
+        TJOV_menu m;
+        jov::setMainWindow(&m);
+        const QFont before = m.font();
+        try {
+            m.FormCreate();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(text.contains(jov::settingsFilePath())) << e.what();
+            EXPECT_TRUE(text.contains("FontSize")) << e.what();
+            EXPECT_TRUE(text.contains(QString("'%1'").arg(size))) << e.what();
+            EXPECT_TRUE(text.contains("4 to 96 points")) << e.what();
+        }
+        EXPECT_EQ(m.font(), before) << "neither the name nor the size is applied";
+        EXPECT_EQ(m.E_font_app->text(), "E_font_app");
+        EXPECT_EQ(m.E_font_size->text(), "E_font_size");
+
+        Tauthors authors(&m);
+        const QFont authorsBefore = authors.font();
+        desktop.errors.clear();
+        authors.showWindow();
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_TRUE(desktop.errors[0].contains("outside 4 to 96 points")) << desktop.errors[0].toStdString();
+        EXPECT_EQ(authors.font(), authorsBefore);
+        authors.allowClose();
+        jov::setMainWindow(&menu);
+    }
+    // The limits themselves are sizes a user may choose.
+    desktop.errors.clear();
+    for (const char* size : {"4", "96"}) {
+        settings(std::string("[Settings]\nFont=Tahoma\nFontSize=") + size + "\n");
+        TJOV_menu m;
+        m.FormCreate();
+        EXPECT_EQ(m.E_font_size->text(), size);
+        EXPECT_EQ(m.font().pointSize(), std::stoi(size));
+    }
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
 }
 
 TEST_F(SettingsTest, AnEmptyFontNameIsAppliedAsRead) {

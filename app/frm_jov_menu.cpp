@@ -36,9 +36,7 @@ TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
     setWindowIcon(QIcon(QStringLiteral(":/jov/jov_icon.png")));
     setGeometry(309, 235, 889, 361);
 
-    FontDialog = QFont(QStringLiteral("Arial"));
-    FontDialog.setPixelSize(15);
-    FontDialog.setFixedPitch(false);
+    FontDialog = font();
 
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
@@ -108,7 +106,15 @@ void TJOV_menu::FormCreate() {
     // The screen's width, not its height, sets the height.
     setGeometry(50, 50, screen - 100, screen / 4);
     restoredBounds_ = geometry();
-    LoadDefaultValues();
+    // The font dialog opens on the font the program uses: the one loaded here, as far as the load
+    // got (a size that is no number leaves the name applied).
+    try {
+        LoadDefaultValues();
+    } catch (...) {
+        FontDialog = font();
+        throw;
+    }
+    FontDialog = font();
 }
 
 void TJOV_menu::FormShow() {
@@ -163,13 +169,22 @@ void TJOV_menu::SaveDefaultValues() {
 }
 
 void TJOV_menu::chosefontClick() {
-    if (std::optional<QFont> chosen = jov::Desktop::current().chooseFont(this, FontDialog)) {
-        FontDialog = *chosen;
-        E_font_app->setFont(*chosen);
+    std::optional<QFont> chosen = jov::Desktop::current().chooseFont(this, FontDialog);
+    // A cancelled dialog changes nothing, on screen or in the file.
+    if (!chosen)
+        return;
+    const int size = jov::pointSizeOf(*chosen);
+    if (size < jov::minFontSize || size > jov::maxFontSize) {
+        jov::Desktop::current().message(QStringLiteral("The font size %1 is outside %2 to %3 points; the font is not "
+                                                       "changed.")
+                                            .arg(size)
+                                            .arg(jov::minFontSize)
+                                            .arg(jov::maxFontSize));
+        return;
     }
-    // A cancelled dialog saves too: the name the edit shows its text in, at the dialog's size.
-    font_app = E_font_app->font().family();
-    const int size = jov::pointSizeOf(FontDialog);
+    FontDialog = *chosen;
+    E_font_app->setFont(*chosen);
+    font_app = chosen->family();
     QFont sizeFont = E_font_size->font();
     sizeFont.setPointSize(size);
     E_font_size->setFont(sizeFont);

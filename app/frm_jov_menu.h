@@ -69,7 +69,8 @@ public:
     // The font name and size last chosen, as the save writes them.
     QString font_app;
     QString font_size;
-    // The font dialog's font: Arial 15 pixels high at first, then the last confirmed choice.
+    // The font the font dialog opens on: the font the program uses, as loaded at creation, then
+    // the last confirmed choice.
     QFont FontDialog;
 
     QMenuBar* MainMenu = nullptr;

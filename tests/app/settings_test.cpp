@@ -224,8 +224,9 @@ TEST_F(SettingsTest, ConfirmedChoiceIsSavedAndTakenByTheNextShowing) {
     menu.chosefontClick();
 
     EXPECT_EQ(desktop.fontDialogs, 1);
-    EXPECT_EQ(desktop.lastInitialFont.family(), "Arial");
-    EXPECT_EQ(desktop.lastInitialFont.pixelSize(), 15);
+    // Without a settings file the program uses the toolkit's font, and the dialog opens on it.
+    EXPECT_EQ(desktop.lastInitialFont.family(), mainBefore.family());
+    EXPECT_EQ(jov::pointSizeOf(desktop.lastInitialFont), jov::pointSizeOf(mainBefore));
     QSettings saved(jov::settingsFilePath(), QSettings::IniFormat);
     EXPECT_EQ(saved.value("Settings/Font").toString(), "Courier New");
     EXPECT_EQ(saved.value("Settings/FontSize").toString(), "14");
@@ -244,28 +245,59 @@ TEST_F(SettingsTest, ConfirmedChoiceIsSavedAndTakenByTheNextShowing) {
     EXPECT_EQ(authors.font().family(), "Courier New");
     EXPECT_EQ(authors.font().pointSize(), 14);
 
-    // The dialog starts at the last confirmed font; cancelled now, it saves that choice again:
-    // the name the edit shows its text in, and the dialog's size.
+    // The dialog starts at the last confirmed font; cancelled now, it writes nothing.
     jov::saveFontSettings("Other", "9");
+    const std::string before = SettingsFileGuard::read();
     menu.chosefontClick();
     EXPECT_EQ(desktop.lastInitialFont.family(), "Courier New");
-    QSettings again(jov::settingsFilePath(), QSettings::IniFormat);
-    EXPECT_EQ(again.value("Settings/Font").toString(), "Courier New");
-    EXPECT_EQ(again.value("Settings/FontSize").toString(), "14");
+    EXPECT_EQ(desktop.lastInitialFont.pointSize(), 14);
+    EXPECT_EQ(SettingsFileGuard::read(), before);
     authors.allowClose();
 }
 
-TEST_F(SettingsTest, CancelledDialogAtFirstUseSavesTheCurrentNameAndTheStartingSize) {
-    settings("[Settings]\nFont=Tahoma\nFontSize=12\n");
+TEST_F(SettingsTest, TheDialogOpensOnTheFontInUseAndACancelChangesNothing) {
+    settings("[Settings]\nFont=Tahoma\nFontSize=16\n");
     menu.FormCreate();
+    const std::string before = SettingsFileGuard::read();
+    const QFont appBefore = menu.E_font_app->font();
+    const QFont sizeBefore = menu.E_font_size->font();
     menu.chosefontClick(); // the recorder cancels
-    // Arial of 15 pixels is 11 points at 96 dots per inch.
-    const int expected = jov::pixelsToPoints(15, desktop.screenDotsPerInch());
+    EXPECT_EQ(desktop.lastInitialFont.family(), "Tahoma");
+    EXPECT_EQ(desktop.lastInitialFont.pointSize(), 16);
+    EXPECT_EQ(SettingsFileGuard::read(), before) << "nothing written";
+    EXPECT_EQ(menu.E_font_app->font(), appBefore);
+    EXPECT_EQ(menu.E_font_size->font(), sizeBefore);
+    EXPECT_TRUE(menu.font_app.isEmpty());
+
+    // Confirmed unchanged, the choice keeps the font the program used.
+    desktop.fontAnswers.push_back(desktop.lastInitialFont);
+    menu.chosefontClick();
     QSettings saved(jov::settingsFilePath(), QSettings::IniFormat);
     EXPECT_EQ(saved.value("Settings/Font").toString(), "Tahoma");
-    EXPECT_EQ(saved.value("Settings/FontSize").toString(), QString::number(expected));
-    if (desktop.screenDotsPerInch() == 96) {
-        EXPECT_EQ(expected, 11);
+    EXPECT_EQ(saved.value("Settings/FontSize").toString(), "16");
+}
+
+TEST_F(SettingsTest, ACancelBeforeAnySettingsFileCreatesNone) {
+    menu.FormCreate();
+    menu.chosefontClick();
+    EXPECT_EQ(desktop.fontDialogs, 1);
+    EXPECT_FALSE(std::filesystem::exists(SettingsFileGuard::path()));
+}
+
+TEST_F(SettingsTest, AChosenSizeOutsideFourToNinetySixPointsIsNotSaved) {
+    settings("[Settings]\nFont=Tahoma\nFontSize=12\n");
+    menu.FormCreate();
+    const std::string before = SettingsFileGuard::read();
+    for (int size : {3, 97, 1000}) {
+        QFont huge("Tahoma");
+        huge.setPointSize(size);
+        desktop.fontAnswers.push_back(huge);
+        desktop.messages.clear();
+        menu.chosefontClick();
+        ASSERT_EQ(desktop.messages.size(), 1) << size;
+        EXPECT_TRUE(desktop.messages[0].contains(QString::number(size))) << desktop.messages[0].toStdString();
+        EXPECT_EQ(SettingsFileGuard::read(), before) << size;
+        EXPECT_EQ(desktop.lastInitialFont.pointSize(), 12) << "the dialog keeps the font in use";
     }
 }
 
@@ -287,6 +319,7 @@ TEST_F(SettingsTest, AFontNameWithACommaReadsBackWhole) {
 TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsReportedWithItsPath) {
     // A folder in the way of the file fails the write even for the superuser.
     std::filesystem::create_directory(SettingsFileGuard::path());
+    desktop.fontAnswers.push_back(QFont("Tahoma", 12));
     menu.chosefont->trigger();
     ASSERT_EQ(desktop.errors.size(), 1);
     const QString error = desktop.errors[0];

@@ -1,5 +1,7 @@
 #include "shell/desktop.h"
 
+#include "shell/message_box.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -12,15 +14,10 @@ namespace {
 
 class QtDesktop final : public Desktop {
 public:
-    void message(const QString& text) override {
-        QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
-    }
-    void error(const QString& text) override {
-        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
-    }
+    void message(const QString& text) override { show(QMessageBox::Information, text, QMessageBox::Ok); }
+    void error(const QString& text) override { show(QMessageBox::Critical, text, QMessageBox::Ok); }
     bool confirm(const QString& text) override {
-        return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), text,
-                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+        return show(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     }
     QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
         return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -36,6 +33,13 @@ public:
     int screenWidth() override {
         QScreen* s = QGuiApplication::primaryScreen();
         return s ? s->geometry().width() : 1024;
+    }
+
+private:
+    static int show(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+        auto box =
+            makeMessageBox(icon, QApplication::applicationDisplayName(), text, buttons, QApplication::activeWindow());
+        return box->exec();
     }
 };
 

@@ -239,9 +239,21 @@ void TJOV_menu::Btn_ExitClick() {
 
 void TJOV_menu::closeEvent(QCloseEvent* event) {
     if (!closing_) {
+        bool end = true;
+        if (onClosing) {
+            try {
+                end = onClosing();
+            } catch (const std::exception& e) {
+                jov::reportError(e);
+            } catch (...) {
+                jov::reportUnknownError();
+            }
+        }
+        if (!end) {
+            event->ignore();
+            return;
+        }
         closing_ = true;
-        if (onClosing)
-            jov::guarded(onClosing)();
     }
     event->accept();
     emit closed();

@@ -62,9 +62,10 @@ public:
     QPointer<jov::TaskWindow> jov_import_dbf;
     QPointer<jov::TaskWindow> v_jov_idx_query_g;
 
-    // Runs while the main window closes, before the program ends: start-up closes every window's
-    // datasets here, so that a failed write can still be reported.
-    std::function<void()> onClosing;
+    // Runs when the main window is asked to close, before anything is closed: start-up writes every
+    // pending change here and closes the datasets. False keeps the program running, with every
+    // window as it was: the close is refused.
+    std::function<bool()> onClosing;
 
     // The font name and size last chosen, as the save writes them.
     QString font_app;

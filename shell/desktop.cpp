@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 namespace jov {
@@ -18,6 +19,19 @@ public:
     void error(const QString& text) override { show(QMessageBox::Critical, text, QMessageBox::Ok); }
     bool confirm(const QString& text) override {
         return show(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    }
+    int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
+        auto box = makeMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), text,
+                                  QMessageBox::NoButton, QApplication::activeWindow());
+        QList<QPushButton*> buttons;
+        for (int i = 0; i < answers.size(); ++i)
+            buttons << box->addButton(answers[i],
+                                      i == escapeAnswer ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        if (escapeAnswer >= 0 && escapeAnswer < buttons.size())
+            box->setEscapeButton(buttons[escapeAnswer]);
+        box->exec();
+        const int chosen = static_cast<int>(buttons.indexOf(qobject_cast<QPushButton*>(box->clickedButton())));
+        return chosen >= 0 ? chosen : escapeAnswer;
     }
     QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
         return QFileDialog::getOpenFileName(parent, caption, dir, filter);

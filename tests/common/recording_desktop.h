@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 namespace jov::test {
 
@@ -17,14 +18,19 @@ public:
     QStringList messages;                 // message()
     QStringList errors;                   // error(): the default error report
     QStringList confirmations;            // confirm() questions
+    QStringList choiceQuestions;          // choose() questions
+    QList<QStringList> choiceAnswerLists; // the answers each of them offered
     QList<QUrl> openedUrls;
     QStringList fileDialogCaptions;
     int fontDialogs = 0;
     QFont lastInitialFont;
 
     // Scripted answers, taken from the front; when empty the defaults below apply.
-    std::deque<bool> confirmAnswers;      // default: true
-    std::deque<QString> fileAnswers;      // default: empty (cancelled)
+    std::deque<bool> confirmAnswers; // default: true
+    std::deque<int> choiceAnswers;   // default: the escape answer
+    // Runs when choose() is asked, before it answers: what the user does meanwhile (release a lock).
+    std::function<void()> whileChoosing;
+    std::deque<QString> fileAnswers;              // default: empty (cancelled)
     std::deque<std::optional<QFont>> fontAnswers; // default: cancelled
     int screen = 1280;
 
@@ -36,6 +42,17 @@ public:
             return true;
         bool a = confirmAnswers.front();
         confirmAnswers.pop_front();
+        return a;
+    }
+    int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
+        choiceQuestions << text;
+        choiceAnswerLists << answers;
+        if (whileChoosing)
+            whileChoosing();
+        if (choiceAnswers.empty())
+            return escapeAnswer;
+        int a = choiceAnswers.front();
+        choiceAnswers.pop_front();
         return a;
     }
     QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override {

@@ -123,6 +123,18 @@ void TJOV_menu::FormShow() {
     L_font->move(exit.left() + exit.width() + 280, exit.top() + exit.height() + 18);
     E_font_app->move(L_font->x() + L_font->width() + 10, exit.top() + exit.height() + 15);
     E_font_size->move(E_font_app->x() + E_font_app->width() + 20, exit.top() + exit.height() + 15);
+    keepFontRowInside();
+}
+
+void TJOV_menu::keepFontRowInside() {
+    const QRect row = L_font->geometry() | E_font_app->geometry() | E_font_size->geometry();
+    const QRect inside = jov::fitInside(row, rect().adjusted(0, 0, -fontRowMargin, -fontRowMargin));
+    const QPoint shift = inside.topLeft() - row.topLeft();
+    if (shift.isNull())
+        return;
+    for (QWidget* w :
+         {static_cast<QWidget*>(L_font), static_cast<QWidget*>(E_font_app), static_cast<QWidget*>(E_font_size)})
+        w->move(w->pos() + shift);
 }
 
 QRect TJOV_menu::placementArea() const {
@@ -150,6 +162,8 @@ void TJOV_menu::changeEvent(QEvent* event) {
 
 void TJOV_menu::FormResize() {
     placeExitButton(50);
+    // The font row stays where it is, unless the window became too small for it.
+    keepFontRowInside();
 }
 
 void TJOV_menu::placeExitButton(int offset) {

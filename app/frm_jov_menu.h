@@ -53,6 +53,10 @@ public:
 
     // Btn_Exit stays centred, offset pixels above the bottom edge.
     void placeExitButton(int offset);
+    // Moves the font row, as one, back inside the window where it would be cut off (on a window
+    // narrower than about 1,144 pixels), fontRowMargin pixels from the edge.
+    void keepFontRowInside();
+    static constexpr int fontRowMargin = 10;
 
     // The windows the menu shows, set by start-up as it creates them.
     QPointer<jov::TaskWindow> authors;

@@ -33,6 +33,9 @@ public:
     std::deque<QString> fileAnswers;              // default: empty (cancelled)
     std::deque<std::optional<QFont>> fontAnswers; // default: cancelled
     int screen = 1280;
+    // The screen's area for windows; empty by default, which sets no limit (a screen large enough
+    // for every window, wherever the arithmetic puts it).
+    QRect available;
 
     void message(const QString& text) override { messages << text; }
     void error(const QString& text) override { errors << text; }
@@ -77,6 +80,7 @@ public:
         return true;
     }
     int screenWidth() override { return screen; }
+    QRect availableGeometry() override { return available; }
 };
 
 } // namespace jov::test

@@ -113,6 +113,14 @@ fs::path executablePath() {
     return toPath(QCoreApplication::applicationFilePath());
 }
 
+// A window's font, and its popup menus': a popup is a window of its own, to which Qt passes no font.
+void setWindowFont(QWidget& window, const QFont& font) {
+    window.setFont(font);
+    for (QWidget* child : window.findChildren<QWidget*>())
+        if (child->windowType() == Qt::Popup)
+            child->setFont(font);
+}
+
 } // namespace
 
 fs::path settingsFile() {
@@ -177,11 +185,11 @@ bool loadFontSettings(QWidget& window) {
                                  " points; the default font is kept.");
     QFont font = window.font();
     font.setFamily(settings->font);
-    window.setFont(font);
+    setWindowFont(window, font);
     if (!size)
         throw std::runtime_error(notANumber);
     font.setPointSize(*size);
-    window.setFont(font);
+    setWindowFont(window, font);
     return true;
 }
 

@@ -2,6 +2,8 @@
 // the save, and the conversion of the size.
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
+#include "app/startup.h"
+#include "db/schema.h"
 #include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"
 #include "maintain/frm_jov_idx.h"
@@ -406,6 +408,57 @@ TEST(SettingsInALatin1Folder, TheFileBesideTheProgramIsReadAndWrittenThere) {
     EXPECT_NE(written.find("FontSize=14"), std::string::npos) << written;
     EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{latinFolder}) << "no sibling folder";
     EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"JOV_Indexes", "JOV_Indexes.ini"}));
+}
+
+} // namespace
+
+namespace {
+
+// Every widget inside a window, without the task windows parented to it, which take the font
+// when they are shown themselves.
+QList<QWidget*> controlsOf(QWidget* window) {
+    QList<QWidget*> all;
+    for (QWidget* c : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<jov::TaskWindow*>(c))
+            continue;
+        all << c << controlsOf(c);
+    }
+    return all;
+}
+
+// Every control of every window, not only the window, in the font of the settings file: a
+// control with a font or style sheet of its own would keep the toolkit's small print.
+TEST(SettingsEveryControl, TakesTheFontOfTheSettingsFile) {
+    jov::test::TempWorkdir dir;
+    jov::createIndexDatabase(dir.file("JOV_idx.db"));
+    jov::test::writeFile(dir.file("JOV_Indexes.ini"), "");
+    SettingsFileGuard ini;
+    SettingsFileGuard::write("[Settings]\nFont=Tahoma\nFontSize=12\n");
+    jov::test::RecordingDesktop desktop;
+    jov::Windows windows;
+    windows.JOV_menu->setGeometry(50, 50, 1180, 320);
+    QAction* items[] = {windows.JOV_menu->maintain_Authors, windows.JOV_menu->maintain_subjects,
+                        windows.JOV_menu->maintain_jov_idx, windows.JOV_menu->about,
+                        windows.JOV_menu->Import,           windows.JOV_menu->query_JOV_Index};
+    for (QAction* item : items)
+        item->trigger();
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    QStringList others; // every control in another font: window, control, class, font
+    for (const auto& w : windows.all()) {
+        ASSERT_TRUE(w->isVisible() || w.get() == windows.JOV_menu) << w->objectName().toStdString();
+        for (QWidget* c : controlsOf(w.get())) {
+            if (c->font().family() != "Tahoma" || c->font().pointSize() != 12) {
+                const QWidget* named = c;
+                while (named->objectName().isEmpty() || named->objectName().startsWith("qt_"))
+                    named = named->parentWidget();
+                others << QString("%1: %2 (%3%4) in %5 %6")
+                              .arg(w->objectName(), c->objectName(), c->metaObject()->className(),
+                                   named == c ? QString() : " of " + named->objectName(), c->font().family())
+                              .arg(c->font().pointSize());
+            }
+        }
+    }
+    EXPECT_TRUE(others.isEmpty()) << others.join("\n").toStdString();
 }
 
 } // namespace

@@ -176,6 +176,18 @@ void TJOV_menu::LoadDefaultValues() {
         return;
     E_font_app->setText(font().family());
     E_font_size->setText(QString::number(font().pointSize()));
+    growFontRowToItsText();
+}
+
+void TJOV_menu::growFontRowToItsText() {
+    // Never smaller than the design sizes; FormShow places the row from the widths they now have.
+    const QSize label = L_font->sizeHint();
+    L_font->resize(std::max(L_font->width(), label.width()), std::max(L_font->height(), label.height()));
+    for (QLineEdit* edit : {E_font_app, E_font_size}) {
+        // The text's advance, the frame and the edit's own inner margins on both sides.
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 + 2 * 6;
+        edit->resize(std::max(edit->width(), needed), std::max(edit->height(), edit->sizeHint().height()));
+    }
 }
 
 void TJOV_menu::SaveDefaultValues() {

@@ -53,6 +53,8 @@ public:
 
     // Btn_Exit stays centred, offset pixels above the bottom edge.
     void placeExitButton(int offset);
+    // With a large font the font row's label and edits grow to show their texts whole.
+    void growFontRowToItsText();
     // Moves the font row, as one, back inside the window where it would be cut off (on a window
     // narrower than about 1,144 pixels), fontRowMargin pixels from the edge.
     void keepFontRowInside();

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -208,6 +209,30 @@ TEST_F(SettingsTest, ASizeOutsideFourToNinetySixPointsIsRefusedAndTheFontKept) {
         EXPECT_EQ(m.font().pointSize(), std::stoi(size));
     }
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+TEST_F(SettingsTest, WithALargeFontTheFontRowShowsItsTextsWhole) {
+    settings("[Settings]\nFont=DejaVu Sans\nFontSize=20\n");
+    menu.FormCreate();
+    menu.resize(1366, 768);
+    menu.FormShow();
+    EXPECT_EQ(menu.E_font_app->text(), "DejaVu Sans");
+    EXPECT_GE(menu.L_font->width(), menu.L_font->sizeHint().width());
+    for (QLineEdit* edit : {menu.E_font_app, menu.E_font_size}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        EXPECT_GT(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 8);
+        EXPECT_GE(edit->height(), edit->sizeHint().height());
+    }
+    // Placed by the same arithmetic from the widths they now have, and inside the window.
+    EXPECT_EQ(menu.E_font_app->x(), menu.L_font->x() + menu.L_font->width() + 10);
+    EXPECT_EQ(menu.E_font_size->x(), menu.E_font_app->x() + menu.E_font_app->width() + 20);
+    EXPECT_LE(menu.E_font_size->geometry().right(), menu.width() - 1);
+    // A small font keeps the design sizes.
+    settings("[Settings]\nFont=DejaVu Sans\nFontSize=9\n");
+    TJOV_menu small;
+    small.FormCreate();
+    EXPECT_EQ(small.E_font_app->size(), QSize(140, 28));
+    EXPECT_EQ(small.E_font_size->size(), QSize(32, 28));
 }
 
 TEST_F(SettingsTest, AnEmptyFontNameIsAppliedAsRead) {

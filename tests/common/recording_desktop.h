@@ -26,12 +26,12 @@ public:
     QFont lastInitialFont;
 
     // Scripted answers, taken from the front; when empty the defaults below apply.
-    std::deque<bool> confirmAnswers; // default: true
-    std::deque<int> choiceAnswers;   // default: the escape answer
-    // Runs when choose() is asked, before it answers: what the user does meanwhile (release a lock).
-    std::function<void()> whileChoosing;
+    std::deque<bool> confirmAnswers;              // default: true
     std::deque<QString> fileAnswers;              // default: empty (cancelled)
     std::deque<std::optional<QFont>> fontAnswers; // default: cancelled
+    std::deque<int> choiceAnswers;                // default: the escape answer
+    // Runs when choose() is asked, before it answers: what the user does meanwhile (release a lock).
+    std::function<void()> whileChoosing;
     int screen = 1280;
     // The screen's area for windows; empty by default, which sets no limit (a screen large enough
     // for every window, wherever the arithmetic puts it).

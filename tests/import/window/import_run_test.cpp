@@ -310,6 +310,17 @@ TEST_F(ImportRunTest, ANameHeldTwiceGivesOneLinePerArticleWithTheLowestKey) {
               (std::vector<std::string>{"a 2 2", "b 8 2"}));
 }
 
+TEST_F(ImportRunTest, ALogThatCannotBeCreatedDoesNothingElse) {
+    showWith(fixture("import_new_issues.xls"));
+    execSql(db(), "insert into csv_index (line) values (99);");
+    std::filesystem::create_directory(dir.file("ins_xls_JOV_idx.log"));
+    run();
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(desktop.errors[0].contains("ins_xls_JOV_idx.log")) << errors();
+    EXPECT_EQ(scalarText(db(), "select line from csv_index"), "99") << "the staging table was not touched";
+    EXPECT_EQ(scalarText(db(), "select count(*) from jov_idx"), "2");
+}
+
 TEST_F(ImportRunTest, APreviewNeverOpenedEndsTheRunAfterTheStagingTableIsMadeAgain) {
     execSql(db(), "insert into csv_index (line) values (1);");
     // The showing stops at the cancelled dialog, before the preview is opened.

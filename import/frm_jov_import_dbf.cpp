@@ -14,10 +14,12 @@
 #include "shell/pending_writes.h"
 #include "shell/timestamp.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -106,6 +108,7 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
                         DBN_jov_idx_import, Btn_analyze,      Btn_Close};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    fitControlsToFont();
 }
 
 Tjov_import_dbf::~Tjov_import_dbf() {
@@ -113,6 +116,31 @@ Tjov_import_dbf::~Tjov_import_dbf() {
     DS_import->setDataset(nullptr);
     DS_jov_last_issue->setDataset(nullptr);
     DS_csv_index->setDataset(nullptr);
+}
+
+void Tjov_import_dbf::changeEvent(QEvent* event) {
+    jov::TaskWindow::changeEvent(event);
+    // The main window's font reaches this window while it is being built, before its controls are.
+    if (event->type() == QEvent::FontChange && Btn_Close)
+        fitControlsToFont();
+}
+
+void Tjov_import_dbf::fitControlsToFont() {
+    L_jov_last_issue->adjustSize();
+    L_cvs_index_rows->adjustSize();
+    const int height = std::max(editHeight, E_jov_last_issue->sizeHint().height());
+    E_jov_last_issue->setGeometry(std::max(175, L_jov_last_issue->geometry().right() + 8), 9, 80, height);
+    L_cvs_index_rows->move(std::max(380, E_jov_last_issue->geometry().right() + 24), 12);
+    E_cvs_index_rows->setGeometry(std::max(535, L_cvs_index_rows->geometry().right() + 8), 9, 80, height);
+    // The text's own width with a margin: a push button's size hint has a minimum of its own.
+    auto textWidth = [](const QPushButton* b) {
+        return b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width() + 20;
+    };
+    Btn_analyze->resize(std::max(110, textWidth(Btn_analyze)), Btn_analyze->height());
+    Btn_Close->resize(std::max(71, textWidth(Btn_Close)), Btn_Close->height());
+    const QRect nav = DBN_jov_idx_import->geometry();
+    Btn_analyze->move(nav.x() + nav.width() + 140, Btn_analyze->y());
+    Btn_Close->move(std::max(nav.x() + nav.width() + 300, Btn_analyze->geometry().right() + 24), Btn_Close->y());
 }
 
 void Tjov_import_dbf::FormCreate() {
@@ -134,7 +162,8 @@ void Tjov_import_dbf::FormShow() {
                                     DBN_jov_idx_import->height());
     const QRect nav = DBN_jov_idx_import->geometry();
     Btn_analyze->setGeometry(nav.x() + nav.width() + 140, nav.y(), Btn_analyze->width(), nav.height());
-    Btn_Close->setGeometry(nav.x() + nav.width() + 300, nav.y(), Btn_Close->width(), nav.height());
+    Btn_Close->setGeometry(std::max(nav.x() + nav.width() + 300, Btn_analyze->geometry().right() + 24), nav.y(),
+                           Btn_Close->width(), nav.height());
 
     // 3. The last registered issue.
     Sqlite3DS_jov_last_issue.close();

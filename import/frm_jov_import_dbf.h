@@ -71,4 +71,12 @@ public:
     jov::DBNavigator* DBN_jov_idx_import = nullptr;
     QPushButton* Btn_analyze = nullptr;
     QPushButton* Btn_Close = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // With a font larger than the form was drawn for, the labels, edits and buttons grow to their
+    // texts and the controls to their right move along; at the form's own font nothing moves.
+    void fitControlsToFont();
 };

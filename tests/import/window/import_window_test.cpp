@@ -96,8 +96,6 @@ TEST_F(ImportWindowTest, ThePreviewGridsNineColumns) {
 }
 
 TEST_F(ImportWindowTest, AShowingPlacesReadsAsksConvertsAndPreviews) {
-    writeFile("JOV_Indexes.ini", "[Settings]\nFont=DejaVu Serif\nFontSize=14\n");
-    jov::saveFontSettings("DejaVu Serif", "14");
     showWith(fixture("import_new_issues.xls"));
     ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
 
@@ -114,9 +112,6 @@ TEST_F(ImportWindowTest, AShowingPlacesReadsAsksConvertsAndPreviews) {
     EXPECT_EQ(win->SdfDS_import.recordCount(), 9);
     EXPECT_EQ(win->E_cvs_index_rows->text(), "10") << "the lines of the file, the title line included";
     EXPECT_EQ(win->SdfDS_import.fileName(), dir.file("fromExcel_JOV2CSV.csv"));
-    EXPECT_EQ(win->font().family(), "DejaVu Serif");
-    EXPECT_EQ(win->font().pointSize(), 14);
-    std::filesystem::remove(jov::toPath(jov::settingsFilePath()));
 
     // Moved and resized by the user, it comes back at the next showing; the dialog is asked again.
     win->resize(700, 300);
@@ -127,6 +122,38 @@ TEST_F(ImportWindowTest, AShowingPlacesReadsAsksConvertsAndPreviews) {
     EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 920, 500));
     EXPECT_EQ(desktop.fileDialogCaptions.size(), 2);
     EXPECT_EQ(win->E_cvs_index_rows->text(), "4");
+}
+
+TEST_F(ImportWindowTest, TheSettingsFontComesLastAndALargeOneGrowsTheControls) {
+    writeFile("JOV_Indexes.ini", "");
+    jov::saveFontSettings("DejaVu Sans", "20");
+    showWith(fixture("import_new_issues.xls"));
+    std::filesystem::remove(jov::toPath(jov::settingsFilePath()));
+    ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
+    EXPECT_EQ(win->font().family(), "DejaVu Sans");
+    EXPECT_EQ(win->font().pointSize(), 20);
+    // Each control stays clear of the one to its right, and shows its whole text.
+    const std::pair<QWidget*, QWidget*> neighbours[] = {{win->L_jov_last_issue, win->E_jov_last_issue},
+                                                        {win->E_jov_last_issue, win->L_cvs_index_rows},
+                                                        {win->L_cvs_index_rows, win->E_cvs_index_rows},
+                                                        {win->DBN_jov_idx_import, win->Btn_analyze},
+                                                        {win->Btn_analyze, win->Btn_Close}};
+    for (const auto& [a, b] : neighbours)
+        EXPECT_LT(a->geometry().right(), b->geometry().left()) << a->objectName().toStdString();
+    for (QWidget* w : std::initializer_list<QWidget*>{win->L_jov_last_issue, win->L_cvs_index_rows, win->Btn_analyze,
+                                                      win->Btn_Close})
+        EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+    EXPECT_LE(win->E_jov_last_issue->geometry().bottom(), win->DBG_jov_idx_import->y());
+    EXPECT_EQ(win->Btn_analyze->x(), 20 + 305 + 140) << "the buttons keep their places where they can";
+}
+
+TEST(ImportWindowBuilt, UnderAMainWindowWithALargeFont) {
+    // The main window's font reaches the window while its controls are still being made.
+    QWidget main;
+    main.setFont(QFont("DejaVu Sans", 20));
+    Tjov_import_dbf win(&main);
+    EXPECT_EQ(win.font().pointSize(), 20);
+    EXPECT_LT(win.L_jov_last_issue->geometry().right(), win.E_jov_last_issue->x());
 }
 
 TEST_F(ImportWindowTest, AnEmptyIndexShowsZero) {

@@ -114,7 +114,7 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
             const std::optional<double> issue = readNumber(fields[Issue], settings.decimalPoint);
             if (!issue)
                 throw ImportStopped(where(preview, row) + ": its Issue \"" + std::string(fields[Issue]) +
-                                        "\" is not a number. The rows before it are staged in csv_index; no author, "
+                                        "\" is not a number. The rows staged before it stay in csv_index; no author, "
                                         "subject or index line was added.",
                                     row);
             if (*issue > *threshold) {
@@ -146,11 +146,21 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
         throw;
     }
 
-    staging.executeStatement(newAuthorsStatement);
+    // Each statement keeps its own effect: when one fails, what the earlier ones added stays.
+    auto addNew = [&](const std::string& statement, const char* what) {
+        try {
+            staging.executeStatement(statement);
+        } catch (const std::exception& e) {
+            throw ImportStopped(std::string("Import stopped while adding the new ") + what +
+                                    "; the rows are staged in csv_index and what was added before stays.\n" + e.what(),
+                                -1);
+        }
+    };
+    addNew(newAuthorsStatement, "authors");
     log.line(authorsLogLine);
-    staging.executeStatement(newSubjectsStatement);
+    addNew(newSubjectsStatement, "subjects");
     log.line(subjectsLogLine);
-    staging.executeStatement(newIndexLinesStatement);
+    addNew(newIndexLinesStatement, "index lines");
     log.line(settings.now() + endLogSuffix);
     log.close();
 }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 using namespace jov::test;
@@ -422,22 +423,46 @@ TEST_F(ImportRunTest, ACommitThatFailsStagesNoRowAndTheLogSaysSo) {
             std::to_string(i) + "|" + std::to_string(200 + i % 50) + "|2000|||S|A||title " + std::to_string(i) + "\r\n";
     previewText(title + rows);
     execSql(db(), "insert into csv_index (line) values (-1);");
-    // Another program starts reading once the staging has begun (the log holds its first line), and
-    // keeps its read open past the commit's wait for the file: the commit cannot take its lock.
+    // Another program starts reading while the staging transaction is open (the file's write lock is
+    // taken and the new csv_index is still empty to others), and keeps its read open past the commit's
+    // wait for the file: the commit cannot take its lock.
     std::atomic<bool> held{false};
+    auto logEnded = [&] {
+        std::ifstream in(dir.file("ins_xls_JOV_idx.log"), std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+        if (size < 200)
+            return false;
+        std::string tail(200, '\0');
+        in.seekg(size - 200);
+        in.read(tail.data(), 200);
+        return tail.find(stmt::stagingLostLogLine) != std::string::npos ||
+               tail.find("End of file") != std::string::npos;
+    };
     std::thread reader([&] {
         sqlite3* other = nullptr;
         sqlite3_open(db().c_str(), &other);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto countRows = [](void* out, int, char** values, char**) {
+            *static_cast<long*>(out) = values[0] ? std::atol(values[0]) : -1;
+            return 0;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < until) {
-            if (readFile(dir.file("ins_xls_JOV_idx.log")).find("\r\n") != std::string::npos &&
-                sqlite3_exec(other, "begin; select count(*) from authors;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (sqlite3_exec(other, "begin immediate;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr); // nobody is writing yet
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                continue;
+            }
+            long rows = -1;
+            if (sqlite3_exec(other, "begin; select count(*) from csv_index;", countRows, &rows, nullptr) == SQLITE_OK &&
+                rows == 0) {
                 held = true;
-                std::this_thread::sleep_for(std::chrono::seconds(4));
+                // Held until the run has ended its log, however long the staging takes.
+                while (std::chrono::steady_clock::now() < until && !logEnded())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
         }
         sqlite3_close(other);
     });

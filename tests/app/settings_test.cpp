@@ -465,6 +465,8 @@ TEST(SettingsEveryControl, TakesTheFontOfTheSettingsFile) {
     SettingsFileGuard ini;
     SettingsFileGuard::write("[Settings]\nFont=Tahoma\nFontSize=12\n");
     jov::test::RecordingDesktop desktop;
+    // The import window asks for a workbook at its showing.
+    desktop.fileAnswers.push_back(QStringLiteral(JOV_FIXTURES_DIR "/import_new_issues.xls"));
     jov::Windows windows;
     windows.JOV_menu->setGeometry(50, 50, 1180, 320);
     QAction* items[] = {windows.JOV_menu->maintain_Authors, windows.JOV_menu->maintain_subjects,

@@ -181,6 +181,8 @@ TEST_F(MainWindowTest, EveryWindowIsShownInsideASmallScreen) {
     for (QRect screen : {QRect(0, 0, 1024, 768), QRect(0, 0, 1366, 768)}) {
         SCOPED_TRACE(screen.width());
         desktop.available = screen;
+        // The import window asks for a workbook at its showing.
+        desktop.fileAnswers.push_back(QStringLiteral(JOV_FIXTURES_DIR "/import_new_issues.xls"));
         menu.setGeometry(screen);
         std::vector<std::unique_ptr<jov::TaskWindow>> windows;
         windows.push_back(std::make_unique<Tauthors>(&menu));

@@ -246,6 +246,67 @@ TEST(TableDataset, PendingChangeLifeCycle) {
     EXPECT_THROW(subjects.setFieldValue("subject", T("x")), std::runtime_error); // not editing
 }
 
+TEST(TableDataset, SelectingARowAfterAnInsertMakesTheClickedRowCurrent) {
+    // Rows Ann, Bob, Cy; an insert after the row `from`; then a click on a row as the grid counts
+    // the rows at that moment, the inserted row among them.
+    struct Case {
+        int from;
+        bool typed; // something typed into the new row
+        int clicked;
+        const char* landsOn;
+        int rows;
+    };
+    const Case cases[] = {
+        {0, false, 0, "Ann", 3}, // above the insert
+        {0, false, 2, "Bob", 3}, // just below it
+        {0, false, 3, "Cy", 3},  // the last row
+        {1, false, 0, "Ann", 3}, {1, false, 1, "Bob", 3},
+        {1, false, 3, "Cy", 3},  {2, false, 1, "Bob", 3}, // an insert after the last row
+        {0, true, 2, "Bob", 4},  {0, true, 3, "Cy", 4},
+        {0, true, 1, "Dee", 4},  {2, true, 0, "Ann", 4},
+    };
+    for (const Case& c : cases) {
+        ThreeAuthors db;
+        TableDataset ds("Sqlite3DS_authors");
+        openTable(ds, db.path, "authors", "pk_authors");
+        ds.setRecNo(c.from);
+        ds.insert();
+        if (c.typed) {
+            ds.setFieldValue("pk_authors", I(4));
+            ds.setFieldValue("author_name", T("Dee"));
+        }
+        if (c.clicked == ds.recNo()) // the grid does not select the row that is current
+            ds.post();
+        else
+            ds.setRecNo(c.clicked);
+        SCOPED_TRACE(std::to_string(c.from) + (c.typed ? " typed " : " ") + std::to_string(c.clicked));
+        EXPECT_EQ(ds.state(), DatasetState::Browse);
+        EXPECT_EQ(ds.recordCount(), c.rows);
+        EXPECT_EQ(ds.fieldValue("author_name"), T(c.landsOn));
+        EXPECT_EQ(ds.pendingCount(), c.typed ? 1u : 0u);
+    }
+}
+
+TEST(TableDataset, AMoveThatCannotPostStaysOnTheRowStillEditing) {
+    IndexDb db;
+    Sql(db.path).exec("insert into jov_idx (pk_jov_idx, issue) values (1, 5), (2, 6), (3, 7);");
+    TableDataset ds("Sqlite3DS_jov_idx");
+    openTable(ds, db.path, "jov_idx", "pk_jov_idx");
+    ds.setRecNo(1);
+    ds.edit();
+    ds.setText(ds.fieldIndex("issue"), "six");
+    for (auto move : {&TableDataset::first, &TableDataset::next, &TableDataset::prior, &TableDataset::last,
+                      &TableDataset::insert}) {
+        EXPECT_THROW((ds.*move)(), std::runtime_error);
+        EXPECT_EQ(ds.state(), DatasetState::Edit);
+        EXPECT_EQ(ds.recNo(), 1);
+        EXPECT_EQ(ds.fieldValue("issue"), T("six"));
+    }
+    EXPECT_THROW(ds.setRecNo(2), std::runtime_error);
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_EQ(ds.recordCount(), 3);
+}
+
 TEST(TableDataset, ApplyDeletesThenUpdatesThenInsertsAndNamesRowsByTheKeyAsRead) {
     IndexDb db;
     Sql sql(db.path);

@@ -83,8 +83,9 @@ public:
                 run(db_, "ROLLBACK;");
                 throw DatabaseError(target_.dataset, rc, message, "COMMIT;");
             }
-            batch.written.assign(order_.begin() + static_cast<std::ptrdiff_t>(done),
-                                 order_.begin() + static_cast<std::ptrdiff_t>(end));
+            for (std::size_t i = done; i < end; ++i)
+                if (std::find(batch.unmatched.begin(), batch.unmatched.end(), order_[i]) == batch.unmatched.end())
+                    batch.written.push_back(order_[i]);
             committed(batch);
             done = end;
         }
@@ -185,6 +186,8 @@ private:
         }
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
+        if (c.kind != ChangeKind::Insert && sqlite3_changes(db_) == 0)
+            batch.unmatched.push_back(s.seq);
         if (c.kind == ChangeKind::Insert && target_.key >= 0 && isNull(row_codec::decode(c.data, target_.key)))
             if (auto key = assignedKey())
                 batch.assignedKeys.emplace(s.seq, std::move(*key));

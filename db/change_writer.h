@@ -42,6 +42,9 @@ struct CommittedBatch {
     std::vector<std::uint32_t> written; // sequence numbers of the changes it wrote
     // Rows inserted with a null key into an integer primary key, and the key the file gave each.
     std::map<std::uint32_t, Value> assignedKeys;
+    // Updates and deletes that changed no row: another program deleted their rows, or their key
+    // names none. Committed as nothing; not among written.
+    std::vector<std::uint32_t> unmatched;
 };
 
 // Writes the changes: deletes first, then updates, then inserts, at most 400 statements in each

@@ -506,6 +506,17 @@ void TableDataset::insert() {
     notify(DatasetEvent::StateChanged);
 }
 
+void TableDataset::checkRowHasKey(const Row& row, const char* done) const {
+    // Apply names a row by its key as read; a row read without one names no row, so its change
+    // could never reach the file. A new row not yet written is still an insert, key or not.
+    if (row.change && changes_.at(row.change).kind == ChangeKind::Insert)
+        return;
+    int k = keyIndex();
+    if (k >= 0 && isNull(row_codec::decode(row.data, k)))
+        throw std::runtime_error(name_ + ": this row has no value in its key field '" + fields_[k].name +
+                                 "', so it cannot be " + done);
+}
+
 void TableDataset::edit() {
     checkActive("edit");
     if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
@@ -514,6 +525,7 @@ void TableDataset::edit() {
         insert();
         return;
     }
+    checkRowHasKey(rows_[cur_], "edited");
     buffer_ = row_codec::decodeAll(rows_[cur_].data, fields_.size());
     startEdit(DatasetState::Edit);
     notify(DatasetEvent::StateChanged);
@@ -585,6 +597,7 @@ void TableDataset::remove() {
     bool wasEditing = state_ == DatasetState::Edit;
     if (rows_.empty())
         throw std::runtime_error(name_ + ": cannot delete from an empty dataset");
+    checkRowHasKey(rows_[cur_], "deleted");
     state_ = DatasetState::Browse;
     buffer_.clear();
     original_.clear();
@@ -645,8 +658,12 @@ void TableDataset::applyUpdates() {
     for (const Field& f : fields_)
         target.columns.push_back(f.name);
 
+    // Changes that found no row stay pending until every batch is written: should a later batch
+    // fail, the next apply meets them again and reports them then.
+    std::vector<std::uint32_t> unmatched;
     try {
         writeChanges(connection(), target, changes_, [&](const CommittedBatch& batch) {
+            unmatched.insert(unmatched.end(), batch.unmatched.begin(), batch.unmatched.end());
             // Once its transaction has committed, each row inserted with a null key holds the key
             // the file gave it.
             if (!batch.assignedKeys.empty()) {
@@ -668,7 +685,11 @@ void TableDataset::applyUpdates() {
         settleRows();
         throw;
     }
+    for (std::uint32_t seq : unmatched)
+        changes_.erase(seq);
     settleRows();
+    if (!unmatched.empty())
+        throw RowsGoneError(name_, unmatched.size(), fileName_.string());
 }
 
 void TableDataset::settleRows() {

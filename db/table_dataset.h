@@ -87,6 +87,7 @@ public:
     void setText(int field, std::string_view text) override;
 
     void insert() override;
+    // Edit and remove refuse a row read without a value in its key field: apply could not name it.
     void edit() override;
     void post() override;
     void cancel() override;
@@ -98,6 +99,8 @@ public:
     // On failure the transaction is rolled back, the changes not yet committed stay pending and
     // DatabaseError is thrown with the failing statement and the engine's message. Without a key
     // field only inserts can be written: a pending update or delete makes it throw, writing nothing.
+    // Updates and deletes that changed no row (another program deleted the row) are dropped once
+    // everything else is written, and RowsGoneError then reports how many there were.
     void applyUpdates();
     // Rows with an insert, update or delete waiting to be written.
     std::size_t pendingCount() const { return changes_.size(); }
@@ -123,6 +126,7 @@ private:
     void checkActive(const char* operation) const;
     void checkBrowseMode(); // posts a modified edit, cancels an unmodified one
     void startEdit(DatasetState state);
+    void checkRowHasKey(const Row& row, const char* done) const;
     int keyIndex() const; // -1 without a key field
     std::int64_t nextKey();
     void noteKey(const Value& key);

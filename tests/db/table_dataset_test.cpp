@@ -307,6 +307,82 @@ TEST(TableDataset, AMoveThatCannotPostStaysOnTheRowStillEditing) {
     EXPECT_EQ(ds.recordCount(), 3);
 }
 
+TEST(TableDataset, ChangesWhoseRowsAnotherProgramDeletedAreReportedAndDropped) {
+    IndexDb db;
+    Sql sql(db.path);
+    // Enough rows for two transactions, so that the count covers every batch.
+    sql.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 600) "
+             "insert into authors select i, 'author ' || i, null from n;");
+    TableDataset ds("Sqlite3DS_authors");
+    ds.setSaveOnClose(true);
+    openTable(ds, db.path, "authors", "pk_authors");
+    for (int r = 0; r < 590; ++r) {
+        ds.setRecNo(r);
+        ds.edit();
+        ds.setFieldValue("notes", T("edited"));
+        ds.post();
+    }
+    ds.setRecNo(595);
+    ds.remove(); // pk 596
+    ds.insert();
+    ds.setFieldValue("pk_authors", I(700));
+    ds.setFieldValue("author_name", T("new"));
+    ds.post();
+    sql.exec("delete from authors where pk_authors in (5, 550, 596);");
+
+    try {
+        ds.applyUpdates();
+        FAIL() << "taken as written";
+    } catch (const jov::RowsGoneError& e) {
+        EXPECT_EQ(std::string(e.what()), "Sqlite3DS_authors: 3 change(s) were not written: their rows are no "
+                                         "longer in " +
+                                             db.path.string());
+        EXPECT_EQ(e.count(), 3u);
+        EXPECT_EQ(e.dataset(), "Sqlite3DS_authors");
+    }
+    // Everything else is written, and nothing is left that could never be.
+    EXPECT_EQ(ds.pendingCount(), 0u);
+    EXPECT_EQ(sql.one("select count(*) from authors where notes = 'edited'"), "588");
+    EXPECT_EQ(sql.one("select author_name from authors where pk_authors = 700"), "new");
+    EXPECT_EQ(sql.one("select count(*) from authors"), "598");
+    EXPECT_NO_THROW(ds.close());
+    EXPECT_FALSE(ds.active());
+}
+
+TEST(TableDataset, ARowReadWithoutAKeyValueIsNotEditedOrDeleted) {
+    IndexDb db;
+    // Made by hand: a key column that is no primary key, and a row that has no value in it.
+    Sql(db.path).exec("create table t (k integer, v text, extra blob);"
+                      "insert into t values (null, 'no key', x'00'), (2, 'keyed', null);");
+    TableDataset ds("Sqlite3DS_t");
+    openTable(ds, db.path, "t", "k");
+    ASSERT_TRUE(jov::isNull(ds.fieldValue("k")));
+    for (auto refused : {&TableDataset::edit, &TableDataset::remove}) {
+        try {
+            (ds.*refused)();
+            FAIL() << "taken";
+        } catch (const std::runtime_error& e) {
+            std::string m = e.what();
+            EXPECT_EQ(m.rfind("Sqlite3DS_t: this row has no value in its key field 'k', so it cannot be ", 0), 0u) << m;
+        }
+        EXPECT_EQ(ds.state(), DatasetState::Browse);
+        EXPECT_EQ(ds.recordCount(), 2);
+    }
+    // The keyed row, and a new row without a key not yet written, are edited as usual.
+    ds.next();
+    ds.edit();
+    ds.setFieldValue("v", T("still keyed"));
+    ds.insert();
+    ds.setFieldValue("v", T("new"));
+    ds.post();
+    ds.edit();
+    ds.setFieldValue("v", T("newer"));
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_EQ(Sql(db.path).rows("select k, v from t order by v"),
+              (std::vector<std::string>{"NULL|newer", "NULL|no key", "2|still keyed"}));
+}
+
 TEST(TableDataset, ApplyDeletesThenUpdatesThenInsertsAndNamesRowsByTheKeyAsRead) {
     IndexDb db;
     Sql sql(db.path);

@@ -414,6 +414,10 @@ void TableDataset::setText(int field, std::string_view text) {
         case FieldType::Integer:
             if (parseWhole(text, i)) {
                 v = i;
+            } else if (displayText(original_[field]) == text) {
+                // The field's own value as read ("Issued", 188.5), typed back as it is shown: the
+                // file holds it already, so it is no error to keep it.
+                v = original_[field];
             } else {
                 v = std::string(text);
                 bad = true; // refused at post

@@ -100,6 +100,43 @@ TEST(TableDataset, AnUpdateWritesOddValuesBackUnchanged) {
               "real|188.5|text|Issued|text|12a|changed");
 }
 
+TEST(TableDataset, AnIntegerFieldTakesBackItsOwnValueAsRead) {
+    // Values that an integer column of a file made elsewhere may hold, each typed back as shown, and
+    // near misses of them, which are still refused.
+    struct Case {
+        const char* field;
+        const char* typed;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"issue", "Issued", false}, {"line", "188.5", false}, {"page", "12a", false}, {"issue", "Issued ", true},
+        {"issue", "issued", true},  {"line", "188.50", true}, {"page", "12", false}, // a whole number is taken as one
+    };
+    for (const Case& c : cases) {
+        IndexDb db;
+        Sql sql(db.path);
+        sql.exec("insert into jov_idx (pk_jov_idx, line, issue, year, page, notes) values (1, 188.5, 'Issued', "
+                 "1990, '12a', 'n');");
+        TableDataset ds("Sqlite3DS_jov_idx");
+        openTable(ds, db.path, "jov_idx", "pk_jov_idx");
+        SCOPED_TRACE(std::string(c.field) + " '" + c.typed + "'");
+        ds.edit();
+        ds.setText(ds.fieldIndex(c.field), "");
+        ds.setText(ds.fieldIndex(c.field), c.typed);
+        ds.setFieldValue("notes", T("changed"));
+        if (c.refused) {
+            EXPECT_THROW(ds.post(), std::runtime_error);
+            EXPECT_EQ(ds.state(), DatasetState::Edit);
+            continue;
+        }
+        ds.post();
+        ds.applyUpdates();
+        EXPECT_EQ(sql.one("select typeof(line), line, typeof(issue), issue, typeof(page), page, notes from jov_idx"),
+                  std::string(c.typed) == "12" ? "real|188.5|text|Issued|integer|12|changed"
+                                               : "real|188.5|text|Issued|text|12a|changed");
+    }
+}
+
 TEST(TableDataset, NavigatesAtBothEnds) {
     ThreeAuthors db;
     TableDataset ds("Sqlite3DS_authors");

@@ -1,6 +1,7 @@
 #include "db/table_dataset.h"
 
 #include "db/sqlite_statement.h"
+#include "db/whole_number.h"
 
 #include <algorithm>
 #include <cctype>
@@ -94,10 +95,6 @@ template <class T> bool parseNumberText(std::string_view text, T& out) {
         return false;
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-bool parseWhole(std::string_view text, std::int64_t& out) {
-    return parseNumberText(text, out);
 }
 
 // A number as the engine would take it from the text. "nan" and "inf" are words to keep as typed:
@@ -393,10 +390,10 @@ void TableDataset::setValue(int field, Value v) {
         throw std::runtime_error(name_ + ": the dataset is not in edit or insert mode");
     if (field < 0 || field >= fieldCount())
         throw std::out_of_range(name_ + ": no field " + std::to_string(field));
-    if (buffer_[field] == v && !badText_[field])
+    if (buffer_[field] == v && badText_[field] == WholeNumber::Status::Ok)
         return;
     buffer_[field] = std::move(v);
-    badText_[field] = false;
+    badText_[field] = WholeNumber::Status::Ok;
     notify(DatasetEvent::ValueChanged, field);
 }
 
@@ -406,21 +403,20 @@ void TableDataset::setText(int field, std::string_view text) {
     if (field < 0 || field >= fieldCount())
         throw std::out_of_range(name_ + ": no field " + std::to_string(field));
     Value v;
-    bool bad = false;
+    WholeNumber::Status bad = WholeNumber::Status::Ok;
     if (!text.empty()) {
-        std::int64_t i;
         double d;
         switch (fields_[field].type) {
         case FieldType::Integer:
-            if (parseWhole(text, i)) {
-                v = i;
+            if (WholeNumber n = parseWholeNumber(text); n.ok()) {
+                v = n.value;
             } else if (displayText(original_[field]) == text) {
                 // The field's own value as read ("Issued", 188.5), typed back as it is shown: the
                 // file holds it already, so it is no error to keep it.
                 v = original_[field];
             } else {
                 v = std::string(text);
-                bad = true; // refused at post
+                bad = n.status; // refused at post
             }
             break;
         case FieldType::Real:
@@ -443,7 +439,8 @@ void TableDataset::setText(int field, std::string_view text) {
 bool TableDataset::modified() const {
     if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
         return false;
-    return buffer_ != original_ || std::find(badText_.begin(), badText_.end(), true) != badText_.end();
+    return buffer_ != original_ ||
+           std::any_of(badText_.begin(), badText_.end(), [](auto s) { return s != WholeNumber::Status::Ok; });
 }
 
 // ---- editing
@@ -487,7 +484,7 @@ std::int64_t TableDataset::nextKey() {
 
 void TableDataset::startEdit(DatasetState state) {
     original_ = buffer_;
-    badText_.assign(fields_.size(), false);
+    badText_.assign(fields_.size(), WholeNumber::Status::Ok);
     state_ = state;
 }
 
@@ -540,9 +537,12 @@ void TableDataset::post() {
     if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
         return;
     for (std::size_t f = 0; f < fields_.size(); ++f)
-        if (badText_[f])
+        if (badText_[f] != WholeNumber::Status::Ok)
             throw std::runtime_error(name_ + ": '" + std::get<std::string>(buffer_[f]) +
-                                     "' is not a valid integer value for field '" + fields_[f].name + "'");
+                                     (badText_[f] == WholeNumber::Status::TooLarge
+                                          ? "' is too large for a whole number (64 bits) in field '"
+                                          : "' is not a valid integer value for field '") +
+                                     fields_[f].name + "'");
     Row& row = rows_[cur_];
     int k = keyIndex();
     if (state_ == DatasetState::Edit && !modified()) {

@@ -7,6 +7,7 @@
 #include "db/database_error.h"
 #include "db/dataset.h"
 #include "db/row_codec.h"
+#include "db/whole_number.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -159,7 +160,8 @@ private:
     // The edit buffer of the current row in Edit or Insert state.
     std::vector<Value> buffer_;
     std::vector<Value> original_;
-    std::vector<bool> badText_; // fields holding a typed text that is no valid value for them
+    // For each field, Ok or why its typed text is no whole number for an integer field.
+    std::vector<WholeNumber::Status> badText_;
 
     PendingChanges changes_;
     std::uint32_t nextChange_ = 1;

@@ -614,13 +614,26 @@ TEST(TableDataset, QuotesUnicodeAndNullRoundTrip) {
 TEST(TableDataset, TypedTextIsCheckedAtPost) {
     struct Case {
         const char* text;
-        Value expected; // the stored value, or null with refused = true
-        bool refused;
+        Value expected;      // the stored value, or null when refused
+        const char* refusal; // what the refusal says, or null when taken
     };
+    const char* notWhole = "is not a valid integer value";
+    const char* tooLarge = "is too large for a whole number (64 bits)";
     const Case cases[] = {
-        {"12", I(12), false},   {" 7 ", I(7), false},   {"-3", I(-3), false},
-        {"+4", I(4), false},    {"", Value{}, false},   {"1.5", Value{}, true},
-        {"abc", Value{}, true}, {"12x", Value{}, true}, {"99999999999999999999", Value{}, true},
+        {"12", I(12), nullptr},
+        {" 7 ", I(7), nullptr},
+        {"\t+12\t", I(12), nullptr},
+        {"-3", I(-3), nullptr},
+        {"+4", I(4), nullptr},
+        {"", Value{}, nullptr},
+        {"-9223372036854775808", I(INT64_MIN), nullptr},
+        {"1.5", Value{}, notWhole},
+        {"abc", Value{}, notWhole},
+        {"12x", Value{}, notWhole},
+        {"+-5", Value{}, notWhole},
+        {"5 5", Value{}, notWhole},
+        {"99999999999999999999", Value{}, tooLarge},
+        {"-9223372036854775809", Value{}, tooLarge},
     };
     IndexDb db;
     Sql(db.path).exec("insert into jov_idx (pk_jov_idx, issue) values (1, 5);");
@@ -630,13 +643,13 @@ TEST(TableDataset, TypedTextIsCheckedAtPost) {
     for (const auto& c : cases) {
         ds.edit();
         ds.setText(issue, c.text);
-        if (c.refused) {
+        if (c.refusal) {
             try {
                 ds.post();
                 FAIL() << c.text << " was taken";
             } catch (const std::runtime_error& e) {
                 std::string m = e.what();
-                EXPECT_NE(m.find(std::string("'") + c.text + "'"), std::string::npos) << m;
+                EXPECT_NE(m.find(std::string("'") + c.text + "' " + c.refusal), std::string::npos) << m;
                 EXPECT_NE(m.find("'issue'"), std::string::npos) << m;
             }
             EXPECT_EQ(ds.state(), DatasetState::Edit);

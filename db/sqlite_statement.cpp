@@ -1,5 +1,6 @@
 #include "db/sqlite_statement.h"
 
+#include <climits>
 #include <sqlite3.h>
 
 namespace jov {
@@ -23,7 +24,19 @@ void throwEngineError(const std::string& dataset, sqlite3* db, int code, const s
 
 void prepareStatement(sqlite3* db, const std::string& text, Statement& st, const std::string& dataset,
                       const std::filesystem::path& file) {
-    int rc = sqlite3_prepare_v2(db, text.c_str(), -1, &st.p, nullptr);
+    if (auto nul = text.find('\0'); nul != std::string::npos) {
+        // Shown with each NUL written out, since a NUL would end the message too.
+        std::string shown;
+        for (char c : text)
+            shown += c ? std::string(1, c) : std::string("\\0");
+        throw DatabaseError(dataset, SQLITE_MISUSE,
+                            "the statement holds a NUL character at byte " + std::to_string(nul + 1) +
+                                ", which would end it there; it is not run",
+                            shown);
+    }
+    if (text.size() >= static_cast<std::size_t>(INT_MAX))
+        throw DatabaseError(dataset, SQLITE_TOOBIG, "the statement is too long", text.substr(0, 200) + " ...");
+    int rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &st.p, nullptr);
     if (rc != SQLITE_OK)
         throwEngineError(dataset, db, rc, file, text);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// What every statement of the table dataset goes through on its way to the engine: preparing it,
-// and the text of a failure, said once for the whole dataset layer.
+// What every statement of the table dataset goes through on its way to the engine: preparing it
+// with all of its bytes, and the text of a failure, said once for the whole dataset layer.
 
 #include "db/database_error.h"
 
@@ -29,7 +29,9 @@ std::string engineMessage(sqlite3* db, int code, const std::filesystem::path& fi
 [[noreturn]] void throwEngineError(const std::string& dataset, sqlite3* db, int code, const std::filesystem::path& file,
                                    const std::string& statement);
 
-// Prepares the first statement of text. Throws DatabaseError naming the dataset and the
+// Prepares the first statement of text, giving the engine its whole length. A text that holds a
+// NUL is refused before it reaches the engine, which would take the NUL for the end of the
+// statement and run what comes before it. Throws DatabaseError naming the dataset and the
 // statement; st.p stays null for a text that holds no statement (blanks or comments only).
 void prepareStatement(sqlite3* db, const std::string& text, Statement& st, const std::string& dataset,
                       const std::filesystem::path& file);

@@ -790,6 +790,44 @@ TEST(TableDataset, ErrorsNameTheDatasetTheCodeAndTheMessage) {
     EXPECT_EQ(ds.executeStatement("update authors set notes = 'x'"), 1); // only the first statement ran
 }
 
+TEST(TableDataset, AStatementHoldingANulIsRefusedWhole) {
+    using namespace std::string_literals;
+    ThreeAuthors db;
+    TableDataset ds("Sqlite3DS_authors");
+    ds.setFileName(db.path);
+    ds.setTableName("authors");
+    // Cut at its NUL, each of these would run what comes before it.
+    const std::string statements[] = {
+        "delete from authors\0 where pk_authors = 1"s,
+        "update authors set notes = 'x'\0 where pk_authors = 2"s,
+    };
+    for (const std::string& text : statements) {
+        try {
+            ds.executeStatement(text);
+            FAIL() << "run";
+        } catch (const DatabaseError& e) {
+            std::string m = e.what();
+            EXPECT_EQ(e.dataset(), "Sqlite3DS_authors");
+            EXPECT_NE(m.find("holds a NUL character at byte " + std::to_string(text.find('\0') + 1)), std::string::npos)
+                << m;
+            EXPECT_NE(e.statement().find("\\0 where pk_authors"), std::string::npos) << e.statement();
+        }
+    }
+    EXPECT_EQ(Sql(db.path).rows("select * from authors order by 1"),
+              (std::vector<std::string>{"1|Ann|NULL", "2|Bob|x", "3|Cy|NULL"}));
+    ds.setSql("select * from authors where author_name = 'Ann'\0 or 1 = 1"s);
+    EXPECT_THROW(ds.open(), DatabaseError);
+    EXPECT_FALSE(ds.active());
+    // A text value holding a NUL is bound, not written into a statement: it is stored whole.
+    ds.setSql("");
+    ds.setKeyField("pk_authors");
+    ds.open();
+    ds.edit();
+    ds.setFieldValue("notes", T("a\0b"s));
+    ds.applyUpdates();
+    EXPECT_EQ(Sql(db.path).one("select length(cast(notes as blob)) from authors where pk_authors = 1"), "3");
+}
+
 TEST(TableDataset, OpenFailsWhileSteppingWithoutKeepingPartialRows) {
     IndexDb db;
     Sql(db.path).exec("create table t (k integer primary key, v integer);"

@@ -18,6 +18,19 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
 
+std::string missingDatabaseMessage(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(file, ec);
+    if (ec)
+        full = file;
+    std::filesystem::path folder = full.parent_path();
+    if (!std::filesystem::is_directory(folder, ec))
+        return "the folder " + folder.string() + " of the database file \"" + full.filename().string() +
+               "\" does not exist";
+    return "there is no database file \"" + full.filename().string() + "\" in the folder " + folder.string() +
+           "; to make a new, empty index database there, run: jov_new_db " + full.string();
+}
+
 std::string quoteId(const std::string& name) {
     std::string q = "\"";
     for (char c : name) {
@@ -137,12 +150,15 @@ sqlite3* TableDataset::connection() {
         throw DatabaseError(name_, SQLITE_CANTOPEN, "no database file is set");
     sqlite3* db = nullptr;
     // Each connection is used by this dataset alone, on one thread: it needs no mutex of its own,
-    // which would otherwise be taken for every value read.
-    int rc = sqlite3_open_v2(fileName_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    // which would otherwise be taken for every value read. A missing file is not created: an empty
+    // database left in the wrong folder would only hide where the index is.
+    int rc = sqlite3_open_v2(fileName_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + std::string(": ") + fileName_.string();
         sqlite3_close(db);
+        std::error_code ec;
+        if ((rc & 0xff) == SQLITE_CANTOPEN && !std::filesystem::exists(fileName_, ec) && !ec)
+            message = missingDatabaseMessage(fileName_);
         throw DatabaseError(name_, rc, message);
     }
     // A write waits out another program's brief lock before it fails.

@@ -77,14 +77,13 @@ TEST(StartUp, WithoutADatabaseEachWindowReportsItsErrorAndTheProgramGoesOn) {
         "Sqlite3DS_authors: ", "Sqlite3DS_subjects: ", "Sqlite3DS_jov_idx: ", "Sqlite3DS_v_jov_idx: "};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(desktop.errors[i].startsWith(firstDatasets[i])) << desktop.errors[i].toStdString();
-        EXPECT_TRUE(desktop.errors[i].contains("no such table")) << desktop.errors[i].toStdString();
+        EXPECT_TRUE(desktop.errors[i].contains("jov_new_db")) << desktop.errors[i].toStdString();
     }
     EXPECT_FALSE(windows.jov_idx->Sqlite3DS_jov_idx_count.active()) << "the datasets after the failed one stay closed";
     EXPECT_FALSE(windows.jov_idx->Sqlite3DS_subjects.active());
 
-    // The engine's open leaves an empty database file.
-    ASSERT_TRUE(std::filesystem::exists(dir.file("JOV_idx.db")));
-    EXPECT_EQ(std::filesystem::file_size(dir.file("JOV_idx.db")), 0u);
+    // No empty database file is left behind in the wrong folder.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("JOV_idx.db")));
 
     // Every window still exists and can be shown from the menu.
     windows.JOV_menu->setGeometry(50, 50, 1180, 320);

@@ -894,20 +894,43 @@ TEST(TableDataset, AFileThatIsNotADatabaseOrIsMissing) {
         }
     }
     std::filesystem::remove(dir.file("JOV_idx.db"));
-    {
+    // A missing file is named with its folder and how to make one, and is not created.
+    const std::string folder = dir.path().string();
+    const struct {
+        std::filesystem::path file;
+        std::string says;
+    } missing[] = {
+        {jov::databasePath(), "Sqlite3DS_authors: there is no database file \"JOV_idx.db\" in the folder " + folder +
+                                  "; to make a new, empty index database there, run: jov_new_db " + folder +
+                                  "/JOV_idx.db (SQLite result code 14)"},
+        {dir.file("gone/JOV_idx.db"), "Sqlite3DS_authors: the folder " + folder +
+                                          "/gone of the database file \"JOV_idx.db\" does not exist (SQLite "
+                                          "result code 14)"},
+    };
+    for (const auto& m : missing) {
         TableDataset ds("Sqlite3DS_authors");
-        ds.setFileName(jov::databasePath());
+        ds.setFileName(m.file);
         ds.setTableName("authors");
         try {
             ds.open();
             FAIL();
         } catch (const DatabaseError& e) {
-            EXPECT_NE(std::string(e.what()).find("no such table: authors"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()), m.says);
+            EXPECT_EQ(e.code(), 14); // SQLITE_CANTOPEN
         }
+        EXPECT_FALSE(std::filesystem::exists(m.file));
     }
-    // The engine's usual open leaves an empty database file.
-    ASSERT_TRUE(std::filesystem::exists(dir.file("JOV_idx.db")));
-    EXPECT_EQ(std::filesystem::file_size(dir.file("JOV_idx.db")), 0u);
+    // An empty file, as an older version left, is an empty database: the table is what is missing.
+    jov::test::writeFile(dir.file("JOV_idx.db"), "");
+    TableDataset ds("Sqlite3DS_authors");
+    ds.setFileName(jov::databasePath());
+    ds.setTableName("authors");
+    try {
+        ds.open();
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("no such table: authors"), std::string::npos) << e.what();
+    }
 }
 
 TEST(DatabasePath, JoinsTheWorkingDirectoryOfTheMoment) {

@@ -33,11 +33,8 @@ void createIndexDatabase(const std::filesystem::path& path) {
     bool existed = false;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0 && errno == EEXIST) {
-        fd = ::open(path.c_str(), O_RDONLY);
         struct stat st;
-        bool empty = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
-        if (fd >= 0)
-            ::close(fd);
+        bool empty = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
         if (!empty)
             throw std::runtime_error(path.string() + ": the file already exists; it is not overwritten");
         existed = true;

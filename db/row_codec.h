@@ -46,6 +46,9 @@ private:
 // the reading below, since open and apply run it for every value.
 inline const char* encode(Arena& arena, const std::vector<Cell>& cells);
 const char* encode(Arena& arena, const std::vector<Value>& values);
+// The same, for a reader that summed the cells' sizes as it read them.
+inline std::size_t encodedSize(const Cell& c);
+inline const char* encode(Arena& arena, const std::vector<Cell>& cells, std::size_t size);
 
 // A stored row's values. A null row (an inserted row not yet posted) holds nulls.
 Value decode(const char* data, int field);
@@ -164,10 +167,11 @@ inline char* put(char* p, const Cell& c) {
 
 } // namespace detail
 
-inline const char* encode(Arena& arena, const std::vector<Cell>& cells) {
-    std::size_t size = 0;
-    for (const Cell& c : cells)
-        size += detail::encodedSize(c);
+inline std::size_t encodedSize(const Cell& c) {
+    return detail::encodedSize(c);
+}
+
+inline const char* encode(Arena& arena, const std::vector<Cell>& cells, std::size_t size) {
     if (size == 0)
         return nullptr;
     char* data = arena.allocate(size);
@@ -175,6 +179,13 @@ inline const char* encode(Arena& arena, const std::vector<Cell>& cells) {
     for (const Cell& c : cells)
         p = detail::put(p, c);
     return data;
+}
+
+inline const char* encode(Arena& arena, const std::vector<Cell>& cells) {
+    std::size_t size = 0;
+    for (const Cell& c : cells)
+        size += detail::encodedSize(c);
+    return encode(arena, cells, size);
 }
 
 inline Cell readCell(const char* p) {

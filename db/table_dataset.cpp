@@ -218,32 +218,40 @@ void TableDataset::open() {
     bool firstRow = true;
     int rc;
     while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
+        std::size_t size = 0;
         for (int c = 0; c < n; ++c) {
             row_codec::Cell& cell = cells[c];
+            // Each kind is set after the engine's calls and sized at once, so that the compiler
+            // knows the kind there and the size takes no second switch.
             switch (sqlite3_column_type(st.p, c)) {
             case SQLITE_INTEGER:
-                cell.kind = row_codec::Cell::Integer;
                 cell.integer = sqlite3_column_int64(st.p, c);
+                cell.kind = row_codec::Cell::Integer;
+                size += row_codec::encodedSize(cell);
                 break;
             case SQLITE_FLOAT:
-                cell.kind = row_codec::Cell::Real;
                 cell.real = sqlite3_column_double(st.p, c);
+                cell.kind = row_codec::Cell::Real;
+                size += row_codec::encodedSize(cell);
                 break;
             case SQLITE_NULL:
                 cell.kind = row_codec::Cell::Null;
+                size += row_codec::encodedSize(cell);
                 break;
             case SQLITE_TEXT:
-                cell.kind = row_codec::Cell::Text;
                 cell.bytes = reinterpret_cast<const char*>(sqlite3_column_text(st.p, c));
                 cell.length = static_cast<std::size_t>(sqlite3_column_bytes(st.p, c));
+                cell.kind = row_codec::Cell::Text;
+                size += row_codec::encodedSize(cell);
                 break;
             default: // a blob is kept as its bytes
-                cell.kind = row_codec::Cell::Text;
                 cell.bytes = static_cast<const char*>(sqlite3_column_blob(st.p, c));
                 cell.length = static_cast<std::size_t>(sqlite3_column_bytes(st.p, c));
+                cell.kind = row_codec::Cell::Text;
+                size += row_codec::encodedSize(cell);
             }
         }
-        const char* data = row_codec::encode(arena_, cells);
+        const char* data = row_codec::encode(arena_, cells, size);
         if (firstRow) {
             // A column with no declared type (an expression, a count) takes its first value's type.
             for (int c = 0; c < n; ++c)

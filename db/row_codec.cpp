@@ -62,11 +62,17 @@ void Arena::clear() {
 }
 
 const char* encode(Arena& arena, const std::vector<Value>& values) {
-    std::vector<Cell> cells;
-    cells.reserve(values.size());
+    // The same encoder as for the engine's values, a cell at a time, with no list of cells to make.
+    std::size_t size = 0;
     for (const Value& v : values)
-        cells.push_back(cellOf(v));
-    return encode(arena, cells);
+        size += detail::encodedSize(cellOf(v));
+    if (size == 0)
+        return nullptr;
+    char* data = arena.allocate(size);
+    char* p = data;
+    for (const Value& v : values)
+        p = detail::put(p, cellOf(v));
+    return data;
 }
 
 namespace {

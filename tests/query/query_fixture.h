@@ -7,6 +7,7 @@
 #include "dbui/db_edit.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "tests/common/recording_desktop.h"
+#include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
 
 #include <QLineEdit>
@@ -14,18 +15,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace jov::test {
-
-// Runs a script on the file; fails the test on an error.
-void execSql(const std::filesystem::path& db, const std::string& sql);
-// The single integer of a statement with one optional text parameter bound as ?1.
-long long scalar(const std::filesystem::path& db, const std::string& sql, const std::string* param = nullptr);
 
 // Ten index lines over three authors and three subjects; issues 1 3 4 10 20 100 150 200 null 250.
 void fillFixtureIndex(const std::filesystem::path& db);

@@ -5,8 +5,8 @@
 #include "dbui/db_grid.h"
 #include "dbui/db_memo.h"
 #include "dbui/db_navigator.h"
-#include "shell/timestamp.h"
 #include "query/query_criteria.h"
+#include "shell/timestamp.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -398,7 +398,7 @@ TEST_F(QueryWindowTest, LineYearAndPageTakeWholeNumbersOnly) {
         EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
         EXPECT_TRUE(edits[field]->isVisible());
     }
-    EXPECT_EQ(scalar(dir.file("JOV_idx.db"), "select count(*) from authors"), 3);
+    EXPECT_EQ(querySql(dir.file("JOV_idx.db"), "select count(*) from authors"), "3");
     // A sign and leading zeros are a whole number; the condition carries its digits.
     enterCriteria();
     win->E_page->setText("+05");
@@ -755,8 +755,8 @@ TEST_F(QueryWindowTest, TheResultIsNeverWrittenBack) {
     enterCriteria();
     run();
     win->closeDatasets();
-    EXPECT_EQ(scalar(db, "select count(*) from jov_idx where key_word like '%changed%'"), 0);
-    EXPECT_EQ(scalar(db, "select count(*) from jov_idx"), 10);
+    EXPECT_EQ(querySql(db, "select count(*) from jov_idx where key_word like '%changed%'"), "0");
+    EXPECT_EQ(querySql(db, "select count(*) from jov_idx"), "10");
 }
 
 TEST_F(QueryWindowTest, CriteriaHaveNoLengthLimit) {
@@ -847,15 +847,15 @@ TEST_F(QueryWindowTest, HostileCriteriaKeepTheStatementWhole) {
             EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  " + std::string(column) + " like " +
                                                                jov::query::containsLiteral(held)));
             const std::string p = "%" + held + "%";
-            const long long expected =
-                scalar(db, "select count(*) from v_jov_idx where " + std::string(column) + " like ?1", &p);
+            const long long expected = std::stoll(
+                querySql(db, "select count(*) from v_jov_idx where " + std::string(column) + " like ?1", {p}));
             const std::string shown = expected == 0 ? "" : std::to_string(expected);
             EXPECT_EQ(count(), shown);
             matched += expected > 0;
             EXPECT_EQ(win->Sqlite3DS_v_jov_idx.active() ? win->Sqlite3DS_v_jov_idx.recordCount() : 0, expected);
         }
     }
-    EXPECT_EQ(scalar(db, "select count(*) from jov_idx"), 10);
+    EXPECT_EQ(querySql(db, "select count(*) from jov_idx"), "10");
     // Enough of them match rows of the index that the counts are not compared as empty results alone.
     EXPECT_GE(matched, 20);
 }

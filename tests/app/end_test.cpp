@@ -204,3 +204,22 @@ TEST_F(ProgramEnd, BackToTheProgramKeepsEveryWindowAndDatasetAsItWas) {
 }
 
 } // namespace
+
+namespace {
+
+// A change whose row another program deleted can never be written: the user is told, the rest is
+// written, and the end does not stop to offer a retry that could never succeed.
+TEST_F(ProgramEnd, AChangeWhoseRowIsGoneIsReportedAndTheEndGoesOn) {
+    change();
+    execSql(db, "delete from authors where pk_authors = 1;");
+    windows->JOV_menu->Btn_Exit->click();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(desktop.choiceQuestions.isEmpty()) << desktop.choiceQuestions.join("\n").toStdString();
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(desktop.errors[0].contains("1 change(s) were not written: their rows are no longer in"))
+        << desktop.errors[0].toStdString();
+    EXPECT_EQ(querySql(db, "select author_name from authors where pk_authors = 3"), "Cleo Marsh");
+    EXPECT_EQ(querySql(db, "select subject from subjects where pk_subjects = 2"), "Gears");
+}
+
+} // namespace

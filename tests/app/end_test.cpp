@@ -53,27 +53,6 @@ public:
     jov::TableDataset Sqlite3DS_subjects{"Sqlite3DS_notebook_subjects"};
 };
 
-// Another program holding the file's write lock, as long as it lives or until released.
-class WriteLock {
-public:
-    explicit WriteLock(const std::filesystem::path& db) {
-        sqlite3_open(db.c_str(), &c_);
-        if (sqlite3_exec(c_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error("no lock");
-    }
-    ~WriteLock() { release(); }
-    void release() {
-        if (c_) {
-            sqlite3_exec(c_, "ROLLBACK;", nullptr, nullptr, nullptr);
-            sqlite3_close(c_);
-            c_ = nullptr;
-        }
-    }
-
-private:
-    sqlite3* c_ = nullptr;
-};
-
 enum Answer { Retry = 0, EndAndLose = 1, Back = 2 };
 
 struct ProgramEnd : ::testing::Test {
@@ -135,7 +114,7 @@ TEST_F(ProgramEnd, WithoutALockEverythingIsWrittenAndNothingAsked) {
 
 TEST_F(ProgramEnd, ARetryAfterTheLockIsReleasedWritesEverything) {
     change();
-    WriteLock lock(db);
+    jov::test::FileLock lock(db);
     desktop.choiceAnswers = {Retry, Retry};
     // The other program still holds the file at the first question, and lets it go at the second.
     desktop.whileChoosing = [&] {
@@ -159,7 +138,7 @@ TEST_F(ProgramEnd, ARetryAfterTheLockIsReleasedWritesEverything) {
 
 TEST_F(ProgramEnd, EndAndLoseThemEndsWithTheFileAsItWas) {
     change();
-    WriteLock lock(db);
+    jov::test::FileLock lock(db);
     desktop.choiceAnswers = {EndAndLose};
     windows->JOV_menu->file_exit->trigger();
     lock.release();
@@ -179,7 +158,7 @@ TEST_F(ProgramEnd, BackToTheProgramKeepsEveryWindowAndDatasetAsItWas) {
     change();
     windows->JOV_menu->show();
     {
-        WriteLock lock(db);
+        jov::test::FileLock lock(db);
         windows->JOV_menu->close(); // the recorder's default answer is the box's escape: back
         ASSERT_EQ(desktop.choiceQuestions.size(), 1);
     }

@@ -57,6 +57,27 @@ std::string Sql::one(const std::string& query, const std::vector<std::string>& p
     return r.empty() ? std::string() : r.front();
 }
 
+FileLock::FileLock(const std::filesystem::path& file) {
+    if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK ||
+        sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw std::runtime_error("cannot lock " + file.string() + ": " + message);
+    }
+}
+
+FileLock::~FileLock() {
+    release();
+}
+
+void FileLock::release() {
+    if (!db_)
+        return;
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
 void execSql(const std::filesystem::path& file, const std::string& script) {
     Sql(file).exec(script);
 }

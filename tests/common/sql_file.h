@@ -31,6 +31,20 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// Another program's connection holding the file's write lock (BEGIN IMMEDIATE) until it is
+// released or goes: every write of the program meets a locked file meanwhile.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& file);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    void release();
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
 // One-shot forms, each on a connection of its own that is closed at once.
 void execSql(const std::filesystem::path& file, const std::string& script);
 std::string querySql(const std::filesystem::path& file, const std::string& query,

@@ -4,34 +4,13 @@
 
 namespace jov::test {
 
-void execSql(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* c = nullptr;
-    ASSERT_EQ(sqlite3_open(file.string().c_str(), &c), SQLITE_OK);
-    char* err = nullptr;
-    int rc = sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &err);
-    std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(c);
-    ASSERT_EQ(rc, SQLITE_OK) << message << "\n" << sql;
-}
-
 std::string queryColumn(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* c = nullptr;
-    sqlite3_open(file.string().c_str(), &c);
-    sqlite3_stmt* st = nullptr;
     std::string out;
-    if (sqlite3_prepare_v2(c, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        out = std::string("<error: ") + sqlite3_errmsg(c) + ">";
-    } else {
-        bool first = true;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            auto* t = sqlite3_column_text(st, 0);
-            out += (first ? "" : "|") + std::string(t ? reinterpret_cast<const char*>(t) : "<null>");
-            first = false;
-        }
+    bool first = true;
+    for (const std::string& row : Sql(file).rows(sql)) {
+        out += (first ? "" : "|") + row;
+        first = false;
     }
-    sqlite3_finalize(st);
-    sqlite3_close(c);
     return out;
 }
 
@@ -62,22 +41,6 @@ insert into jov_idx values
 )");
 }
 
-FileLock::FileLock(const std::filesystem::path& file) {
-    EXPECT_EQ(sqlite3_open(file.string().c_str(), &db_), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
-}
-
-FileLock::~FileLock() {
-    release();
-}
-
-void FileLock::release() {
-    if (!db_)
-        return;
-    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-    db_ = nullptr;
-}
 
 void MaintainTest::makeDatabase() {
     createIndexDatabase(databasePath());

@@ -8,37 +8,24 @@
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
 #include "tests/common/recording_desktop.h"
+#include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <memory>
 #include <string>
 
 namespace jov::test {
 
-// Runs SQL on the file through a connection of its own; fails the test on an error.
-void execSql(const std::filesystem::path& file, const std::string& sql);
-// The first column of every row of a statement, joined with "|"; "<null>" for a null.
+// The first column of every row of a statement, joined with "|"; "NULL" for a null.
 std::string queryColumn(const std::filesystem::path& file, const std::string& sql);
 // One value: the first column of the first row, "<none>" without a row.
 std::string queryValue(const std::filesystem::path& file, const std::string& sql);
 
 // Three authors, three subjects and six index lines.
 void fillIndex(const std::filesystem::path& file);
-
-// Another program's connection holding the write lock ("BEGIN IMMEDIATE") until released.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& file);
-    ~FileLock();
-    void release();
-
-private:
-    sqlite3* db_ = nullptr;
-};
 
 class MaintainTest : public ::testing::Test {
 protected:

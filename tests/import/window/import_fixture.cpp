@@ -4,33 +4,8 @@
 
 namespace jov::test {
 
-void execSql(const std::filesystem::path& db, const std::string& sql) {
-    sqlite3* c = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
-    char* err = nullptr;
-    int rc = sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &err);
-    std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(c);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
 std::vector<std::string> column(const std::filesystem::path& db, const std::string& sql) {
-    std::vector<std::string> out;
-    sqlite3* c = nullptr;
-    sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(c, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(st, 0);
-            out.push_back(sqlite3_column_type(st, 0) == SQLITE_NULL ? "NULL" : reinterpret_cast<const char*>(t));
-        }
-    } else {
-        ADD_FAILURE() << sqlite3_errmsg(c) << ": " << sql;
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(c);
-    return out;
+    return Sql(db).rows(sql);
 }
 
 std::string scalarText(const std::filesystem::path& db, const std::string& sql) {

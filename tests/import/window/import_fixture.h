@@ -6,6 +6,7 @@
 #include "db/schema.h"
 #include "import/frm_jov_import_dbf.h"
 #include "tests/common/recording_desktop.h"
+#include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
 
 #include <QLineEdit>
@@ -25,8 +26,6 @@ inline std::string fixture(const char* name) {
     return std::string(JOV_FIXTURES_DIR) + "/" + name;
 }
 
-// Runs a script on the file; fails the test on an error.
-void execSql(const std::filesystem::path& db, const std::string& sql);
 // The first column of every row of a statement, as text ("NULL" for a null).
 std::vector<std::string> column(const std::filesystem::path& db, const std::string& sql);
 // The single value of a statement, as text; "" when it gives no row.

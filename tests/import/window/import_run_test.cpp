@@ -399,15 +399,12 @@ TEST_F(ImportRunTest, ALockedFileStopsTheRunAndLosesNothing) {
     showWith(fixture("import_new_issues.xls"));
     previewText(title + "1|200|2000|||S1|A1||\r\n");
     execSql(db(), "insert into csv_index (line) values (99);");
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(db().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    FileLock lock(db());
     desktop.errors.clear();
     run();
     ASSERT_EQ(desktop.errors.size(), 1);
     EXPECT_TRUE(desktop.errors[0].contains("locked")) << errors();
-    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    lock.release();
     EXPECT_EQ(scalarText(db(), "select count(*) from csv_index"), "1") << "the staging table is as it was";
     EXPECT_EQ(win->SdfDS_import.recordCount(), 1) << "the preview keeps its rows";
     run();

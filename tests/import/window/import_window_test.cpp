@@ -206,7 +206,9 @@ TEST_F(ShowingFailures, NoDatabaseFileOrNoIndexTableAsksNothing) {
         desktop.errors.clear();
         showWith(fixture("import_new_issues.xls"));
         ASSERT_EQ(desktop.errors.size(), 1);
-        EXPECT_TRUE(desktop.errors[0].contains("jov_idx")) << errors();
+        // A missing file is named, with the command that makes one; it is not created.
+        EXPECT_TRUE(desktop.errors[0].contains(removeFile ? "jov_new_db" : "jov_idx")) << errors();
+        EXPECT_EQ(std::filesystem::exists(db()), !removeFile);
         EXPECT_EQ(win->E_jov_last_issue->text(), "188") << "keeps its previous text";
         EXPECT_EQ(desktop.fileDialogCaptions.size(), 1) << "no dialog";
         EXPECT_EQ(csv(), before) << "no conversion";

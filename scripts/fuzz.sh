@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the workbook reader's libFuzzer target with clang in its own build folder and runs it for the
-# given number of seconds (default 60) over a corpus seeded with the workbook fixtures and every input
-# that once made it fail. Exits non-zero on any finding; the finding is left in <build>/findings/.
+# given number of seconds (default 60) over a corpus seeded with the workbook fixtures, workbooks from
+# other writers (whose containers are laid out differently) and every input that once made it fail.
+# Exits non-zero on any finding; the finding is left in <build>/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -12,7 +13,7 @@ cmake --build "$build" --target xls_fuzz
 corpus="$build/corpus"
 findings="$build/findings"
 mkdir -p "$corpus" "$findings"
-cp tests/fixtures/*.xls "$corpus"/
+cp tests/fixtures/*.xls tests/fixtures/fuzz-seeds/*.xls "$corpus"/
 if compgen -G "tests/fixtures/fuzz-regressions/*" >/dev/null; then
     find tests/fixtures/fuzz-regressions -type f ! -name "*.md" -exec cp {} "$corpus"/ \;
 fi

@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint32_t endOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t freeSector = 0xFFFFFFFF;
-constexpr std::uint64_t wholeChain = ~std::uint64_t(0);
 
 std::uint16_t u16(const unsigned char* p) {
     return std::uint16_t(p[0] | (p[1] << 8));
@@ -38,6 +37,9 @@ class SectorStream : public StreamReader {
 public:
     SectorStream(ByteSource& source, std::vector<std::uint32_t> chain, std::uint32_t shift, std::uint64_t size)
         : source_(source), chain_(std::move(chain)), shift_(shift) {
+        // Every byte the directory promises must lie in a listed sector; reading then never leaves the chain.
+        if (size > 0 && ((size - 1) >> shift_) >= chain_.size())
+            damaged("a stream is larger than its sectors");
         size_ = size;
     }
 
@@ -47,7 +49,9 @@ public:
         const std::uint64_t sectorSize = std::uint64_t(1) << shift_;
         while (done < n && pos_ < size_) {
             const std::uint64_t want = std::min<std::uint64_t>(n - done, size_ - pos_);
-            std::size_t idx = std::size_t(pos_ >> shift_);
+            const std::uint64_t idx = pos_ >> shift_;
+            if (idx >= chain_.size())
+                damaged("a stream is larger than its sectors");
             const std::uint64_t within = pos_ & (sectorSize - 1);
             // Sectors that follow one another in the file are read in one go.
             std::uint64_t run = sectorSize - within;
@@ -178,7 +182,7 @@ CompoundFile::CompoundFile(ByteSource& source) : source_(source) {
             fat_[i * perSector + k] = u32(sector.data() + 4 * k);
     }
 
-    for (std::uint32_t id : chain(firstDir, wholeChain, shift_, fat_, sectorCount_)) {
+    for (std::uint32_t id : chain(firstDir, std::nullopt, shift_, fat_, sectorCount_)) {
         source.read(sectorOffset(id), sector.data(), sector.size());
         for (std::size_t off = 0; off + 128 <= sector.size(); off += 128) {
             const unsigned char* d = sector.data() + off;
@@ -203,16 +207,19 @@ CompoundFile::CompoundFile(ByteSource& source) : source_(source) {
         damaged("its directory has no root");
 }
 
-std::vector<std::uint32_t> CompoundFile::chain(std::uint32_t start, std::uint64_t bytes, std::uint32_t shift,
-                                               const std::vector<std::uint32_t>& table, std::uint64_t limit) const {
+std::vector<std::uint32_t> CompoundFile::chain(std::uint32_t start, std::optional<std::uint64_t> bytes,
+                                               std::uint32_t shift, const std::vector<std::uint32_t>& table,
+                                               std::uint64_t limit) const {
     std::vector<std::uint32_t> ids;
-    const std::uint64_t needed = bytes == wholeChain ? limit : (bytes + (std::uint64_t(1) << shift) - 1) >> shift;
+    // Rounded up without adding first: a declared size near 2^64 must not wrap round to a short chain.
+    const std::uint64_t needed =
+        bytes ? (*bytes >> shift) + ((*bytes & ((std::uint64_t(1) << shift) - 1)) != 0) : limit;
     if (needed > limit)
         damaged("a stream is larger than the file");
     std::vector<bool> seen(std::size_t(std::min<std::uint64_t>(limit, table.size())));
     std::uint32_t id = start;
     while (ids.size() < needed) {
-        if (id == endOfChain && bytes == wholeChain)
+        if (id == endOfChain && !bytes)
             break;
         if (id >= seen.size())
             damaged(id == endOfChain || id == freeSector ? "a stream ends early" : "a stream lies beyond the file");

@@ -95,7 +95,8 @@ private:
         std::uint64_t size = 0;
     };
     std::optional<std::size_t> findEntry(std::u16string_view name) const;
-    std::vector<std::uint32_t> chain(std::uint32_t start, std::uint64_t bytes, std::uint32_t shift,
+    // The sectors holding `bytes` bytes from `start`; without a size, every sector up to the chain's end mark.
+    std::vector<std::uint32_t> chain(std::uint32_t start, std::optional<std::uint64_t> bytes, std::uint32_t shift,
                                      const std::vector<std::uint32_t>& table, std::uint64_t limit) const;
     std::uint64_t sectorOffset(std::uint32_t id) const { return (std::uint64_t(id) + 1) << shift_; }
 

@@ -349,6 +349,54 @@ TEST_F(XlsReader, TruncatedWorkbooks) {
     }
 }
 
+// The directory entry of that stream in a workbook's container, given with its declared size replaced:
+// eight bytes in a version 4 container, four in a version 3 one.
+std::string withStreamSize(const std::string& file, const std::u16string& stream, std::uint64_t size) {
+    std::string bytes = jov::test::readFile(fixture(file));
+    std::string name;
+    for (char16_t c : stream)
+        name += {char(c & 0xFF), char(c >> 8)};
+    const std::size_t entry = bytes.find(name + std::string(2, '\0'));
+    if (entry == std::string::npos)
+        throw std::runtime_error(file + " has no such stream");
+    const int width = bytes[26] == 4 ? 8 : 4;
+    for (int i = 0; i < width; ++i)
+        bytes[entry + 120 + i] = char((size >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+struct SizeCase {
+    const char* file;
+    std::u16string stream;
+    std::uint64_t size;
+    const char* reason;
+};
+
+TEST_F(XlsReader, StreamsLargerThanTheirSectorChain) {
+    const std::uint64_t huge = ~std::uint64_t(0);
+    const SizeCase cases[] = {
+        // Sizes that wrapped round when rounded up to whole sectors, or that meant "the whole chain".
+        {"records_4096.xls", u"Workbook", huge, "a stream is larger than the file"},
+        {"records_4096.xls", u"Workbook", huge - 0xFF, "a stream is larger than the file"},
+        {"records_4096.xls", u"Workbook", huge - 4095, "a stream is larger than the file"},
+        {"records_4096.xls", u"Workbook", std::uint64_t(1) << 63, "a stream is larger than the file"},
+        {"mini_stream_4096.xls", u"Root Entry", huge, "a stream is larger than the file"},
+        {"records.xls", u"Workbook", 0xFFFFFFFF, "a stream is larger than the file"},
+        {"mini_stream.xls", u"Root Entry", 0xFFFFFFFF, "a stream is larger than the file"},
+        // Sizes the file could hold but the chain stops short of.
+        {"records_4096.xls", u"Workbook", 26992 + 4096, "a stream ends early"},
+        {"records.xls", u"Workbook", 26992 + 512, "a stream ends early"},
+    };
+    jov::test::TempWorkdir dir;
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ", size " + std::to_string(c.size));
+        const auto p = dir.file("oversized.xls").string();
+        jov::test::writeFile(p, withStreamSize(c.file, c.stream, c.size));
+        expectFailure<jov::WorkbookFormatError>({c.file, p, "damaged or truncated"});
+        expectFailure<jov::WorkbookFormatError>({c.file, p, c.reason});
+    }
+}
+
 TEST_F(XlsReader, PasswordProtectedWorkbooks) {
     for (const char* name : {"filepass_record.xls", "encrypted.xls"})
         expectFailure<jov::WorkbookEncryptedError>({name, fixture(name), "password-protected"});

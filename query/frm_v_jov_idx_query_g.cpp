@@ -6,9 +6,10 @@
 #include "dbui/db_grid.h"
 #include "dbui/db_memo.h"
 #include "dbui/db_navigator.h"
+#include "dbui/plain_text.h"
+#include "query/query_criteria.h"
 #include "shell/desktop.h"
 #include "shell/timestamp.h"
-#include "query/query_criteria.h"
 
 #include <QAction>
 #include <QFile>
@@ -248,7 +249,7 @@ std::vector<Tv_jov_idx_query_g::FieldPair> Tv_jov_idx_query_g::pairs() const {
 QString Tv_jov_idx_query_g::criteriaText(const QWidget* criteria) const {
     if (auto* e = qobject_cast<const QLineEdit*>(criteria))
         return e->text();
-    return static_cast<const QPlainTextEdit*>(criteria)->toPlainText();
+    return jov::plainText(static_cast<const QPlainTextEdit*>(criteria));
 }
 
 void Tv_jov_idx_query_g::FormCreate() {
@@ -434,8 +435,8 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     c.author_name = E_author_name->text().toStdString();
     c.subject = E_subject->text().toStdString();
     c.key_word = E_key_word->text().toStdString();
-    c.article_title = M_article_title->toPlainText().toStdString();
-    c.notes = M_notes->toPlainText().toStdString();
+    c.article_title = jov::plainText(M_article_title).toStdString();
+    c.notes = jov::plainText(M_notes).toStdString();
     WhereClause where = jov::query::buildWhereClause(start, QryOperator, c);
     if (where.problem == WhereClause::Problem::NotWholeNumber)
         return notWholeNumber(where.field, where.text);

@@ -5,8 +5,8 @@
 #include "dbui/db_grid.h"
 #include "dbui/db_memo.h"
 #include "dbui/db_navigator.h"
-#include "shell/timestamp.h"
 #include "query/query_criteria.h"
+#include "shell/timestamp.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -338,6 +338,38 @@ TEST_F(QueryWindowTest, EachIssueTranslationAgainstKnownCounts) {
     EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(),
               resultOf(" where 1 <> 1  or  line = 1 or  (issue > 100 and issue < 200)"));
     EXPECT_EQ(count(), "2");
+}
+
+TEST_F(QueryWindowTest, TitleAndNotesCriteriaKeepEveryCharacterAsPasted) {
+    // Titles copied from the published index hold no-break spaces; the editor's own text would
+    // turn them into blanks, and a line or paragraph separator into a line feed.
+    execSql(dir.file("JOV_idx.db"), "insert into jov_idx values (11, 11, 300, 2013, 'Sep', 3, 1, 1, 'nbsp', "
+                                    "'Steam' || char(160) || 'engine', 'Hot' || char(8232) || 'air');");
+    const QString nbsp(QChar(0x00A0));
+    const QString lineSeparator(QChar(0x2028));
+    struct Case {
+        QPlainTextEdit* memo;
+        QString typed;
+        std::string count;
+    };
+    const Case cases[] = {
+        {win->M_article_title, "Steam" + nbsp + "engine", "1"},
+        {win->M_article_title, nbsp + "engine", "1"},
+        {win->M_article_title, "Steam engine", ""},
+        {win->M_notes, "Hot" + lineSeparator + "air", "1"},
+        {win->M_notes, "Hot\nair", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        enterCriteria();
+        c.memo->setPlainText(c.typed);
+        run();
+        EXPECT_EQ(count(), c.count);
+        const std::string column = c.memo == win->M_notes ? "notes" : "article_title";
+        EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  " + column + " like " +
+                                                           jov::query::containsLiteral(c.typed.toStdString())));
+        EXPECT_NE(log().find(c.typed.toStdString()), std::string::npos);
+    }
 }
 
 TEST_F(QueryWindowTest, AnIncompleteIssueConditionIsNotRunNorLogged) {

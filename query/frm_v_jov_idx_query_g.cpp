@@ -6,7 +6,6 @@
 #include "dbui/db_grid.h"
 #include "dbui/db_memo.h"
 #include "dbui/db_navigator.h"
-#include "dbui/plain_text.h"
 #include "query/query_criteria.h"
 #include "shell/desktop.h"
 #include "shell/timestamp.h"
@@ -131,6 +130,18 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     E_key_word = criteriaEdit("E_key_word", true);
     M_article_title = criteriaMemo("M_article_title");
     M_notes = criteriaMemo("M_notes");
+    byExample_ = jov::QueryByExample({{DBE_line, E_line, false},
+                                      {DBE_issue, E_issue, false},
+                                      {DBE_year, E_year, false},
+                                      {DBM_month, E_month, false},
+                                      {DBE_page, E_page, false},
+                                      {DBM_author_name, E_author_name, false},
+                                      {DBM_subject, E_subject, false},
+                                      {DBM_key_word, E_key_word, false},
+                                      {DBM_article_title, M_article_title, true},
+                                      {DBM_notes, M_notes, true}});
+    fieldLabels_ = {L_line,        L_issue,   L_year,     L_month,         L_page,
+                    L_author_name, L_subject, L_key_word, L_article_title, L_notes};
 
     DBN_jov_idx_query = named(new jov::DBNavigator(this), "DBN_jov_idx_query");
     DBN_jov_idx_query->setDataSource(DS_v_jov_idx);
@@ -233,25 +244,6 @@ Tv_jov_idx_query_g::~Tv_jov_idx_query_g() {
     DS_v_jov_idx_count->setDataset(nullptr);
 }
 
-std::vector<Tv_jov_idx_query_g::FieldPair> Tv_jov_idx_query_g::pairs() const {
-    return {{L_line, DBE_line, E_line, false},
-            {L_issue, DBE_issue, E_issue, false},
-            {L_year, DBE_year, E_year, false},
-            {L_month, DBM_month, E_month, false},
-            {L_page, DBE_page, E_page, false},
-            {L_author_name, DBM_author_name, E_author_name, false},
-            {L_subject, DBM_subject, E_subject, false},
-            {L_key_word, DBM_key_word, E_key_word, false},
-            {L_article_title, DBM_article_title, M_article_title, true},
-            {L_notes, DBM_notes, M_notes, true}};
-}
-
-QString Tv_jov_idx_query_g::criteriaText(const QWidget* criteria) const {
-    if (auto* e = qobject_cast<const QLineEdit*>(criteria))
-        return e->text();
-    return jov::plainText(static_cast<const QPlainTextEdit*>(criteria));
-}
-
 void Tv_jov_idx_query_g::FormCreate() {
     QryOperator = " AND ";
     E_operator2use->setText("AND");
@@ -283,10 +275,10 @@ void Tv_jov_idx_query_g::place(int topOffset) {
 void Tv_jov_idx_query_g::ShowOneRow() {
     resize(880, 520);
     place(20);
-    for (const FieldPair& p : pairs()) {
-        p.label->show();
+    for (QLabel* l : fieldLabels_)
+        l->show();
+    for (const auto& p : byExample_.pairs())
         p.dataBound->show();
-    }
     DBG_manyrows->hide();
     DBG_manyrows->resize(712, DBG_manyrows->height());
     DBN_jov_idx_query->move(96, 410);
@@ -305,10 +297,10 @@ void Tv_jov_idx_query_g::ShowOneRow() {
 void Tv_jov_idx_query_g::ShowManyRows() {
     resize(1200, 760);
     place(25);
-    for (const FieldPair& p : pairs()) {
-        p.label->hide();
+    for (QLabel* l : fieldLabels_)
+        l->hide();
+    for (const auto& p : byExample_.pairs())
         p.dataBound->hide();
-    }
     // The grid starts below the operator row (top 35, height 28) rather than at 50, where it
     // would cut "Operator to be used:" and its edit in half; its bottom stays at 650.
     DBG_manyrows->setGeometry(5, gridTop, 1190, 650 - gridTop);
@@ -328,16 +320,7 @@ void Tv_jov_idx_query_g::Btn_EntQryClick() {
     Sqlite3DS_v_jov_idx.close();
     Sqlite3DS_v_jov_idx_count.close();
     E_messages->hide();
-    for (const FieldPair& p : pairs()) {
-        p.dataBound->hide();
-        const QRect g = p.dataBound->geometry();
-        p.criteria->setGeometry(g.x(), g.y(), g.width(), p.memo ? g.height() : 28);
-        if (auto* e = qobject_cast<QLineEdit*>(p.criteria))
-            e->clear();
-        else
-            static_cast<QPlainTextEdit*>(p.criteria)->clear();
-        p.criteria->show();
-    }
+    byExample_.enter();
 }
 
 bool Tv_jov_idx_query_g::Parse_Num_Field(const QString& text, const QString& fieldType) {
@@ -356,13 +339,6 @@ void Tv_jov_idx_query_g::showMessage(const QString& text) {
     E_messages->setToolTip(text);
     E_messages->setCursorPosition(0);
     E_messages->show();
-}
-
-void Tv_jov_idx_query_g::showCriteria() {
-    for (const FieldPair& p : pairs()) {
-        p.dataBound->hide();
-        p.criteria->show();
-    }
 }
 
 namespace {
@@ -422,21 +398,22 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
                                             .arg(QString::fromStdString(field), shown(text)));
     };
     jov::query::Criteria c;
-    c.line = E_line->text().toStdString();
+    auto text = [](const QWidget* criteria) { return jov::QueryByExample::text(criteria).toStdString(); };
+    c.line = text(E_line);
     // The Line comes before the Issue: a Line that is no number stops the press before the Issue
     // text is normalised.
     if (!c.line.empty() && !jov::query::wholeNumber(c.line))
         return notWholeNumber("Line", c.line);
     c.issuePassed = Parse_Num_Field(E_issue->text(), "N");
-    c.issue = E_issue->text().toStdString();
-    c.year = E_year->text().toStdString();
-    c.month = E_month->text().toStdString();
-    c.page = E_page->text().toStdString();
-    c.author_name = E_author_name->text().toStdString();
-    c.subject = E_subject->text().toStdString();
-    c.key_word = E_key_word->text().toStdString();
-    c.article_title = jov::plainText(M_article_title).toStdString();
-    c.notes = jov::plainText(M_notes).toStdString();
+    c.issue = text(E_issue);
+    c.year = text(E_year);
+    c.month = text(E_month);
+    c.page = text(E_page);
+    c.author_name = text(E_author_name);
+    c.subject = text(E_subject);
+    c.key_word = text(E_key_word);
+    c.article_title = text(M_article_title);
+    c.notes = text(M_notes);
     WhereClause where = jov::query::buildWhereClause(start, QryOperator, c);
     if (where.problem == WhereClause::Problem::NotWholeNumber)
         return notWholeNumber(where.field, where.text);
@@ -463,10 +440,7 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     log.write(jov::query::logStatementLine(resultStatement));
     log.close();
 
-    for (const FieldPair& p : pairs()) {
-        p.dataBound->show();
-        p.criteria->hide();
-    }
+    byExample_.leave();
     Sqlite3DS_v_jov_idx.open();
     Sqlite3DS_v_jov_idx_count.open();
     if (DBE_records_found->text() == "0") {
@@ -477,7 +451,7 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
 }
 
 void Tv_jov_idx_query_g::ReExecQryClick() {
-    showCriteria();
+    byExample_.showCriteria();
     Sqlite3DS_v_jov_idx.close();
     Sqlite3DS_v_jov_idx_count.close();
 }

@@ -8,10 +8,12 @@
 // controls stay in memory and are dropped when the dataset closes.
 
 #include "db/table_dataset.h"
+#include "dbui/query_by_example.h"
 #include "shell/task_window.h"
 
 #include <QString>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -120,18 +122,12 @@ public:
     QAction* Qry_Operator = nullptr;
 
 private:
-    // One data-bound control, its label and the criteria control that takes its place.
-    struct FieldPair {
-        QLabel* label;
-        QWidget* dataBound;
-        QWidget* criteria;
-        bool memo; // the criteria control also takes the height
-    };
-    std::vector<FieldPair> pairs() const;
-    QString criteriaText(const QWidget* criteria) const;
-    void showCriteria();
     void showMessage(const QString& text);
     void place(int topOffset);
 
+    // The ten data-bound controls with the criteria controls that take their places, in the order
+    // of the criteria, and the labels that go with them in both.
+    jov::QueryByExample byExample_;
+    std::vector<QLabel*> fieldLabels_;
     std::string issueOffending_; // the first character the Issue check refused
 };

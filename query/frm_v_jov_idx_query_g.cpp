@@ -7,11 +7,11 @@
 #include "dbui/db_memo.h"
 #include "dbui/db_navigator.h"
 #include "query/query_criteria.h"
+#include "query/query_log.h"
 #include "shell/desktop.h"
 #include "shell/timestamp.h"
 
 #include <QAction>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -341,54 +341,9 @@ void Tv_jov_idx_query_g::showMessage(const QString& text) {
     E_messages->show();
 }
 
-namespace {
-
-// The query log, opened at the start of a press and closed at its end. A press that stops before
-// writing its entry (a criterion that forms no condition) leaves no trace: a log it created empty
-// is removed again.
-class QueryLog {
-public:
-    QueryLog() : path_(QString::fromStdString((std::filesystem::current_path() / "SQL_Queries_JOV.log").string())) {
-        file_.setFileName(path_);
-        existed_ = file_.exists();
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
-            fail("open");
-    }
-    ~QueryLog() {
-        if (!file_.isOpen())
-            return;
-        file_.close();
-        if (!existed_ && !written_)
-            QFile::remove(path_);
-    }
-    void write(const std::string& text) {
-        written_ = true;
-        if (file_.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-            !file_.flush())
-            fail("write");
-    }
-    void close() {
-        file_.close();
-        if (file_.error() != QFileDevice::NoError)
-            fail("write");
-    }
-
-private:
-    [[noreturn]] void fail(const char* what) {
-        throw std::runtime_error(std::string("Cannot ") + what + " the query log \"" + path_.toStdString() +
-                                 "\": " + file_.errorString().toStdString());
-    }
-    QString path_;
-    QFile file_;
-    bool existed_ = false;
-    bool written_ = false;
-};
-
-} // namespace
-
 void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     using jov::query::WhereClause;
-    QueryLog log;
+    jov::query::QueryLog log(std::filesystem::current_path() / jov::query::queryLogName);
     E_messages->hide();
 
     // The starting clause follows the popup item's caption, the joining word QryOperator.
@@ -491,29 +446,24 @@ void Tv_jov_idx_query_g::Btn_CloseClick() {
 }
 
 void Tv_jov_idx_query_g::Btn_SB_or_andClick() {
-    if (Qry_Operator->text() == queryOrCaption) {
-        Qry_Operator->setText(queryAndCaption);
-        QryOperator = " or ";
-        E_operator2use->setText("OR");
-        SB_or_and->setText("OR");
-    } else if (Qry_Operator->text() == queryAndCaption) {
-        Qry_Operator->setText(queryOrCaption);
-        QryOperator = " and ";
-        E_operator2use->setText("AND");
-        SB_or_and->setText("AND");
-    }
+    toggleOperator(true);
 }
 
 void Tv_jov_idx_query_g::MI_QueryOperator() {
-    if (Qry_Operator->text() == queryOrCaption) {
-        Qry_Operator->setText(queryAndCaption);
-        QryOperator = " or ";
-        E_operator2use->setText("OR");
-    } else if (Qry_Operator->text() == queryAndCaption) {
-        Qry_Operator->setText(queryOrCaption);
-        QryOperator = " and ";
-        E_operator2use->setText("AND");
-    }
+    toggleOperator(false);
+}
+
+void Tv_jov_idx_query_g::toggleOperator(bool speedButtonToo) {
+    // The popup item's caption names the state a click switches to.
+    const bool toOr = Qry_Operator->text() == queryOrCaption;
+    if (!toOr && Qry_Operator->text() != queryAndCaption)
+        return;
+    Qry_Operator->setText(toOr ? queryAndCaption : queryOrCaption);
+    QryOperator = toOr ? " or " : " and ";
+    const QString shown = toOr ? QStringLiteral("OR") : QStringLiteral("AND");
+    E_operator2use->setText(shown);
+    if (speedButtonToo)
+        SB_or_and->setText(shown);
 }
 
 void Tv_jov_idx_query_g::closeDatasets() {

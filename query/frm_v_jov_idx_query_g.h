@@ -122,6 +122,8 @@ public:
     QAction* Qry_Operator = nullptr;
 
 private:
+    // Both toggles of the operator state; only the speed button's also shows it on itself.
+    void toggleOperator(bool speedButtonToo);
     void showMessage(const QString& text);
     void place(int topOffset);
 

@@ -1,8 +1,8 @@
 // The criteria without a window: InStr, the Issue check and its translation, whole numbers, the
 // where clause and the log entry.
 #include "db/instr.h"
-#include "shell/timestamp.h"
 #include "query/query_criteria.h"
+#include "shell/timestamp.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -1,0 +1,75 @@
+// The query log without a window: created or appended to, written as given, and failures that
+// name the log and the reason.
+#include "query/query_criteria.h"
+#include "query/query_log.h"
+#include "tests/common/temp_workdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+using jov::query::QueryLog;
+using jov::test::readFile;
+using jov::test::TempWorkdir;
+using jov::test::writeFile;
+
+TEST(QueryLog, CreatesOrAppendsAndWritesTheBytesAsGiven) {
+    TempWorkdir dir;
+    const auto path = dir.file("SQL_Queries_JOV.log");
+    const std::string entry = jov::query::logEntry("7/3/24 15:04:05", "Select  'Müller'", "Select *");
+    {
+        QueryLog log(path);
+        log.write(entry);
+        log.close();
+    }
+    EXPECT_EQ(readFile(path), entry);
+    {
+        QueryLog log(path);
+        log.write("a\r\n");
+        log.write("b\r\n");
+        log.close();
+    }
+    EXPECT_EQ(readFile(path), entry + "a\r\nb\r\n");
+}
+
+TEST(QueryLog, APressThatWritesNothingLeavesNoTrace) {
+    TempWorkdir dir;
+    const auto path = dir.file("SQL_Queries_JOV.log");
+    { QueryLog log(path); }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    writeFile(path, "earlier\r\n");
+    { QueryLog log(path); }
+    EXPECT_EQ(readFile(path), "earlier\r\n");
+}
+
+TEST(QueryLog, AFailureNamesTheLogAndTheReason) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::filesystem::path&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder in the way", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         "Is a directory"},
+        {"a full disk", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/full", p); },
+         "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkdir dir;
+        const auto path = dir.file("SQL_Queries_JOV.log");
+        c.make(path);
+        std::string error;
+        try {
+            QueryLog log(path);
+            log.write(jov::query::logHeadLine("now"));
+            log.close();
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}

@@ -1,11 +1,10 @@
 #pragma once
 // The query log "SQL_Queries_JOV.log": every press of "ExecQr&y" appends one entry of three lines
 // (query_criteria makes them). The log is opened at the start of a press and closed at its end,
-// never held open between presses.
+// never held open between presses. Plain C++: the path goes to the system as the file system's
+// own bytes, so a folder whose name is no UTF-8 is the folder written to.
 
-#include <QFile>
-#include <QString>
-
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 
@@ -16,12 +15,14 @@ inline constexpr std::string_view queryLogName = "SQL_Queries_JOV.log";
 class QueryLog {
 public:
     // Opens the log for appending, creating it when it does not exist. Throws when it cannot.
-    explicit QueryLog(const std::filesystem::path& path);
+    explicit QueryLog(std::filesystem::path path);
     // A press that stops before writing its entry (a criterion that forms no condition) leaves no
     // trace: a log it created is removed again.
     ~QueryLog();
     QueryLog(const QueryLog&) = delete;
     QueryLog& operator=(const QueryLog&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
 
     // Writes the text as it is and hands it to the system at once. Throws when it cannot.
     void write(std::string_view text);
@@ -29,10 +30,10 @@ public:
     void close();
 
 private:
-    [[noreturn]] void fail(const char* what);
+    [[noreturn]] void fail(const char* what, int error) const;
 
-    QString path_;
-    QFile file_;
+    std::filesystem::path path_;
+    std::FILE* file_ = nullptr;
     bool existed_ = false;
     bool written_ = false;
 };

@@ -73,3 +73,21 @@ TEST(QueryLog, AFailureNamesTheLogAndTheReason) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
+
+TEST(QueryLog, AFolderNamedInLatin1Bytes) {
+    // "café" in Latin-1: the bytes are no UTF-8, and a path that went through a Qt string would
+    // name another folder.
+    TempWorkdir dir;
+    const std::filesystem::path folder = dir.path() / std::filesystem::path(std::string("caf\xE9"));
+    std::filesystem::create_directory(folder);
+    {
+        QueryLog log(folder / "SQL_Queries_JOV.log");
+        log.write("line\r\n");
+        log.close();
+    }
+    EXPECT_EQ(readFile(folder / "SQL_Queries_JOV.log"), "line\r\n");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1); // no sibling folder made on the way
+}

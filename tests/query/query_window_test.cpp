@@ -503,6 +503,25 @@ TEST_F(QueryWindowTest, TheLogIsAppendedToAndKeepsTheTextAsTyped) {
     EXPECT_EQ(lines[3], "Select * from v_jov_idx where 1 = 1 AND notes like '%Müller Ærø%'");
 }
 
+TEST_F(QueryWindowTest, AWorkingFolderNamedInLatin1Bytes) {
+    const std::filesystem::path folder = dir.path() / std::filesystem::path(std::string("caf\xE9"));
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(dir.file("JOV_idx.db"), folder / "JOV_idx.db");
+    std::filesystem::current_path(folder);
+    Tv_jov_idx_query_g other(main.get());
+    other.FormCreate();
+    other.showWindow();
+    other.Btn_EntQryClick();
+    other.E_author_name->setText("Smith");
+    QTest::mouseClick(other.Btn_ExecQry, Qt::LeftButton);
+    std::filesystem::current_path(dir.path());
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    EXPECT_EQ(other.DBE_records_found->text(), "4");
+    const auto lines = logLines(readFile(folder / "SQL_Queries_JOV.log"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "Select * from v_jov_idx where 1 = 1 AND author_name like '%Smith%'");
+}
+
 TEST_F(QueryWindowTest, ALogThatCannotBeWrittenIsReportedAndThePressDoesNothingMore) {
     std::filesystem::create_directory(dir.file("SQL_Queries_JOV.log"));
     enterCriteria();

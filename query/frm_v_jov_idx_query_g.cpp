@@ -395,6 +395,10 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     log.write(jov::query::logStatementLine(resultStatement));
     log.close();
 
+    // A press runs what it logged: datasets still open from creation or an earlier press would
+    // keep their rows, so both are closed and opened on the new statements.
+    Sqlite3DS_v_jov_idx.close();
+    Sqlite3DS_v_jov_idx_count.close();
     byExample_.leave();
     Sqlite3DS_v_jov_idx.open();
     Sqlite3DS_v_jov_idx_count.open();

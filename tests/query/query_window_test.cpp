@@ -634,7 +634,9 @@ TEST_F(QueryWindowTest, NoCriteriaInTheOrStateFindsNothing) {
     EXPECT_EQ(count(), "10");
 }
 
-TEST_F(QueryWindowTest, ExecQryBeforeEntQryLogsButLeavesTheRows) {
+TEST_F(QueryWindowTest, ExecQryRunsWhatItLogsAlsoWhileTheRowsAreShown) {
+    const auto db = dir.file("JOV_idx.db");
+    // Right after start-up, before "&EntQry": the statements logged are the ones shown.
     win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
     win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
     run();
@@ -642,21 +644,35 @@ TEST_F(QueryWindowTest, ExecQryBeforeEntQryLogsButLeavesTheRows) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "Select count(*) as linhas from v_jov_idx where 1 = 1 ");
     EXPECT_EQ(count(), "10");
-    EXPECT_EQ(win->DBE_line->text(), "3");
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1 "));
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recNo(), 0);
     EXPECT_TRUE(win->Sqlite3DS_v_jov_idx.active());
 
-    // After a query with rows, a toggle and a new press change nothing shown either.
+    // After a query with rows, a toggle and a new press show the rows of the new statements.
     enterCriteria();
-    win->E_subject->setText("Clocks");
+    win->E_author_name->setText("Smith");
+    win->E_subject->setText("Lathe");
     run();
-    EXPECT_EQ(count(), "3");
+    EXPECT_EQ(count(), std::to_string(scalar(db, "select count(*) from v_jov_idx where author_name like "
+                                                 "'%Smith%' and subject like '%Lathe%'")));
+    EXPECT_EQ(count(), "2");
     QTest::mouseClick(win->SB_or_and, Qt::LeftButton);
-    win->E_subject->setText("zzz"); // hidden now, but still the criterion
     run();
-    EXPECT_EQ(count(), "3");
-    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), 3);
+    const long long either =
+        scalar(db, "select count(*) from v_jov_idx where author_name like '%Smith%' or subject like '%Lathe%'");
+    EXPECT_EQ(either, 6);
+    EXPECT_EQ(count(), std::to_string(either));
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), either);
     EXPECT_EQ(logLines(log()).size(), 9u);
-    EXPECT_EQ(logLines(log())[7], "Select count(*) as linhas from v_jov_idx where 1 <> 1 or subject like '%zzz%'");
+    EXPECT_EQ(logLines(log())[7],
+              "Select count(*) as linhas from v_jov_idx where 1 <> 1 or author_name like '%Smith%' or subject like "
+              "'%Lathe%'");
+
+    // A criterion changed while hidden is still the criterion, and it runs.
+    win->E_subject->setText("zzz");
+    run();
+    EXPECT_EQ(count(), "4");
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), 4);
 }
 
 TEST_F(QueryWindowTest, GridAndFormViewByButtonAndByPopup) {

@@ -400,8 +400,16 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     Sqlite3DS_v_jov_idx.close();
     Sqlite3DS_v_jov_idx_count.close();
     byExample_.leave();
-    Sqlite3DS_v_jov_idx.open();
-    Sqlite3DS_v_jov_idx_count.open();
+    try {
+        Sqlite3DS_v_jov_idx.open();
+        Sqlite3DS_v_jov_idx_count.open();
+    } catch (...) {
+        // A statement the database refused (a locked file, a pattern too long, an expression too
+        // deep): back to the criteria as typed, so that the user can correct them, and the error
+        // goes on to the report.
+        ReExecQryClick();
+        throw;
+    }
     if (DBE_records_found->text() == "0") {
         showMessage(emptyResultMessage);
         ReExecQryClick();

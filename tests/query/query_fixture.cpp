@@ -29,6 +29,17 @@ long long scalar(const std::filesystem::path& db, const std::string& sql, const 
     return v;
 }
 
+FileLock::FileLock(const std::filesystem::path& db) {
+    EXPECT_EQ(sqlite3_open(db.c_str(), &connection_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(connection_, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(connection_);
+}
+
+FileLock::~FileLock() {
+    sqlite3_exec(connection_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(connection_);
+}
+
 void fillFixtureIndex(const std::filesystem::path& db) {
     execSql(db, R"(
 insert into authors values (1, 'John Smith', null), (2, 'Ann O''Neil', null), (3, 'Bob  Lathe', 'two blanks');

@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ namespace jov::test {
 void execSql(const std::filesystem::path& db, const std::string& sql);
 // The single integer of a statement with one optional text parameter bound as ?1.
 long long scalar(const std::filesystem::path& db, const std::string& sql, const std::string* param = nullptr);
+
+// Another program's connection that holds the file locked (no reader gets in) while it lives.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& db);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    sqlite3* connection_ = nullptr;
+};
 
 // Ten index lines over three authors and three subjects; issues 1 3 4 10 20 100 150 200 null 250.
 void fillFixtureIndex(const std::filesystem::path& db);

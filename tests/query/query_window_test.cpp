@@ -839,22 +839,56 @@ TEST_F(QueryWindowTest, CriteriaHaveNoLengthLimit) {
     EXPECT_TRUE(desktop.errors.isEmpty());
 }
 
-TEST_F(QueryWindowTest, APatternTooComplexForLikeIsReportedInAMessageBox) {
-    enterCriteria();
-    win->E_author_name->setText(QString(60000, QChar('x')));
-    run();
-    ASSERT_EQ(desktop.errors.size(), 1);
-    EXPECT_TRUE(desktop.errors[0].contains("LIKE or GLOB pattern too complex")) << desktop.errors[0].toStdString();
-    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
-    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx_count.active());
-    EXPECT_FALSE(win->E_messages->isVisible());
-    EXPECT_FALSE(win->Btn_Browse->isEnabled());
-    EXPECT_TRUE(win->DBM_author_name->isVisible());
-    // "&EntQry" starts again.
-    enterCriteria();
-    win->E_author_name->setText("Smith");
-    run();
-    EXPECT_EQ(count(), "4");
+TEST_F(QueryWindowTest, AFailedQueryGoesBackToTheCriteriaAsTyped) {
+    std::string deep = "1";
+    for (int i = 2; i <= 1100; ++i)
+        deep += " or " + std::to_string(i);
+    struct Case {
+        const char* what;
+        QString author;
+        std::string issue;
+        bool locked;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a pattern too long", QString(60000, QChar('x')), "", false, "LIKE or GLOB pattern too complex"},
+        {"an expression too deep", "", deep, false, "Expression tree is too large"},
+        {"a file locked by another program", "Smith", "", true, "is locked by another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.errors.clear();
+        enterCriteria();
+        win->E_author_name->setText(c.author);
+        win->E_issue->setText(QString::fromStdString(c.issue));
+        win->E_year->setText("1990");
+        {
+            std::optional<FileLock> lock;
+            if (c.locked)
+                lock.emplace(dir.file("JOV_idx.db"));
+            run();
+        }
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_TRUE(desktop.errors[0].contains(c.reason)) << desktop.errors[0].toStdString().substr(0, 300);
+        EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+        EXPECT_FALSE(win->Sqlite3DS_v_jov_idx_count.active());
+        EXPECT_FALSE(win->Btn_Browse->isEnabled());
+        // The criteria are back, holding what was typed (the Issue as its check normalised it).
+        EXPECT_TRUE(win->E_author_name->isVisible());
+        EXPECT_FALSE(win->DBM_author_name->isVisible());
+        EXPECT_EQ(win->E_author_name->text(), c.author);
+        EXPECT_EQ(win->E_issue->text().toStdString(), jov::query::parseNumField(c.issue).text);
+        EXPECT_EQ(win->E_year->text(), "1990");
+        EXPECT_EQ(logLines(log()).size() % 3, 0u);
+
+        // Corrected without "&EntQry", the query runs.
+        win->E_author_name->setText("Smith");
+        win->E_issue->clear();
+        run();
+        EXPECT_EQ(desktop.errors.size(), 1);
+        EXPECT_EQ(count(), "1");
+        EXPECT_TRUE(win->DBM_author_name->isVisible());
+    }
 }
 
 TEST_F(QueryWindowTest, HostileCriteriaKeepTheStatementWhole) {

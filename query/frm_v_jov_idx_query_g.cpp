@@ -249,16 +249,19 @@ void Tv_jov_idx_query_g::FormCreate() {
     E_operator2use->setText("AND");
     offerSystemMenuAndMinimizeOnly();
     const std::filesystem::path path = jov::databasePath();
+    // Both datasets and the controls are set up before either dataset opens: when an open fails
+    // (a locked file, a missing view), the window still has everything a later query needs.
     for (jov::TableDataset* ds : {&Sqlite3DS_v_jov_idx, &Sqlite3DS_v_jov_idx_count}) {
         ds->close();
         ds->setFileName(path);
         ds->setTableName("v_jov_idx");
-        ds->open();
     }
     DBE_records_found->setDataSource(DS_v_jov_idx_count);
     DBE_records_found->setDataField("linhas");
     DBN_jov_idx_query->setVisibleButtons(jov::DBNavigator::First | jov::DBNavigator::Prior | jov::DBNavigator::Next |
                                          jov::DBNavigator::Last | jov::DBNavigator::Cancel | jov::DBNavigator::Refresh);
+    Sqlite3DS_v_jov_idx.open();
+    Sqlite3DS_v_jov_idx_count.open();
 }
 
 void Tv_jov_idx_query_g::FormShow() {

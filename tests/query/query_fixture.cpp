@@ -29,6 +29,19 @@ long long scalar(const std::filesystem::path& db, const std::string& sql, const 
     return v;
 }
 
+std::string textOf(const std::filesystem::path& db, const std::string& sql) {
+    sqlite3* c = nullptr;
+    sqlite3_open(db.c_str(), &c);
+    sqlite3_stmt* st = nullptr;
+    std::string v;
+    if (sqlite3_prepare_v2(c, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+        sqlite3_column_text(st, 0))
+        v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(c);
+    return v;
+}
+
 FileLock::FileLock(const std::filesystem::path& db) {
     EXPECT_EQ(sqlite3_open(db.c_str(), &connection_), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(connection_, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK)

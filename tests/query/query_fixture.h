@@ -28,6 +28,9 @@ void execSql(const std::filesystem::path& db, const std::string& sql);
 // The single integer of a statement with one optional text parameter bound as ?1.
 long long scalar(const std::filesystem::path& db, const std::string& sql, const std::string* param = nullptr);
 
+// The text of the first column of the first row of a statement; empty when there is none.
+std::string textOf(const std::filesystem::path& db, const std::string& sql);
+
 // Another program's connection that holds the file locked (no reader gets in) while it lives.
 class FileLock {
 public:

@@ -975,6 +975,51 @@ TEST_F(QueryWindowTest, FailureAtCreationLeavesTheWindowUsable) {
     std::filesystem::current_path(dir.path());
 }
 
+TEST_F(QueryWindowTest, AWindowWhoseCreationFailedWorksOnceTheCauseIsGone) {
+    const auto db = dir.file("JOV_idx.db");
+    const std::string view = textOf(db, "select sql from sqlite_master where name = 'v_jov_idx'");
+    ASSERT_FALSE(view.empty());
+    struct Case {
+        const char* what;
+        bool locked;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a missing view", false, "no such table: v_jov_idx"},
+        {"a file locked by another program", true, "is locked by another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.errors.clear();
+        if (!c.locked)
+            execSql(db, "drop view v_jov_idx;");
+        Tv_jov_idx_query_g other(main.get());
+        {
+            std::optional<FileLock> lock;
+            if (c.locked)
+                lock.emplace(db);
+            try {
+                other.FormCreate();
+                ADD_FAILURE() << "creation did not fail";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            }
+        }
+        if (!c.locked)
+            execSql(db, view);
+        other.showWindow();
+        EXPECT_EQ(other.DBN_jov_idx_query->visibleButtons(), jov::DBNavigator::First | jov::DBNavigator::Prior |
+                                                                 jov::DBNavigator::Next | jov::DBNavigator::Last |
+                                                                 jov::DBNavigator::Cancel | jov::DBNavigator::Refresh);
+        QTest::mouseClick(other.Btn_EntQry, Qt::LeftButton);
+        other.E_author_name->setText("Smith");
+        QTest::mouseClick(other.Btn_ExecQry, Qt::LeftButton);
+        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+        EXPECT_EQ(other.DBE_records_found->text().toStdString(), "4");
+        EXPECT_EQ(other.DBM_author_name->text(), "John Smith");
+    }
+}
+
 // A file made by hand: other declared types, extra columns, and an inner join that leaves out an
 // entry whose author is missing.
 class HandMadeIndexTest : public QueryWindowTest {

@@ -9,9 +9,11 @@
 #include "query/query_criteria.h"
 #include "query/query_log.h"
 #include "shell/desktop.h"
+#include "shell/paths.h"
 #include "shell/timestamp.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -397,6 +399,7 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     Sqlite3DS_v_jov_idx.setSql(resultStatement);
     log.write(jov::query::logStatementLine(resultStatement));
     log.close();
+    reportLogFailure(log);
 
     // A press runs what it logged: datasets still open from creation or an earlier press would
     // keep their rows, so both are closed and opened on the new statements.
@@ -418,6 +421,16 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
         ReExecQryClick();
     }
     Btn_Browse->setEnabled(true);
+}
+
+void Tv_jov_idx_query_g::reportLogFailure(const jov::query::QueryLog& log) {
+    if (!log.failed() || logFailureReported_)
+        return;
+    logFailureReported_ = true;
+    jov::Desktop::current().error(
+        QStringLiteral("The query log \"%1\" %2. Queries run all the same, without their log entries; this is "
+                       "not reported again until the program starts anew.")
+            .arg(QDir::toNativeSeparators(jov::toQString(log.path())), QString::fromStdString(log.failure())));
 }
 
 void Tv_jov_idx_query_g::ReExecQryClick() {

@@ -24,6 +24,9 @@ class QPushButton;
 class QToolButton;
 
 namespace jov {
+namespace query {
+class QueryLog;
+}
 class DataSource;
 class DBEdit;
 class DBGrid;
@@ -125,6 +128,8 @@ private:
     // Both toggles of the operator state; only the speed button's also shows it on itself.
     void toggleOperator(bool speedButtonToo);
     void showMessage(const QString& text);
+    // A log that could not be written is reported once in a run: the queries go on without it.
+    void reportLogFailure(const jov::query::QueryLog& log);
     void place(int topOffset);
 
     // The ten data-bound controls with the criteria controls that take their places, in the order
@@ -132,4 +137,5 @@ private:
     jov::QueryByExample byExample_;
     std::vector<QLabel*> fieldLabels_;
     std::string issueOffending_; // the first character the Issue check refused
+    bool logFailureReported_ = false;
 };

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
-#include <string>
 #include <system_error>
 
 namespace jov::query {
@@ -13,7 +11,7 @@ QueryLog::QueryLog(std::filesystem::path path) : path_(std::move(path)) {
     existed_ = std::filesystem::exists(path_, ec);
     file_ = std::fopen(path_.c_str(), "ab");
     if (!file_)
-        fail("open", errno);
+        fail("could not be opened", errno);
 }
 
 QueryLog::~QueryLog() {
@@ -28,20 +26,21 @@ QueryLog::~QueryLog() {
 
 void QueryLog::write(std::string_view text) {
     written_ = true;
+    if (failed() || !file_)
+        return;
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
-        fail("write", errno);
+        fail("could not be written", errno);
 }
 
 void QueryLog::close() {
     std::FILE* f = file_;
     file_ = nullptr;
-    if (f && std::fclose(f) != 0)
-        fail("write", errno);
+    if (f && std::fclose(f) != 0 && !failed())
+        fail("could not be written", errno);
 }
 
-void QueryLog::fail(const char* what, int error) const {
-    throw std::runtime_error(std::string("Cannot ") + what + " the query log \"" + path_.string() +
-                             "\": " + std::strerror(error));
+void QueryLog::fail(const char* what, int error) {
+    failure_ = std::string(what) + ": " + std::strerror(error);
 }
 
 } // namespace jov::query

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 using jov::query::QueryLog;
@@ -44,34 +43,41 @@ TEST(QueryLog, APressThatWritesNothingLeavesNoTrace) {
     EXPECT_EQ(readFile(path), "earlier\r\n");
 }
 
-TEST(QueryLog, AFailureNamesTheLogAndTheReason) {
+TEST(QueryLog, AFailureIsKeptWithTheReasonAndThrowsNothing) {
     struct Case {
         const char* what;
         void (*make)(const std::filesystem::path&);
-        const char* reason;
+        const char* failure;
     };
     const Case cases[] = {
         {"a folder in the way", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
-         "Is a directory"},
+         "could not be opened: Is a directory"},
         {"a full disk", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/full", p); },
-         "No space left on device"},
+         "could not be written: No space left on device"},
+        {"a folder that is gone", [](const std::filesystem::path& p) { std::filesystem::remove(p.parent_path()); },
+         "could not be opened: No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempWorkdir dir;
-        const auto path = dir.file("SQL_Queries_JOV.log");
+        const auto folder = dir.file("work");
+        std::filesystem::create_directory(folder);
+        const auto path = folder / "SQL_Queries_JOV.log";
         c.make(path);
-        std::string error;
-        try {
-            QueryLog log(path);
-            log.write(jov::query::logHeadLine("now"));
-            log.close();
-        } catch (const std::runtime_error& e) {
-            error = e.what();
-        }
-        EXPECT_NE(error.find(path.string()), std::string::npos) << error;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        QueryLog log(path);
+        log.write(jov::query::logHeadLine("now"));
+        log.write(jov::query::logStatementLine("Select 1"));
+        log.close();
+        EXPECT_TRUE(log.failed());
+        EXPECT_EQ(log.failure(), c.failure);
+        EXPECT_EQ(log.path(), path);
     }
+    TempWorkdir dir;
+    QueryLog fine(dir.file("SQL_Queries_JOV.log"));
+    fine.write("x\r\n");
+    fine.close();
+    EXPECT_FALSE(fine.failed());
+    EXPECT_EQ(fine.failure(), "");
 }
 
 TEST(QueryLog, AFolderNamedInLatin1Bytes) {

@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <unistd.h>
+
 using namespace jov::test;
 
 namespace {
@@ -522,57 +524,81 @@ TEST_F(QueryWindowTest, AWorkingFolderNamedInLatin1Bytes) {
     EXPECT_EQ(lines[2], "Select * from v_jov_idx where 1 = 1 AND author_name like '%Smith%'");
 }
 
-TEST_F(QueryWindowTest, ALogThatCannotBeWrittenIsReportedAndThePressDoesNothingMore) {
-    std::filesystem::create_directory(dir.file("SQL_Queries_JOV.log"));
-    enterCriteria();
-    win->E_author_name->setText("Smith");
-    run();
-    ASSERT_EQ(desktop.errors.size(), 1);
-    EXPECT_TRUE(desktop.errors[0].contains("SQL_Queries_JOV.log")) << desktop.errors[0].toStdString();
-    EXPECT_TRUE(win->E_author_name->isVisible());
-    EXPECT_FALSE(win->DBM_author_name->isVisible());
-    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
-    EXPECT_FALSE(win->Btn_Browse->isEnabled());
-    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), "select * from v_jov_idx order by line");
+TEST_F(QueryWindowTest, ALogThatCannotBeWrittenIsReportedOnceAndTheQueriesRun) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::filesystem::path& log);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder in the way", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         "could not be opened: Is a directory"},
+        {"a full disk", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/full", p); },
+         "could not be written: No space left on device"},
+        {"a read-only folder",
+         [](const std::filesystem::path& p) {
+             std::filesystem::permissions(p.parent_path(), std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+         },
+         "could not be opened: Permission denied"},
+    };
+    const auto logPath = dir.file("SQL_Queries_JOV.log");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "a read-only folder" && geteuid() == 0)
+            continue; // the superuser writes into any folder
+        desktop.errors.clear();
+        c.make(logPath);
+        Tv_jov_idx_query_g other(main.get());
+        other.FormCreate();
+        other.showWindow();
+        QTest::mouseClick(other.Btn_EntQry, Qt::LeftButton);
+        other.E_author_name->setText("Smith");
+        QTest::mouseClick(other.Btn_ExecQry, Qt::LeftButton);
+        EXPECT_EQ(other.DBE_records_found->text().toStdString(), "4");
+        EXPECT_TRUE(other.DBM_author_name->isVisible());
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_TRUE(desktop.errors[0].contains(QString::fromStdString(logPath.string())))
+            << desktop.errors[0].toStdString();
+        EXPECT_TRUE(desktop.errors[0].contains(c.reason)) << desktop.errors[0].toStdString();
+
+        // Later presses run too, and the failure is not reported again.
+        other.E_author_name->setText("Lathe");
+        QTest::mouseClick(other.Btn_ExecQry, Qt::LeftButton);
+        EXPECT_EQ(other.DBE_records_found->text().toStdString(), "2");
+        QTest::mouseClick(other.Btn_EntQry, Qt::LeftButton);
+        other.E_subject->setText("Clocks");
+        QTest::mouseClick(other.Btn_ExecQry, Qt::LeftButton);
+        EXPECT_EQ(other.DBE_records_found->text().toStdString(), "3");
+        EXPECT_EQ(desktop.errors.size(), 1);
+
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::remove(logPath);
+    }
 }
 
-TEST_F(QueryWindowTest, ALogThatCannotBeOpenedStopsThePressBeforeAnyOtherStep) {
-    // After an empty result: the message, the criteria and closed datasets.
-    enterCriteria();
-    win->E_author_name->setText("Nobody");
-    run();
-    ASSERT_TRUE(win->E_messages->isVisible());
-    std::filesystem::remove(dir.file("SQL_Queries_JOV.log"));
+TEST_F(QueryWindowTest, ALogThatCannotBeWrittenDoesNotHideACriterionAtFault) {
     std::filesystem::create_directory(dir.file("SQL_Queries_JOV.log"));
+    enterCriteria();
     win->E_author_name->setText("Smith");
     win->E_issue->setText("Between 1 AND 4");
-    win->E_line->setText("x"); // not a whole number, but the log comes first
+    win->E_line->setText("x");
     run();
-    ASSERT_EQ(desktop.errors.size(), 1);
-    EXPECT_TRUE(desktop.errors[0].contains("SQL_Queries_JOV.log")) << desktop.errors[0].toStdString();
-    EXPECT_TRUE(desktop.messages.isEmpty());
+    // The press stops at the Line before any entry is due: the criterion is what the user hears of.
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_TRUE(desktop.messages[0].contains("Line")) << desktop.messages[0].toStdString();
+    EXPECT_TRUE(desktop.errors.isEmpty());
     EXPECT_EQ(win->E_issue->text(), "Between 1 AND 4");
-    EXPECT_TRUE(win->E_messages->isVisible());
-    EXPECT_EQ(win->E_messages->text(), "No records found obeying Your conditions.");
     EXPECT_TRUE(win->E_author_name->isVisible());
     EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
-    EXPECT_TRUE(win->Btn_Browse->isEnabled());
 
-    // With results on view, the rows and the count stay.
-    std::filesystem::remove(dir.file("SQL_Queries_JOV.log"));
     win->E_line->clear();
     run();
-    ASSERT_EQ(count(), "2");
-    std::filesystem::remove(dir.file("SQL_Queries_JOV.log"));
-    std::filesystem::create_directory(dir.file("SQL_Queries_JOV.log"));
-    win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
-    const QString line = win->DBE_line->text();
-    run();
-    EXPECT_EQ(desktop.errors.size(), 2);
     EXPECT_EQ(count(), "2");
-    EXPECT_EQ(win->DBE_line->text(), line);
-    EXPECT_TRUE(win->Sqlite3DS_v_jov_idx.active());
-    EXPECT_TRUE(win->DBM_author_name->isVisible());
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(desktop.errors[0].contains("SQL_Queries_JOV.log"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("SQL_Queries_JOV.log")));
 }
 
 TEST_F(QueryWindowTest, ACriterionThatStopsThePressLeavesAnExistingLogAsItWas) {

@@ -86,6 +86,11 @@ public:
 
     // The field's index in the open dataset; -1 when unbound, closed, or the field is absent.
     int fieldIndex() const;
+    // A control set read-only shows its field, and its text can be selected and copied, but the
+    // user cannot change it.
+    void setReadOnly(bool on) { readOnly_ = on; }
+    // The control takes no typing: it is set read-only, or there is no field to write to.
+    bool readOnly() const { return readOnly_ || fieldIndex() < 0; }
     // The field's display text in the current row; empty when there is nothing to show.
     QString text() const;
 
@@ -108,6 +113,7 @@ private:
     QString fieldName_;
     QMetaObject::Connection connection_;
     bool writing_ = false;
+    bool readOnly_ = false;
 };
 
 } // namespace jov

@@ -21,6 +21,12 @@ public:
     // Field names are matched without regard to case.
     void setDataField(const QString& name) { link_.setFieldName(name); }
 
+    // Read-only also over an open dataset: the field is shown and can be copied, never changed.
+    void setDataReadOnly(bool on) {
+        link_.setReadOnly(on);
+        refresh();
+    }
+
     // Shows the current row's field afresh.
     void refresh();
 

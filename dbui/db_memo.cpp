@@ -12,7 +12,10 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent), link_(this, [this] { r
 }
 
 void DBMemo::refresh() {
-    setReadOnly(link_.fieldIndex() < 0);
+    setReadOnly(link_.readOnly());
+    // A read-only editor lets only the mouse select; the keyboard may select and copy too.
+    if (isReadOnly())
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QString t = link_.text();
     crlf_ = t.contains(QLatin1String("\r\n"));
     // The editor turns CR LF into LF; compared so, a field with CR LF line breaks is not loaded

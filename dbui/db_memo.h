@@ -19,6 +19,11 @@ public:
     void setDataField(const QString& name) { link_.setFieldName(name); }
 
     QString text() const { return toPlainText(); }
+    // Read-only also over an open dataset: the field is shown and can be copied, never changed.
+    void setDataReadOnly(bool on) {
+        link_.setReadOnly(on);
+        refresh();
+    }
     void refresh();
 
 protected:

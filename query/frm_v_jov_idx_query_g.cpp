@@ -74,6 +74,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
         e->setDataSource(DS_v_jov_idx);
         e->setDataField(field);
         e->setGeometry(left, top, width, 28);
+        e->setDataReadOnly(true);
         return e;
     };
     auto dbMemo = [&](const char* name, const char* field, int top, int width, int height) {
@@ -82,6 +83,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
         m->setDataField(field);
         m->setGeometry(96, top, width, height);
         m->setTabChangesFocus(true);
+        m->setDataReadOnly(true);
         return m;
     };
 
@@ -174,6 +176,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     L_records_found->adjustSize();
     DBE_records_found = named(new jov::DBEdit(this), "DBE_records_found");
     DBE_records_found->setGeometry(725, 5, 55, 28);
+    DBE_records_found->setDataReadOnly(true);
     L_found = named(new QLabel("articles", this), "L_found");
     L_found->move(789, 8);
     L_found->adjustSize();

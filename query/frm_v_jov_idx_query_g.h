@@ -4,8 +4,8 @@
 // where the data-bound controls stood, and "ExecQr&y" turns the criteria into a count statement
 // and a result statement, logs them to "SQL_Queries_JOV.log" and runs them.
 //
-// The result dataset is read-only as far as the file goes: edits typed into the data-bound
-// controls stay in memory and are dropped when the dataset closes.
+// The window only reads: its data-bound controls, like its grid, show the rows and let their text
+// be copied, but take no typing, and nothing is ever written back to the file.
 
 #include "db/table_dataset.h"
 #include "dbui/query_by_example.h"

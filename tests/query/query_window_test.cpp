@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -837,16 +838,55 @@ TEST_F(QueryWindowTest, TheCriteriaFollowTheTabOrder) {
     EXPECT_EQ(QApplication::focusWidget(), win->DBE_issue);
 }
 
-TEST_F(QueryWindowTest, TheResultIsNeverWrittenBack) {
+TEST_F(QueryWindowTest, TheResultControlsAreReadOnlyAndTheirTextCanBeCopied) {
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
     const auto db = dir.file("JOV_idx.db");
-    QTest::keyClicks(win->DBM_key_word, "changed ");
-    EXPECT_NE(win->Sqlite3DS_v_jov_idx.state(), jov::DatasetState::Browse);
-    win->DBN_jov_idx_query->click(jov::DBNavigator::Cancel);
-    EXPECT_EQ(win->DBM_key_word->text(), "lathe; chuck");
-    QTest::keyClicks(win->DBM_key_word, "changed ");
-    win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
-    enterCriteria();
-    run();
+    struct Shown {
+        QWidget* control;
+        QString text;
+    };
+    // Before and after a query, whose statements open the datasets anew.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const Shown shown[] = {
+            {win->DBE_line, "1"},
+            {win->DBE_issue, "1"},
+            {win->DBE_year, "1990"},
+            {win->DBM_month, "May"},
+            {win->DBE_page, "10"},
+            {win->DBM_author_name, "John Smith"},
+            {win->DBM_subject, "Lathe work"},
+            {win->DBM_key_word, "lathe; chuck"},
+            {win->DBM_article_title, "A simple lathe"},
+            {win->DBE_records_found, pass == 0 ? "10" : "4"},
+        };
+        for (const auto& s : shown) {
+            SCOPED_TRACE(s.control->objectName().toStdString());
+            s.control->setFocus();
+            QTest::keyClick(s.control, Qt::Key_End);
+            QTest::keyClicks(s.control, "changed");
+            QTest::keyClick(s.control, Qt::Key_Backspace);
+            QTest::keyClick(s.control, Qt::Key_Delete);
+            QApplication::clipboard()->setText("before");
+            QTest::keyClick(s.control, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(s.control, Qt::Key_C, Qt::ControlModifier);
+            if (auto* e = qobject_cast<QLineEdit*>(s.control)) {
+                EXPECT_TRUE(e->isReadOnly());
+                EXPECT_EQ(e->text(), s.text);
+            } else {
+                auto* m = static_cast<QPlainTextEdit*>(s.control);
+                EXPECT_TRUE(m->isReadOnly());
+                EXPECT_EQ(m->toPlainText(), s.text);
+            }
+            EXPECT_EQ(QApplication::clipboard()->text(), s.text);
+        }
+        EXPECT_EQ(win->Sqlite3DS_v_jov_idx.state(), jov::DatasetState::Browse);
+        EXPECT_EQ(win->Sqlite3DS_v_jov_idx_count.state(), jov::DatasetState::Browse);
+        enterCriteria();
+        win->E_author_name->setText("Smith");
+        run();
+    }
     win->closeDatasets();
     EXPECT_EQ(scalar(db, "select count(*) from jov_idx where key_word like '%changed%'"), 0);
     EXPECT_EQ(scalar(db, "select count(*) from jov_idx"), 10);

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -40,9 +41,12 @@ QString shown(const std::string& text) {
     return s.size() > 200 ? s.left(200) + QChar(0x2026) : s;
 }
 
-QString pale(const QString& name) {
-    // Colour 8454143 of the form: blue-green-red 80FFFF, a pale yellow.
-    return QStringLiteral("%1 { background-color: rgb(255, 255, 128); }").arg(name);
+// Colour 8454143 of the form: blue-green-red 80FFFF, a pale yellow. Set through the palette, not a
+// style sheet: a control with a style sheet of its own no longer takes the window's font.
+void makePale(QWidget* w) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, QColor(255, 255, 128));
+    w->setPalette(p);
 }
 
 } // namespace
@@ -113,14 +117,14 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
         auto* e = named(new QLineEdit(this), name);
         e->setMaxLength(std::numeric_limits<int>::max());
         if (yellow)
-            e->setStyleSheet(pale("QLineEdit"));
+            makePale(e);
         e->hide();
         return e;
     };
     auto criteriaMemo = [&](const char* name) {
         auto* m = named(new QPlainTextEdit(this), name);
         m->setTabChangesFocus(true);
-        m->setStyleSheet(pale("QPlainTextEdit"));
+        makePale(m);
         m->hide();
         return m;
     };

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -150,6 +151,29 @@ TEST_F(QueryWindowTest, EveryControlWithItsCaptionHintAndPlace) {
     }
 }
 
+TEST_F(QueryWindowTest, EveryControlTypesInTheWindowFontThePaleYellowOnesToo) {
+    // The font of the settings file is the window's; its controls take it over from it.
+    QFont chosen = win->font();
+    chosen.setFamily("DejaVu Serif");
+    chosen.setPointSize(20);
+    win->setFont(chosen);
+    enterCriteria();
+    QWidget* controls[] = {win->E_line,        win->E_issue,   win->E_year,         win->E_month,         win->E_page,
+                           win->E_author_name, win->E_subject, win->E_key_word,     win->M_article_title, win->M_notes,
+                           win->DBE_line,      win->DBM_notes, win->E_operator2use, win->Btn_ExecQry};
+    for (QWidget* w : controls) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->ensurePolished();
+        EXPECT_EQ(w->font().family(), "DejaVu Serif");
+        EXPECT_EQ(w->font().pointSize(), 20);
+        EXPECT_EQ(QFontInfo(w->font()).pointSize(), 20);
+    }
+    // The pale yellow stays where it was.
+    EXPECT_EQ(win->E_issue->palette().color(QPalette::Base), QColor(255, 255, 128));
+    EXPECT_EQ(win->M_notes->palette().color(QPalette::Base), QColor(255, 255, 128));
+    EXPECT_NE(win->E_line->palette().color(QPalette::Base), QColor(255, 255, 128));
+}
+
 TEST_F(QueryWindowTest, CriteriaEntryPutsEmptyCriteriaWhereTheDataBoundControlsStood) {
     win->E_author_name->setText("left over");
     enterCriteria();
@@ -182,12 +206,16 @@ TEST_F(QueryWindowTest, CriteriaEntryPutsEmptyCriteriaWhereTheDataBoundControlsS
         EXPECT_EQ(p.criteria->height(), p.memo ? p.dataBound->height() : 28);
     }
     EXPECT_EQ(win->E_author_name->text(), "");
-    // The pale yellow of the Issue, Year and text criteria; Line, Month and Page keep the default.
-    for (QWidget* w : {static_cast<QWidget*>(win->E_issue), static_cast<QWidget*>(win->E_year),
-                       static_cast<QWidget*>(win->E_author_name), static_cast<QWidget*>(win->M_notes)})
-        EXPECT_TRUE(w->styleSheet().contains("rgb(255, 255, 128)")) << w->objectName().toStdString();
-    for (QWidget* w : {win->E_line, win->E_month, win->E_page})
-        EXPECT_TRUE(w->styleSheet().isEmpty()) << w->objectName().toStdString();
+    // The pale yellow of the Issue, Year and text criteria, as painted; Line, Month and Page keep
+    // the default.
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.criteria->objectName().toStdString());
+        const QImage painted = p.criteria->grab().toImage();
+        const QColor inside = painted.pixelColor(painted.width() - 8, painted.height() / 2);
+        const bool yellow = p.criteria != win->E_line && p.criteria != win->E_month && p.criteria != win->E_page;
+        EXPECT_EQ(inside == QColor(255, 255, 128), yellow) << inside.name().toStdString();
+        EXPECT_TRUE(p.criteria->styleSheet().isEmpty());
+    }
 }
 
 TEST_F(QueryWindowTest, TheWorkedExampleInBothStates) {

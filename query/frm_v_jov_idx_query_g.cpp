@@ -1,6 +1,7 @@
 #include "query/frm_v_jov_idx_query_g.h"
 
 #include "db/db_path.h"
+#include "db/whole_number.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
 #include "dbui/db_grid.h"
@@ -360,17 +361,19 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
 
     // The starting clause follows the popup item's caption, the joining word QryOperator.
     const std::string start = Qry_Operator->text() == queryOrCaption ? " where 1 = 1 " : " where 1 <> 1 ";
-    auto notWholeNumber = [](const std::string& field, const std::string& text) {
-        jov::Desktop::current().message(QStringLiteral("The %1 criterion \"%2\" is not a whole number.")
-                                            .arg(QString::fromStdString(field), shown(text)));
+    auto notWholeNumber = [](const std::string& field, const std::string& text, WhereClause::Problem problem) {
+        const auto status = problem == WhereClause::Problem::TooLarge ? jov::WholeNumber::Status::TooLarge
+                                                                      : jov::WholeNumber::Status::NotWhole;
+        jov::Desktop::current().message(
+            QString::fromStdString(jov::wholeNumberMessage(field, shown(text).toStdString(), status)));
     };
     jov::query::Criteria c;
     auto text = [](const QWidget* criteria) { return jov::QueryByExample::text(criteria).toStdString(); };
     c.line = text(E_line);
     // The Line comes before the Issue: a Line that is no number stops the press before the Issue
     // text is normalised.
-    if (!c.line.empty() && !jov::query::wholeNumber(c.line))
-        return notWholeNumber("Line", c.line);
+    if (auto problem = jov::query::wholeNumberProblem(c.line); problem != WhereClause::Problem::None)
+        return notWholeNumber("Line", c.line, problem);
     c.issuePassed = Parse_Num_Field(E_issue->text(), "N");
     c.issue = text(E_issue);
     c.year = text(E_year);
@@ -382,8 +385,8 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     c.article_title = text(M_article_title);
     c.notes = text(M_notes);
     WhereClause where = jov::query::buildWhereClause(start, QryOperator, c);
-    if (where.problem == WhereClause::Problem::NotWholeNumber)
-        return notWholeNumber(where.field, where.text);
+    if (where.problem == WhereClause::Problem::NotWholeNumber || where.problem == WhereClause::Problem::TooLarge)
+        return notWholeNumber(where.field, where.text, where.problem);
     if (where.problem == WhereClause::Problem::IssueIncomplete) {
         showMessage(
             QStringLiteral("Incomplete Issue condition: %1").arg(QString::fromStdString(where.text).simplified()));

@@ -1,8 +1,8 @@
 #include "query/query_criteria.h"
 
 #include "db/instr.h"
+#include "db/whole_number.h"
 
-#include <charconv>
 #include <cstdint>
 #include <vector>
 
@@ -261,21 +261,18 @@ IssueCondition translateIssue(std::string_view normalised) {
     return result;
 }
 
-std::optional<std::string> wholeNumber(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-'))
-        digits.remove_prefix(1);
-    if (digits.empty())
-        return std::nullopt;
-    for (char c : digits)
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    std::int64_t value = 0;
-    std::string_view parsed = text[0] == '+' ? text.substr(1) : text;
-    auto [end, ec] = std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
-    if (ec != std::errc() || end != parsed.data() + parsed.size())
-        return std::nullopt;
-    return std::to_string(value);
+WhereClause::Problem wholeNumberProblem(std::string_view text) {
+    if (text.empty())
+        return WhereClause::Problem::None;
+    switch (parseWholeNumber(text).status) {
+    case WholeNumber::Status::Ok:
+        return WhereClause::Problem::None;
+    case WholeNumber::Status::TooLarge:
+        return WhereClause::Problem::TooLarge;
+    case WholeNumber::Status::NotWhole:
+        break;
+    }
+    return WhereClause::Problem::NotWholeNumber;
 }
 
 std::string containsLiteral(std::string_view text) {
@@ -293,22 +290,23 @@ WhereClause buildWhereClause(std::string_view startingClause, std::string_view j
         f.text = text;
         return f;
     };
-    auto number = [&](const std::string& text, std::string_view fragment) -> bool {
+    // The condition carries the number's own decimal digits, never the text as typed.
+    auto number = [&](const std::string& text, std::string_view fragment) -> WhereClause::Problem {
         if (text.empty())
-            return true;
-        auto n = wholeNumber(text);
-        if (!n)
-            return false;
-        sql.append(joiningWord).append(fragment).append(*n);
-        return true;
+            return WhereClause::Problem::None;
+        const WholeNumber n = parseWholeNumber(text);
+        if (!n.ok())
+            return wholeNumberProblem(text);
+        sql.append(joiningWord).append(fragment).append(std::to_string(n.value));
+        return WhereClause::Problem::None;
     };
     auto contains = [&](const std::string& text, std::string_view fragment) {
         if (!text.empty())
             sql.append(joiningWord).append(fragment).append(containsLiteral(text));
     };
 
-    if (!number(c.line, " line = "))
-        return fail(WhereClause::Problem::NotWholeNumber, "Line", c.line);
+    if (auto p = number(c.line, " line = "); p != WhereClause::Problem::None)
+        return fail(p, "Line", c.line);
     if (!c.issue.empty() && c.issuePassed) {
         IssueCondition issue = translateIssue(c.issue);
         if (issue.incomplete)
@@ -316,11 +314,11 @@ WhereClause buildWhereClause(std::string_view startingClause, std::string_view j
         if (!issue.sql.empty())
             sql.append(joiningWord).append(" ").append(issue.sql);
     }
-    if (!number(c.year, " year = "))
-        return fail(WhereClause::Problem::NotWholeNumber, "Year", c.year);
+    if (auto p = number(c.year, " year = "); p != WhereClause::Problem::None)
+        return fail(p, "Year", c.year);
     contains(c.month, " month like ");
-    if (!number(c.page, " page = "))
-        return fail(WhereClause::Problem::NotWholeNumber, "Page", c.page);
+    if (auto p = number(c.page, " page = "); p != WhereClause::Problem::None)
+        return fail(p, "Page", c.page);
     contains(c.author_name, " author_name like ");
     contains(c.subject, " subject like ");
     contains(c.key_word, " key_word like ");

@@ -34,10 +34,6 @@ struct IssueCondition {
 };
 IssueCondition translateIssue(std::string_view normalised);
 
-// A Line, Year or Page criterion as a whole number: an optional sign and decimal digits, nothing
-// else (no blanks). Gives the number's decimal digits, or nullopt when the text is not one.
-std::optional<std::string> wholeNumber(std::string_view text);
-
 // The ten criteria in their fixed order, as their controls hold them. issue is the text that
 // parseNumField left, with the outcome of its check.
 struct Criteria {
@@ -59,12 +55,17 @@ std::string containsLiteral(std::string_view text);
 
 // The where clause, or why there is none.
 struct WhereClause {
-    enum class Problem { None, NotWholeNumber, IssueIncomplete };
+    enum class Problem { None, NotWholeNumber, TooLarge, IssueIncomplete };
     std::string sql;
     Problem problem = Problem::None;
     std::string field; // the label of the field at fault ("Line", "Year", "Page", "Issue")
     std::string text;  // its text
 };
+
+// A Line, Year or Page criterion by the program's one rule for a whole number (db/whole_number.h):
+// None when it is empty (no condition) or a whole number, else NotWholeNumber or TooLarge. The
+// window checks the Line with it before the Issue text is normalised, as the criteria come in order.
+WhereClause::Problem wholeNumberProblem(std::string_view text);
 
 // Starts with startingClause (" where 1 = 1 " or " where 1 <> 1 ") and appends joiningWord and
 // the condition of every criterion that is not empty, in the fixed order.

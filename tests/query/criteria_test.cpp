@@ -159,35 +159,61 @@ TEST(TranslateIssue, TextsThatFormNoConditionAreIncomplete) {
     EXPECT_EQ(translateIssue("").sql, "");
 }
 
-TEST(WholeNumber, AcceptsOnlyAWholeNumber) {
+TEST(WhereClause, LineYearAndPageFollowTheOneRuleForAWholeNumber) {
+    using P = WhereClause::Problem;
     struct Case {
         std::string text;
-        std::optional<std::string> digits;
+        std::string digits; // the number in the condition; empty when the criterion is refused
+        P problem;
     };
     const Case cases[] = {
-        {"5", "5"},
-        {"1984", "1984"},
-        {"-3", "-3"},
-        {"+7", "7"},
-        {"007", "7"},
-        {"9223372036854775807", "9223372036854775807"},
-        {"9223372036854775808", std::nullopt},
-        {"", std::nullopt},
-        {" ", std::nullopt},
-        {" 5", std::nullopt},
-        {"5 ", std::nullopt},
-        {"-", std::nullopt},
-        {"+-5", std::nullopt},
-        {"5.0", std::nullopt},
-        {"1e3", std::nullopt},
-        {"0x10", std::nullopt},
-        {"5 or 1=1", std::nullopt},
-        {"5; drop table authors", std::nullopt},
-        {"5--", std::nullopt},
-        {"５", std::nullopt},
+        {"5", "5", P::None},
+        {"1984", "1984", P::None},
+        {"-3", "-3", P::None},
+        {"+7", "7", P::None},
+        {"007", "7", P::None},
+        {" 5", "5", P::None},
+        {"5 ", "5", P::None},
+        {"\t 1990 \t", "1990", P::None},
+        {" -0 ", "0", P::None},
+        {"9223372036854775807", "9223372036854775807", P::None},
+        {"-9223372036854775808", "-9223372036854775808", P::None},
+        {"9223372036854775808", "", P::TooLarge},
+        {"-9223372036854775809", "", P::TooLarge},
+        {" 123456789012345678901234567890 ", "", P::TooLarge},
+        {" ", "", P::NotWholeNumber},
+        {"-", "", P::NotWholeNumber},
+        {"+-5", "", P::NotWholeNumber},
+        {"- 5", "", P::NotWholeNumber},
+        {"5 5", "", P::NotWholeNumber},
+        {"5.0", "", P::NotWholeNumber},
+        {"1e3", "", P::NotWholeNumber},
+        {"0x10", "", P::NotWholeNumber},
+        {"5 or 1=1", "", P::NotWholeNumber},
+        {"5; drop table authors", "", P::NotWholeNumber},
+        {"5--", "", P::NotWholeNumber},
+        {"\xEF\xBC\x95", "", P::NotWholeNumber}, // a full-width five
+        {std::string("5\0", 2), "", P::NotWholeNumber},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(wholeNumber(c.text), c.digits) << "«" << c.text << "»";
+    const std::pair<std::string Criteria::*, std::string> fields[] = {
+        {&Criteria::line, "line"}, {&Criteria::year, "year"}, {&Criteria::page, "page"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("«" + c.text + "»");
+        EXPECT_EQ(wholeNumberProblem(c.text), c.problem);
+        for (const auto& [member, column] : fields) {
+            Criteria k;
+            k.*member = c.text;
+            WhereClause w = buildWhereClause(" where 1 = 1 ", " AND ", k);
+            EXPECT_EQ(w.problem, c.problem) << column;
+            if (c.problem == P::None) {
+                EXPECT_EQ(w.sql, " where 1 = 1  AND  " + column + " = " + c.digits);
+            } else {
+                EXPECT_EQ(w.sql, "");
+                EXPECT_EQ(w.text, c.text);
+            }
+        }
+    }
+    EXPECT_EQ(wholeNumberProblem(""), P::None);
 }
 
 TEST(WhereClause, TheWorkedExampleInBothStates) {

@@ -442,32 +442,62 @@ TEST_F(QueryWindowTest, AnIssueTextThatFailsTheCheckIsIgnoredAndTheUserIsTold) {
 }
 
 TEST_F(QueryWindowTest, LineYearAndPageTakeWholeNumbersOnly) {
-    const std::pair<int, std::string> cases[] = {
-        {0, "5 or 1=1"}, {1, "5; drop table authors"}, {2, " "}, {0, "1.5"}, {1, "1990 "}, {2, "x"}, {0, "5--"},
+    struct Refused {
+        int field; // 0 Line, 1 Year, 2 Page
+        std::string text;
+        const char* verdict;
+    };
+    const Refused refused[] = {
+        {0, "5 or 1=1", "is not a whole number."},
+        {1, "5; drop table authors", "is not a whole number."},
+        {2, " ", "is not a whole number."},
+        {0, "1.5", "is not a whole number."},
+        {2, "x", "is not a whole number."},
+        {0, "5--", "is not a whole number."},
+        {1, "1 990", "is not a whole number."},
+        {0, "9223372036854775808", "is too large for a whole number."},
+        {1, " -99999999999999999999 ", "is too large for a whole number."},
     };
     const char* names[] = {"Line", "Year", "Page"};
-    for (const auto& [field, text] : cases) {
-        SCOPED_TRACE(text);
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.text);
         enterCriteria();
         QLineEdit* edits[] = {win->E_line, win->E_year, win->E_page};
-        edits[field]->setText(QString::fromStdString(text));
+        edits[r.field]->setText(QString::fromStdString(r.text));
         desktop.messages.clear();
         run();
         ASSERT_EQ(desktop.messages.size(), 1);
-        EXPECT_EQ(
-            desktop.messages[0],
-            QString("The %1 criterion \"%2\" is not a whole number.").arg(names[field], QString::fromStdString(text)));
+        EXPECT_EQ(desktop.messages[0],
+                  QString("The %1 criterion \"%2\" %3").arg(names[r.field], QString::fromStdString(r.text), r.verdict));
         EXPECT_FALSE(std::filesystem::exists(dir.file("SQL_Queries_JOV.log")));
         EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
-        EXPECT_TRUE(edits[field]->isVisible());
+        EXPECT_TRUE(edits[r.field]->isVisible());
     }
     EXPECT_EQ(scalar(dir.file("JOV_idx.db"), "select count(*) from authors"), 3);
-    // A sign and leading zeros are a whole number; the condition carries its digits.
-    enterCriteria();
-    win->E_page->setText("+05");
-    run();
-    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  page = 5"));
-    EXPECT_EQ(count(), "2");
+
+    // Blanks around, a sign and leading zeros are a whole number; the condition carries its digits.
+    struct Taken {
+        int field;
+        std::string text, condition, count;
+    };
+    const Taken taken[] = {
+        {2, "+05", "page = 5", "2"},
+        {1, "1990 ", "year = 1990", "2"},
+        {0, "  3", "line = 3", "1"},
+        {1, "\t1991\t", "year = 1991", "1"},
+    };
+    for (const auto& t : taken) {
+        SCOPED_TRACE(t.text);
+        enterCriteria();
+        QLineEdit* edits[] = {win->E_line, win->E_year, win->E_page};
+        edits[t.field]->setText(QString::fromStdString(t.text));
+        desktop.messages.clear();
+        run();
+        EXPECT_TRUE(desktop.messages.isEmpty());
+        EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  " + t.condition));
+        EXPECT_EQ(count(), t.count);
+        EXPECT_EQ(edits[t.field]->text().toStdString(), t.text);
+    }
 }
 
 TEST_F(QueryWindowTest, ACriterionThatIsNoNumberStopsThePressInTheOrderOfTheCriteria) {

@@ -361,7 +361,9 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
 
     // The starting clause follows the popup item's caption, the joining word QryOperator.
     const std::string start = Qry_Operator->text() == queryOrCaption ? " where 1 = 1 " : " where 1 <> 1 ";
-    auto notWholeNumber = [](const std::string& field, const std::string& text, WhereClause::Problem problem) {
+    auto refuse = [](const std::string& field, const std::string& text, WhereClause::Problem problem) {
+        if (problem == WhereClause::Problem::HoldsNul)
+            return jov::Desktop::current().message(QString::fromStdString(jov::query::holdsNulMessage(field)));
         const auto status = problem == WhereClause::Problem::TooLarge ? jov::WholeNumber::Status::TooLarge
                                                                       : jov::WholeNumber::Status::NotWhole;
         jov::Desktop::current().message(
@@ -373,7 +375,7 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     // The Line comes before the Issue: a Line that is no number stops the press before the Issue
     // text is normalised.
     if (auto problem = jov::query::wholeNumberProblem(c.line); problem != WhereClause::Problem::None)
-        return notWholeNumber("Line", c.line, problem);
+        return refuse("Line", c.line, problem);
     c.issuePassed = Parse_Num_Field(E_issue->text(), "N");
     c.issue = text(E_issue);
     c.year = text(E_year);
@@ -385,14 +387,14 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     c.article_title = text(M_article_title);
     c.notes = text(M_notes);
     WhereClause where = jov::query::buildWhereClause(start, QryOperator, c);
-    if (where.problem == WhereClause::Problem::NotWholeNumber || where.problem == WhereClause::Problem::TooLarge)
-        return notWholeNumber(where.field, where.text, where.problem);
     if (where.problem == WhereClause::Problem::IssueIncomplete) {
         showMessage(
             QStringLiteral("Incomplete Issue condition: %1").arg(QString::fromStdString(where.text).simplified()));
         ReExecQryClick();
         return;
     }
+    if (where.problem != WhereClause::Problem::None)
+        return refuse(where.field, where.text, where.problem);
     if (!c.issuePassed && !c.issue.empty())
         showMessage(QStringLiteral("Issue criterion ignored: \"%1\" is not allowed")
                         .arg(QString::fromStdString(issueOffending_)));

@@ -193,7 +193,7 @@ TEST(WhereClause, LineYearAndPageFollowTheOneRuleForAWholeNumber) {
         {"5; drop table authors", "", P::NotWholeNumber},
         {"5--", "", P::NotWholeNumber},
         {"\xEF\xBC\x95", "", P::NotWholeNumber}, // a full-width five
-        {std::string("5\0", 2), "", P::NotWholeNumber},
+        {std::string("5\0", 2), "", P::HoldsNul},
     };
     const std::pair<std::string Criteria::*, std::string> fields[] = {
         {&Criteria::line, "line"}, {&Criteria::year, "year"}, {&Criteria::page, "page"}};
@@ -300,6 +300,37 @@ TEST(WhereClause, ReportsTheFirstFieldAtFault) {
         EXPECT_EQ(w.text, k.text);
         EXPECT_EQ(w.sql, "");
     }
+}
+
+TEST(WhereClause, ACriterionHoldingANulIsRefusedByName) {
+    const std::string nul("a\0b", 3);
+    const std::pair<std::string Criteria::*, const char*> fields[] = {
+        {&Criteria::line, "Line"},       {&Criteria::issue, "Issue"},       {&Criteria::year, "Year"},
+        {&Criteria::month, "Month"},     {&Criteria::page, "Page"},         {&Criteria::author_name, "Author(s)"},
+        {&Criteria::subject, "Subject"}, {&Criteria::key_word, "Key word"}, {&Criteria::article_title, "Article title"},
+        {&Criteria::notes, "Notes"},
+    };
+    for (const auto& [member, field] : fields) {
+        SCOPED_TRACE(field);
+        for (const std::string& text : {nul, std::string("5\0", 2), std::string(1, '\0')}) {
+            Criteria c;
+            c.*member = text;
+            c.issuePassed = false; // as the check leaves an Issue text with a NUL inside
+            WhereClause w = buildWhereClause(" where 1 = 1 ", " AND ", c);
+            EXPECT_EQ(w.problem, WhereClause::Problem::HoldsNul);
+            EXPECT_EQ(w.field, field);
+            EXPECT_EQ(w.sql, "");
+        }
+    }
+    // The first criterion at fault is the one named.
+    Criteria both;
+    both.month = nul;
+    both.page = "x";
+    EXPECT_EQ(buildWhereClause(" where 1 = 1 ", " AND ", both).field, "Month");
+    EXPECT_EQ(holdsNulMessage("Author(s)"), "The Author(s) criterion holds a NUL character (code 0), which a query "
+                                            "cannot search for. Remove it and run the query again.");
+    EXPECT_FALSE(holdsNul("a b"));
+    EXPECT_TRUE(holdsNul(nul));
 }
 
 TEST(LogEntry, ThreeLinesEndedByCrLfWithThePattern) {

@@ -500,6 +500,34 @@ TEST_F(QueryWindowTest, LineYearAndPageTakeWholeNumbersOnly) {
     }
 }
 
+TEST_F(QueryWindowTest, ACriterionHoldingANulIsRefusedWithItsName) {
+    const QString withNul = QStringLiteral("Smi") + QChar(0) + QStringLiteral("th");
+    const std::pair<QWidget*, const char*> controls[] = {
+        {win->E_line, "Line"},       {win->E_issue, "Issue"},       {win->E_year, "Year"},
+        {win->E_month, "Month"},     {win->E_page, "Page"},         {win->E_author_name, "Author(s)"},
+        {win->E_subject, "Subject"}, {win->E_key_word, "Key word"}, {win->M_article_title, "Article title"},
+        {win->M_notes, "Notes"},
+    };
+    for (const auto& [control, field] : controls) {
+        SCOPED_TRACE(field);
+        enterCriteria();
+        if (auto* e = qobject_cast<QLineEdit*>(control))
+            e->setText(withNul);
+        else
+            static_cast<QPlainTextEdit*>(control)->setPlainText(withNul);
+        ASSERT_TRUE(jov::QueryByExample::text(control).contains(QChar(0)));
+        desktop.messages.clear();
+        run();
+        ASSERT_EQ(desktop.messages.size(), 1);
+        EXPECT_EQ(desktop.messages[0].toStdString(), jov::query::holdsNulMessage(field));
+        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("SQL_Queries_JOV.log")));
+        EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_TRUE(jov::QueryByExample::text(control).contains(QChar(0)));
+    }
+}
+
 TEST_F(QueryWindowTest, ACriterionThatIsNoNumberStopsThePressInTheOrderOfTheCriteria) {
     // Line comes before the Issue, which stays as typed; Year and Page come after it.
     struct Case {

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWindow>
 
 #include <filesystem>
 #include <limits>
@@ -282,7 +283,14 @@ void Tv_jov_idx_query_g::FormShow() {
 
 void Tv_jov_idx_query_g::place(int topOffset) {
     const QRect main = jov::mainWindowBounds();
-    placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + topOffset);
+    const QPoint wanted(jov::half(main.width()) - jov::half(width()) + 50, main.y() + topOffset);
+    // The arithmetic holds where the window fits on the screen; where it would not (the grid view
+    // next to a main window as wide as a 1280-pixel screen), the window moves back inside the
+    // screen's available area, title bar and frame included, as far as they are known yet.
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect fitted =
+        jov::fitInside(QRect(wanted, size()).marginsAdded(margins), jov::Desktop::current().availableGeometry());
+    placeAt(fitted.x() + margins.left(), fitted.y() + margins.top());
 }
 
 void Tv_jov_idx_query_g::ShowOneRow() {

@@ -866,6 +866,67 @@ TEST_F(QueryWindowTest, GridAndFormViewByButtonAndByPopup) {
     EXPECT_EQ(win->PM_Query_G->actions()[1], win->Qry_Operator);
 }
 
+TEST_F(QueryWindowTest, BothViewsKeepTheirArithmeticAndStayInsideTheScreen) {
+    // form and grid are where the arithmetic puts the window; an edge that would fall outside the
+    // available area is pinned to it instead, frame included.
+    struct Case {
+        const char* what;
+        QRect main, available;
+        QPoint form, grid;
+        Qt::Edges gridPinned;
+    };
+    const Case cases[] = {
+        {"room enough", {50, 60, 1180, 320}, {0, 0, 1920, 1080}, {200, 80}, {40, 85}, {}},
+        {"a main window as wide as a 1280-pixel screen",
+         {0, 0, 1280, 300},
+         {0, 0, 1280, 1024},
+         {250, 20},
+         {90, 25},
+         Qt::RightEdge},
+        {"a screen 768 pixels high", {0, 0, 1366, 200}, {0, 0, 1366, 768}, {293, 20}, {133, 25}, Qt::BottomEdge},
+        {"a panel across the top", {0, 30, 1366, 200}, {0, 30, 1366, 738}, {293, 50}, {133, 55}, Qt::TopEdge},
+        {"a main window low on the screen",
+         {900, 500, 1000, 300},
+         {0, 0, 1920, 1080},
+         {110, 520},
+         {-50, 525},
+         Qt::LeftEdge | Qt::BottomEdge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.available = c.available;
+        main->setGeometry(c.main);
+        auto expectGrid = [&] {
+            EXPECT_EQ(win->size(), QSize(1200, 760));
+            const QRect frame = win->frameGeometry();
+            if (c.gridPinned & Qt::LeftEdge)
+                EXPECT_EQ(frame.left(), c.available.left());
+            else if (c.gridPinned & Qt::RightEdge)
+                EXPECT_EQ(frame.right(), c.available.right());
+            else
+                EXPECT_EQ(win->geometry().x(), c.grid.x());
+            if (c.gridPinned & Qt::TopEdge)
+                EXPECT_EQ(frame.top(), c.available.top());
+            else if (c.gridPinned & Qt::BottomEdge)
+                EXPECT_EQ(frame.bottom(), c.available.bottom());
+            else
+                EXPECT_EQ(win->geometry().y(), c.grid.y());
+            if (frame.height() <= c.available.height())
+                EXPECT_TRUE(c.available.contains(frame));
+        };
+        win->Btn_CloseClick();
+        win->showWindow();
+        EXPECT_EQ(win->geometry(), QRect(c.form, QSize(880, 520)));
+        QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+        expectGrid();
+        QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+        EXPECT_EQ(win->geometry(), QRect(c.form, QSize(880, 520)));
+        win->MI_Close->trigger();
+        expectGrid();
+        win->MI_Close->trigger();
+    }
+}
+
 TEST_F(QueryWindowTest, DuringCriteriaEntryThePopupStillShowsAnEmptyGrid) {
     enterCriteria();
     QTest::mouseClick(win->Btn_Browse, Qt::LeftButton); // disabled: nothing happens

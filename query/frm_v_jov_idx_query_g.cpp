@@ -281,21 +281,25 @@ void Tv_jov_idx_query_g::FormShow() {
     MI_Close->setText("Browse results");
 }
 
-void Tv_jov_idx_query_g::place(int topOffset) {
+void Tv_jov_idx_query_g::place(QSize size, int topOffset) {
+    const QRect available = jov::Desktop::current().availableGeometry();
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    // A screen smaller than the view (the grid view's 1200 pixels on a 1024-pixel screen) gets a
+    // window as large as the screen allows, so that its controls and scroll bars can be reached.
+    if (!available.isEmpty())
+        size = size.boundedTo(available.marginsRemoved(margins).size());
+    resize(size);
     const QRect main = jov::mainWindowBounds();
     const QPoint wanted(jov::half(main.width()) - jov::half(width()) + 50, main.y() + topOffset);
     // The arithmetic holds where the window fits on the screen; where it would not (the grid view
     // next to a main window as wide as a 1280-pixel screen), the window moves back inside the
     // screen's available area, title bar and frame included, as far as they are known yet.
-    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QRect fitted =
-        jov::fitInside(QRect(wanted, size()).marginsAdded(margins), jov::Desktop::current().availableGeometry());
+    const QRect fitted = jov::fitInside(QRect(wanted, size).marginsAdded(margins), available);
     placeAt(fitted.x() + margins.left(), fitted.y() + margins.top());
 }
 
 void Tv_jov_idx_query_g::ShowOneRow() {
-    resize(880, 520);
-    place(20);
+    place({880, 520}, 20);
     for (QLabel* l : fieldLabels_)
         l->show();
     for (const auto& p : byExample_.pairs())
@@ -316,15 +320,15 @@ void Tv_jov_idx_query_g::ShowOneRow() {
 }
 
 void Tv_jov_idx_query_g::ShowManyRows() {
-    resize(1200, 760);
-    place(25);
+    place({1200, 760}, 25);
     for (QLabel* l : fieldLabels_)
         l->hide();
     for (const auto& p : byExample_.pairs())
         p.dataBound->hide();
     // The grid starts below the operator row (top 35, height 28) rather than at 50, where it
-    // would cut "Operator to be used:" and its edit in half; its bottom stays at 650.
-    DBG_manyrows->setGeometry(5, gridTop, 1190, 650 - gridTop);
+    // would cut "Operator to be used:" and its edit in half; its bottom stays at 650. It spans the
+    // window but for 5 pixels at either side: 1190 pixels, less on a narrower screen.
+    DBG_manyrows->setGeometry(5, gridTop, width() - 10, 650 - gridTop);
     DBG_manyrows->show();
     DBN_jov_idx_query->move(15, 50 + 600 + 30);
     const int top = DBN_jov_idx_query->y();

@@ -130,7 +130,8 @@ private:
     void showMessage(const QString& text);
     // A log that could not be written is reported once in a run: the queries go on without it.
     void reportLogFailure(const jov::query::QueryLog& log);
-    void place(int topOffset);
+    // Gives the window a view's size and places it: the arithmetic of both views, within the screen.
+    void place(QSize size, int topOffset);
 
     // The ten data-bound controls with the criteria controls that take their places, in the order
     // of the criteria, and the labels that go with them in both.

@@ -884,7 +884,13 @@ TEST_F(QueryWindowTest, BothViewsKeepTheirArithmeticAndStayInsideTheScreen) {
          {90, 25},
          Qt::RightEdge},
         {"a screen 768 pixels high", {0, 0, 1366, 200}, {0, 0, 1366, 768}, {293, 20}, {133, 25}, Qt::BottomEdge},
-        {"a panel across the top", {0, 30, 1366, 200}, {0, 30, 1366, 738}, {293, 50}, {133, 55}, Qt::TopEdge},
+        // Shorter than the grid view: the window takes the whole height there is.
+        {"a panel across the top",
+         {0, 30, 1366, 200},
+         {0, 30, 1366, 738},
+         {293, 50},
+         {133, 55},
+         Qt::TopEdge | Qt::BottomEdge},
         {"a main window low on the screen",
          {900, 500, 1000, 300},
          {0, 0, 1920, 1080},
@@ -897,7 +903,10 @@ TEST_F(QueryWindowTest, BothViewsKeepTheirArithmeticAndStayInsideTheScreen) {
         desktop.available = c.available;
         main->setGeometry(c.main);
         auto expectGrid = [&] {
-            EXPECT_EQ(win->size(), QSize(1200, 760));
+            const bool shortened = (c.gridPinned & Qt::TopEdge) && (c.gridPinned & Qt::BottomEdge);
+            EXPECT_EQ(win->width(), 1200);
+            if (!shortened)
+                EXPECT_EQ(win->height(), 760);
             const QRect frame = win->frameGeometry();
             if (c.gridPinned & Qt::LeftEdge)
                 EXPECT_EQ(frame.left(), c.available.left());
@@ -907,12 +916,12 @@ TEST_F(QueryWindowTest, BothViewsKeepTheirArithmeticAndStayInsideTheScreen) {
                 EXPECT_EQ(win->geometry().x(), c.grid.x());
             if (c.gridPinned & Qt::TopEdge)
                 EXPECT_EQ(frame.top(), c.available.top());
-            else if (c.gridPinned & Qt::BottomEdge)
+            if (c.gridPinned & Qt::BottomEdge)
                 EXPECT_EQ(frame.bottom(), c.available.bottom());
-            else
+            if (!(c.gridPinned & (Qt::TopEdge | Qt::BottomEdge)))
                 EXPECT_EQ(win->geometry().y(), c.grid.y());
-            if (frame.height() <= c.available.height())
-                EXPECT_TRUE(c.available.contains(frame));
+            EXPECT_TRUE(c.available.contains(frame));
+            EXPECT_TRUE(win->rect().contains(win->Btn_Close->geometry()));
         };
         win->Btn_CloseClick();
         win->showWindow();
@@ -924,6 +933,27 @@ TEST_F(QueryWindowTest, BothViewsKeepTheirArithmeticAndStayInsideTheScreen) {
         win->MI_Close->trigger();
         expectGrid();
         win->MI_Close->trigger();
+    }
+}
+
+TEST_F(QueryWindowTest, OnAScreenNarrowerThanTheGridViewTheWindowTakesTheScreen) {
+    const QRect screens[] = {{0, 0, 1024, 768}, {0, 24, 1000, 744}};
+    for (const QRect& available : screens) {
+        SCOPED_TRACE(available.width());
+        desktop.available = available;
+        main->setGeometry(available.x(), available.y(), available.width(), 200);
+        QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+        const QRect frame = win->frameGeometry();
+        EXPECT_TRUE(available.contains(frame));
+        EXPECT_EQ(frame.width(), available.width());
+        EXPECT_LT(win->width(), 1200);
+        EXPECT_EQ(win->DBG_manyrows->geometry(), QRect(5, 66, win->width() - 10, 584));
+        for (QWidget* w : {static_cast<QWidget*>(win->DBN_jov_idx_query), static_cast<QWidget*>(win->Btn_Close),
+                           static_cast<QWidget*>(win->Btn_Browse)})
+            EXPECT_TRUE(win->rect().contains(w->geometry())) << w->objectName().toStdString();
+        QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+        EXPECT_EQ(win->size(), QSize(880, 520));
+        EXPECT_TRUE(available.contains(win->frameGeometry()));
     }
 }
 

@@ -1297,8 +1297,8 @@ TEST_F(HandMadeIndexTest, QueriesWorkOnAnyDeclaredTypesAndJoin) {
         std::string line, issue, author, count;
     };
     const Case cases[] = {
-        {"", "15", "", "1"}, {"", "between 10 and 20", "", "2"}, {"3", "", "", "1"},
-        {"", "", "an", "2"}, {"", "not null", "", "3"},          {"", "12 15", "Ben", "1"},
+        {"", "15", "", "1"},       {"", "between 10 and 20", "", "2"}, {"3", "", "", "1"},   {"", "", "an", "2"},
+        {"", "not null", "", "3"}, {"", "12 15", "Ben", "1"},          {" 4 ", "", "", "1"}, {"+1", "", "Ben", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.issue + "|" + c.line + "|" + c.author);

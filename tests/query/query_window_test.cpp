@@ -905,21 +905,26 @@ TEST_F(QueryWindowTest, BothViewsKeepTheirArithmeticAndStayInsideTheScreen) {
         auto expectGrid = [&] {
             const bool shortened = (c.gridPinned & Qt::TopEdge) && (c.gridPinned & Qt::BottomEdge);
             EXPECT_EQ(win->width(), 1200);
-            if (!shortened)
+            if (!shortened) {
                 EXPECT_EQ(win->height(), 760);
+            }
             const QRect frame = win->frameGeometry();
-            if (c.gridPinned & Qt::LeftEdge)
+            if (c.gridPinned & Qt::LeftEdge) {
                 EXPECT_EQ(frame.left(), c.available.left());
-            else if (c.gridPinned & Qt::RightEdge)
+            } else if (c.gridPinned & Qt::RightEdge) {
                 EXPECT_EQ(frame.right(), c.available.right());
-            else
+            } else {
                 EXPECT_EQ(win->geometry().x(), c.grid.x());
-            if (c.gridPinned & Qt::TopEdge)
+            }
+            if (c.gridPinned & Qt::TopEdge) {
                 EXPECT_EQ(frame.top(), c.available.top());
-            if (c.gridPinned & Qt::BottomEdge)
+            }
+            if (c.gridPinned & Qt::BottomEdge) {
                 EXPECT_EQ(frame.bottom(), c.available.bottom());
-            if (!(c.gridPinned & (Qt::TopEdge | Qt::BottomEdge)))
+            }
+            if (!(c.gridPinned & (Qt::TopEdge | Qt::BottomEdge))) {
                 EXPECT_EQ(win->geometry().y(), c.grid.y());
+            }
             EXPECT_TRUE(c.available.contains(frame));
             EXPECT_TRUE(win->rect().contains(win->Btn_Close->geometry()));
         };

@@ -73,9 +73,12 @@ void Tjov_about::FormCreate() {
 
 void Tjov_about::FormShow() {
     const QRect main = jov::mainWindowBounds();
-    // Placed from the size the window has now: 530 x 577 at the first showing, 510 x 600 after.
-    placeAt(jov::half(main.width()) - jov::half(width()) + 50, jov::half(main.height()) - jov::half(height()) + 250);
+    // Placed from the size the window has now: 530 x 577 at the first showing, 510 x 600 after;
+    // kept on the screen at the size it then takes.
+    const int left = jov::half(main.width()) - jov::half(width()) + 50;
+    const int top = jov::half(main.height()) - jov::half(height()) + 250;
     setFixedSize(510, 600);
+    placeAt(left, top);
     // Not a child of the main window, but kept above it: the main window fills the screen, and
     // the window system would otherwise show the About text behind it.
     if (QWidget* main = jov::mainWindow(); main && main->windowHandle() && windowHandle())

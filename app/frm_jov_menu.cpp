@@ -1,12 +1,11 @@
 #include "app/frm_jov_menu.h"
 
 #include "shell/desktop.h"
+#include "shell/paths.h"
 #include "shell/settings.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +18,8 @@
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
+#include <filesystem>
+
 // The pictures live in a resource file of this library; a static library's resources are linked in
 // only when something names them.
 static void initAppResources() {
@@ -26,7 +27,7 @@ static void initAppResources() {
 }
 
 namespace {
-const QString helpFileName = QStringLiteral("JOV_Indexes_help.htm");
+const char* const helpFileName = "JOV_Indexes_help.htm";
 }
 
 TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
@@ -35,9 +36,7 @@ TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
     setWindowIcon(QIcon(QStringLiteral(":/jov/jov_icon.png")));
     setGeometry(309, 235, 889, 361);
 
-    FontDialog = QFont(QStringLiteral("Arial"));
-    FontDialog.setPixelSize(15);
-    FontDialog.setFixedPitch(false);
+    FontDialog = font();
 
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
@@ -107,7 +106,15 @@ void TJOV_menu::FormCreate() {
     // The screen's width, not its height, sets the height.
     setGeometry(50, 50, screen - 100, screen / 4);
     restoredBounds_ = geometry();
-    LoadDefaultValues();
+    // The font dialog opens on the font the program uses: the one loaded here, as far as the load
+    // got (a size that is no number leaves the name applied).
+    try {
+        LoadDefaultValues();
+    } catch (...) {
+        FontDialog = font();
+        throw;
+    }
+    FontDialog = font();
 }
 
 void TJOV_menu::FormShow() {
@@ -116,6 +123,18 @@ void TJOV_menu::FormShow() {
     L_font->move(exit.left() + exit.width() + 280, exit.top() + exit.height() + 18);
     E_font_app->move(L_font->x() + L_font->width() + 10, exit.top() + exit.height() + 15);
     E_font_size->move(E_font_app->x() + E_font_app->width() + 20, exit.top() + exit.height() + 15);
+    keepFontRowInside();
+}
+
+void TJOV_menu::keepFontRowInside() {
+    const QRect row = L_font->geometry() | E_font_app->geometry() | E_font_size->geometry();
+    const QRect inside = jov::fitInside(row, rect().adjusted(0, 0, -fontRowMargin, -fontRowMargin));
+    const QPoint shift = inside.topLeft() - row.topLeft();
+    if (shift.isNull())
+        return;
+    for (QWidget* w :
+         {static_cast<QWidget*>(L_font), static_cast<QWidget*>(E_font_app), static_cast<QWidget*>(E_font_size)})
+        w->move(w->pos() + shift);
 }
 
 QRect TJOV_menu::placementArea() const {
@@ -143,6 +162,8 @@ void TJOV_menu::changeEvent(QEvent* event) {
 
 void TJOV_menu::FormResize() {
     placeExitButton(50);
+    // The font row stays where it is, unless the window became too small for it.
+    keepFontRowInside();
 }
 
 void TJOV_menu::placeExitButton(int offset) {
@@ -155,6 +176,18 @@ void TJOV_menu::LoadDefaultValues() {
         return;
     E_font_app->setText(font().family());
     E_font_size->setText(QString::number(font().pointSize()));
+    growFontRowToItsText();
+}
+
+void TJOV_menu::growFontRowToItsText() {
+    // Never smaller than the design sizes; FormShow places the row from the widths they now have.
+    const QSize label = L_font->sizeHint();
+    L_font->resize(std::max(L_font->width(), label.width()), std::max(L_font->height(), label.height()));
+    for (QLineEdit* edit : {E_font_app, E_font_size}) {
+        // The text's advance, the frame and the edit's own inner margins on both sides.
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 + 2 * 6;
+        edit->resize(std::max(edit->width(), needed), std::max(edit->height(), edit->sizeHint().height()));
+    }
 }
 
 void TJOV_menu::SaveDefaultValues() {
@@ -162,13 +195,22 @@ void TJOV_menu::SaveDefaultValues() {
 }
 
 void TJOV_menu::chosefontClick() {
-    if (std::optional<QFont> chosen = jov::Desktop::current().chooseFont(this, FontDialog)) {
-        FontDialog = *chosen;
-        E_font_app->setFont(*chosen);
+    std::optional<QFont> chosen = jov::Desktop::current().chooseFont(this, FontDialog);
+    // A cancelled dialog changes nothing, on screen or in the file.
+    if (!chosen)
+        return;
+    const int size = jov::pointSizeOf(*chosen);
+    if (size < jov::minFontSize || size > jov::maxFontSize) {
+        jov::Desktop::current().message(QStringLiteral("The font size %1 is outside %2 to %3 points; the font is not "
+                                                       "changed.")
+                                            .arg(size)
+                                            .arg(jov::minFontSize)
+                                            .arg(jov::maxFontSize));
+        return;
     }
-    // A cancelled dialog saves too: the name the edit shows its text in, at the dialog's size.
-    font_app = E_font_app->font().family();
-    const int size = jov::pointSizeOf(FontDialog);
+    FontDialog = *chosen;
+    E_font_app->setFont(*chosen);
+    font_app = chosen->family();
     QFont sizeFont = E_font_size->font();
     sizeFont.setPointSize(size);
     E_font_size->setFont(sizeFont);
@@ -177,14 +219,15 @@ void TJOV_menu::chosefontClick() {
 }
 
 void TJOV_menu::CallBrowserClick() {
-    const QString dir = QDir::currentPath();
-    const QString file = QDir(dir).filePath(helpFileName);
-    if (QFileInfo::exists(file)) {
-        jov::Desktop::current().openUrl(QUrl::fromLocalFile(file));
+    const std::filesystem::path dir = std::filesystem::current_path();
+    const std::filesystem::path file = dir / helpFileName;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        jov::Desktop::current().openUrl(jov::fileUrl(file));
         return;
     }
-    jov::Desktop::current().message(QStringLiteral("The Help file doesn't exist in the ") +
-                                    QDir::toNativeSeparators(dir) + QStringLiteral(" directory."));
+    jov::Desktop::current().message(QStringLiteral("The Help file doesn't exist in the ") + jov::toQString(dir) +
+                                    QStringLiteral(" directory."));
 }
 
 void TJOV_menu::showTask(jov::TaskWindow* window, int exitOffset) {
@@ -222,9 +265,21 @@ void TJOV_menu::Btn_ExitClick() {
 
 void TJOV_menu::closeEvent(QCloseEvent* event) {
     if (!closing_) {
+        bool end = true;
+        if (onClosing) {
+            try {
+                end = onClosing();
+            } catch (const std::exception& e) {
+                jov::reportError(e);
+            } catch (...) {
+                jov::reportUnknownError();
+            }
+        }
+        if (!end) {
+            event->ignore();
+            return;
+        }
         closing_ = true;
-        if (onClosing)
-            jov::guarded(onClosing)();
     }
     event->accept();
     emit closed();

@@ -53,6 +53,12 @@ public:
 
     // Btn_Exit stays centred, offset pixels above the bottom edge.
     void placeExitButton(int offset);
+    // With a large font the font row's label and edits grow to show their texts whole.
+    void growFontRowToItsText();
+    // Moves the font row, as one, back inside the window where it would be cut off (on a window
+    // narrower than about 1,144 pixels), fontRowMargin pixels from the edge.
+    void keepFontRowInside();
+    static constexpr int fontRowMargin = 10;
 
     // The windows the menu shows, set by start-up as it creates them.
     QPointer<jov::TaskWindow> authors;
@@ -62,14 +68,16 @@ public:
     QPointer<jov::TaskWindow> jov_import_dbf;
     QPointer<jov::TaskWindow> v_jov_idx_query_g;
 
-    // Runs while the main window closes, before the program ends: start-up closes every window's
-    // datasets here, so that a failed write can still be reported.
-    std::function<void()> onClosing;
+    // Runs when the main window is asked to close, before anything is closed: start-up writes every
+    // pending change here and closes the datasets. False keeps the program running, with every
+    // window as it was: the close is refused.
+    std::function<bool()> onClosing;
 
     // The font name and size last chosen, as the save writes them.
     QString font_app;
     QString font_size;
-    // The font dialog's font: Arial 15 pixels high at first, then the last confirmed choice.
+    // The font the font dialog opens on: the font the program uses, as loaded at creation, then
+    // the last confirmed choice.
     QFont FontDialog;
 
     QMenuBar* MainMenu = nullptr;

@@ -3,12 +3,13 @@
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
 #include "app/jov_application.h"
-#include "shell/desktop.h"
 #include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
+#include "shell/desktop.h"
+#include "shell/pending_writes.h"
 
 #include <QIcon>
 
@@ -38,13 +39,61 @@ Windows::Windows() {
     JOV_menu->jov_about = jov_about;
     JOV_menu->jov_import_dbf = jov_import_dbf;
     JOV_menu->v_jov_idx_query_g = v_jov_idx_query_g;
-    JOV_menu->onClosing = [this] { closeDatasets(); };
+    JOV_menu->onClosing = [this] { return endProgram(); };
 }
 
 Windows::~Windows() {
     JOV_menu->onClosing = nullptr;
     while (!windows_.empty())
         windows_.pop_back();
+}
+
+namespace {
+
+// The one question when changes cannot be written at the end: each dataset, its number of
+// changes and the first line of the reason.
+QString unwrittenQuestion(const std::vector<UnwrittenChanges>& left) {
+    QString text = QStringLiteral("These changes could not be written to the database file:\n");
+    for (const UnwrittenChanges& u : left) {
+        std::string reason = u.reason.substr(0, u.reason.find('\n'));
+        if (reason.starts_with(u.dataset + ": "))
+            reason.erase(0, u.dataset.size() + 2);
+        text += QStringLiteral("\n%1: %2 %3 (%4)")
+                    .arg(QString::fromStdString(u.dataset))
+                    .arg(u.count)
+                    .arg(u.count == 1 ? QStringLiteral("change") : QStringLiteral("changes"))
+                    .arg(QString::fromStdString(reason));
+    }
+    text += QStringLiteral("\n\nRetry the writes, end the program and lose these changes, or go back to the program "
+                           "with every window as it was?");
+    return text;
+}
+
+enum Answer { Retry, EndAndLose, Back };
+
+} // namespace
+
+bool Windows::endProgram() {
+    if (datasetsClosed_)
+        return true;
+    for (;;) {
+        const std::vector<UnwrittenChanges> left = writeAllPendingChanges();
+        if (left.empty())
+            break;
+        const int answer = Desktop::current().choose(
+            unwrittenQuestion(left),
+            {QStringLiteral("&Retry"), QStringLiteral("&End and lose them"), QStringLiteral("&Back to the program")},
+            Back);
+        if (answer == Retry)
+            continue;
+        if (answer == EndAndLose) {
+            dropAllPendingChanges();
+            break;
+        }
+        return false;
+    }
+    closeDatasets();
+    return true;
 }
 
 void Windows::closeDatasets() {

@@ -30,9 +30,16 @@ public:
     Windows(const Windows&) = delete;
     Windows& operator=(const Windows&) = delete;
 
+    // The end of the program, asked for by closing the main window, before anything is closed:
+    // writes every window's pending changes (posting a modified edit in progress first). When some
+    // cannot be written, asks once, naming each dataset and its number of changes: retry, end and
+    // lose them, or go back to the program. Then closes the datasets. Returns false when the user
+    // went back: every window and dataset stays as it was.
+    bool endProgram();
+
     // Closes the datasets of every window, in the reverse order of creation, each window's in a
-    // try of its own; a failed write is shown by the default error report. Runs once, while the
-    // main window closes; later calls do nothing.
+    // try of its own; a failed write is shown by the default error report. Runs once, when the
+    // program ends; later calls do nothing.
     void closeDatasets();
 
     TJOV_menu* JOV_menu = nullptr;

@@ -69,6 +69,9 @@ public:
     virtual DatasetState state() const = 0;
 
     // Navigation over the rows in memory. With no rows, recNo() is -1 and bof() and eof() are true.
+    // Moving (first, prior, next, last, setRecNo) and insert first leave an edit in progress: a
+    // modified edit buffer is posted, an unmodified one cancelled, and an unmodified insert's row
+    // goes. The dataset alone does this; controls move it and rely on it.
     virtual void first() = 0;
     virtual void prior() = 0;
     virtual void next() = 0;
@@ -77,7 +80,9 @@ public:
     virtual bool eof() const = 0;
     virtual int recordCount() const = 0;
     virtual int recNo() const = 0;         // 0-based index of the current row, -1 when there is none
-    virtual void setRecNo(int row) = 0;    // makes row current (posts nothing; a grid click)
+    // Makes row current (a grid click). The row is counted as the rows stood when it was called,
+    // so a row below an unmodified insert that goes is still the row meant.
+    virtual void setRecNo(int row) = 0;
 
     virtual int fieldCount() const = 0;
     virtual const Field& field(int index) const = 0;

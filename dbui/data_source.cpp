@@ -54,22 +54,6 @@ bool DataSource::beginUserEdit() {
     return editing();
 }
 
-void DataSource::checkBrowseMode() {
-    if (!editing())
-        return;
-    if (dataset_->modified())
-        dataset_->post();
-    else
-        dataset_->cancel();
-}
-
-bool DataSource::cancelUserEdit() {
-    if (!editing())
-        return false;
-    dataset_->cancel();
-    return true;
-}
-
 void DataSource::redisplay() {
     emit datasetChanged(DatasetEvent::RowsChanged, -1);
 }
@@ -101,34 +85,43 @@ FieldLink::FieldLink(QObject* context, std::function<void()> refresh)
     : context_(context), refresh_(std::move(refresh)) {}
 
 void FieldLink::setSource(DataSource* source) {
-    if (source == source_)
+    if (source == subscription_.source())
         return;
-    QObject::disconnect(connection_);
-    source_ = source;
-    if (source)
-        connection_ = QObject::connect(source, &DataSource::datasetChanged, context_,
-                                       [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
+    subscription_.bind(source, context_, [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
+    before_.reset();
     refresh_();
 }
 
 void FieldLink::setFieldName(const QString& name) {
     fieldName_ = name;
+    before_.reset();
     refresh_();
 }
 
 void FieldLink::onDatasetChanged(DatasetEvent event, int field) {
     if (writing_)
         return;
+    if (!source() || !source()->editing() || event == DatasetEvent::Scrolled || event == DatasetEvent::Opened ||
+        event == DatasetEvent::Closed)
+        before_.reset();
     if (event == DatasetEvent::ValueChanged && field != fieldIndex())
         return;
     refresh_();
 }
 
 void FieldLink::writeFromUser(const QString& text) {
+    write([&text](Dataset& ds, int field) { ds.setText(field, text.toStdString()); });
+}
+
+void FieldLink::writeValue(Value value) {
+    write([&value](Dataset& ds, int field) { ds.setValue(field, std::move(value)); });
+}
+
+void FieldLink::write(const std::function<void(Dataset&, int)>& set) {
     bool written = false;
     writing_ = true;
     try {
-        written = write(text);
+        written = tryWrite(set);
     } catch (...) {
         writing_ = false;
         refresh_();
@@ -139,42 +132,63 @@ void FieldLink::writeFromUser(const QString& text) {
         refresh_();
 }
 
-bool FieldLink::cancelOnEscape(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier || !source_ || !source_->editing())
+bool FieldLink::undoOnEscape(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier || !before_ || !source() ||
+        !source()->editing())
         return false;
-    guarded([this] { source_->cancelUserEdit(); })();
+    Value before = std::move(*before_);
+    before_.reset();
+    guarded([this, &before] {
+        Dataset* ds = source()->dataset();
+        int f = ds->fieldIndex(fieldName_.toStdString());
+        if (f < 0)
+            return;
+        ds->setValue(f, std::move(before));
+        if (ds->state() == DatasetState::Edit && !ds->modified())
+            ds->cancel();
+    })();
     refresh_();
     event->accept();
     return true;
 }
 
-int FieldLink::fieldIndex() const {
-    if (!source_ || !source_->active() || fieldName_.isEmpty())
-        return -1;
-    return source_->dataset()->fieldIndex(fieldName_.toStdString());
+bool FieldLink::bound() const {
+    return source() && source()->active() && !fieldName_.isEmpty();
 }
 
-QString FieldLink::text() const {
+int FieldLink::fieldIndex() const {
+    if (!bound())
+        return -1;
+    return source()->dataset()->fieldIndex(fieldName_.toStdString());
+}
+
+Value FieldLink::value() const {
     int f = fieldIndex();
     if (f < 0)
         return {};
-    Dataset* ds = source_->dataset();
+    Dataset* ds = source()->dataset();
     int row = ds->recNo();
     if (row < 0)
         return {};
-    return QString::fromStdString(displayText(ds->value(row, f)));
+    return ds->value(row, f);
 }
 
-bool FieldLink::write(const QString& text) {
-    if (!source_ || !source_->active())
+QString FieldLink::text() const {
+    return QString::fromStdString(displayText(value()));
+}
+
+bool FieldLink::tryWrite(const std::function<void(Dataset&, int)>& set) {
+    if (!bound())
         return false;
-    Dataset* ds = source_->dataset();
+    Dataset* ds = source()->dataset();
     int f = ds->fieldIndex(fieldName_.toStdString());
     if (f < 0)
         throw std::runtime_error(ds->name() + ": Field '" + fieldName_.toStdString() + "' not found");
-    if (!source_->beginUserEdit())
+    if (!source()->beginUserEdit())
         return false;
-    ds->setText(f, text.toStdString());
+    if (!before_)
+        before_ = ds->value(ds->recNo(), f);
+    set(*ds, f);
     return true;
 }
 

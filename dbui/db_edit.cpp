@@ -7,7 +7,7 @@
 
 namespace jov {
 
-DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent), link_(this, [this] { refresh(); }) {
+DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent), FieldBinding(this, [this] { refresh(); }) {
     // QLineEdit cuts its text at 32,767 characters unless told otherwise.
     setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textEdited, this, guarded([this](const QString& text) { link_.writeFromUser(text); }));
@@ -25,7 +25,7 @@ void DBEdit::refresh() {
 }
 
 void DBEdit::keyPressEvent(QKeyEvent* event) {
-    if (!link_.cancelOnEscape(event))
+    if (!link_.undoOnEscape(event))
         QLineEdit::keyPressEvent(event);
 }
 

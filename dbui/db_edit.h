@@ -10,16 +10,10 @@
 
 namespace jov {
 
-class DBEdit : public QLineEdit {
+class DBEdit : public QLineEdit, public FieldBinding {
     Q_OBJECT
 public:
     explicit DBEdit(QWidget* parent = nullptr);
-
-    DataSource* dataSource() const { return link_.source(); }
-    void setDataSource(DataSource* source) { link_.setSource(source); }
-    QString dataField() const { return link_.fieldName(); }
-    // Field names are matched without regard to case.
-    void setDataField(const QString& name) { link_.setFieldName(name); }
 
     // Read-only also over an open dataset: the field is shown and can be copied, never changed.
     void setDataReadOnly(bool on) {
@@ -31,11 +25,8 @@ public:
     void refresh();
 
 protected:
-    // Escape cancels the dataset's edit in progress, as the navigator's cancel does.
+    // Escape puts back this control's field as it was before the user typed into it.
     void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    FieldLink link_;
 };
 
 } // namespace jov

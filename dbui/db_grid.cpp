@@ -2,6 +2,7 @@
 
 #include "shell/desktop.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <algorithm>
@@ -11,15 +12,11 @@ namespace jov {
 DBGridModel::DBGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 Dataset* DBGridModel::dataset() const {
-    return source_ && source_->active() ? source_->dataset() : nullptr;
+    return dataSource() && dataSource()->active() ? dataSource()->dataset() : nullptr;
 }
 
 void DBGridModel::setDataSource(DataSource* source) {
-    disconnect(connection_);
-    source_ = source;
-    if (source)
-        connection_ = connect(source, &DataSource::datasetChanged, this,
-                              [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
+    subscription_.bind(source, this, [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
     resetAll();
 }
 
@@ -112,11 +109,11 @@ bool DBGridModel::setData(const QModelIndex& index, const QVariant& value, int r
     bool done = false;
     guarded([&] {
         Dataset* ds = dataset();
-        if (index.row() != ds->recNo()) {
-            source_->checkBrowseMode();
+        // Moving posts or cancels the edit in progress; the dataset does both, and counts the
+        // rows as the grid showed them when an unmodified insert goes.
+        if (index.row() != ds->recNo())
             ds->setRecNo(index.row());
-        }
-        if (!source_->beginUserEdit())
+        if (!dataSource()->beginUserEdit())
             return;
         ds->setText(fieldOf_[index.column()], value.toString().toStdString());
         done = true;
@@ -131,7 +128,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(thi
     setWordWrap(false);
     // Every row is one line high: the view never has to measure 200,000 rows.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    fitRowsToFont();
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     setReadOnly(false);
@@ -144,13 +141,11 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(thi
 }
 
 void DBGrid::setDataSource(DataSource* source) {
-    disconnect(connection_);
     model_->setDataSource(source);
-    if (source)
-        connection_ = connect(source, &DataSource::datasetChanged, this, [this](DatasetEvent event, int) {
-            if (event == DatasetEvent::Scrolled || event == DatasetEvent::StateChanged)
-                followDataset();
-        });
+    subscription_.bind(source, this, [this](DatasetEvent event, int) {
+        if (event == DatasetEvent::Scrolled || event == DatasetEvent::StateChanged)
+            followDataset();
+    });
 }
 
 void DBGrid::setReadOnly(bool on) {
@@ -178,13 +173,37 @@ void DBGrid::followDataset() {
     following_ = true;
     if (row < 0 || row >= model_->rowCount()) {
         selectionModel()->clear();
-    } else if (currentIndex().row() != row) {
+    } else if (currentIndex().row() != row || !selectsOnly(row)) {
         int col = currentIndex().isValid() ? currentIndex().column() : 0;
         QModelIndex idx = model_->index(row, col);
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(idx);
     }
     following_ = false;
+}
+
+void DBGrid::fitRowsToFont() {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+void DBGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    // A window applies the user's font when it is shown, after its grid was made.
+    if (event->type() == QEvent::FontChange)
+        fitRowsToFont();
+}
+
+bool DBGrid::selectsOnly(int row) const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.size() == 1 && rows.front().row() == row;
+}
+
+void DBGrid::mousePressEvent(QMouseEvent* event) {
+    QTableView::mousePressEvent(event);
+    // A click that took away an unmodified insert moved the rows below it up by one, after the
+    // view had taken the row under the mouse; the view then selects what is under the mouse now,
+    // one row further down than the row that became current.
+    followDataset();
 }
 
 void DBGrid::onCurrentRowChanged(const QModelIndex& current) {
@@ -194,7 +213,6 @@ void DBGrid::onCurrentRowChanged(const QModelIndex& current) {
     if (!src || !src->active() || src->dataset()->recNo() == current.row())
         return;
     try {
-        src->checkBrowseMode();
         src->dataset()->setRecNo(current.row());
     } catch (...) {
         // The row the dataset stayed on is the row the grid shows.

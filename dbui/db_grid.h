@@ -26,7 +26,7 @@ class DBGridModel : public QAbstractTableModel {
 public:
     explicit DBGridModel(QObject* parent = nullptr);
 
-    DataSource* dataSource() const { return source_; }
+    DataSource* dataSource() const { return subscription_.source(); }
     void setDataSource(DataSource* source);
 
     // No columns: one column per field of the dataset, titled with its name and as wide as the title.
@@ -54,8 +54,7 @@ private:
     void onDatasetChanged(DatasetEvent event, int field);
     void resetAll();
 
-    QPointer<DataSource> source_;
-    QMetaObject::Connection connection_;
+    SourceSubscription subscription_;
     std::vector<DBGridColumn> columns_;
     std::vector<DBGridColumn> shown_;
     std::vector<int> fieldOf_; // dataset field index of each shown column, -1 when absent
@@ -80,13 +79,19 @@ public:
 
     DBGridModel* gridModel() const { return model_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
+    void fitRowsToFont();
+    bool selectsOnly(int row) const;
     void applyColumnWidths();
     void followDataset();
     void onCurrentRowChanged(const QModelIndex& current);
 
     DBGridModel* model_;
-    QMetaObject::Connection connection_;
+    SourceSubscription subscription_; // the current row, which the model does not follow
     bool following_ = false;
 };
 

@@ -3,6 +3,8 @@
 #include "shell/desktop.h"
 
 #include <QAbstractListModel>
+#include <QCoreApplication>
+#include <QProxyStyle>
 #include <functional>
 
 namespace jov {
@@ -14,19 +16,15 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     std::function<void()> afterReset;
-    QPointer<DataSource> source;
+    SourceSubscription subscription;
     QString keyField;
     QString listField;
-    QMetaObject::Connection connection;
 
-    Dataset* dataset() const { return source && source->active() ? source->dataset() : nullptr; }
+    DataSource* source() const { return subscription.source(); }
+    Dataset* dataset() const { return source() && source()->active() ? source()->dataset() : nullptr; }
 
     void setSource(DataSource* s) {
-        disconnect(connection);
-        source = s;
-        if (s)
-            connection = connect(s, &DataSource::datasetChanged, this,
-                                 [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
+        subscription.bind(s, this, [this](DatasetEvent event, int field) { onDatasetChanged(event, field); });
         reset();
     }
 
@@ -90,40 +88,43 @@ bool sameKey(const Value& a, const Value& b) {
     return displayText(a) == displayText(b);
 }
 
+// Styles that open the list over the current entry ignore the number of visible entries; this one
+// drops it below the box. A style sheet would do the same, but a widget with a style sheet of its
+// own no longer takes its window's font. One style serves every box; the application owns it.
+class ListBelowStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* listBelowStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new ListBelowStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
 } // namespace
 
-DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent), model_(new LookupListModel(this)) {
+DBLookupComboBox::DBLookupComboBox(QWidget* parent)
+    : QComboBox(parent), FieldBinding(this, [this] { followData(); }), model_(new LookupListModel(this)) {
     setModel(model_);
     setMaxVisibleItems(12);
-    // Styles that open the list over the current entry ignore the number of visible entries.
-    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    setStyle(listBelowStyle());
     model_->afterReset = [this] { onListReset(); };
     connect(this, &QComboBox::activated, this, guarded([this](int row) { onUserChoice(row); }));
     select(-1);
 }
 
-void DBLookupComboBox::setDataSource(DataSource* source) {
-    disconnect(dataConnection_);
-    data_ = source;
-    if (source)
-        dataConnection_ = connect(source, &DataSource::datasetChanged, this, [this](DatasetEvent event, int field) {
-            if (writing_)
-                return;
-            if (event == DatasetEvent::ValueChanged && data_ && data_->active() &&
-                field != data_->dataset()->fieldIndex(dataField_.toStdString()))
-                return;
-            followData();
-        });
-    followData();
-}
-
-void DBLookupComboBox::setDataField(const QString& name) {
-    dataField_ = name;
-    followData();
-}
-
 DataSource* DBLookupComboBox::listSource() const {
-    return model_->source;
+    return model_->source();
 }
 
 void DBLookupComboBox::setListSource(DataSource* source) {
@@ -185,22 +186,15 @@ void DBLookupComboBox::select(int row) {
 }
 
 void DBLookupComboBox::followData() {
-    Value key;
-    if (data_ && data_->active()) {
-        Dataset* ds = data_->dataset();
-        int f = ds->fieldIndex(dataField_.toStdString());
-        if (f >= 0 && ds->recNo() >= 0)
-            key = ds->value(ds->recNo(), f);
-    }
-    heldKey_ = key;
+    heldKey_ = link_.value();
     setPlaceholderText({});
-    select(findKey(key));
+    select(findKey(heldKey_));
 }
 
 void DBLookupComboBox::onListReset() {
     // Reading the entries afresh drops the selection; take it up again from the data field, or,
     // with the data source closed (criteria entry), from the entry chosen last.
-    if (data_ && data_->active())
+    if (link_.bound())
         followData();
     else
         select(findKey(heldKey_));
@@ -210,27 +204,9 @@ void DBLookupComboBox::onUserChoice(int row) {
     Value key = model_->key(row);
     heldKey_ = key;
     setPlaceholderText({});
-    if (data_ && data_->active() && !dataField_.isEmpty()) {
-        Dataset* ds = data_->dataset();
-        bool written = false;
-        writing_ = true;
-        try {
-            int f = ds->fieldIndex(dataField_.toStdString());
-            if (f < 0)
-                throw std::runtime_error(ds->name() + ": Field '" + dataField_.toStdString() + "' not found");
-            if (data_->beginUserEdit()) {
-                ds->setValue(f, key);
-                written = true;
-            }
-        } catch (...) {
-            writing_ = false;
-            followData();
-            throw;
-        }
-        writing_ = false;
-        if (!written)
-            followData();
-    }
+    // With the data source closed (criteria entry) the box is a plain choice that writes nothing.
+    if (link_.bound())
+        link_.writeValue(std::move(key));
     emit editingDone();
 }
 

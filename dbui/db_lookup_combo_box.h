@@ -13,15 +13,10 @@ namespace jov {
 
 class LookupListModel;
 
-class DBLookupComboBox : public QComboBox {
+class DBLookupComboBox : public QComboBox, public FieldBinding {
     Q_OBJECT
 public:
     explicit DBLookupComboBox(QWidget* parent = nullptr);
-
-    DataSource* dataSource() const { return data_; }
-    void setDataSource(DataSource* source);
-    QString dataField() const { return dataField_; }
-    void setDataField(const QString& name);
 
     DataSource* listSource() const;
     void setListSource(DataSource* source);
@@ -55,12 +50,8 @@ private:
     void onListReset();
     void onUserChoice(int row);
 
-    QPointer<DataSource> data_;
-    QString dataField_;
-    QMetaObject::Connection dataConnection_;
     LookupListModel* model_;
     Value heldKey_; // the key chosen last, to select again when the list is read afresh
-    bool writing_ = false;
 };
 
 } // namespace jov

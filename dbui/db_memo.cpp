@@ -3,10 +3,11 @@
 #include "shell/desktop.h"
 
 #include <QKeyEvent>
+#include <QTextDocument>
 
 namespace jov {
 
-DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent), link_(this, [this] { refresh(); }) {
+DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent), FieldBinding(this, [this] { refresh(); }) {
     connect(this, &QPlainTextEdit::textChanged, this, guarded([this] { onTextChanged(); }));
     refresh();
 }
@@ -16,32 +17,26 @@ void DBMemo::refresh() {
     // A read-only editor lets only the mouse select; the keyboard may select and copy too.
     if (isReadOnly())
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Loading the editor moves its cursor: only a field that differs from what the editor holds
+    // is loaded, not the one the user is typing into.
     QString t = link_.text();
-    crlf_ = t.contains(QLatin1String("\r\n"));
-    // The editor turns CR LF into LF; compared so, a field with CR LF line breaks is not loaded
-    // again at every event (which would move the cursor while the user types).
-    if (crlf_)
-        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (t != toPlainText()) {
+    if (t != text_.stored()) {
         // textChanged fires for a text we load too; only the user's changes go to the dataset.
         loading_ = true;
-        setPlainText(t);
+        setPlainText(text_.load(t));
         loading_ = false;
     }
 }
 
 void DBMemo::keyPressEvent(QKeyEvent* event) {
-    if (!link_.cancelOnEscape(event))
+    if (!link_.undoOnEscape(event))
         QPlainTextEdit::keyPressEvent(event);
 }
 
 void DBMemo::onTextChanged() {
     if (loading_)
         return;
-    QString t = toPlainText();
-    if (crlf_)
-        t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    link_.writeFromUser(t);
+    link_.writeFromUser(text_.update(document()->toRawText(), textCursor().position()));
 }
 
 } // namespace jov

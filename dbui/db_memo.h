@@ -3,22 +3,21 @@
 // does (full text, auto edit, empty and read-only over a closed dataset).
 
 #include "dbui/data_source.h"
+#include "dbui/plain_text.h"
 
 #include <QPlainTextEdit>
 
 namespace jov {
 
-class DBMemo : public QPlainTextEdit {
+class DBMemo : public QPlainTextEdit, public FieldBinding {
     Q_OBJECT
 public:
     explicit DBMemo(QWidget* parent = nullptr);
 
-    DataSource* dataSource() const { return link_.source(); }
-    void setDataSource(DataSource* source) { link_.setSource(source); }
-    QString dataField() const { return link_.fieldName(); }
-    void setDataField(const QString& name) { link_.setFieldName(name); }
-
-    QString text() const { return toPlainText(); }
+    // The text as the field would hold it: every character, and each line break as the field
+    // had it (toPlainText() shows them, but turns no-break spaces into blanks and every break
+    // into a LF).
+    QString text() const { return text_.stored(); }
     // Read-only also over an open dataset: the field is shown and can be copied, never changed.
     void setDataReadOnly(bool on) {
         link_.setReadOnly(on);
@@ -27,17 +26,14 @@ public:
     void refresh();
 
 protected:
-    // Escape cancels the dataset's edit in progress, as the navigator's cancel does.
+    // Escape puts back this control's field as it was before the user typed into it.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void onTextChanged();
 
-    FieldLink link_;
     bool loading_ = false;
-    // The field's text breaks its lines with CR LF; the editor holds LF only, so what the user
-    // types is written back with the field's own line breaks.
-    bool crlf_ = false;
+    EditorText text_;
 };
 
 } // namespace jov

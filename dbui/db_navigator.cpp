@@ -55,10 +55,7 @@ QToolButton* DBNavigator::button(Button b) const {
 }
 
 void DBNavigator::setDataSource(DataSource* source) {
-    disconnect(connection_);
-    source_ = source;
-    if (source)
-        connection_ = connect(source, &DataSource::datasetChanged, this, [this] { updateButtons(); });
+    subscription_.bind(source, this, [this] { updateButtons(); });
     updateButtons();
 }
 
@@ -69,8 +66,8 @@ void DBNavigator::setVisibleButtons(Buttons buttons) {
 }
 
 void DBNavigator::updateButtons() {
-    bool active = source_ && source_->active();
-    Dataset* ds = active ? source_->dataset() : nullptr;
+    bool active = dataSource() && dataSource()->active();
+    Dataset* ds = active ? dataSource()->dataset() : nullptr;
     int row = ds ? ds->recNo() : -1;
     int count = ds ? ds->recordCount() : 0;
     auto state = active ? ds->state() : DatasetState::Inactive;
@@ -98,26 +95,21 @@ void DBNavigator::click(Button b) {
 }
 
 void DBNavigator::doAction(Button b) {
-    Dataset* ds = source_->dataset();
+    Dataset* ds = dataSource()->dataset();
     switch (b) {
     case First:
-        source_->checkBrowseMode();
         ds->first();
         break;
     case Prior:
-        source_->checkBrowseMode();
         ds->prior();
         break;
     case Next:
-        source_->checkBrowseMode();
         ds->next();
         break;
     case Last:
-        source_->checkBrowseMode();
         ds->last();
         break;
     case Insert:
-        source_->checkBrowseMode();
         ds->insert();
         break;
     case Delete:
@@ -142,9 +134,9 @@ void DBNavigator::doAction(Button b) {
         ds->cancel();
         break;
     case Refresh:
-        if (source_->editing())
+        if (dataSource()->editing())
             ds->post();
-        source_->redisplay();
+        dataSource()->redisplay();
         break;
     }
 }

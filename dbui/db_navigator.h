@@ -35,7 +35,7 @@ public:
 
     explicit DBNavigator(QWidget* parent = nullptr);
 
-    DataSource* dataSource() const { return source_; }
+    DataSource* dataSource() const { return subscription_.source(); }
     void setDataSource(DataSource* source);
 
     // All ten are visible unless set otherwise.
@@ -59,8 +59,7 @@ private:
     void doAction(Button b);
     void updateButtons();
 
-    QPointer<DataSource> source_;
-    QMetaObject::Connection connection_;
+    SourceSubscription subscription_;
     std::array<QToolButton*, 10> buttons_{};
     Buttons visible_ = allButtons();
 };

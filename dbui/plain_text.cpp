@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <algorithm>
 
 namespace jov {
 
@@ -11,6 +12,83 @@ QString plainText(const QPlainTextEdit* editor) {
     // line feeds of the text that was set or typed.
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return text;
+}
+
+namespace {
+
+// The characters that the editor, given them in a text, turns into a break between two of its
+// lines (a CR followed by a LF is one break). The frame marks are Qt's own.
+bool breaksLine(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator ||
+           c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+}
+
+int separators(const QString& text, qsizetype from, qsizetype to) {
+    return int(std::count(text.begin() + from, text.begin() + to, QChar(QChar::ParagraphSeparator)));
+}
+
+} // namespace
+
+QString EditorText::load(const QString& stored) {
+    stored_ = stored;
+    raw_.clear();
+    raw_.reserve(stored.size());
+    breaks_.clear();
+    bool crlf = false, cr = false, lf = false;
+    QString shown;
+    shown.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        QChar c = stored[i];
+        if (!breaksLine(c)) {
+            shown += c;
+            raw_ += c;
+            continue;
+        }
+        if (c == QLatin1Char('\r') && i + 1 < stored.size() && stored[i + 1] == QLatin1Char('\n')) {
+            breaks_.push_back(QStringLiteral("\r\n"));
+            crlf = true;
+            ++i;
+        } else {
+            breaks_.push_back(QString(c));
+            cr = cr || c == QLatin1Char('\r');
+            lf = lf || c == QLatin1Char('\n');
+        }
+        shown += QLatin1Char('\n');
+        raw_ += QChar::ParagraphSeparator;
+    }
+    added_ = crlf ? QStringLiteral("\r\n") : cr && !lf ? QStringLiteral("\r") : QStringLiteral("\n");
+    return shown;
+}
+
+const QString& EditorText::update(const QString& raw, int cursor) {
+    // The change is what lies between the longest common beginning and end of the old and the new
+    // text; its end is taken no further right than the cursor.
+    const qsizetype n = raw_.size(), m = raw.size(), shorter = std::min(n, m);
+    qsizetype tail = 0;
+    while (tail < shorter && raw_[n - 1 - tail] == raw[m - 1 - tail])
+        ++tail;
+    tail = std::min(tail, std::max<qsizetype>(0, m - std::clamp<qsizetype>(cursor, 0, m)));
+    qsizetype head = 0;
+    while (head < shorter - tail && raw_[head] == raw[head])
+        ++head;
+
+    const int before = separators(raw_, 0, head), after = separators(raw_, n - tail, n);
+    std::vector<QString> breaks(breaks_.begin(), breaks_.begin() + before);
+    breaks.insert(breaks.end(), separators(raw, head, m - tail), added_);
+    breaks.insert(breaks.end(), breaks_.end() - after, breaks_.end());
+    breaks_ = std::move(breaks);
+    raw_ = raw;
+
+    stored_.clear();
+    stored_.reserve(raw.size());
+    std::size_t next = 0;
+    for (QChar c : raw) {
+        if (c == QChar::ParagraphSeparator && next < breaks_.size())
+            stored_ += breaks_[next++];
+        else
+            stored_ += c;
+    }
+    return stored_;
 }
 
 } // namespace jov

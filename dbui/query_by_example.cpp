@@ -10,15 +10,16 @@ namespace jov {
 QueryByExample::QueryByExample(std::vector<Pair> pairs, int criteriaHeight)
     : pairs_(std::move(pairs)), criteriaHeight_(criteriaHeight) {}
 
-void QueryByExample::add(QWidget* dataBound, QWidget* criteria, bool takesHeight) {
-    pairs_.push_back({dataBound, criteria, takesHeight});
+void QueryByExample::add(QWidget* dataBound, QWidget* criteria, bool takesHeight, bool keepsOwnHeight) {
+    pairs_.push_back({dataBound, criteria, takesHeight, keepsOwnHeight});
 }
 
 void QueryByExample::enter() {
     for (const Pair& p : pairs_) {
         p.dataBound->hide();
         const QRect g = p.dataBound->geometry();
-        p.criteria->setGeometry(g.x(), g.y(), g.width(), p.takesHeight ? g.height() : criteriaHeight_);
+        const int height = p.takesHeight ? g.height() : p.keepsOwnHeight ? p.criteria->height() : criteriaHeight_;
+        p.criteria->setGeometry(g.x(), g.y(), g.width(), height);
         if (auto* e = qobject_cast<QLineEdit*>(p.criteria))
             e->clear();
         else if (auto* m = qobject_cast<QPlainTextEdit*>(p.criteria))

@@ -14,17 +14,18 @@ class QueryByExample {
 public:
     struct Pair {
         QWidget* dataBound;
-        QWidget* criteria;     // a QLineEdit or a QPlainTextEdit
-        bool takesHeight;      // the criteria control takes the data-bound control's height too
+        QWidget* criteria;           // a QLineEdit or a QPlainTextEdit
+        bool takesHeight;            // the criteria control takes the data-bound control's height too
+        bool keepsOwnHeight = false; // the criteria control keeps the height it was given
     };
 
     explicit QueryByExample(std::vector<Pair> pairs = {}, int criteriaHeight = 28);
-    void add(QWidget* dataBound, QWidget* criteria, bool takesHeight);
+    void add(QWidget* dataBound, QWidget* criteria, bool takesHeight, bool keepsOwnHeight = false);
     const std::vector<Pair>& pairs() const { return pairs_; }
 
     // Criteria entry: every criteria control is emptied and put over its data-bound control (its
-    // left, top and width, and its height when it takes the height, else criteriaHeight), and the
-    // data-bound controls are hidden.
+    // left, top and width, and its height when it takes the height, its own when it keeps it, else
+    // criteriaHeight), and the data-bound controls are hidden.
     void enter();
     // Criteria entry again after a query that found nothing or failed: the criteria keep their texts.
     void showCriteria();

@@ -1,44 +1,56 @@
 #include "maintain/frm_authors.h"
 
-#include "db/db_path.h"
+#include "dbui/db_edit.h"
+#include "dbui/db_memo.h"
 #include "shell/desktop.h"
 
-#include <QPushButton>
-
-Tauthors::Tauthors(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("authors"), mainWindow) {
-    setWindowTitle(QStringLiteral("Authors  (maintenance)"));
-    setFixedSize(815, 315);
-
-    Sqlite3DS_authors.setTableName("authors");
-    Sqlite3DS_authors.setKeyField("pk_authors");
-    Sqlite3DS_authors.setAutoKey(true);
-    Sqlite3DS_authors.setSaveOnClose(true);
-
-    Btn_Close = makeCloseButton(104, 33, [this] { Btn_CloseClick(); });
+const jov::CodeTableForm& Tauthors::authorsForm() {
+    using C = jov::CodeTableForm::Control;
+    static const jov::CodeTableForm form{
+        .instance = "authors",
+        .caption = "Authors  (maintenance)",
+        .sizeable = false,
+        .designClient = {815, 315},
+        .table = "authors",
+        .dataset = "Sqlite3DS_authors",
+        .dataSource = "DS_authors",
+        .navigator = "DBN_authors",
+        .keyColumn = "pk_authors",
+        .keyLabel = "L_pk_author",
+        .keyLabelText = "Author code:",
+        .keyEdit = "DBE_pk_authors",
+        .keyCriteria = "E_pk_authors",
+        .keyField = "Author code",
+        .nameColumn = "author_name",
+        .nameLabelText = "Author name:",
+        .nameMemo = "DBM_author_name",
+        .nameCriteria = "M_author_name",
+        .orderBy = " order by pk_authors",
+        .placementWidth = 0,
+        .topOffset = 50,
+        .labelLeft = 14,
+        .keyLabelSize = {92, 21},
+        .nameLabelSize = {97, 21},
+        .notesLabelSize = {47, 21},
+        .controlLeft = 112,
+        .notesHeight = 77,
+        .buttonTop = 156,
+        .navigatorLeft = 112,
+        .entQryLeft = 487,
+        .execQryLeft = 607,
+        .tabOrder = {C::Key, C::Name, C::Notes, C::Navigator, C::EntQry, C::ExecQry, C::KeyCriteria, C::NameCriteria,
+                     C::NotesCriteria, C::Close},
+    };
+    return form;
 }
 
-Tauthors::~Tauthors() = default;
-
-void Tauthors::FormCreate() {
-    offerSystemMenuAndMinimizeOnly();
-    Sqlite3DS_authors.close();
-    Sqlite3DS_authors.setFileName(jov::databasePath());
-    Sqlite3DS_authors.setTableName("authors");
-    Sqlite3DS_authors.open();
+Tauthors::Tauthors(QWidget* mainWindow) : jov::CodeTableWindow(authorsForm(), mainWindow) {
+    connect(DBN_authors, &jov::DBNavigator::buttonClicked, this,
+            jov::guarded([this](jov::DBNavigator::Button b) { DBN_authorsClick(b); }));
+    connect(DBM_notes, &QPlainTextEdit::textChanged, this, jov::guarded([this] { DBM_notesChange(); }));
+    connect(DBE_pk_authors, &QLineEdit::textChanged, this, jov::guarded([this] { DBE_pk_authorsChange(); }));
 }
 
-void Tauthors::FormShow() {
-    const QRect main = jov::mainWindowBounds();
-    placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 50);
-    setFixedSize(815, 275);
-    Btn_Close->move(jov::half(width()) - jov::half(Btn_Close->width()), height() - 50);
-    LoadDefaultValues();
-}
-
-void Tauthors::closeDatasets() {
-    jov::closeDatasetAtEnd(Sqlite3DS_authors);
-}
-
-void Tauthors::Btn_CloseClick() {
-    hide();
+Tauthors::~Tauthors() {
+    detachControls();
 }

@@ -1,47 +1,52 @@
 #include "maintain/frm_subjects.h"
 
-#include "db/db_path.h"
 #include "shell/desktop.h"
 
-#include <QPushButton>
-
-Tsubjects::Tsubjects(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("subjects"), mainWindow) {
-    setWindowTitle(QStringLiteral("Subjects  (maintenance)"));
-    resize(815, 324);
-
-    Sqlite3DS_subjects.setTableName("subjects");
-    Sqlite3DS_subjects.setKeyField("pk_subjects");
-    Sqlite3DS_subjects.setAutoKey(true);
-    Sqlite3DS_subjects.setSaveOnClose(true);
-
-    Btn_Close = makeCloseButton(104, 33, [this] { Btn_CloseClick(); });
+const jov::CodeTableForm& Tsubjects::subjectsForm() {
+    using C = jov::CodeTableForm::Control;
+    static const jov::CodeTableForm form{
+        .instance = "subjects",
+        .caption = "Subjects  (maintenance)",
+        .sizeable = true,
+        .designClient = {815, 324},
+        .table = "subjects",
+        .dataset = "Sqlite3DS_subjects",
+        .dataSource = "DS_subjects",
+        .navigator = "DBN_subjects",
+        .keyColumn = "pk_subjects",
+        .keyLabel = "L_pk_subjects",
+        .keyLabelText = "Subject code:",
+        .keyEdit = "DBE_pk_subjects",
+        .keyCriteria = "E_pk_subjects",
+        .keyField = "Subject code",
+        .nameColumn = "subject",
+        .nameLabelText = "Subject:",
+        .nameMemo = "DBM_subject",
+        .nameCriteria = "M_subject",
+        .orderBy = "", // rows come in the order the database returns them
+        .placementWidth = 850,
+        .topOffset = 20,
+        .labelLeft = 8,
+        .keyLabelSize = {100, 21},
+        .nameLabelSize = {60, 21},
+        .notesLabelSize = {47, 21},
+        .controlLeft = 114,
+        .notesHeight = 90,
+        .buttonTop = 169,
+        .navigatorLeft = 114,
+        .entQryLeft = 482,
+        .execQryLeft = 594,
+        .tabOrder = {C::Close, C::Key, C::Name, C::Notes, C::KeyCriteria, C::NameCriteria, C::NotesCriteria,
+                     C::Navigator, C::EntQry, C::ExecQry},
+    };
+    return form;
 }
 
-Tsubjects::~Tsubjects() = default;
-
-void Tsubjects::FormCreate() {
-    offerSystemMenuAndMinimizeOnly();
-    Sqlite3DS_subjects.close();
-    Sqlite3DS_subjects.setFileName(jov::databasePath());
-    Sqlite3DS_subjects.setTableName("subjects");
-    Sqlite3DS_subjects.open();
+Tsubjects::Tsubjects(QWidget* mainWindow) : jov::CodeTableWindow(subjectsForm(), mainWindow) {
+    connect(DBN_subjects, &jov::DBNavigator::buttonClicked, this,
+            jov::guarded([this](jov::DBNavigator::Button b) { DBN_subjectsClick(b); }));
 }
 
-void Tsubjects::FormShow() {
-    const QRect main = jov::mainWindowBounds();
-    // The window is sizeable: each showing gives it its size back. The width is set to 850 before
-    // the left is taken from it, so the window stands 17 pixels left of centred.
-    resize(850, height());
-    placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 20);
-    resize(815, 275);
-    Btn_Close->move(jov::half(width()) - jov::half(Btn_Close->width()), height() - 50);
-    LoadDefaultValues();
-}
-
-void Tsubjects::closeDatasets() {
-    jov::closeDatasetAtEnd(Sqlite3DS_subjects);
-}
-
-void Tsubjects::Btn_CloseClick() {
-    hide();
+Tsubjects::~Tsubjects() {
+    detachControls();
 }

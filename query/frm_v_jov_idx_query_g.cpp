@@ -282,20 +282,18 @@ void Tv_jov_idx_query_g::FormShow() {
 }
 
 void Tv_jov_idx_query_g::place(QSize size, int topOffset) {
-    const QRect available = jov::Desktop::current().availableGeometry();
-    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     // A screen smaller than the view (the grid view's 1200 pixels on a 1024-pixel screen) gets a
     // window as large as the screen allows, so that its controls and scroll bars can be reached.
-    if (!available.isEmpty())
-        size = size.boundedTo(available.marginsRemoved(margins).size());
+    const QRect available = jov::Desktop::current().availableGeometry();
+    if (!available.isEmpty()) {
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        size = size.boundedTo(available.marginsRemoved(frame).size());
+    }
     resize(size);
+    // The arithmetic of both views; placeAt moves a window that would fall outside the screen
+    // (the grid view beside a main window as wide as a 1280-pixel screen) back inside it.
     const QRect main = jov::mainWindowBounds();
-    const QPoint wanted(jov::half(main.width()) - jov::half(width()) + 50, main.y() + topOffset);
-    // The arithmetic holds where the window fits on the screen; where it would not (the grid view
-    // next to a main window as wide as a 1280-pixel screen), the window moves back inside the
-    // screen's available area, title bar and frame included, as far as they are known yet.
-    const QRect fitted = jov::fitInside(QRect(wanted, size).marginsAdded(margins), available);
-    placeAt(fitted.x() + margins.left(), fitted.y() + margins.top());
+    placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + topOffset);
 }
 
 void Tv_jov_idx_query_g::ShowOneRow() {

@@ -2,8 +2,11 @@
 # Starts the program under a virtual X server on a copy of the demo index, as a new user would
 # (no settings file), opens every menu item in turn and takes a screenshot of the whole screen
 # after each. Usage: scripts/screenshots.sh [output folder]  (default: build/screenshots)
-# JOV_BUILD_DIR names the build folder (default: build). Needs xvfb, imagemagick and xdotool;
-# a light window manager (openbox) is used when present, so that title bars show.
+# JOV_BUILD_DIR names the build folder (default: build); JOV_SCREEN the screen's size (default:
+# 1280x1024); JOV_DISPLAY the display number (default: a free-looking one of :90 to :98);
+# JOV_FONT_SIZE, when set, a settings file with that font size (and JOV_FONT, default DejaVu Sans).
+# Needs xvfb, imagemagick and xdotool; a light window manager (openbox) is used when present, so
+# that title bars show.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -14,7 +17,8 @@ exe="$build/app/JOV_Indexes"
 mkdir -p "$out"
 
 work="$(mktemp -d /tmp/jov-shots-XXXXXX)"
-display=":$((90 + RANDOM % 9))"
+display="${JOV_DISPLAY:-:$((90 + RANDOM % 9))}"
+screen="${JOV_SCREEN:-1280x1024}"
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -30,8 +34,12 @@ else
 fi
 cp demo/JOV_Indexes_help.htm "$work/"
 install -m 755 "$exe" "$work/JOV_Indexes"
+if [ -n "${JOV_FONT_SIZE:-}" ]; then
+    printf '[Settings]\nFont=%s\nFontSize=%s\n' "${JOV_FONT:-DejaVu Sans}" "$JOV_FONT_SIZE" >"$work/JOV_Indexes.ini"
+fi
+settings_before="$(cat "$work/JOV_Indexes.ini" 2>/dev/null || echo "(none)")"
 
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -74,7 +82,7 @@ shot 07_import
 key alt+c
 menu alt+7
 shot 08_about
-xdotool mousemove 640 700 click 1
+xdotool search --name '^About JOV index' windowactivate --sync mousemove --window %1 200 200 click 1 2>/dev/null || true
 shot 09_about_clicked
 menu alt+1 c
 shot 10_font_dialog 2
@@ -89,5 +97,10 @@ if kill -0 "$program" 2>/dev/null; then
     echo "the program did not end with File, Exit" >&2
     exit 1
 fi
-echo "settings written by the cancelled font dialog:"
-cat "$work/JOV_Indexes.ini" 2>/dev/null || echo "(none)"
+settings_after="$(cat "$work/JOV_Indexes.ini" 2>/dev/null || echo "(none)")"
+if [ "$settings_before" != "$settings_after" ]; then
+    echo "the cancelled font dialog changed the settings:" >&2
+    echo "$settings_after" >&2
+    exit 1
+fi
+echo "the cancelled font dialog left the settings as they were: $settings_after"

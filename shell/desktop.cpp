@@ -1,10 +1,13 @@
 #include "shell/desktop.h"
 
+#include "shell/message_box.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 namespace jov {
@@ -12,15 +15,23 @@ namespace {
 
 class QtDesktop final : public Desktop {
 public:
-    void message(const QString& text) override {
-        QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
-    }
-    void error(const QString& text) override {
-        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
-    }
+    void message(const QString& text) override { show(QMessageBox::Information, text, QMessageBox::Ok); }
+    void error(const QString& text) override { show(QMessageBox::Critical, text, QMessageBox::Ok); }
     bool confirm(const QString& text) override {
-        return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), text,
-                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+        return show(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    }
+    int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
+        auto box = makeMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), text,
+                                  QMessageBox::NoButton, QApplication::activeWindow());
+        QList<QPushButton*> buttons;
+        for (int i = 0; i < answers.size(); ++i)
+            buttons << box->addButton(answers[i],
+                                      i == escapeAnswer ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        if (escapeAnswer >= 0 && escapeAnswer < buttons.size())
+            box->setEscapeButton(buttons[escapeAnswer]);
+        box->exec();
+        const int chosen = static_cast<int>(buttons.indexOf(qobject_cast<QPushButton*>(box->clickedButton())));
+        return chosen >= 0 ? chosen : escapeAnswer;
     }
     QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
         return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -36,6 +47,13 @@ public:
     int screenWidth() override {
         QScreen* s = QGuiApplication::primaryScreen();
         return s ? s->geometry().width() : 1024;
+    }
+
+private:
+    static int show(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+        auto box =
+            makeMessageBox(icon, QApplication::applicationDisplayName(), text, buttons, QApplication::activeWindow());
+        return box->exec();
     }
 };
 

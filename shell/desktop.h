@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <exception>
 #include <optional>
@@ -24,6 +25,9 @@ public:
     virtual void error(const QString& text) = 0;
     // A yes/no question; true when the user confirms.
     virtual bool confirm(const QString& text) = 0;
+    // A question with several answers, a button each; returns the index of the answer chosen.
+    // Closing the box without a choice gives escapeAnswer.
+    virtual int choose(const QString& text, const QStringList& answers, int escapeAnswer) = 0;
     // The open-file dialog; the full path of the chosen file, or empty when cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;

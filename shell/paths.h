@@ -1,14 +1,24 @@
 #pragma once
-// The one crossing between file-system paths and Qt's strings. Paths are bytes in the file
-// system's encoding, which need not be UTF-8 (a folder named in Latin-1, say): converting them
-// with QString::fromStdString or toStdString would read or write a different folder.
+// The one crossing between file-system paths and Qt's strings. Paths are bytes, which need not be
+// UTF-8 (a folder named in Latin-1, say). Qt decodes such bytes into replacement characters, so a
+// path that went through QString::fromStdString, QFile::decodeName or QDir would name a different
+// folder once encoded again. Here the valid UTF-8 of a path becomes its characters and every other
+// byte becomes a character of its own (U+DC80 to U+DCFF, which no valid UTF-8 yields), so that
+// toPath(toQString(p)) == p for every path. Such a text is for showing and for handing back to
+// toPath; files are opened by the std::filesystem::path, never by the text through Qt's file
+// classes.
 
 #include <QString>
+#include <QUrl>
 #include <filesystem>
 
 namespace jov {
 
 QString toQString(const std::filesystem::path& path);
 std::filesystem::path toPath(const QString& path);
+
+// The file address of an absolute path, its bytes percent-encoded as they are: QUrl::fromLocalFile
+// would encode the replacement characters of a name that is not UTF-8 instead.
+QUrl fileUrl(const std::filesystem::path& path);
 
 } // namespace jov

@@ -3,34 +3,54 @@
 #include "db/table_dataset.h"
 #include "shell/task_window.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace jov {
 
+namespace {
+// Every window's written datasets, each once, in creation order.
+std::vector<TableDataset*> writtenDatasets() {
+    std::vector<TableDataset*> all;
+    for (TaskWindow* w : taskWindows())
+        for (TableDataset* ds : w->writtenDatasets())
+            if (ds && std::find(all.begin(), all.end(), ds) == all.end())
+                all.push_back(ds);
+    return all;
+}
+} // namespace
+
 std::vector<UnwrittenChanges> writeAllPendingChanges() {
     std::vector<UnwrittenChanges> left;
-    for (TaskWindow* w : taskWindows()) {
-        for (TableDataset* ds : w->writtenDatasets()) {
-            if (!ds->active())
-                continue;
-            try {
-                if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert) {
-                    if (ds->modified())
-                        ds->post();
-                    else
-                        ds->cancel();
-                }
-                if (ds->pendingCount() > 0)
-                    ds->applyUpdates();
-            } catch (const std::exception& e) {
-                std::size_t n = ds->pendingCount();
-                if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert)
-                    ++n; // the edit that could not be posted
-                left.push_back({ds->name(), n, e.what()});
+    for (TableDataset* ds : writtenDatasets()) {
+        if (!ds->active())
+            continue;
+        try {
+            if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert) {
+                if (ds->modified())
+                    ds->post();
+                else
+                    ds->cancel();
             }
+            if (ds->pendingCount() > 0)
+                ds->applyUpdates();
+        } catch (const std::exception& e) {
+            std::size_t n = ds->pendingCount();
+            if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert)
+                ++n; // the edit that could not be posted
+            left.push_back({ds->name(), n, e.what()});
         }
     }
     return left;
+}
+
+void dropAllPendingChanges() {
+    for (TableDataset* ds : writtenDatasets()) {
+        if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert)
+            ds->cancel();
+        ds->setSaveOnClose(false);
+        ds->close();
+    }
 }
 
 } // namespace jov

@@ -19,4 +19,8 @@ struct UnwrittenChanges {
 // keeps its changes and its edit; the others are still written. Returns what is left unwritten.
 std::vector<UnwrittenChanges> writeAllPendingChanges();
 
+// Over the same datasets: closes them without writing, so that what could not be written is
+// dropped. For the end of the program, once the user chose to lose it.
+void dropAllPendingChanges();
+
 } // namespace jov

@@ -1,22 +1,28 @@
 #include "shell/settings.h"
 
 #include "shell/desktop.h"
+#include "shell/paths.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
+#include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 
 namespace jov {
 namespace {
+
+namespace fs = std::filesystem;
 
 const QString fontKey = QStringLiteral("Settings/Font");
 const QString fontSizeKey = QStringLiteral("Settings/FontSize");
@@ -30,39 +36,110 @@ QString readText(const QSettings& ini, const QString& key) {
     return v.toString();
 }
 
-// Why a file cannot be written, as far as can be told without writing it; empty when unknown.
-QString writeFailureReason(const QString& path) {
-    QFileInfo file(path);
-    if (file.isDir())
-        return QStringLiteral("a folder of that name is in the way");
-    QFileInfo dir(file.absolutePath());
-    if (!dir.exists())
-        return QStringLiteral("its folder does not exist");
-    if (!dir.isWritable())
-        return QStringLiteral("its folder is not writable");
-    if (file.exists() && !file.isWritable())
-        return QStringLiteral("the file is read-only");
-    // QSettings writes through a temporary file beside the target; a probe of the same kind tells
-    // what the system refused.
-    QSaveFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly))
-        return probe.errorString();
-    probe.cancelWriting();
+// QSettings parses and writes the INI text, but it opens files by a QString, which cannot name a
+// folder whose name is not UTF-8. So it works on a copy in a temporary folder, and the settings
+// file itself is read and written here by its path.
+class IniCopy {
+public:
+    // A copy of the file's content; empty when there is no file.
+    explicit IniCopy(const fs::path& file) {
+        if (!dir_.isValid())
+            throw std::runtime_error("No temporary folder for the settings: " + dir_.errorString().toStdString());
+        copy_ = toPath(dir_.path()) / "settings.ini";
+        std::ifstream in(file, std::ios::binary);
+        std::ofstream out(copy_, std::ios::binary);
+        if (in)
+            out << in.rdbuf();
+    }
+    QString path() const { return toQString(copy_); }
+    std::string bytes() const {
+        std::ifstream in(copy_, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    QTemporaryDir dir_;
+    fs::path copy_;
+};
+
+// Replaces the file's content at once: the new content goes to a file beside it, which then takes
+// its name, so that a failed write leaves the old file whole. Returns why it failed, or empty.
+std::string replaceFile(const fs::path& path, const std::string& bytes) {
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::is_symlink(path, ec))
+        target = fs::weakly_canonical(path, ec);
+    if (fs::is_directory(target, ec))
+        return "a folder of that name is in the way";
+    if (!fs::is_directory(target.parent_path(), ec))
+        return "its folder does not exist";
+    const bool existed = fs::exists(target, ec);
+    if (existed && ::access(target.c_str(), W_OK) != 0)
+        return "the file is read-only";
+    fs::path temp = target;
+    temp += ".new-" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return std::strerror(errno);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            const std::string reason = std::strerror(errno);
+            fs::remove(temp, ec);
+            return reason;
+        }
+    }
+    if (existed)
+        fs::permissions(temp, fs::status(target, ec).permissions(), ec);
+    fs::rename(temp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return ec.message();
+    }
     return {};
+}
+
+// The executable's own path. The link the system keeps gives its bytes as they are; Qt's
+// applicationFilePath decodes them and is empty when a folder's name is not UTF-8.
+fs::path executablePath() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && !exe.empty())
+        return exe;
+    return toPath(QCoreApplication::applicationFilePath());
+}
+
+// A window's font, and its popup menus': a popup is a window of its own, to which Qt passes no font.
+void setWindowFont(QWidget& window, const QFont& font) {
+    window.setFont(font);
+    for (QWidget* child : window.findChildren<QWidget*>())
+        if (child->windowType() == Qt::Popup)
+            child->setFont(font);
 }
 
 } // namespace
 
+fs::path settingsFile() {
+    fs::path ini = executablePath();
+    ini.replace_extension(".ini");
+    return ini;
+}
+
 QString settingsFilePath() {
-    std::filesystem::path exe = QCoreApplication::applicationFilePath().toStdString();
-    exe.replace_extension(".ini");
-    return QString::fromStdString(exe.string());
+    return toQString(settingsFile());
 }
 
 std::optional<FontSettings> readFontSettings() {
-    if (!QFileInfo::exists(QDir::current().filePath(QString::fromLatin1(settingsPresenceName))))
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    if (ec || !fs::exists(here / settingsPresenceName, ec))
         return std::nullopt;
-    QSettings ini(settingsFilePath(), QSettings::IniFormat);
+    IniCopy copy(settingsFile());
+    QSettings ini(copy.path(), QSettings::IniFormat);
     return FontSettings{readText(ini, fontKey), readText(ini, fontSizeKey)};
 }
 
@@ -92,32 +169,49 @@ bool loadFontSettings(QWidget& window) {
     std::optional<FontSettings> settings = readFontSettings();
     if (!settings)
         return false;
+    const std::string where = " (key FontSize of section Settings in " + settingsFile().string() + ")";
+    std::optional<int> size;
+    std::string notANumber;
+    try {
+        size = parseFontSize(settings->fontSize);
+    } catch (const std::runtime_error& e) {
+        notANumber = e.what() + where;
+    }
+    // A size no one can read would leave no way back to the font dialog: the window keeps the
+    // font it has, name and size.
+    if (size && (*size < minFontSize || *size > maxFontSize))
+        throw std::runtime_error("The font size '" + settings->fontSize.toStdString() + "'" + where + " is outside " +
+                                 std::to_string(minFontSize) + " to " + std::to_string(maxFontSize) +
+                                 " points; the default font is kept.");
     QFont font = window.font();
     font.setFamily(settings->font);
-    window.setFont(font);
-    int size = parseFontSize(settings->fontSize);
-    // Qt has no font of size zero or less and keeps the size it had.
-    if (size > 0) {
-        font.setPointSize(size);
-        window.setFont(font);
-    }
+    setWindowFont(window, font);
+    if (!size)
+        throw std::runtime_error(notANumber);
+    font.setPointSize(*size);
+    setWindowFont(window, font);
     return true;
 }
 
 void saveFontSettings(const QString& fontName, const QString& fontSize) {
-    const QString path = settingsFilePath();
+    const fs::path path = settingsFile();
+    std::string reason;
     {
-        QSettings ini(path, QSettings::IniFormat);
-        ini.setValue(fontKey, fontName);
-        ini.setValue(fontSizeKey, fontSize);
-        ini.sync();
-        if (ini.status() == QSettings::NoError)
+        IniCopy copy(path);
+        {
+            QSettings ini(copy.path(), QSettings::IniFormat);
+            ini.setValue(fontKey, fontName);
+            ini.setValue(fontSizeKey, fontSize);
+            ini.sync();
+            if (ini.status() != QSettings::NoError)
+                reason = "the settings could not be formatted";
+        }
+        if (reason.empty())
+            reason = replaceFile(path, copy.bytes());
+        if (reason.empty())
             return;
     }
-    QString message = QStringLiteral("The settings could not be written to %1").arg(QDir::toNativeSeparators(path));
-    QString reason = writeFailureReason(path);
-    message += reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": %1.").arg(reason);
-    throw std::runtime_error(message.toStdString());
+    throw std::runtime_error("The settings could not be written to " + path.string() + ": " + reason + ".");
 }
 
 int pixelsToPoints(int pixels, double dotsPerInch) {

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QString>
+#include <filesystem>
 #include <optional>
 
 class QWidget;
@@ -17,7 +18,10 @@ namespace jov {
 inline constexpr const char* settingsPresenceName = "JOV_Indexes.ini";
 
 // The executable's path with its extension replaced by ".ini" (index.exe -> index.ini,
-// JOV_Indexes -> JOV_Indexes.ini).
+// JOV_Indexes -> JOV_Indexes.ini). The file is read and written by this path, whose folder names
+// need not be UTF-8.
+std::filesystem::path settingsFile();
+// The same path as text, for messages.
 QString settingsFilePath();
 
 // The font as the settings file holds it, unconverted. Missing keys read as empty texts.
@@ -33,9 +37,16 @@ std::optional<FontSettings> readFontSettings();
 // text, or anything after the digits, is an error whose text names the value.
 int parseFontSize(const QString& text);
 
+// The font sizes the settings may hold, in points: outside them the menu cannot be read, and so the
+// font dialog that would undo the choice cannot be reached.
+inline constexpr int minFontSize = 4;
+inline constexpr int maxFontSize = 96;
+
 // Applies the settings file's font to a window: first the name, as read (even when empty), then
 // the size in points. Returns false when there is no settings file to read. Throws when the size
-// is not a whole number, after the name has been applied.
+// is not a whole number, after the name has been applied; throws when it lies outside
+// minFontSize to maxFontSize, before anything is applied. Both errors name the file, the key and
+// the value.
 bool loadFontSettings(QWidget& window);
 
 // Writes the font name and size to the settings file, creating it when missing, and makes sure

@@ -51,6 +51,18 @@ QRect fitInside(const QRect& r, const QRect& available) {
     return out;
 }
 
+void TaskWindow::placeAt(int left, int top) {
+    const QRect client(left, top, width(), height());
+    // The frame is known only once the window has been on screen; before, it counts as none.
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    const QRect fitted =
+        fitInside(client.marginsAdded(margins), Desktop::current().availableGeometry()).marginsRemoved(margins);
+    setGeometry(fitted);
+}
+
 QWidget* mainWindow() {
     return theMainWindow;
 }

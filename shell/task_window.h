@@ -75,8 +75,10 @@ public:
     // client area on the screen.
     virtual QRect placementArea() const { return geometry(); }
 
-    // Puts the window's client area at left, top on the screen, keeping its size.
-    void placeAt(int left, int top) { setGeometry(left, top, width(), height()); }
+    // Puts the window's client area at left, top on the screen, keeping its size; a window that
+    // would fall outside the screen's available area (its frame too, once the window system has
+    // given it one) is moved back inside it. Set the window's size before placing it.
+    void placeAt(int left, int top);
 
     // The title bar offers the system menu and minimise only, no maximise (the creation handlers'
     // first step).

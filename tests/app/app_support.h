@@ -21,7 +21,7 @@ public:
     SettingsFileGuard(const SettingsFileGuard&) = delete;
     SettingsFileGuard& operator=(const SettingsFileGuard&) = delete;
 
-    static std::filesystem::path path() { return settingsFilePath().toStdString(); }
+    static std::filesystem::path path() { return settingsFile(); }
     static void write(const std::string& bytes);
     static std::string read();
 

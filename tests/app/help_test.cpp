@@ -1,5 +1,6 @@
 // The help item: the help page is handed to the desktop as a file address, or its absence told.
 #include "app/frm_jov_menu.h"
+#include "shell/paths.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
 
@@ -33,6 +34,30 @@ TEST(Help, ThePageIsOpenedAsAFileAddress) {
     EXPECT_EQ(url.toLocalFile(), QString::fromStdString((dir.file("with blank") / "JOV_Indexes_help.htm").string()));
     EXPECT_TRUE(url.toString(QUrl::FullyEncoded).contains("with%20blank")) << "a proper file URL";
     EXPECT_TRUE(desktop.messages.isEmpty());
+}
+
+TEST(Help, InAFolderNamedInLatin1TheAddressNamesTheRealFile) {
+    jov::test::TempWorkdir dir;
+    const auto folder = dir.file("caf\xe9");
+    std::filesystem::create_directory(folder);
+    std::filesystem::current_path(folder);
+    jov::test::RecordingDesktop desktop;
+    TJOV_menu menu;
+    menu.CallBrowserClick();
+    ASSERT_EQ(desktop.messages.size(), 1) << "no help file yet";
+    EXPECT_EQ(jov::toPath(desktop.messages[0]).native(),
+              "The Help file doesn't exist in the " + folder.native() + " directory.");
+
+    jov::test::writeFile(folder / "JOV_Indexes_help.htm", "<html></html>");
+    menu.CallBrowserClick();
+    ASSERT_EQ(desktop.openedUrls.size(), 1);
+    const QUrl url = desktop.openedUrls[0];
+    EXPECT_TRUE(url.isLocalFile());
+    const QByteArray encoded = url.toEncoded();
+    EXPECT_TRUE(encoded.endsWith("/caf%E9/JOV_Indexes_help.htm")) << encoded.toStdString();
+    // Decoded byte by byte, the address is the file's path.
+    EXPECT_EQ(QByteArray::fromPercentEncoding(encoded.mid(7)).toStdString(),
+              (folder / "JOV_Indexes_help.htm").native());
 }
 
 } // namespace

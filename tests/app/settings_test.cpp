@@ -2,12 +2,14 @@
 // the save, and the conversion of the size.
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
-#include "shell/settings.h"
+#include "app/startup.h"
+#include "db/schema.h"
 #include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
+#include "shell/settings.h"
 #include "tests/app/app_support.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
@@ -16,10 +18,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -152,10 +160,79 @@ TEST_F(SettingsTest, ASizeThatIsNoWholeNumberFailsAfterTheNameIsApplied) {
         authors.showWindow();
         ASSERT_EQ(desktop.errors.size(), 2);
         EXPECT_TRUE(desktop.errors[0].contains("is not a valid integer value")) << desktop.errors[0].toStdString();
+        EXPECT_TRUE(desktop.errors[0].contains("key FontSize of section Settings in " + jov::settingsFilePath()))
+            << desktop.errors[0].toStdString();
         EXPECT_EQ(authors.font().family(), "Tahoma");
         authors.allowClose();
         jov::setMainWindow(&menu);
     }
+}
+
+TEST_F(SettingsTest, ASizeOutsideFourToNinetySixPointsIsRefusedAndTheFontKept) {
+    for (const char* size : {"1000", "97", "3", "0", "-3", "+200"}) {
+        SCOPED_TRACE(size);
+        settings(std::string("[Settings]\nFont=Tahoma\nFontSize=") + size + "\n");
+        TJOV_menu m;
+        jov::setMainWindow(&m);
+        const QFont before = m.font();
+        try {
+            m.FormCreate();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(text.contains(jov::settingsFilePath())) << e.what();
+            EXPECT_TRUE(text.contains("FontSize")) << e.what();
+            EXPECT_TRUE(text.contains(QString("'%1'").arg(size))) << e.what();
+            EXPECT_TRUE(text.contains("4 to 96 points")) << e.what();
+        }
+        EXPECT_EQ(m.font(), before) << "neither the name nor the size is applied";
+        EXPECT_EQ(m.E_font_app->text(), "E_font_app");
+        EXPECT_EQ(m.E_font_size->text(), "E_font_size");
+
+        Tauthors authors(&m);
+        const QFont authorsBefore = authors.font();
+        desktop.errors.clear();
+        authors.showWindow();
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_TRUE(desktop.errors[0].contains("outside 4 to 96 points")) << desktop.errors[0].toStdString();
+        EXPECT_EQ(authors.font(), authorsBefore);
+        authors.allowClose();
+        jov::setMainWindow(&menu);
+    }
+    // The limits themselves are sizes a user may choose.
+    desktop.errors.clear();
+    for (const char* size : {"4", "96"}) {
+        settings(std::string("[Settings]\nFont=Tahoma\nFontSize=") + size + "\n");
+        TJOV_menu m;
+        m.FormCreate();
+        EXPECT_EQ(m.E_font_size->text(), size);
+        EXPECT_EQ(m.font().pointSize(), std::stoi(size));
+    }
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+TEST_F(SettingsTest, WithALargeFontTheFontRowShowsItsTextsWhole) {
+    settings("[Settings]\nFont=DejaVu Sans\nFontSize=20\n");
+    menu.FormCreate();
+    menu.resize(1366, 768);
+    menu.FormShow();
+    EXPECT_EQ(menu.E_font_app->text(), "DejaVu Sans");
+    EXPECT_GE(menu.L_font->width(), menu.L_font->sizeHint().width());
+    for (QLineEdit* edit : {menu.E_font_app, menu.E_font_size}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        EXPECT_GT(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 8);
+        EXPECT_GE(edit->height(), edit->sizeHint().height());
+    }
+    // Placed by the same arithmetic from the widths they now have, and inside the window.
+    EXPECT_EQ(menu.E_font_app->x(), menu.L_font->x() + menu.L_font->width() + 10);
+    EXPECT_EQ(menu.E_font_size->x(), menu.E_font_app->x() + menu.E_font_app->width() + 20);
+    EXPECT_LE(menu.E_font_size->geometry().right(), menu.width() - 1);
+    // A small font keeps the design sizes.
+    settings("[Settings]\nFont=DejaVu Sans\nFontSize=9\n");
+    TJOV_menu small;
+    small.FormCreate();
+    EXPECT_EQ(small.E_font_app->size(), QSize(140, 28));
+    EXPECT_EQ(small.E_font_size->size(), QSize(32, 28));
 }
 
 TEST_F(SettingsTest, AnEmptyFontNameIsAppliedAsRead) {
@@ -174,8 +251,9 @@ TEST_F(SettingsTest, ConfirmedChoiceIsSavedAndTakenByTheNextShowing) {
     menu.chosefontClick();
 
     EXPECT_EQ(desktop.fontDialogs, 1);
-    EXPECT_EQ(desktop.lastInitialFont.family(), "Arial");
-    EXPECT_EQ(desktop.lastInitialFont.pixelSize(), 15);
+    // Without a settings file the program uses the toolkit's font, and the dialog opens on it.
+    EXPECT_EQ(desktop.lastInitialFont.family(), mainBefore.family());
+    EXPECT_EQ(jov::pointSizeOf(desktop.lastInitialFont), jov::pointSizeOf(mainBefore));
     QSettings saved(jov::settingsFilePath(), QSettings::IniFormat);
     EXPECT_EQ(saved.value("Settings/Font").toString(), "Courier New");
     EXPECT_EQ(saved.value("Settings/FontSize").toString(), "14");
@@ -194,28 +272,59 @@ TEST_F(SettingsTest, ConfirmedChoiceIsSavedAndTakenByTheNextShowing) {
     EXPECT_EQ(authors.font().family(), "Courier New");
     EXPECT_EQ(authors.font().pointSize(), 14);
 
-    // The dialog starts at the last confirmed font; cancelled now, it saves that choice again:
-    // the name the edit shows its text in, and the dialog's size.
+    // The dialog starts at the last confirmed font; cancelled now, it writes nothing.
     jov::saveFontSettings("Other", "9");
+    const std::string before = SettingsFileGuard::read();
     menu.chosefontClick();
     EXPECT_EQ(desktop.lastInitialFont.family(), "Courier New");
-    QSettings again(jov::settingsFilePath(), QSettings::IniFormat);
-    EXPECT_EQ(again.value("Settings/Font").toString(), "Courier New");
-    EXPECT_EQ(again.value("Settings/FontSize").toString(), "14");
+    EXPECT_EQ(desktop.lastInitialFont.pointSize(), 14);
+    EXPECT_EQ(SettingsFileGuard::read(), before);
     authors.allowClose();
 }
 
-TEST_F(SettingsTest, CancelledDialogAtFirstUseSavesTheCurrentNameAndTheStartingSize) {
-    settings("[Settings]\nFont=Tahoma\nFontSize=12\n");
+TEST_F(SettingsTest, TheDialogOpensOnTheFontInUseAndACancelChangesNothing) {
+    settings("[Settings]\nFont=Tahoma\nFontSize=16\n");
     menu.FormCreate();
+    const std::string before = SettingsFileGuard::read();
+    const QFont appBefore = menu.E_font_app->font();
+    const QFont sizeBefore = menu.E_font_size->font();
     menu.chosefontClick(); // the recorder cancels
-    // Arial of 15 pixels is 11 points at 96 dots per inch.
-    const int expected = jov::pixelsToPoints(15, desktop.screenDotsPerInch());
+    EXPECT_EQ(desktop.lastInitialFont.family(), "Tahoma");
+    EXPECT_EQ(desktop.lastInitialFont.pointSize(), 16);
+    EXPECT_EQ(SettingsFileGuard::read(), before) << "nothing written";
+    EXPECT_EQ(menu.E_font_app->font(), appBefore);
+    EXPECT_EQ(menu.E_font_size->font(), sizeBefore);
+    EXPECT_TRUE(menu.font_app.isEmpty());
+
+    // Confirmed unchanged, the choice keeps the font the program used.
+    desktop.fontAnswers.push_back(desktop.lastInitialFont);
+    menu.chosefontClick();
     QSettings saved(jov::settingsFilePath(), QSettings::IniFormat);
     EXPECT_EQ(saved.value("Settings/Font").toString(), "Tahoma");
-    EXPECT_EQ(saved.value("Settings/FontSize").toString(), QString::number(expected));
-    if (desktop.screenDotsPerInch() == 96) {
-        EXPECT_EQ(expected, 11);
+    EXPECT_EQ(saved.value("Settings/FontSize").toString(), "16");
+}
+
+TEST_F(SettingsTest, ACancelBeforeAnySettingsFileCreatesNone) {
+    menu.FormCreate();
+    menu.chosefontClick();
+    EXPECT_EQ(desktop.fontDialogs, 1);
+    EXPECT_FALSE(std::filesystem::exists(SettingsFileGuard::path()));
+}
+
+TEST_F(SettingsTest, AChosenSizeOutsideFourToNinetySixPointsIsNotSaved) {
+    settings("[Settings]\nFont=Tahoma\nFontSize=12\n");
+    menu.FormCreate();
+    const std::string before = SettingsFileGuard::read();
+    for (int size : {3, 97, 1000}) {
+        QFont huge("Tahoma");
+        huge.setPointSize(size);
+        desktop.fontAnswers.push_back(huge);
+        desktop.messages.clear();
+        menu.chosefontClick();
+        ASSERT_EQ(desktop.messages.size(), 1) << size;
+        EXPECT_TRUE(desktop.messages[0].contains(QString::number(size))) << desktop.messages[0].toStdString();
+        EXPECT_EQ(SettingsFileGuard::read(), before) << size;
+        EXPECT_EQ(desktop.lastInitialFont.pointSize(), 12) << "the dialog keeps the font in use";
     }
 }
 
@@ -237,12 +346,144 @@ TEST_F(SettingsTest, AFontNameWithACommaReadsBackWhole) {
 TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsReportedWithItsPath) {
     // A folder in the way of the file fails the write even for the superuser.
     std::filesystem::create_directory(SettingsFileGuard::path());
+    desktop.fontAnswers.push_back(QFont("Tahoma", 12));
     menu.chosefont->trigger();
     ASSERT_EQ(desktop.errors.size(), 1);
     const QString error = desktop.errors[0];
     EXPECT_TRUE(error.contains(jov::settingsFilePath())) << error.toStdString();
     EXPECT_TRUE(error.contains("folder of that name")) << error.toStdString();
     EXPECT_TRUE(std::filesystem::is_directory(SettingsFileGuard::path()));
+}
+
+} // namespace
+
+namespace {
+
+// A working folder named in Latin-1: the bytes "caf" and 0xE9, which are no UTF-8.
+const char* const latinFolder = "caf\xe9";
+
+std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().native());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SettingsInALatin1Folder, TheFileInTheWorkingDirectoryAllowsTheRead) {
+    jov::test::TempWorkdir dir;
+    const auto folder = dir.file(latinFolder);
+    std::filesystem::create_directory(folder);
+    std::filesystem::current_path(folder);
+    jov::test::writeFile(folder / "JOV_Indexes.ini", "");
+    jov::test::RecordingDesktop desktop;
+    SettingsFileGuard ini;
+    SettingsFileGuard::write("[Settings]\nFont=Tahoma\nFontSize=12\n");
+    TJOV_menu menu;
+    menu.FormCreate();
+    EXPECT_EQ(menu.E_font_app->text(), "Tahoma");
+    EXPECT_EQ(menu.E_font_size->text(), "12");
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+// The program started from a folder named in Latin-1, with its settings file beside it. The test
+// program links itself into such a folder and runs this test there again, as the child.
+TEST(SettingsInALatin1Folder, TheFileBesideTheProgramIsReadAndWrittenThere) {
+    if (std::getenv("JOV_LATIN1_CHILD")) {
+        jov::test::RecordingDesktop desktop;
+        TJOV_menu menu;
+        menu.FormCreate();
+        EXPECT_EQ(menu.E_font_app->text(), "Tahoma");
+        EXPECT_EQ(menu.E_font_size->text(), "12");
+        QFont courier("Courier New");
+        courier.setPointSize(14);
+        desktop.fontAnswers.push_back(courier);
+        menu.chosefontClick();
+        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+        return;
+    }
+    jov::test::TempWorkdir dir;
+    const auto folder = dir.file(latinFolder);
+    std::filesystem::create_directory(folder);
+    const auto program = folder / "JOV_Indexes";
+    std::error_code ec;
+    std::filesystem::create_hard_link("/proc/self/exe", program, ec);
+    if (ec)
+        std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe"), program);
+    jov::test::writeFile(folder / "JOV_Indexes.ini", "[Settings]\nFont=Tahoma\nFontSize=12\n");
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(folder.c_str()) == 0) {
+            setenv("JOV_LATIN1_CHILD", "1", 1);
+            const std::string filter =
+                "--gtest_filter=SettingsInALatin1Folder.TheFileBesideTheProgramIsReadAndWrittenThere";
+            execl(program.c_str(), program.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are above";
+
+    const std::string written = jov::test::readFile(folder / "JOV_Indexes.ini");
+    EXPECT_NE(written.find("Font=Courier New"), std::string::npos) << written;
+    EXPECT_NE(written.find("FontSize=14"), std::string::npos) << written;
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{latinFolder}) << "no sibling folder";
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"JOV_Indexes", "JOV_Indexes.ini"}));
+}
+
+} // namespace
+
+namespace {
+
+// Every widget inside a window, without the task windows parented to it, which take the font
+// when they are shown themselves.
+QList<QWidget*> controlsOf(QWidget* window) {
+    QList<QWidget*> all;
+    for (QWidget* c : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<jov::TaskWindow*>(c))
+            continue;
+        all << c << controlsOf(c);
+    }
+    return all;
+}
+
+// Every control of every window, not only the window, in the font of the settings file: a
+// control with a font or style sheet of its own would keep the toolkit's small print.
+TEST(SettingsEveryControl, TakesTheFontOfTheSettingsFile) {
+    jov::test::TempWorkdir dir;
+    jov::createIndexDatabase(dir.file("JOV_idx.db"));
+    jov::test::writeFile(dir.file("JOV_Indexes.ini"), "");
+    SettingsFileGuard ini;
+    SettingsFileGuard::write("[Settings]\nFont=Tahoma\nFontSize=12\n");
+    jov::test::RecordingDesktop desktop;
+    jov::Windows windows;
+    windows.JOV_menu->setGeometry(50, 50, 1180, 320);
+    QAction* items[] = {windows.JOV_menu->maintain_Authors, windows.JOV_menu->maintain_subjects,
+                        windows.JOV_menu->maintain_jov_idx, windows.JOV_menu->about,
+                        windows.JOV_menu->Import,           windows.JOV_menu->query_JOV_Index};
+    for (QAction* item : items)
+        item->trigger();
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    QStringList others; // every control in another font: window, control, class, font
+    for (const auto& w : windows.all()) {
+        ASSERT_TRUE(w->isVisible() || w.get() == windows.JOV_menu) << w->objectName().toStdString();
+        for (QWidget* c : controlsOf(w.get())) {
+            if (c->font().family() != "Tahoma" || c->font().pointSize() != 12) {
+                const QWidget* named = c;
+                while (named->objectName().isEmpty() || named->objectName().startsWith("qt_"))
+                    named = named->parentWidget();
+                others << QString("%1: %2 (%3%4) in %5 %6")
+                              .arg(w->objectName(), c->objectName(), c->metaObject()->className(),
+                                   named == c ? QString() : " of " + named->objectName(), c->font().family())
+                              .arg(c->font().pointSize());
+            }
+        }
+    }
+    EXPECT_TRUE(others.isEmpty()) << others.join("\n").toStdString();
 }
 
 } // namespace

@@ -165,10 +165,15 @@ TEST(StartUp, AWriteThatFailsAtTheEndIsReportedWithWhatWasNotWritten) {
     subjects.setFieldValue("subject", std::string("Gears"));
     subjects.post();
 
+    // A window that lists its dataset for the writes before the end has the user asked, and here
+    // told to end and lose the change; one that writes it only as it closes reports the failure.
+    // Either way the user hears once of the change, its dataset and the reason.
+    desktop.choiceAnswers = {1};
     windows.JOV_menu->file_exit->trigger();
-    ASSERT_EQ(desktop.errors.size(), 1);
-    const QString error = desktop.errors[0];
-    EXPECT_TRUE(error.startsWith("Sqlite3DS_authors: 1 change was not written to ")) << error.toStdString();
+    const QStringList told = desktop.errors + desktop.choiceQuestions;
+    ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
+    const QString error = told[0];
+    EXPECT_TRUE(error.contains("Sqlite3DS_authors: 1 change")) << error.toStdString();
     EXPECT_TRUE(error.contains("authors need a name")) << error.toStdString();
     // The other windows' datasets are still closed and written.
     EXPECT_EQ(queryText(db, "select subject from subjects where pk_subjects = 3"), "Gears");

@@ -6,6 +6,7 @@
 #include "maintain/frm_authors.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
+#include "query/frm_v_jov_idx_query_g.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
 
@@ -89,16 +90,22 @@ TEST_F(MainWindowTest, MenuHasItsCaptionsInOrder) {
 }
 
 TEST_F(MainWindowTest, ExitButtonAndFontRowFollowTheWindowSize) {
+    // Wide enough for the font row where the arithmetic puts it.
+    menu.resize(1280, 361);
+    menu.FormShow();
+    EXPECT_EQ(menu.Btn_Exit->pos(), QPoint(588, 261));
+    EXPECT_EQ(menu.L_font->pos(), QPoint(588 + 104 + 280, 261 + 33 + 18));
+    EXPECT_EQ(menu.E_font_app->pos(), QPoint(972 + 38 + 10, 261 + 33 + 15));
+    EXPECT_EQ(menu.E_font_size->pos(), QPoint(1020 + 140 + 20, 261 + 33 + 15));
+    menu.FormResize();
+    EXPECT_EQ(menu.Btn_Exit->pos(), QPoint(588, 311));
+    EXPECT_EQ(menu.L_font->pos(), QPoint(972, 312)) << "the font row does not move on resize";
+
     menu.resize(889, 361);
     menu.FormShow();
     EXPECT_EQ(menu.Btn_Exit->pos(), QPoint(392, 261));
-    EXPECT_EQ(menu.L_font->pos(), QPoint(392 + 104 + 280, 261 + 33 + 18));
-    EXPECT_EQ(menu.E_font_app->pos(), QPoint(776 + 38 + 10, 261 + 33 + 15));
-    EXPECT_EQ(menu.E_font_size->pos(), QPoint(824 + 140 + 20, 261 + 33 + 15));
-
     menu.FormResize();
     EXPECT_EQ(menu.Btn_Exit->pos(), QPoint(392, 311));
-    EXPECT_EQ(menu.L_font->pos(), QPoint(776, 312)) << "the font row does not move on resize";
 
     menu.aboutClick();
     EXPECT_EQ(menu.Btn_Exit->pos(), QPoint(392, 221));
@@ -109,6 +116,90 @@ TEST_F(MainWindowTest, ExitButtonAndFontRowFollowTheWindowSize) {
         menu.FormResize();
         click();
         EXPECT_EQ(menu.Btn_Exit->pos(), QPoint(392, 261));
+    }
+}
+
+TEST_F(MainWindowTest, TheFontRowIsMovedInsideANarrowWindowAsOne) {
+    // The row's right edge falls at half the width + 572: past the edge below 1,144 pixels.
+    for (int width : {800, 889, 1024, 1143, 1144, 1163, 1164, 1280, 1366, 1920}) {
+        SCOPED_TRACE(width);
+        menu.resize(width, 400);
+        menu.FormShow();
+        const int exitLeft = width / 2 - 52;
+        const int labelLeft = exitLeft + 104 + 280;
+        const int rightEdge = labelLeft + 38 + 10 + 140 + 20 + 32;
+        const int shift = std::min(0, width - TJOV_menu::fontRowMargin - rightEdge);
+        EXPECT_EQ(menu.L_font->pos(), QPoint(labelLeft + shift, 400 - 100 + 33 + 18));
+        EXPECT_EQ(menu.E_font_app->pos(), QPoint(labelLeft + 48 + shift, 400 - 100 + 33 + 15));
+        EXPECT_EQ(menu.E_font_size->pos(), QPoint(labelLeft + 48 + 160 + shift, 400 - 100 + 33 + 15));
+        EXPECT_LE(menu.E_font_size->geometry().right(), width - 1);
+        if (width >= 1164) {
+            EXPECT_EQ(shift, 0) << "a wide window keeps the arithmetic";
+        }
+    }
+    // A window made narrower by the user takes its row along; made wider, it leaves the row.
+    menu.resize(1280, 400);
+    menu.FormShow();
+    menu.resize(1000, 400);
+    menu.FormResize();
+    EXPECT_EQ(menu.E_font_size->geometry().right(), 1000 - 1 - TJOV_menu::fontRowMargin);
+    menu.resize(1600, 400);
+    menu.FormResize();
+    EXPECT_EQ(menu.E_font_size->geometry().right(), 1000 - 1 - TJOV_menu::fontRowMargin);
+}
+
+TEST_F(MainWindowTest, AboutIsKeptOnTheScreen) {
+    struct Case {
+        QRect screen; // the available area
+        QRect first;  // the About window after its first showing
+        QRect second; // and after its second
+    };
+    const Case cases[] = {
+        // 1366 x 768: the arithmetic puts its bottom at 946 and 934.
+        {QRect(0, 0, 1366, 768), QRect(468, 168, 510, 600), QRect(478, 168, 510, 600)},
+        // A panel at the top takes 30 pixels.
+        {QRect(0, 30, 1366, 738), QRect(468, 168, 510, 600), QRect(478, 168, 510, 600)},
+        // A screen as narrow as the window leaves it at its left edge.
+        {QRect(0, 0, 700, 768), QRect(190, 168, 510, 600), QRect(190, 168, 510, 600)},
+        // A large screen changes nothing.
+        {QRect(0, 0, 2560, 1600), QRect(468, 346, 510, 600), QRect(478, 334, 510, 600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.screen.height()) + " " + std::to_string(c.screen.width()));
+        desktop.available = c.screen;
+        menu.setGeometry(0, 0, 1366, 768);
+        Tjov_about about;
+        about.FormShow();
+        EXPECT_EQ(about.geometry(), c.first);
+        about.FormShow();
+        EXPECT_EQ(about.geometry(), c.second);
+    }
+}
+
+TEST_F(MainWindowTest, EveryWindowIsShownInsideASmallScreen) {
+    jov::createIndexDatabase(dir.file("JOV_idx.db"));
+    for (QRect screen : {QRect(0, 0, 1024, 768), QRect(0, 0, 1366, 768)}) {
+        SCOPED_TRACE(screen.width());
+        desktop.available = screen;
+        menu.setGeometry(screen);
+        std::vector<std::unique_ptr<jov::TaskWindow>> windows;
+        windows.push_back(std::make_unique<Tauthors>(&menu));
+        windows.push_back(std::make_unique<Tsubjects>(&menu));
+        windows.push_back(std::make_unique<Tjov_idx>(&menu));
+        windows.push_back(std::make_unique<Tjov_about>());
+        windows.push_back(std::make_unique<Tjov_import_dbf>(&menu));
+        windows.push_back(std::make_unique<Tv_jov_idx_query_g>(&menu));
+        for (auto& w : windows) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            w->FormShow();
+            const QRect g = w->geometry();
+            if (g.width() <= screen.width() && g.height() <= screen.height()) {
+                EXPECT_TRUE(screen.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+            } else {
+                EXPECT_TRUE(screen.contains(g.topLeft()))
+                    << "a window larger than the screen keeps its title bar on it";
+            }
+        }
     }
 }
 

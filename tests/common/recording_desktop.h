@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 namespace jov::test {
 
@@ -17,16 +18,24 @@ public:
     QStringList messages;                 // message()
     QStringList errors;                   // error(): the default error report
     QStringList confirmations;            // confirm() questions
+    QStringList choiceQuestions;          // choose() questions
+    QList<QStringList> choiceAnswerLists; // the answers each of them offered
     QList<QUrl> openedUrls;
     QStringList fileDialogCaptions;
     int fontDialogs = 0;
     QFont lastInitialFont;
 
     // Scripted answers, taken from the front; when empty the defaults below apply.
-    std::deque<bool> confirmAnswers;      // default: true
-    std::deque<QString> fileAnswers;      // default: empty (cancelled)
+    std::deque<bool> confirmAnswers;              // default: true
+    std::deque<QString> fileAnswers;              // default: empty (cancelled)
     std::deque<std::optional<QFont>> fontAnswers; // default: cancelled
+    std::deque<int> choiceAnswers;                // default: the escape answer
+    // Runs when choose() is asked, before it answers: what the user does meanwhile (release a lock).
+    std::function<void()> whileChoosing;
     int screen = 1280;
+    // The screen's area for windows; empty by default, which sets no limit (a screen large enough
+    // for every window, wherever the arithmetic puts it).
+    QRect available;
 
     void message(const QString& text) override { messages << text; }
     void error(const QString& text) override { errors << text; }
@@ -36,6 +45,17 @@ public:
             return true;
         bool a = confirmAnswers.front();
         confirmAnswers.pop_front();
+        return a;
+    }
+    int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
+        choiceQuestions << text;
+        choiceAnswerLists << answers;
+        if (whileChoosing)
+            whileChoosing();
+        if (choiceAnswers.empty())
+            return escapeAnswer;
+        int a = choiceAnswers.front();
+        choiceAnswers.pop_front();
         return a;
     }
     QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
@@ -60,6 +80,7 @@ public:
         return true;
     }
     int screenWidth() override { return screen; }
+    QRect availableGeometry() override { return available; }
 };
 
 } // namespace jov::test

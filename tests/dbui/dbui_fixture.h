@@ -7,10 +7,28 @@
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <sqlite3.h>
 #include <string>
+
+// Test messages show a QString as text, with the characters that matter here spelt out.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"';
+    for (QChar c : s) {
+        if (c == QLatin1Char('\r'))
+            *os << "\\r";
+        else if (c == QLatin1Char('\n'))
+            *os << "\\n";
+        else if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
+            *os << "\\u{" << std::hex << unsigned(c.unicode()) << std::dec << '}';
+        else
+            *os << char(c.unicode());
+    }
+    *os << '"';
+}
 
 namespace jov::test {
 
@@ -69,9 +87,31 @@ protected:
         return ds;
     }
 
+    // A table dataset over the file, opened.
+    std::unique_ptr<TableDataset> opened(const std::string& name, const std::string& tableName) {
+        auto ds = table(name, tableName);
+        ds->open();
+        return ds;
+    }
+
+    // What the default error report showed, one error a line.
+    QString errors() const { return desktop.errors.join(QLatin1Char('\n')); }
+
     TempWorkdir dir;
     RecordingDesktop desktop;
 };
+
+// Binds a data-aware control to a data source (and a field of it) and shows it.
+template <class Control> void bind(Control& control, DataSource& source) {
+    control.setDataSource(&source);
+    control.show();
+}
+// Binds a data-aware control to a field of a data source and shows it.
+template <class Control> void bind(Control& control, DataSource& source, const QString& field) {
+    control.setDataSource(&source);
+    control.setDataField(field);
+    control.show();
+}
 
 inline std::string text(const Value& v) {
     return displayText(v);

@@ -1,20 +1,42 @@
 #include "dbui/db_edit.h"
 #include "dbui/db_memo.h"
+#include "dbui/db_navigator.h"
 #include "tests/dbui/dbui_fixture.h"
 
 #include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+#include <functional>
 
 namespace jov::test {
 namespace {
 
-using EditMemoTest = DbuiTest;
+// A dataset with a memo bound to its notes, shown.
+struct NotesMemo {
+    explicit NotesMemo(std::unique_ptr<TableDataset> dataset) : ds(std::move(dataset)), src(ds.get()) {
+        bind(memo, src, "notes");
+    }
+    std::unique_ptr<TableDataset> ds;
+    DataSource src;
+    DBMemo memo;
+};
+
+class EditMemoTest : public DbuiTest {
+protected:
+    // The notes of the first author as the file holds them.
+    std::string firstNotesInFile() const { return querySql(file(), "select notes from authors where pk_authors = 1"); }
+};
+
+// A value as the tests compare it: its display text, or "<null>".
+std::string shown(const Value& v) {
+    return isNull(v) ? "<null>" : displayText(v);
+}
 
 TEST_F(EditMemoTest, EditShowsTheCurrentRowAndFollowsNavigation) {
     auto ds = table("Sqlite3DS_authors", "authors");
     DataSource src(ds.get());
     DBEdit edit;
-    edit.setDataSource(&src);
-    edit.setDataField("AUTHOR_NAME"); // names match without regard to case
+    bind(edit, src, "AUTHOR_NAME"); // names match without regard to case
     EXPECT_EQ(edit.text(), "");
     EXPECT_TRUE(edit.isReadOnly());
 
@@ -48,8 +70,7 @@ TEST_F(EditMemoTest, FieldAndSourceSetAtRunTime) {
 
     edit.setDataField("author_name");
     EXPECT_EQ(edit.text(), "Ada Lane");
-    edit.setDataSource(&i);
-    edit.setDataField("article_title");
+    bind(edit, i, "article_title");
     memo.setDataSource(&i);
     EXPECT_EQ(edit.text(), "Steam engines");
     EXPECT_EQ(memo.text(), "n1");
@@ -68,20 +89,14 @@ TEST_F(EditMemoTest, FieldAndSourceSetAtRunTime) {
 }
 
 TEST_F(EditMemoTest, TypingStartsAnEditAndFillsTheBuffer) {
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
+    auto ds = opened("Sqlite3DS_authors", "authors");
     DataSource src(ds.get());
     DBEdit edit;
     DBMemo memo;
     DBEdit other; // a second control on the same field sees the typing
-    edit.setDataSource(&src);
-    edit.setDataField("author_name");
-    other.setDataSource(&src);
-    other.setDataField("author_name");
-    memo.setDataSource(&src);
-    memo.setDataField("notes");
-    edit.show();
-    memo.show();
+    bind(edit, src, "author_name");
+    bind(other, src, "author_name");
+    bind(memo, src, "notes");
 
     ASSERT_EQ(ds->state(), DatasetState::Browse);
     edit.setCursorPosition(edit.text().size());
@@ -108,58 +123,122 @@ TEST_F(EditMemoTest, TypingStartsAnEditAndFillsTheBuffer) {
     EXPECT_EQ(ds->state(), DatasetState::Edit);
     ds->cancel();
     EXPECT_EQ(edit.text(), "Ada Lanece");
-    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    EXPECT_EQ(errors(), "");
 }
 
-TEST_F(EditMemoTest, EscapeCancelsTheEditInProgress) {
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
+// Escape in a bound edit or memo puts back its own field as it was before the user typed into it;
+// what was typed into the other fields of the row stays. With nothing left changed, an edited row
+// is in browse mode again.
+TEST_F(EditMemoTest, EscapePutsBackTheControlsOwnField) {
+    auto ds = opened("Sqlite3DS_authors", "authors");
     DataSource src(ds.get());
     DBEdit edit;
     DBMemo memo;
-    edit.setDataSource(&src);
-    edit.setDataField("author_name");
-    memo.setDataSource(&src);
-    memo.setDataField("notes");
-    edit.show();
-    memo.show();
+    bind(edit, src, "author_name");
+    bind(memo, src, "notes");
 
-    // In either control, Escape drops the typing of both and leaves the row as it was.
-    for (QWidget* control : {static_cast<QWidget*>(&edit), static_cast<QWidget*>(&memo)}) {
+    struct Case {
+        const char* what;
+        std::function<void()> before; // brings the row where the user types
+        QWidget* escapeIn;
+        const char* name; // the row's fields after Escape; "<null>" for null
+        const char* notes;
+        DatasetState state;
+    };
+    const Case cases[] = {
+        {"Escape in the edit", [] {}, &edit, "Ada Lane", "firsty", DatasetState::Edit},
+        {"Escape in the memo", [] {}, &memo, "Ada Lanex", "first", DatasetState::Edit},
+        {"Escape in a row typed into earlier", [&] { QTest::keyClicks(&edit, "-"); }, &edit, "Ada Lane", "firsty",
+         DatasetState::Edit},
+        {"Escape in a new row", [&] { ds->insert(); }, &edit, "<null>", "y", DatasetState::Insert},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ds->first();
+        c.before();
+        edit.end(false);
+        memo.moveCursor(QTextCursor::End);
         QTest::keyClicks(&edit, "x");
         QTest::keyClicks(&memo, "y");
-        ASSERT_EQ(ds->state(), DatasetState::Edit);
-        QTest::keyClick(control, Qt::Key_Escape);
-        EXPECT_EQ(ds->state(), DatasetState::Browse);
-        EXPECT_EQ(edit.text(), "Ada Lane");
-        EXPECT_EQ(memo.toPlainText(), "first");
-        EXPECT_EQ(text(ds->fieldValue("author_name")), "Ada Lane");
+        QTest::keyClick(c.escapeIn, Qt::Key_Escape);
+        EXPECT_EQ(ds->state(), c.state);
+        EXPECT_EQ(shown(ds->fieldValue("author_name")), c.name);
+        EXPECT_EQ(shown(ds->fieldValue("notes")), c.notes);
+        EXPECT_EQ(edit.text().toStdString(), isNull(ds->fieldValue("author_name")) ? "" : c.name);
+        EXPECT_EQ(memo.text().toStdString(), c.notes);
+        ds->cancel();
     }
-
-    // An inserted row not yet posted goes, as with the navigator's cancel.
-    ds->insert();
-    QTest::keyClicks(&edit, "New One");
-    QTest::keyClick(&edit, Qt::Key_Escape);
-    EXPECT_EQ(ds->state(), DatasetState::Browse);
     EXPECT_EQ(ds->recordCount(), 3);
-    EXPECT_EQ(ds->pendingCount(), 0u);
 
-    // In browse mode Escape changes nothing.
+    // Escape in each control that was typed into leaves nothing changed: the row is in browse mode.
+    QTest::keyClicks(&edit, "x");
+    QTest::keyClicks(&memo, "y");
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    QTest::keyClick(&memo, Qt::Key_Escape);
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(edit.text(), "Ada Lane");
+    EXPECT_EQ(memo.text(), "first");
+
+    // Typing that was posted is not put back; in browse mode Escape changes nothing.
+    edit.end(false);
+    QTest::keyClicks(&edit, "z");
+    ds->post();
     QTest::keyClick(&edit, Qt::Key_Escape);
     EXPECT_EQ(ds->state(), DatasetState::Browse);
-    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    EXPECT_EQ(text(ds->fieldValue("author_name")), "Ada Lanez");
+    EXPECT_EQ(ds->pendingCount(), 1u);
+
+    // The navigator's cancel still drops the whole edit, and leaves Escape nothing to put back.
+    DBNavigator nav;
+    nav.setDataSource(&src);
+    nav.show();
+    QTest::keyClicks(&edit, "x");
+    QTest::keyClicks(&memo, "y");
+    QTest::mouseClick(nav.button(DBNavigator::Cancel), Qt::LeftButton);
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(edit.text(), "Ada Lanez");
+    EXPECT_EQ(memo.text(), "first");
+    QTest::keyClicks(&memo, "w");
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_EQ(ds->state(), DatasetState::Edit);
+    EXPECT_EQ(text(ds->fieldValue("author_name")), "Ada Lanez");
+    EXPECT_EQ(errors(), "");
+}
+
+// The value put back is the one the row held, of the type it had: a key held as text in an
+// integer column, and a field whose typed text the integer field refused.
+TEST_F(EditMemoTest, EscapePutsBackTheValueAsItWasHeld) {
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
+    DataSource src(ds.get());
+    DBEdit author, line, title;
+    bind(author, src, "cod_author"); // '2', as text
+    bind(line, src, "line");
+    bind(title, src, "article_title");
+    title.end(false);
+    QTest::keyClicks(&title, " and boilers");
+    author.selectAll();
+    QTest::keyClicks(&author, "5");
+    line.selectAll();
+    QTest::keyClicks(&line, "1o2");
+    QTest::keyClick(&author, Qt::Key_Escape);
+    QTest::keyClick(&line, Qt::Key_Escape);
+    EXPECT_EQ(ds->fieldValue("cod_author"), Value{std::string("2")});
+    EXPECT_EQ(ds->fieldValue("line"), Value{std::int64_t{1}});
+    EXPECT_EQ(author.text(), "2");
+    EXPECT_EQ(line.text(), "1");
+    ds->post(); // the refused text is gone with its Escape
+    ds->applyUpdates();
+    EXPECT_EQ(querySql(file(), "select typeof(cod_author) || ' ' || cod_author || ' ' || line || ' ' || "
+                               "article_title from jov_idx where pk_jov_idx = 10"),
+              "text 2 1 Steam engines and boilers");
+    EXPECT_EQ(errors(), "");
 }
 
 TEST_F(EditMemoTest, MemoKeepsTheFieldsCrLfLineBreaks) {
     execSql(file(), "update authors set notes = 'one' || char(13, 10) || 'two' where pk_authors = 1;"
                     "update authors set notes = 'three' || char(10) || 'four' where pk_authors = 2;");
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
-    DataSource src(ds.get());
-    DBMemo memo;
-    memo.setDataSource(&src);
-    memo.setDataField("notes");
-    memo.show();
+    NotesMemo notes(opened("Sqlite3DS_authors", "authors"));
+    auto& [ds, src, memo] = notes;
     EXPECT_EQ(memo.toPlainText(), "one\ntwo");
 
     memo.moveCursor(QTextCursor::End);
@@ -169,7 +248,7 @@ TEST_F(EditMemoTest, MemoKeepsTheFieldsCrLfLineBreaks) {
     EXPECT_EQ(memo.toPlainText(), "one\ntwo\nmore");
     ds->post();
     ds->applyUpdates();
-    EXPECT_EQ(querySql(file(), "select notes from authors where pk_authors = 1"), "one\r\ntwo\r\nmore");
+    EXPECT_EQ(firstNotesInFile(), "one\r\ntwo\r\nmore");
 
     // A field with LF line breaks keeps them.
     ds->next();
@@ -177,21 +256,91 @@ TEST_F(EditMemoTest, MemoKeepsTheFieldsCrLfLineBreaks) {
     QTest::keyClick(&memo, Qt::Key_Return);
     QTest::keyClicks(&memo, "five");
     EXPECT_EQ(text(ds->fieldValue("notes")), "three\nfour\nfive");
-    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    EXPECT_EQ(errors(), "");
+}
+
+// What the memo writes back is the stored text with the typed change only: no-break spaces, line
+// and paragraph separators and every line break (CR LF, LF, a lone CR) stay as they were.
+TEST_F(EditMemoTest, MemoWritesBackTheFieldWithOnlyTheTypedChange) {
+    const QString nbsp(QChar(0x00A0)), ls(QChar(0x2028)), ps(QChar(0x2029));
+    struct Case {
+        const char* what;
+        QString stored;
+        int line, column; // where the cursor is put, in the editor's lines
+        std::function<void(DBMemo&)> type;
+        QString expected;
+    };
+    auto keys = [](const char* typed) { return [typed](DBMemo& m) { QTest::keyClicks(&m, typed); }; };
+    auto key = [](Qt::Key k) { return [k](DBMemo& m) { QTest::keyClick(&m, k); }; };
+    auto newLine = [](const char* typed) {
+        return [typed](DBMemo& m) {
+            QTest::keyClick(&m, Qt::Key_Return);
+            QTest::keyClicks(&m, typed);
+        };
+    };
+    const QString mixed = "one\r\ntwo\nthree\r\nfour";
+    const Case cases[] = {
+        {"no-break spaces", "Mr" + nbsp + "Lane, 12" + nbsp + "mm", 0, 2, keys("."),
+         "Mr." + nbsp + "Lane, 12" + nbsp + "mm"},
+        {"a lone CR", "one\rtwo", 1, 3, keys("!"), "one\rtwo!"},
+        {"a lone CR, a new line", "one\rtwo", 1, 3, newLine("six"), "one\rtwo\rsix"},
+        {"a line separator", "up" + ls + "down", 0, 7, keys("s"), "up" + ls + "downs"},
+        {"a paragraph separator", "up" + ps + "down", 1, 4, keys("s"), "up" + ps + "downs"},
+        {"mixed, typed in a line", mixed, 1, 1, keys("w"), "one\r\ntwwo\nthree\r\nfour"},
+        {"mixed, typed at the end", mixed, 3, 4, keys("s"), mixed + "s"},
+        {"mixed, a new line at the end", mixed, 3, 4, newLine("five"), mixed + "\r\nfive"},
+        {"mixed, a new line inside", mixed, 1, 3, newLine("and"), "one\r\ntwo\r\nand\nthree\r\nfour"},
+        {"mixed, a line break taken out", mixed, 2, 0, key(Qt::Key_Backspace), "one\r\ntwothree\r\nfour"},
+        {"mixed, a new line between two kinds of break", "a\n\r\nb", 1, 0, key(Qt::Key_Return), "a\n\r\n\r\nb"},
+        {"LF only, a new line", "three\nfour", 1, 4, newLine("five"), "three\nfour\nfive"},
+        {"CR LF, a new line", "one\r\ntwo", 1, 3, newLine("more"), "one\r\ntwo\r\nmore"},
+        {"a trailing lone CR", "end\r", 0, 3, keys("s"), "ends\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NotesMemo notes(opened("Sqlite3DS_authors", "authors"));
+        auto& [ds, src, memo] = notes;
+        ds->edit();
+        ds->setFieldValue("notes", c.stored.toStdString());
+        ds->post();
+        EXPECT_EQ(memo.text(), c.stored);
+        QTextCursor cursor(memo.document()->findBlockByNumber(c.line));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, c.column);
+        memo.setTextCursor(cursor);
+        c.type(memo);
+        EXPECT_EQ(QString::fromStdString(text(ds->fieldValue("notes"))), c.expected);
+        EXPECT_EQ(memo.text(), c.expected);
+        ds->post();
+        ds->applyUpdates();
+        EXPECT_EQ(QString::fromStdString(firstNotesInFile()), c.expected);
+    }
+    EXPECT_EQ(errors(), "");
+}
+
+// Keys typed one after another land one after another: the memo does not load the field again
+// under the cursor while the user types into a field that holds other line breaks than LF.
+TEST_F(EditMemoTest, TypingIntoAMemoKeepsTheCursorWhereTheUserTypes) {
+    execSql(file(), "update authors set notes = 'one' || char(13) || 'two' || char(13, 10) || 'three' "
+                    "where pk_authors = 1;");
+    NotesMemo notes(opened("Sqlite3DS_authors", "authors"));
+    auto& [ds, src, memo] = notes;
+    QTextCursor cursor(memo.document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 1);
+    memo.setTextCursor(cursor);
+    QTest::keyClicks(&memo, "wi");
+    ds->post(); // the row redisplays
+    QTest::keyClicks(&memo, "n");
+    EXPECT_EQ(text(ds->fieldValue("notes")), "one\rtwinwo\r\nthree");
 }
 
 TEST_F(EditMemoTest, WithoutAutoEditOrOverAClosedDatasetTypingChangesNothing) {
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
+    auto ds = opened("Sqlite3DS_authors", "authors");
     DataSource src(ds.get());
     src.setAutoEdit(false);
     DBEdit edit;
     DBMemo memo;
-    edit.setDataSource(&src);
-    edit.setDataField("author_name");
-    memo.setDataSource(&src);
-    memo.setDataField("notes");
-    edit.show();
+    bind(edit, src, "author_name");
+    bind(memo, src, "notes");
     QTest::keyClicks(&edit, "zz");
     QTest::keyClicks(&memo, "zz");
     EXPECT_EQ(ds->state(), DatasetState::Browse);
@@ -205,21 +354,34 @@ TEST_F(EditMemoTest, WithoutAutoEditOrOverAClosedDatasetTypingChangesNothing) {
     EXPECT_EQ(memo.toPlainText(), "");
 }
 
+// A one-line edit keeps every character of its field too, line breaks included.
+TEST_F(EditMemoTest, EditWritesBackTheFieldWithOnlyTheTypedChange) {
+    const QString stored = QString("Mr") + QChar(0x00A0) + "Lane\r\nand\rco" + QChar(0x2028) + "\n";
+    auto ds = opened("Sqlite3DS_authors", "authors");
+    ds->edit();
+    ds->setFieldValue("author_name", stored.toStdString());
+    ds->post();
+    DataSource src(ds.get());
+    DBEdit edit;
+    bind(edit, src, "author_name");
+    EXPECT_EQ(edit.text(), stored);
+    edit.end(false);
+    QTest::keyClicks(&edit, "s");
+    EXPECT_EQ(QString::fromStdString(text(ds->fieldValue("author_name"))), stored + "s");
+}
+
 TEST_F(EditMemoTest, ALongValueIsShownAndKeptWhole) {
     std::string longText(40000, 'a');
     for (std::size_t i = 0; i < longText.size(); i += 100)
         longText[i] = 'b';
     execSql(file(),
             "update authors set author_name = '" + longText + "', notes = '" + longText + "' where pk_authors = 1;");
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
+    auto ds = opened("Sqlite3DS_authors", "authors");
     DataSource src(ds.get());
     DBEdit edit;
     DBMemo memo;
-    edit.setDataSource(&src);
-    edit.setDataField("author_name");
-    memo.setDataSource(&src);
-    memo.setDataField("notes");
+    bind(edit, src, "author_name");
+    bind(memo, src, "notes");
     EXPECT_EQ(edit.text().size(), 40000);
     EXPECT_EQ(edit.text().toStdString(), longText);
     EXPECT_EQ(memo.toPlainText().toStdString(), longText);
@@ -234,12 +396,10 @@ TEST_F(EditMemoTest, ALongValueIsShownAndKeptWhole) {
 }
 
 TEST_F(EditMemoTest, ATextThatAnIntegerFieldRefusesIsReportedAtPost) {
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     DBEdit edit;
-    edit.setDataSource(&src);
-    edit.setDataField("issue");
+    bind(edit, src, "issue");
     edit.selectAll();
     QTest::keyClicks(&edit, "1o2");
     EXPECT_EQ(ds->state(), DatasetState::Edit);

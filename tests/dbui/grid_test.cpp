@@ -19,13 +19,17 @@ std::vector<DBGridColumn> indexColumns() {
             {"notes", "", 120, Qt::AlignLeft | Qt::AlignVCenter}};
 }
 
+// A grid with the index columns over src, shown.
+void showGrid(DBGrid& grid, DataSource& src) {
+    grid.setColumns(indexColumns());
+    bind(grid, src);
+}
+
 TEST_F(GridTest, ShowsOneRowPerDatasetRowInItsColumns) {
     auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     DBGrid grid;
-    grid.setColumns(indexColumns());
-    grid.setDataSource(&src);
-    grid.show();
+    showGrid(grid, src);
     auto* m = grid.model();
     EXPECT_EQ(m->rowCount(), 0); // closed: nothing
 
@@ -55,19 +59,15 @@ TEST_F(GridTest, ShowsOneRowPerDatasetRowInItsColumns) {
 }
 
 TEST_F(GridTest, GridAndEditShareTheCurrentRow) {
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     DBGrid grid;
     DBEdit edit;
     DBNavigator nav;
-    grid.setColumns(indexColumns());
-    grid.setDataSource(&src);
-    edit.setDataSource(&src);
-    edit.setDataField("article_title");
+    showGrid(grid, src);
+    bind(edit, src, "article_title");
     nav.setDataSource(&src);
     grid.resize(400, 200);
-    grid.show();
     EXPECT_EQ(grid.currentIndex().row(), 0);
 
     // A click in the grid moves the dataset, and the edit shows that row.
@@ -96,16 +96,12 @@ TEST_F(GridTest, GridAndEditShareTheCurrentRow) {
 }
 
 TEST_F(GridTest, AnEditableGridEditsAndAReadOnlyOneDoesNot) {
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     DBGrid grid;
     DBEdit edit;
-    grid.setColumns(indexColumns());
-    grid.setDataSource(&src);
-    edit.setDataSource(&src);
-    edit.setDataField("article_title");
-    grid.show();
+    showGrid(grid, src);
+    bind(edit, src, "article_title");
 
     auto* m = grid.model();
     EXPECT_TRUE(m->flags(m->index(1, 1)) & Qt::ItemIsEditable);
@@ -125,13 +121,10 @@ TEST_F(GridTest, AnEditableGridEditsAndAReadOnlyOneDoesNot) {
 }
 
 TEST_F(GridTest, InsertAndDeleteShowInTheGrid) {
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     DBGrid grid;
-    grid.setColumns(indexColumns());
-    grid.setDataSource(&src);
-    grid.show();
+    showGrid(grid, src);
     ds->setRecNo(1);
     ds->insert();
     EXPECT_EQ(grid.model()->rowCount(), 5);
@@ -179,8 +172,7 @@ TEST(QueryArrangement, OverTheIndexView) {
     nav.setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last |
                           DBNavigator::Cancel | DBNavigator::Refresh);
     DBEdit found;
-    found.setDataSource(&countSrc);
-    found.setDataField("linhas");
+    bind(found, countSrc, "linhas");
     grid.show();
     nav.show();
 
@@ -217,15 +209,13 @@ namespace {
 // as the window's children: the controls must then show nothing and touch nothing.
 TEST_F(GridTest, ADatasetDestroyedBeforeItsControlsLeavesThemEmpty) {
     auto window = std::make_unique<QWidget>();
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     auto* src = new DataSource(ds.get(), window.get());
     auto* grid = new DBGrid(window.get());
     auto* edit = new DBEdit(window.get());
     auto* nav = new DBNavigator(window.get());
     grid->setDataSource(src);
-    edit->setDataSource(src);
-    edit->setDataField("article_title");
+    bind(*edit, *src, "article_title");
     nav->setDataSource(src);
     window->show();
     QApplication::processEvents();
@@ -240,6 +230,130 @@ TEST_F(GridTest, ADatasetDestroyedBeforeItsControlsLeavesThemEmpty) {
     QTest::keyClicks(edit, "typed");
     window.reset();
     EXPECT_TRUE(desktop.errors.isEmpty());
+}
+
+} // namespace
+} // namespace jov::test
+
+namespace jov::test {
+namespace {
+
+// A row inserted after "Lathes" and left as it is goes again when the user picks another row in
+// the grid: the rows below it move up by one, and the row the user meant must still be the one
+// that becomes current or takes the typing. A modified insert is posted instead and moves nothing.
+TEST_F(GridTest, AfterAnInsertTheRowTheUserPickedIsTheOneThatActs) {
+    struct Case {
+        const char* what;
+        bool typeIntoInsert; // the new row holds a title before the user moves
+        int gridRow;         // the row of the grid the user acts on, counting the inserted row
+        const char* typed;   // typed into that row's title cell; null for a click only
+        const char* currentTitle;
+        int rowCount;
+    };
+    const Case cases[] = {
+        {"a click below the new row", false, 3, nullptr, "Gears", 4},
+        {"a click on the last row", false, 4, nullptr, "Clocks", 4},
+        {"a click above the new row", false, 0, nullptr, "Steam engines", 4},
+        {"a click on the row just above the new row", false, 1, nullptr, "Lathes", 4},
+        {"a cell edited below the new row", false, 3, "Gear trains", "Gear trains", 4},
+        {"a cell edited on the last row", false, 4, "Clock work", "Clock work", 4},
+        {"a click below a new row that holds a title", true, 3, nullptr, "Gears", 5},
+        {"a cell edited below a new row that holds a title", true, 3, "Gear trains", "Gear trains", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
+        DataSource src(ds.get());
+        DBGrid grid;
+        showGrid(grid, src);
+        grid.resize(500, 300);
+        ds->setRecNo(1);
+        ds->insert();
+        if (c.typeIntoInsert)
+            ds->setFieldValue("article_title", std::string("Boilers"));
+        ASSERT_EQ(grid.model()->rowCount(), 5);
+        const QString meant = grid.model()->data(grid.model()->index(c.gridRow, 1), Qt::DisplayRole).toString();
+
+        if (!c.typed) {
+            QRect cell = grid.visualRect(grid.model()->index(c.gridRow, 1));
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        } else {
+            EXPECT_TRUE(grid.model()->setData(grid.model()->index(c.gridRow, 1), QString(c.typed), Qt::EditRole));
+        }
+
+        EXPECT_EQ(errors(), "");
+        desktop.errors.clear();
+        EXPECT_EQ(ds->recordCount(), c.rowCount);
+        ASSERT_GE(ds->recNo(), 0);
+        EXPECT_EQ(text(ds->fieldValue("article_title")), c.currentTitle);
+        EXPECT_EQ(grid.currentIndex().row(), ds->recNo());
+        // The row shown selected is the current row too.
+        QList<int> selected;
+        for (const QModelIndex& i : grid.selectionModel()->selectedRows())
+            selected << i.row();
+        EXPECT_EQ(selected, QList<int>{ds->recNo()});
+        if (c.typed) {
+            // The typing went into the row it was typed in, and only there.
+            EXPECT_EQ(ds->state(), DatasetState::Edit);
+            ds->post();
+            int changed = 0;
+            for (int r = 0; r < ds->recordCount(); ++r)
+                if (text(ds->value(r, ds->fieldIndex("article_title"))) == c.typed)
+                    ++changed;
+            EXPECT_EQ(changed, 1);
+            for (int r = 0; r < ds->recordCount(); ++r)
+                EXPECT_NE(text(ds->value(r, ds->fieldIndex("article_title"))), meant.toStdString()) << r;
+        } else {
+            EXPECT_EQ(ds->state(), DatasetState::Browse);
+            EXPECT_EQ(text(ds->fieldValue("article_title")), meant.toStdString());
+        }
+    }
+}
+
+} // namespace
+} // namespace jov::test
+
+namespace jov::test {
+namespace {
+
+// Rows are as high as the grid's font needs, whenever the font is set: a window applies the
+// user's font when it is shown, long after its grid was made.
+TEST_F(GridTest, RowsTakeTheHeightOfTheFontSetLater) {
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
+    DataSource src(ds.get());
+    QWidget window;
+    auto* grid = new DBGrid(&window);
+    showGrid(*grid, src);
+    window.resize(500, 400);
+    grid->resize(500, 400);
+    window.show();
+    struct Case {
+        const char* what;
+        std::function<void(const QFont&)> apply;
+        int pointSize;
+    };
+    const Case cases[] = {
+        {"the window's font, larger", [&](const QFont& f) { window.setFont(f); }, 20},
+        {"the window's font, smaller", [&](const QFont& f) { window.setFont(f); }, 8},
+        {"the grid's own font", [&](const QFont& f) { grid->setFont(f); }, 26},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFont font(QStringLiteral("DejaVu Sans"), c.pointSize);
+        c.apply(font);
+        const int needed = QFontMetrics(font).height();
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            EXPECT_GE(grid->rowHeight(row), needed) << row;
+            EXPECT_LE(grid->rowHeight(row), needed + 12) << row;
+        }
+        QApplication::processEvents();
+        EXPECT_GE(grid->horizontalHeader()->height(), needed); // the titles are not cut either
+        // The rows of a dataset opened afterwards, too.
+        ds->close();
+        ds->open();
+        EXPECT_GE(grid->rowHeight(3), needed);
+        EXPECT_LE(grid->rowHeight(3), needed + 12);
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "tests/dbui/dbui_fixture.h"
 
 #include <QAbstractItemView>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QTest>
 
 namespace jov::test {
@@ -104,6 +106,39 @@ TEST_F(LookupTest, ChoosingAnEntryWritesItsKeyIntoTheDataField) {
     EXPECT_EQ(box->text(), "Cy North");
 }
 
+// A choice the data field cannot take leaves the row as it was and the box showing the row's
+// author: with auto edit off nothing is written; a data field the dataset lacks is an error that
+// names the dataset and the field.
+TEST_F(LookupTest, AChoiceTheRowCannotTakeIsNotWritten) {
+    struct Case {
+        const char* what;
+        bool autoEdit;
+        const char* dataField;
+        const char* error; // "" for none
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"auto edit off", false, "cod_author", "", "Cy North"},
+        {"a field the dataset lacks", true, "cod_writer", "Sqlite3DS_jov_idx: Field 'cod_writer' not found", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.errors.clear();
+        idxSrc->setAutoEdit(c.autoEdit);
+        box->setDataField(c.dataField);
+        idx->setRecNo(1); // author 3
+        bool done = false;
+        auto connection = QObject::connect(box.get(), &DBLookupComboBox::editingDone, [&] { done = true; });
+        QTest::keyClick(box.get(), Qt::Key_Home); // the first entry, Ada Lane
+        QObject::disconnect(connection);
+        EXPECT_EQ(idx->state(), DatasetState::Browse);
+        EXPECT_EQ(text(idx->fieldValue("cod_author")), "3");
+        EXPECT_EQ(box->text(), c.shown);
+        EXPECT_EQ(desktop.errors.join("\n").toStdString(), c.error);
+        EXPECT_EQ(done, std::string(c.error).empty());
+    }
+}
+
 TEST_F(LookupTest, TheListIsReadAfreshWhenItsSourceChanges) {
     authors->last();
     authors->insert();
@@ -148,6 +183,27 @@ TEST_F(LookupTest, TheDropDownShowsTwelveRows) {
     int rowHeight = view->sizeHintForRow(0);
     EXPECT_NEAR(view->viewport()->height(), 12 * rowHeight, rowHeight / 2);
     box->hidePopup();
+}
+
+// The box and its drop-down take the font of the window they stand in, as every other control
+// does: a user who chose a larger font reads the entries in it.
+TEST_F(LookupTest, TheBoxAndItsDropDownFollowTheWindowsFont) {
+    QWidget window;
+    box->setParent(&window);
+    window.show();
+    for (int size : {20, 9}) {
+        QFont font(QStringLiteral("DejaVu Sans"), size);
+        window.setFont(font);
+        EXPECT_EQ(box->font().pointSize(), size);
+        EXPECT_EQ(QFontInfo(box->font()).family(), QFontInfo(font).family());
+        box->showPopup();
+        EXPECT_EQ(box->view()->font().pointSize(), size);
+        // The drop-down's rows are as high as the text they show.
+        EXPECT_GE(box->view()->sizeHintForRow(0), QFontMetrics(font).height());
+        box->hidePopup();
+        EXPECT_GE(box->sizeHint().height(), QFontMetrics(font).height());
+    }
+    box->setParent(nullptr);
 }
 
 } // namespace

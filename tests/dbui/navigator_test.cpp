@@ -21,9 +21,31 @@ Nav::Buttons enabledButtons(const Nav& n) {
     return on;
 }
 
+// Every button that n tells its click handler of goes into told, in order.
+void recordClicks(Nav& n, std::vector<Nav::Button>& told) {
+    QObject::connect(&n, &Nav::buttonClicked, [&told](Nav::Button b) { told.push_back(b); });
+}
+
 void clickButton(Nav& n, Nav::Button b) {
     QTest::mouseClick(n.button(b), Qt::LeftButton);
 }
+
+// A shown navigator over the authors, whose clicks are recorded in told.
+class NavigatorOverAuthors : public DbuiTest {
+protected:
+    void SetUp() override {
+        DbuiTest::SetUp();
+        ds = opened("Sqlite3DS_authors", "authors");
+        src.setDataset(ds.get());
+        bind(nav, src);
+        recordClicks(nav, told);
+    }
+
+    std::unique_ptr<TableDataset> ds;
+    DataSource src;
+    Nav nav;
+    std::vector<Nav::Button> told;
+};
 
 TEST_F(NavigatorTest, ButtonsAreEnabledByState) {
     execSql(file(), "create table empty_t (pk integer primary key, name text);");
@@ -72,15 +94,7 @@ TEST_F(NavigatorTest, ButtonsAreEnabledByState) {
     }
 }
 
-TEST_F(NavigatorTest, ButtonsCallTheirOperationAndTellTheClickHandler) {
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
-    DataSource src(ds.get());
-    Nav nav;
-    nav.setDataSource(&src);
-    nav.show();
-    std::vector<Nav::Button> told;
-    QObject::connect(&nav, &Nav::buttonClicked, [&](Nav::Button b) { told.push_back(b); });
+TEST_F(NavigatorOverAuthors, ButtonsCallTheirOperationAndTellTheClickHandler) {
 
     clickButton(nav, Nav::Last);
     EXPECT_EQ(ds->recNo(), 2);
@@ -111,15 +125,7 @@ TEST_F(NavigatorTest, ButtonsCallTheirOperationAndTellTheClickHandler) {
     EXPECT_TRUE(desktop.errors.isEmpty());
 }
 
-TEST_F(NavigatorTest, DeleteAsksFirst) {
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
-    DataSource src(ds.get());
-    Nav nav;
-    nav.setDataSource(&src);
-    nav.show();
-    std::vector<Nav::Button> told;
-    QObject::connect(&nav, &Nav::buttonClicked, [&](Nav::Button b) { told.push_back(b); });
+TEST_F(NavigatorOverAuthors, DeleteAsksFirst) {
 
     desktop.confirmAnswers = {false};
     clickButton(nav, Nav::Delete);
@@ -145,17 +151,9 @@ TEST_F(NavigatorTest, DeleteAsksFirst) {
     EXPECT_EQ(querySql(file(), "select count(*) from authors"), "3");
 }
 
-TEST_F(NavigatorTest, RefreshPostsAndRedisplaysWithoutReadingOrWritingTheFile) {
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
-    DataSource src(ds.get());
-    Nav nav;
+TEST_F(NavigatorOverAuthors, RefreshPostsAndRedisplaysWithoutReadingOrWritingTheFile) {
     DBEdit edit;
-    nav.setDataSource(&src);
-    edit.setDataSource(&src);
-    edit.setDataField("author_name");
-    nav.show();
-    edit.show();
+    bind(edit, src, "author_name");
 
     // Another program changes the file after the rows were read.
     execSql(file(), "update authors set author_name = 'Changed outside' where pk_authors = 1;"
@@ -181,14 +179,8 @@ TEST_F(NavigatorTest, RefreshPostsAndRedisplaysWithoutReadingOrWritingTheFile) {
     EXPECT_EQ(edit.text(), "Ada Lane-Smith");
 }
 
-TEST_F(NavigatorTest, VisibleButtonsCanBeSet) {
-    auto ds = table("Sqlite3DS_authors", "authors");
-    ds->open();
-    DataSource src(ds.get());
-    Nav nav;
-    nav.setDataSource(&src);
+TEST_F(NavigatorOverAuthors, VisibleButtonsCanBeSet) {
     nav.resize(230, 33);
-    nav.show();
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE(nav.button(Nav::Button(1 << i))->isVisible());
 
@@ -208,17 +200,14 @@ TEST_F(NavigatorTest, VisibleButtonsCanBeSet) {
 }
 
 TEST_F(NavigatorTest, AFailedPostIsReportedAndTheEditStays) {
-    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
-    ds->open();
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());
     Nav nav;
     DBEdit edit;
-    nav.setDataSource(&src);
-    edit.setDataSource(&src);
-    edit.setDataField("line");
-    nav.show();
+    bind(nav, src);
+    bind(edit, src, "line");
     std::vector<Nav::Button> told;
-    QObject::connect(&nav, &Nav::buttonClicked, [&](Nav::Button b) { told.push_back(b); });
+    recordClicks(nav, told);
 
     edit.selectAll();
     QTest::keyClicks(&edit, "x1");

@@ -346,7 +346,7 @@ TEST(Timestamp, ShortDateBlankLongTimeAndTheDateAloneAtMidnight) {
     QLocale locale = QLocale::system();
     QDateTime afternoon(QDate(2024, 3, 7), QTime(15, 4, 5));
     EXPECT_EQ(jov::timestamp(afternoon), locale.toString(afternoon.date(), QLocale::ShortFormat) + " " +
-                                             locale.toString(afternoon, locale.timeFormat(QLocale::LongFormat)));
+                                             locale.toString(afternoon, jov::longTimeFormatWithoutZone(locale)));
     QDateTime midnight(QDate(2024, 3, 7), QTime(0, 0, 0));
     EXPECT_EQ(jov::timestamp(midnight), locale.toString(midnight.date(), QLocale::ShortFormat));
     QDateTime justAfter(QDate(2024, 3, 7), QTime(0, 0, 1));

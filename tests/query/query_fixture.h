@@ -49,14 +49,6 @@ void fillFixtureIndex(const std::filesystem::path& db);
 // Lines of the query log, split at CR LF.
 std::vector<std::string> logLines(const std::string& bytes);
 
-// The recording desktop with a screen whose available area a test chooses (by default one on
-// which every window fits as its arithmetic places it).
-class ScreenDesktop : public RecordingDesktop {
-public:
-    QRect available{0, 0, 1920, 1080};
-    QRect availableGeometry() override { return available; }
-};
-
 class QueryWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -70,7 +62,7 @@ protected:
     std::string log() const { return readFile(dir.file("SQL_Queries_JOV.log")); }
 
     TempWorkdir dir;
-    ScreenDesktop desktop;
+    RecordingDesktop desktop;
     std::unique_ptr<QWidget> main;
     std::unique_ptr<Tv_jov_idx_query_g> win;
 };

@@ -1,0 +1,138 @@
+#pragma once
+// The authors and subjects windows are twins: one row of a code table (key, name, notes) at a
+// time, a navigator, and query by example over the three fields. CodeTableWindow is the window;
+// CodeTableForm is everything in which the twins differ, as data.
+//
+// The dataset keeps every change pending and writes it when it closes: when criteria entry starts
+// and at program end. Criteria entry never starts over changes that could not be written.
+
+#include "db/table_dataset.h"
+#include "dbui/db_navigator.h"
+#include "dbui/query_by_example.h"
+#include "maintain/where_clause.h"
+#include "shell/task_window.h"
+
+#include <QSize>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace jov {
+
+class DataSource;
+class DBEdit;
+class DBMemo;
+
+struct CodeTableForm {
+    // The controls that take part in the tab order; each form names every one of them once.
+    enum class Control {
+        Key,
+        Name,
+        Notes,
+        Navigator,
+        EntQry,
+        ExecQry,
+        KeyCriteria,
+        NameCriteria,
+        NotesCriteria,
+        Close
+    };
+
+    const char* instance; // "authors"
+    const char* caption;
+    bool sizeable;
+    QSize designClient;
+
+    const char* table; // the table, and the names of its dataset, data source and navigator
+    const char* dataset;
+    const char* dataSource;
+    const char* navigator;
+
+    const char* keyColumn; // "pk_authors": the key field, shown by keyEdit, tested by keyCriteria
+    const char* keyLabel;
+    const char* keyLabelText;
+    const char* keyEdit;
+    const char* keyCriteria;
+    const char* keyField; // how a message names the key criterion
+
+    const char* nameColumn; // "author_name"
+    const char* nameLabelText;
+    const char* nameMemo;
+    const char* nameCriteria;
+
+    const char* orderBy; // appended to the statement: " order by pk_authors", or nothing
+
+    // FormShow: the width the left is taken from (0: the window's current width), the top offset.
+    int placementWidth;
+    int topOffset;
+
+    int labelLeft;
+    QSize keyLabelSize;
+    QSize nameLabelSize;
+    QSize notesLabelSize;
+    int controlLeft;
+    int notesHeight;
+    int buttonTop;
+    int navigatorLeft;
+    int entQryLeft;
+    int execQryLeft;
+
+    std::vector<Control> tabOrder;
+};
+
+class CodeTableWindow : public TaskWindow {
+    Q_OBJECT
+public:
+    CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow);
+    ~CodeTableWindow() override;
+
+    const CodeTableForm& form() const { return form_; }
+
+    // Handlers.
+    void FormCreate() override;
+    void FormShow() override;
+    void Btn_EntQryClick();
+    void Btn_ExecQryClick();
+    void Btn_CloseClick();
+
+    // The criteria of the three criteria controls as they stand, in the order key, name, notes.
+    std::vector<maintain::Criterion> criteria() const;
+    // The statement that ExecQry builds from a where clause.
+    std::string statement(const std::string& where) const;
+    bool enteringCriteria() const { return qbe_.enteringCriteria(); }
+
+    void closeDatasets() override;
+    std::vector<TableDataset*> writtenDatasets() override { return {&dataset_}; }
+
+protected:
+    // Unbinds the controls from the dataset. Each twin calls it first thing in its destructor, while
+    // the handlers that it connected to the controls' changes can still run.
+    void detachControls();
+
+    TableDataset dataset_;
+
+public:
+    DataSource* dataSource = nullptr;
+    QLabel* keyLabel = nullptr;
+    DBEdit* keyEdit = nullptr;
+    QLabel* L_author_name = nullptr; // the name label keeps this name in both windows
+    DBMemo* nameMemo = nullptr;
+    QLabel* L_notes = nullptr;
+    DBMemo* DBM_notes = nullptr;
+    DBNavigator* navigator = nullptr;
+    QPushButton* Btn_EntQry = nullptr;
+    QPushButton* Btn_ExecQry = nullptr;
+    QLineEdit* keyCriteria = nullptr;
+    QPlainTextEdit* nameCriteria = nullptr;
+    QPlainTextEdit* M_notes = nullptr;
+    QPushButton* Btn_Close = nullptr;
+
+private:
+    const CodeTableForm& form_;
+    QueryByExample qbe_;
+};
+
+} // namespace jov

@@ -1,0 +1,205 @@
+// The end of the program with changes that cannot be written: every pending change is written
+// before anything closes, and when the file is locked the user chooses: retry, lose them, or go
+// back to the program.
+#include "app/frm_jov_menu.h"
+#include "app/startup.h"
+#include "db/db_path.h"
+#include "db/schema.h"
+#include "db/table_dataset.h"
+#include "maintain/frm_authors.h"
+#include "maintain/frm_jov_idx.h"
+#include "tests/app/app_support.h"
+#include "tests/common/recording_desktop.h"
+#include "tests/common/temp_workdir.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+using jov::test::queryText;
+using jov::test::runSql;
+
+// A window of the kind the maintenance windows are: it keeps its changes pending in datasets that
+// write when they close, and lists them for the writes before the end.
+class Notebook : public jov::TaskWindow {
+public:
+    Notebook() : jov::TaskWindow(QStringLiteral("notebook"), nullptr) {
+        for (jov::TableDataset* ds : {&Sqlite3DS_authors, &Sqlite3DS_subjects}) {
+            ds->setAutoKey(true);
+            ds->setSaveOnClose(true);
+        }
+        Sqlite3DS_authors.setTableName("authors");
+        Sqlite3DS_authors.setKeyField("pk_authors");
+        Sqlite3DS_subjects.setTableName("subjects");
+        Sqlite3DS_subjects.setKeyField("pk_subjects");
+    }
+    void FormCreate() override {
+        for (jov::TableDataset* ds : {&Sqlite3DS_authors, &Sqlite3DS_subjects}) {
+            ds->setFileName(jov::databasePath());
+            ds->open();
+        }
+    }
+    void closeDatasets() override {
+        jov::closeDatasetAtEnd(Sqlite3DS_authors);
+        jov::closeDatasetAtEnd(Sqlite3DS_subjects);
+    }
+    std::vector<jov::TableDataset*> writtenDatasets() override { return {&Sqlite3DS_authors, &Sqlite3DS_subjects}; }
+
+    jov::TableDataset Sqlite3DS_authors{"Sqlite3DS_notebook_authors"};
+    jov::TableDataset Sqlite3DS_subjects{"Sqlite3DS_notebook_subjects"};
+};
+
+// Another program holding the file's write lock, as long as it lives or until released.
+class WriteLock {
+public:
+    explicit WriteLock(const std::filesystem::path& db) {
+        sqlite3_open(db.c_str(), &c_);
+        if (sqlite3_exec(c_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error("no lock");
+    }
+    ~WriteLock() { release(); }
+    void release() {
+        if (c_) {
+            sqlite3_exec(c_, "ROLLBACK;", nullptr, nullptr, nullptr);
+            sqlite3_close(c_);
+            c_ = nullptr;
+        }
+    }
+
+private:
+    sqlite3* c_ = nullptr;
+};
+
+enum Answer { Retry = 0, EndAndLose = 1, Back = 2 };
+
+struct ProgramEnd : ::testing::Test {
+    jov::test::TempWorkdir dir;
+    std::filesystem::path db = dir.file("JOV_idx.db");
+    jov::test::RecordingDesktop desktop;
+    std::unique_ptr<jov::Windows> windows;
+    std::unique_ptr<Notebook> notebook;
+    bool closed = false;
+
+    ProgramEnd() {
+        jov::createIndexDatabase(db);
+        runSql(db, "insert into authors values (1, 'Ann Carver', null), (2, 'Bo Lindqvist', null);"
+                   "insert into subjects values (1, 'Lathes', null);");
+        windows = std::make_unique<jov::Windows>();
+        notebook = std::make_unique<Notebook>();
+        notebook->FormCreate();
+        QObject::connect(windows->JOV_menu, &TJOV_menu::closed, [this] { closed = true; });
+    }
+    ~ProgramEnd() override {
+        notebook.reset();
+        windows.reset();
+    }
+
+    // Two changes for authors: a row posted, and an edit still in progress; one for subjects.
+    void change() {
+        jov::TableDataset& authors = notebook->Sqlite3DS_authors;
+        authors.insert();
+        authors.setFieldValue("author_name", std::string("Cleo Marsh"));
+        authors.post();
+        authors.first();
+        authors.edit();
+        authors.setFieldValue("author_name", std::string("Ann Carver-Holt"));
+        jov::TableDataset& subjects = notebook->Sqlite3DS_subjects;
+        subjects.insert();
+        subjects.setFieldValue("subject", std::string("Gears"));
+        subjects.post();
+    }
+    bool written() const {
+        return queryText(db, "select author_name from authors where pk_authors = 3") == "Cleo Marsh" &&
+               queryText(db, "select author_name from authors where pk_authors = 1") == "Ann Carver-Holt" &&
+               queryText(db, "select subject from subjects where pk_subjects = 2") == "Gears";
+    }
+    bool unchanged() const {
+        return queryText(db, "select count(*) from authors") == "2" &&
+               queryText(db, "select author_name from authors where pk_authors = 1") == "Ann Carver" &&
+               queryText(db, "select count(*) from subjects") == "1";
+    }
+};
+
+TEST_F(ProgramEnd, WithoutALockEverythingIsWrittenAndNothingAsked) {
+    change();
+    windows->JOV_menu->Btn_Exit->click();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(written());
+    EXPECT_TRUE(desktop.choiceQuestions.isEmpty());
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+TEST_F(ProgramEnd, ARetryAfterTheLockIsReleasedWritesEverything) {
+    change();
+    WriteLock lock(db);
+    desktop.choiceAnswers = {Retry, Retry};
+    // The other program still holds the file at the first question, and lets it go at the second.
+    desktop.whileChoosing = [&] {
+        if (desktop.choiceQuestions.size() == 2)
+            lock.release();
+    };
+    windows->JOV_menu->file_exit->trigger();
+
+    ASSERT_EQ(desktop.choiceQuestions.size(), 2) << "a retry while the file is locked asks again";
+    const QString question = desktop.choiceQuestions[0];
+    EXPECT_TRUE(question.contains("Sqlite3DS_notebook_authors: 2 changes (")) << question.toStdString();
+    EXPECT_TRUE(question.contains("Sqlite3DS_notebook_subjects: 1 change (")) << question.toStdString();
+    EXPECT_TRUE(question.contains("locked")) << question.toStdString();
+    EXPECT_EQ(desktop.choiceAnswerLists[0], (QStringList{"&Retry", "&End and lose them", "&Back to the program"}));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(written());
+    EXPECT_EQ(notebook->Sqlite3DS_authors.pendingCount(), 0u);
+    EXPECT_FALSE(windows->authors->Sqlite3DS_authors.active()) << "the windows' datasets are closed";
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+TEST_F(ProgramEnd, EndAndLoseThemEndsWithTheFileAsItWas) {
+    change();
+    WriteLock lock(db);
+    desktop.choiceAnswers = {EndAndLose};
+    windows->JOV_menu->file_exit->trigger();
+    lock.release();
+    EXPECT_EQ(desktop.choiceQuestions.size(), 1);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(notebook->Sqlite3DS_authors.active());
+    EXPECT_FALSE(notebook->Sqlite3DS_subjects.active());
+    EXPECT_FALSE(windows->authors->Sqlite3DS_authors.active()) << "the windows' datasets are closed";
+    // Nothing is written later either, when the windows go.
+    notebook.reset();
+    windows.reset();
+    EXPECT_TRUE(unchanged());
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+TEST_F(ProgramEnd, BackToTheProgramKeepsEveryWindowAndDatasetAsItWas) {
+    change();
+    windows->JOV_menu->show();
+    {
+        WriteLock lock(db);
+        windows->JOV_menu->close(); // the recorder's default answer is the box's escape: back
+        ASSERT_EQ(desktop.choiceQuestions.size(), 1);
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(windows->JOV_menu->isVisible()) << "the close is refused";
+    EXPECT_TRUE(notebook->Sqlite3DS_authors.active());
+    EXPECT_EQ(notebook->Sqlite3DS_authors.pendingCount(), 2u) << "the edit in progress was posted, not lost";
+    EXPECT_EQ(notebook->Sqlite3DS_subjects.pendingCount(), 1u);
+    EXPECT_TRUE(windows->authors->Sqlite3DS_authors.active());
+    EXPECT_TRUE(windows->jov_idx->Sqlite3DS_jov_idx.active());
+    EXPECT_TRUE(unchanged());
+    // A task window is still only hidden by its close box, not closed for the end.
+    windows->authors->showWindow();
+    EXPECT_FALSE(windows->authors->close());
+
+    // The lock gone, the next close writes everything and ends.
+    windows->JOV_menu->close();
+    EXPECT_EQ(desktop.choiceQuestions.size(), 1);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(written());
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+// Message boxes fit on the screen: the start of a long text, the whole of it in the details.
+#include "db/schema.h"
+#include "db/table_dataset.h"
+#include "shell/message_box.h"
+#include "tests/common/temp_workdir.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MessageBoxText, ShowsTheStartAndKeepsTheWholeForTheDetails) {
+    struct Case {
+        const char* what;
+        QString text;
+        bool shortened;
+    };
+    QStringList thirteen;
+    for (int i = 1; i <= 13; ++i)
+        thirteen << QString("line %1").arg(i);
+    QStringList twelve = thirteen.mid(0, 12);
+    const QString longWord(60000, 'a');
+    const QString longWords = QString("word ").repeated(100);
+    const Case cases[] = {
+        {"a short text", "The Help file doesn't exist in the /tmp directory.", false},
+        {"twelve lines", twelve.join('\n'), false},
+        {"thirteen lines", thirteen.join('\n'), true},
+        {"one line of 200", QString(200, 'b'), false},
+        {"one line of 201", QString(201, 'b'), true},
+        {"a 60,000 character word", "Sqlite3DS_v: no such column\nStatement: where x like '" + longWord + "'", true},
+        {"many short words", longWords, true},
+        {"many lines that add up", QStringList(12, QString(150, 'c')).join('\n'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const jov::BoxText box = jov::fitForBox(c.text);
+        if (!c.shortened) {
+            EXPECT_EQ(box.shown, c.text);
+            EXPECT_TRUE(box.details.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(box.details, c.text);
+        const QStringList lines = box.shown.split('\n');
+        EXPECT_LE(lines.size(), jov::boxMaxLines + 3);
+        for (const QString& line : lines)
+            EXPECT_LE(line.size(), jov::boxMaxLineLength + 3);
+        EXPECT_LE(box.shown.size(), jov::boxMaxLength + 100);
+        EXPECT_TRUE(box.shown.endsWith("(The whole text is in the details.)"));
+        // What is shown is the start of the text, cut where the "..." stands.
+        const QString start = box.shown.left(box.shown.indexOf("..."));
+        EXPECT_TRUE(c.text.startsWith(start)) << start.toStdString();
+        EXPECT_GT(start.size(), 0);
+    }
+    // A cut falls on a blank near the limit where there is one.
+    EXPECT_TRUE(jov::fitForBox(longWords).shown.startsWith(QString("word ").repeated(39) + "word..."));
+}
+
+TEST(MessageBoxText, TheBoxOfADatabaseErrorWithAHugeCriterionFitsOnTheScreen) {
+    jov::test::TempWorkdir dir;
+    jov::createIndexDatabase(dir.file("JOV_idx.db"));
+    jov::TableDataset ds("Sqlite3DS_v_jov_idx");
+    ds.setFileName(dir.file("JOV_idx.db"));
+    const std::string criterion(60000, 'x');
+    ds.setSql("Select * from authors where author_name like '%" + criterion + "%' and no_such_column = 1");
+    std::string what;
+    try {
+        ds.open();
+    } catch (const jov::DatabaseError& e) {
+        what = e.what();
+    }
+    ASSERT_FALSE(what.empty());
+    const QString text = QString::fromStdString(what);
+    auto box = jov::makeMessageBox(QMessageBox::Critical, "Jovabench index", text, QMessageBox::Ok, nullptr);
+    EXPECT_TRUE(box->text().startsWith("Sqlite3DS_v_jov_idx: no such column: no_such_column"))
+        << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains("Statement: Select * from authors where author_name like '%xxx"));
+    EXPECT_EQ(box->detailedText(), text);
+    box->show();
+    QApplication::processEvents();
+    EXPECT_LE(box->height(), 600);
+    EXPECT_LE(box->width(), 1024);
+    box->close();
+
+    // A text that fits has no details.
+    auto small =
+        jov::makeMessageBox(QMessageBox::Information, "Jovabench index", "No records found.", QMessageBox::Ok, nullptr);
+    EXPECT_EQ(small->text(), "No records found.");
+    EXPECT_TRUE(small->detailedText().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "maintain_fixture.h"
+
+#include "shell/pending_writes.h"
+
+namespace jov::test {
+
+void execSql(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* c = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &c), SQLITE_OK);
+    char* err = nullptr;
+    int rc = sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &err);
+    std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(c);
+    ASSERT_EQ(rc, SQLITE_OK) << message << "\n" << sql;
+}
+
+std::string queryColumn(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* c = nullptr;
+    sqlite3_open(file.string().c_str(), &c);
+    sqlite3_stmt* st = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(c, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        out = std::string("<error: ") + sqlite3_errmsg(c) + ">";
+    } else {
+        bool first = true;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            auto* t = sqlite3_column_text(st, 0);
+            out += (first ? "" : "|") + std::string(t ? reinterpret_cast<const char*>(t) : "<null>");
+            first = false;
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(c);
+    return out;
+}
+
+std::string queryValue(const std::filesystem::path& file, const std::string& sql) {
+    std::string all = queryColumn(file, sql);
+    if (all.empty())
+        return "<none>";
+    return all.substr(0, all.find('|'));
+}
+
+void fillIndex(const std::filesystem::path& file) {
+    // Keys out of order in the file, so that "in key order" and "in the database's order" differ.
+    execSql(file, R"(
+insert into authors values (12, 'John Smith', 'writes on lathes');
+insert into authors values (3, 'Ann O''Neil', null);
+insert into authors values (7, 'Bob Lathe', 'two  blanks');
+insert into authors values (9, 'Cy_North', '100% sure');
+insert into subjects values (5, 'Lathe work', null);
+insert into subjects values (2, 'Milling', 'heavy');
+insert into subjects values (8, 'Clocks', null);
+insert into jov_idx values
+ (1, 1, 1, 1990, 'January', 10, 12, 5, 'lathe; chuck', 'A simple lathe', null),
+ (2, 2, 1, 1990, 'JAN', 12, 3, 2, 'mill''s table', 'Milling it''s easy', 'note one'),
+ (3, 3, 2, 1991, 'Feb', 5, 12, 8, 'clock', 'Clock gears', null),
+ (4, 4, 3, 1992, 'March', 5, 7, 5, 'lathe', 'Lathe 100%', null),
+ (5, 5, 4, 1993, 'Apr', 7, 3, 2, 'tool_post', 'Tool post', null),
+ (6, 6, 5, 1994, 'May', 8, 12, 5, 'x', 'Big lathe', null);
+)");
+}
+
+FileLock::FileLock(const std::filesystem::path& file) {
+    EXPECT_EQ(sqlite3_open(file.string().c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+FileLock::~FileLock() {
+    release();
+}
+
+void FileLock::release() {
+    if (!db_)
+        return;
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+void MaintainTest::makeDatabase() {
+    createIndexDatabase(databasePath());
+    fillIndex(databasePath());
+}
+
+void MaintainTest::SetUp() {
+    makeDatabase();
+    main = std::make_unique<QWidget>();
+    main->setGeometry(50, 60, 1180, 320);
+    setMainWindow(main.get());
+    createWindows();
+}
+
+void MaintainTest::createWindows() {
+    authors = std::make_unique<Tauthors>(main.get());
+    authors->FormCreate();
+    subjects = std::make_unique<Tsubjects>(main.get());
+    subjects->FormCreate();
+    jov_idx = std::make_unique<Tjov_idx>(main.get());
+    jov_idx->FormCreate();
+}
+
+void MaintainTest::endProgram() {
+    const auto left = writeAllPendingChanges();
+    for (const auto& u : left)
+        ADD_FAILURE() << u.dataset << ": " << u.reason;
+    jov_idx.reset();
+    subjects.reset();
+    authors.reset();
+}
+
+void MaintainTest::TearDown() {
+    jov_idx.reset();
+    subjects.reset();
+    authors.reset();
+    setMainWindow(nullptr);
+    main.reset();
+}
+
+} // namespace jov::test

@@ -87,6 +87,8 @@ QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int r
             const auto& c = shown_[section];
             return c.title.isEmpty() ? c.fieldName : c.title;
         }
+        if (role == Qt::TextAlignmentRole && shown_[section].titleAlignment)
+            return QVariant(int(*shown_[section].titleAlignment));
         return {};
     }
     return QAbstractTableModel::headerData(section, orientation, role);

@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <optional>
 #include <vector>
 
 namespace jov {
@@ -17,6 +18,8 @@ struct DBGridColumn {
     QString title;     // the column's heading; the field name when empty
     int width = 64;    // pixels; below 0, wide enough for the title
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // The heading's alignment; the header's own (centred) when not set.
+    std::optional<Qt::Alignment> titleAlignment = std::nullopt;
 };
 
 // One row per dataset row, one column per grid column. Nothing of the rows is copied: every cell

@@ -1,10 +1,27 @@
 #pragma once
 // The import window: brings the new articles of the index compiler's workbook into the index.
-// It opens nothing when created; everything is read each time it is shown.
+// It opens nothing when created; every showing reads the last registered issue, asks for the
+// workbook, converts it to "fromExcel_JOV2CSV.csv" and previews that file's rows. "Start &Import"
+// stages the rows above the threshold in csv_index and adds the new authors, subjects and index
+// lines, reporting to "ins_xls_JOV_idx.log" only.
 
+#include "db/table_dataset.h"
+#include "import/delimited_text_dataset.h"
 #include "shell/task_window.h"
 
+#include <QString>
+#include <string_view>
+
+class QLabel;
+class QLineEdit;
 class QPushButton;
+
+namespace jov {
+class DataSource;
+class DBEdit;
+class DBGrid;
+class DBNavigator;
+} // namespace jov
 
 class Tjov_import_dbf : public jov::TaskWindow {
     Q_OBJECT
@@ -12,10 +29,54 @@ public:
     explicit Tjov_import_dbf(QWidget* mainWindow);
     ~Tjov_import_dbf() override;
 
+    // Handlers.
     void FormCreate() override;
     void FormShow() override;
-
+    void Btn_analyzeClick();
     void Btn_CloseClick();
 
+    // Methods the handlers call.
+    // The conversion of the workbook at path into the intermediate file of the working directory.
+    void Excel2CSV(const QString& path);
+    static int InStr(std::string_view ISTR, std::string_view ISUBSTR, int OCURR);
+
+    void closeDatasets() override;
+
+    // The open-file dialog: the name it starts with and the file the user chose (empty when
+    // cancelled). It goes through the desktop seam.
+    struct OpenDialog {
+        QString initialFileName;
+        QString fileName;
+        bool execute(QWidget* parent);
+    };
+
+    // The datasets come before the data sources that watch them.
+    jov::DelimitedTextDataset SdfDS_import{"SdfDS_import"};
+    jov::TableDataset Sqlite3DS_jov_last_issue{"Sqlite3DS_jov_last_issue"};
+    jov::TableDataset Sqlite3DS_csv_index{"Sqlite3DS_csv_index"};
+    jov::DataSource* DS_import = nullptr;
+    jov::DataSource* DS_jov_last_issue = nullptr;
+    jov::DataSource* DS_csv_index = nullptr;
+
+    OpenDialog OD_import_XLS;
+    // The workbook of the last showing: its full path, or empty when the dialog was cancelled.
+    QString FILE2IMPORT;
+
+    QLabel* L_jov_last_issue = nullptr;
+    QLineEdit* E_jov_last_issue = nullptr;
+    jov::DBEdit* DBE_jov_last_issue = nullptr;
+    QLabel* L_cvs_index_rows = nullptr;
+    QLineEdit* E_cvs_index_rows = nullptr;
+    jov::DBGrid* DBG_jov_idx_import = nullptr;
+    jov::DBNavigator* DBN_jov_idx_import = nullptr;
+    QPushButton* Btn_analyze = nullptr;
     QPushButton* Btn_Close = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // With a font larger than the form was drawn for, the labels, edits and buttons grow to their
+    // texts and the controls to their right move along; at the form's own font nothing moves.
+    void fitControlsToFont();
 };

@@ -3,6 +3,7 @@
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
 #include "app/startup.h"
+#include "shell/settings.h"
 #include "db/schema.h"
 #include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"
@@ -122,6 +123,10 @@ TEST_F(SettingsTest, EveryWindowTakesTheFontEachTimeItIsShown) {
     windows.push_back(std::make_unique<Tjov_about>());
     windows.push_back(std::make_unique<Tjov_import_dbf>(&menu));
     windows.push_back(std::make_unique<Tv_jov_idx_query_g>(&menu));
+    // The import window applies the settings last, after it has previewed a workbook.
+    jov::createIndexDatabase(dir.file("JOV_idx.db"));
+    for (int i = 0; i < 2; ++i)
+        desktop.fileAnswers.push_back(QStringLiteral(JOV_FIXTURES_DIR "/import_new_issues.xls"));
     for (auto& w : windows) {
         SCOPED_TRACE(w->objectName().toStdString());
         w->showWindow();
@@ -460,6 +465,8 @@ TEST(SettingsEveryControl, TakesTheFontOfTheSettingsFile) {
     SettingsFileGuard ini;
     SettingsFileGuard::write("[Settings]\nFont=Tahoma\nFontSize=12\n");
     jov::test::RecordingDesktop desktop;
+    // The import window asks for a workbook at its showing.
+    desktop.fileAnswers.push_back(QStringLiteral(JOV_FIXTURES_DIR "/import_new_issues.xls"));
     jov::Windows windows;
     windows.JOV_menu->setGeometry(50, 50, 1180, 320);
     QAction* items[] = {windows.JOV_menu->maintain_Authors, windows.JOV_menu->maintain_subjects,

@@ -181,6 +181,8 @@ TEST_F(MainWindowTest, EveryWindowIsShownInsideASmallScreen) {
     for (QRect screen : {QRect(0, 0, 1024, 768), QRect(0, 0, 1366, 768)}) {
         SCOPED_TRACE(screen.width());
         desktop.available = screen;
+        // The import window asks for a workbook at its showing.
+        desktop.fileAnswers.push_back(QStringLiteral(JOV_FIXTURES_DIR "/import_new_issues.xls"));
         menu.setGeometry(screen);
         std::vector<std::unique_ptr<jov::TaskWindow>> windows;
         windows.push_back(std::make_unique<Tauthors>(&menu));
@@ -334,6 +336,9 @@ TEST_P(TaskWindowPlacement, PlacesItselfFromTheMainWindow) {
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
 
+    // The import window asks for a workbook at every showing.
+    for (int i = 0; i < 2; ++i)
+        desktop.fileAnswers.push_back(QStringLiteral(JOV_FIXTURES_DIR "/import_new_issues.xls"));
     const QRect expected = p.bounds.translated(0, 50 + menu.MainMenu->sizeHint().height());
     EXPECT_EQ(jov::mainWindowBounds(), QRect(50, expected.y() - p.bounds.y(), 1180, 320));
     w->FormShow();

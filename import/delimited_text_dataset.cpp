@@ -1,0 +1,498 @@
+#include "import/delimited_text_dataset.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace jov {
+namespace {
+
+bool isBlank(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 1 && u <= 32;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+char* putLength(char* p, std::size_t n) {
+    while (n >= 0x80) {
+        *p++ = static_cast<char>((n & 0x7f) | 0x80);
+        n >>= 7;
+    }
+    *p++ = static_cast<char>(n);
+    return p;
+}
+
+std::size_t lengthSize(std::size_t n) {
+    std::size_t s = 1;
+    while (n >= 0x80) {
+        n >>= 7;
+        ++s;
+    }
+    return s;
+}
+
+const char* getLength(const char* p, std::size_t& n) {
+    n = 0;
+    int shift = 0;
+    for (;;) {
+        auto b = static_cast<unsigned char>(*p++);
+        n |= static_cast<std::size_t>(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            return p;
+        shift += 7;
+    }
+}
+
+} // namespace
+
+void splitDelimitedLine(std::string_view line, char separator, std::vector<std::string>& out) {
+    std::size_t used = 0;
+    auto nextValue = [&]() -> std::string& {
+        if (used == out.size())
+            out.emplace_back();
+        std::string& s = out[used++];
+        s.clear();
+        return s;
+    };
+    const std::size_t n = line.size();
+    std::size_t pos = 0;
+    for (;;) {
+        while (pos < n && isBlank(line[pos]))
+            ++pos;
+        std::string& value = nextValue();
+        if (pos < n && line[pos] == '"') {
+            ++pos;
+            while (pos < n) {
+                const char c = line[pos];
+                if (c == '"') {
+                    // Pairs first: the conversion writes a mark inside a value as two, and a pair
+                    // followed by the separator is still inside the value.
+                    if (pos + 1 < n && line[pos + 1] == '"') {
+                        value += '"';
+                        pos += 2;
+                        continue;
+                    }
+                    if (pos + 1 == n || line[pos + 1] == separator) {
+                        ++pos;
+                        break;
+                    }
+                }
+                value += c;
+                ++pos;
+            }
+        } else {
+            std::size_t end = line.find(separator, pos);
+            if (end == std::string_view::npos)
+                end = n;
+            value.assign(line.substr(pos, end - pos));
+            pos = end;
+        }
+        while (!value.empty() && isBlank(value.back()))
+            value.pop_back();
+        if (pos < n && line[pos] == separator) {
+            ++pos;
+            continue;
+        }
+        break;
+    }
+    out.resize(used);
+}
+
+std::vector<std::string> splitDelimitedLine(std::string_view line, char separator) {
+    std::vector<std::string> out;
+    splitDelimitedLine(line, separator, out);
+    return out;
+}
+
+// ---- the arena
+
+char* DelimitedTextDataset::Arena::allocate(std::size_t n) {
+    if (n > left_) {
+        const std::size_t block = std::max<std::size_t>(n, 256 * 1024);
+        blocks_.push_back(std::make_unique<char[]>(block));
+        next_ = blocks_.back().get();
+        left_ = block;
+        bytes_ += block;
+    }
+    char* p = next_;
+    next_ += n;
+    left_ -= n;
+    return p;
+}
+
+void DelimitedTextDataset::Arena::clear() {
+    blocks_.clear();
+    next_ = nullptr;
+    left_ = 0;
+    bytes_ = 0;
+}
+
+// ---- the dataset
+
+DelimitedTextDataset::DelimitedTextDataset(std::string name) : name_(std::move(name)) {}
+
+DelimitedTextDataset::~DelimitedTextDataset() = default;
+
+const char* DelimitedTextDataset::encode(const std::vector<std::string>& values) {
+    std::size_t size = 0;
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+        const std::size_t len = f < values.size() ? values[f].size() : 0;
+        size += lengthSize(len) + len;
+    }
+    char* data = arena_.allocate(size);
+    char* p = data;
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+        const std::size_t len = f < values.size() ? values[f].size() : 0;
+        p = putLength(p, len);
+        if (len)
+            std::memcpy(p, values[f].data(), len);
+        p += len;
+    }
+    return data;
+}
+
+std::string_view DelimitedTextDataset::decode(const char* data, int field) const {
+    if (!data)
+        return {};
+    const char* p = data;
+    std::size_t len = 0;
+    for (int f = 0;; ++f) {
+        p = getLength(p, len);
+        if (f == field)
+            return {p, len};
+        p += len;
+    }
+}
+
+void DelimitedTextDataset::open() {
+    if (active_)
+        return;
+    std::ifstream in(fileName_, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(name_ + ": cannot read " + fileName_.string() + ": " + std::strerror(errno));
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw std::runtime_error(name_ + ": cannot read " + fileName_.string() + ": " + std::strerror(errno));
+
+    std::vector<std::string_view> lines;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        std::size_t end = bytes.find('\n', pos);
+        std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (end > pos && bytes[end - 1] == '\r')
+            --end;
+        lines.emplace_back(bytes.data() + pos, end - pos);
+        pos = next;
+    }
+    if (lines.empty())
+        throw std::runtime_error(name_ + ": " + fileName_.string() +
+                                 " has no title line: the workbook's first row must hold the column titles");
+
+    std::vector<std::string> titles = splitDelimitedLine(lines[0], separator_);
+    std::vector<Field> fields;
+    std::vector<int> columnOf; // the file's column of each field
+    if (declared_.empty()) {
+        for (std::size_t c = 0; c < titles.size(); ++c) {
+            fields.push_back(Field{titles[c], FieldType::Text, 0});
+            columnOf.push_back(static_cast<int>(c));
+        }
+    } else {
+        std::string missing;
+        for (const std::string& name : declared_) {
+            auto it = std::find(titles.begin(), titles.end(), name);
+            if (it == titles.end())
+                it = std::find_if(titles.begin(), titles.end(),
+                                  [&](const std::string& t) { return equalsNoCase(t, name); });
+            if (it == titles.end())
+                missing += (missing.empty() ? "\"" : ", \"") + name + "\"";
+            fields.push_back(Field{name, FieldType::Text, 0});
+            columnOf.push_back(static_cast<int>(it - titles.begin()));
+        }
+        if (!missing.empty())
+            throw std::runtime_error(name_ + ": the title line of " + fileName_.string() + " has no column " + missing);
+    }
+
+    fields_ = std::move(fields);
+    std::vector<const char*> rows;
+    rows.reserve(lines.size() - 1);
+    std::vector<std::string> pieces;
+    std::vector<std::string> values(fields_.size());
+    for (std::size_t l = 1; l < lines.size(); ++l) {
+        splitDelimitedLine(lines[l], separator_, pieces);
+        for (std::size_t f = 0; f < fields_.size(); ++f) {
+            const auto c = static_cast<std::size_t>(columnOf[f]);
+            if (c < pieces.size())
+                values[f].assign(pieces[c]);
+            else
+                values[f].clear();
+        }
+        rows.push_back(encode(values));
+    }
+    rows_ = std::move(rows);
+    active_ = true;
+    state_ = DatasetState::Browse;
+    cur_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    notify(DatasetEvent::Opened);
+}
+
+void DelimitedTextDataset::dropRows() {
+    rows_.clear();
+    rows_.shrink_to_fit();
+    arena_.clear();
+    fields_.clear();
+    buffer_.clear();
+    original_.clear();
+    cur_ = -1;
+    bof_ = eof_ = true;
+}
+
+void DelimitedTextDataset::close() {
+    if (!active_)
+        return;
+    // The edits live in memory only: closing drops them, and the file stays as it was.
+    dropRows();
+    active_ = false;
+    state_ = DatasetState::Inactive;
+    notify(DatasetEvent::Closed);
+}
+
+void DelimitedTextDataset::checkActive(const char* operation) const {
+    if (!active_)
+        throw std::runtime_error(name_ + ": cannot " + operation + " a closed dataset");
+}
+
+// ---- navigation
+
+void DelimitedTextDataset::moveTo(int row, bool bof, bool eof) {
+    const bool moved = row != cur_ || bof != bof_ || eof != eof_;
+    cur_ = row;
+    bof_ = bof;
+    eof_ = eof;
+    if (moved)
+        notify(DatasetEvent::Scrolled);
+}
+
+void DelimitedTextDataset::checkBrowseMode() {
+    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) {
+        if (modified())
+            post();
+        else
+            cancel();
+    }
+}
+
+void DelimitedTextDataset::first() {
+    checkActive("move in");
+    checkBrowseMode();
+    if (rows_.empty())
+        moveTo(-1, true, true);
+    else
+        moveTo(0, true, false);
+}
+
+void DelimitedTextDataset::last() {
+    checkActive("move in");
+    checkBrowseMode();
+    if (rows_.empty())
+        moveTo(-1, true, true);
+    else
+        moveTo(recordCount() - 1, false, true);
+}
+
+void DelimitedTextDataset::next() {
+    checkActive("move in");
+    checkBrowseMode();
+    if (cur_ + 1 < recordCount())
+        moveTo(cur_ + 1, false, false);
+    else
+        moveTo(cur_, rows_.empty(), true);
+}
+
+void DelimitedTextDataset::prior() {
+    checkActive("move in");
+    checkBrowseMode();
+    if (cur_ > 0)
+        moveTo(cur_ - 1, false, false);
+    else
+        moveTo(cur_, true, rows_.empty());
+}
+
+void DelimitedTextDataset::setRecNo(int row) {
+    checkActive("move in");
+    const int insertedAt = state_ == DatasetState::Insert ? cur_ : -1;
+    const int count = recordCount();
+    checkBrowseMode();
+    // Cancelling an unmodified insert took its row away: the rows after it moved up by one.
+    if (insertedAt >= 0 && recordCount() < count && row > insertedAt)
+        --row;
+    if (row < 0 || row >= recordCount())
+        throw std::out_of_range(name_ + ": no row " + std::to_string(row));
+    moveTo(row, false, false);
+}
+
+// ---- fields and values
+
+int DelimitedTextDataset::fieldIndex(std::string_view name) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (equalsNoCase(fields_[i].name, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string_view DelimitedTextDataset::text(int row, int field) const {
+    if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())
+        throw std::out_of_range(name_ + ": no value at row " + std::to_string(row) + ", field " +
+                                std::to_string(field));
+    if (row == cur_ && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
+        return buffer_[static_cast<std::size_t>(field)];
+    return decode(rows_[static_cast<std::size_t>(row)], field);
+}
+
+Value DelimitedTextDataset::value(int row, int field) const {
+    return std::string(text(row, field));
+}
+
+void DelimitedTextDataset::setText(int field, std::string_view text) {
+    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+        throw std::runtime_error(name_ + ": the dataset is not in edit or insert mode");
+    if (field < 0 || field >= fieldCount())
+        throw std::out_of_range(name_ + ": no field " + std::to_string(field));
+    std::string& slot = buffer_[static_cast<std::size_t>(field)];
+    if (slot == text)
+        return;
+    slot.assign(text);
+    notify(DatasetEvent::ValueChanged, field);
+}
+
+void DelimitedTextDataset::setValue(int field, Value v) {
+    setText(field, displayText(v));
+}
+
+bool DelimitedTextDataset::modified() const {
+    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+        return false;
+    return buffer_ != original_;
+}
+
+// ---- editing
+
+void DelimitedTextDataset::startEdit(DatasetState state) {
+    original_ = buffer_;
+    state_ = state;
+}
+
+void DelimitedTextDataset::insert() {
+    checkActive("insert into");
+    checkBrowseMode();
+    buffer_.assign(fields_.size(), std::string());
+    const int at = cur_ < 0 ? 0 : cur_ + 1;
+    rows_.insert(rows_.begin() + at, nullptr);
+    cur_ = at;
+    bof_ = eof_ = false;
+    startEdit(DatasetState::Insert);
+    notify(DatasetEvent::RowsChanged);
+    notify(DatasetEvent::StateChanged);
+}
+
+void DelimitedTextDataset::edit() {
+    checkActive("edit");
+    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
+        return;
+    if (rows_.empty()) {
+        insert();
+        return;
+    }
+    buffer_.clear();
+    for (int f = 0; f < fieldCount(); ++f)
+        buffer_.emplace_back(decode(rows_[static_cast<std::size_t>(cur_)], f));
+    startEdit(DatasetState::Edit);
+    notify(DatasetEvent::StateChanged);
+}
+
+void DelimitedTextDataset::post() {
+    checkActive("post to");
+    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+        return;
+    if (state_ == DatasetState::Edit && !modified()) {
+        cancel();
+        return;
+    }
+    rows_[static_cast<std::size_t>(cur_)] = encode(buffer_);
+    state_ = DatasetState::Browse;
+    buffer_.clear();
+    original_.clear();
+    notify(DatasetEvent::RowsChanged);
+    notify(DatasetEvent::StateChanged);
+}
+
+void DelimitedTextDataset::cancel() {
+    if (state_ == DatasetState::Insert) {
+        const int at = cur_;
+        rows_.erase(rows_.begin() + at);
+        cur_ = rows_.empty() ? -1 : std::max(at - 1, 0);
+        bof_ = eof_ = rows_.empty();
+    } else if (state_ != DatasetState::Edit) {
+        return;
+    }
+    state_ = DatasetState::Browse;
+    buffer_.clear();
+    original_.clear();
+    notify(DatasetEvent::RowsChanged);
+    notify(DatasetEvent::StateChanged);
+}
+
+void DelimitedTextDataset::remove() {
+    checkActive("delete from");
+    if (state_ == DatasetState::Insert) {
+        cancel(); // the new row was never posted: deleting it is dropping it
+        return;
+    }
+    if (rows_.empty())
+        throw std::runtime_error(name_ + ": cannot delete from an empty dataset");
+    const bool wasEditing = state_ == DatasetState::Edit;
+    state_ = DatasetState::Browse;
+    buffer_.clear();
+    original_.clear();
+    rows_.erase(rows_.begin() + cur_);
+    if (cur_ >= recordCount())
+        cur_ = recordCount() - 1;
+    bof_ = eof_ = rows_.empty();
+    notify(DatasetEvent::RowsChanged);
+    if (wasEditing)
+        notify(DatasetEvent::StateChanged);
+}
+
+std::size_t DelimitedTextDataset::memoryUsage() const {
+    return sizeof(*this) + rows_.capacity() * sizeof(const char*) + arena_.bytes() + fields_.capacity() * sizeof(Field);
+}
+
+std::size_t DelimitedTextDataset::valueBytes() const {
+    std::size_t n = 0;
+    for (int r = 0; r < recordCount(); ++r)
+        for (int f = 0; f < fieldCount(); ++f)
+            n += text(r, f).size();
+    return n;
+}
+
+} // namespace jov

@@ -1,0 +1,171 @@
+#include "import/import_statements.h"
+
+#include "db/instr.h"
+
+#include <charconv>
+#include <clocale>
+
+namespace jov::import {
+
+const std::array<const char*, PreviewFieldCount> previewFieldNames = {
+    "Line", "Issue", "Year", "Month", "Page", "Subject", "Author", "Key Word", "Article Title"};
+
+const std::string createStagingTable =
+    "create table if not exists csv_index (line integer, issue integer, year integer, month varchar(25), "
+    "page integer, subject varchar(60), cod_subject integer, author varchar(60), cod_author integer, "
+    "key_word varchar(100), article_title varchar(100));";
+
+const std::string newAuthorsStatement =
+    "insert into authors (pk_authors, author_name, notes) select   distinct NULL, author, NULL from     csv_index "
+    "where    author not in (select   author_name from     authors where author_name is not null) and      "
+    "issue not in(select   issue from     JOV_idx where issue is not null) and      year <> 'Issued' OR year is "
+    "NULL; ";
+
+const std::string newSubjectsStatement =
+    "insert into subjects (pk_subjects, subject, notes) select   distinct NULL, subject, NULL from     csv_index "
+    "where    subject not in (select   subject from     subjects where subject is not null) and      "
+    "issue not in(select   issue from     JOV_idx where issue is not null) and      year <> 'Issued' OR year is "
+    "NULL; ";
+
+const std::string newIndexLinesStatement =
+    "insert into jov_idx (pk_jov_idx, line, issue, year, month, page, cod_author, cod_subject, key_word, "
+    "article_title, notes) "
+    "select NULL, c.line, c.issue, c.year, c.month, c.page, a.pk_authors, s.pk_subjects, c.key_word, "
+    "c.article_title, NULL from csv_index c "
+    "inner join authors a on a.pk_authors = (select min(pk_authors) from authors where author_name = c.author) "
+    "inner join subjects s on s.pk_subjects = (select min(pk_subjects) from subjects where subject = c.subject) "
+    "where c.issue not in (select issue from jov_idx where issue is not null) and c.issue is not null "
+    "and c.year <> 'Issued' and c.subject not like '%Copyright%';";
+
+std::string sqlLiteral(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '\'';
+    for (char c : text) {
+        if (c == '\'')
+            out += '\'';
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+namespace {
+
+bool isBlank(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 1 && u <= 32;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The number's text with a point for its separator, or nullopt when it is no number by the rule.
+std::optional<std::string> normalised(std::string_view text, std::string_view decimalPoint) {
+    std::string_view s = trimmed(text);
+    std::string out;
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        out += s[i++];
+    bool digits = false;
+    bool separator = false;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            out += c;
+            digits = true;
+            ++i;
+        } else if (!separator && c == '.') {
+            out += '.';
+            separator = true;
+            ++i;
+        } else if (!separator && !decimalPoint.empty() && s.substr(i).starts_with(decimalPoint)) {
+            out += '.';
+            separator = true;
+            i += decimalPoint.size();
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+std::optional<double> readNumber(std::string_view text, std::string_view decimalPoint) {
+    std::optional<std::string> n = normalised(text, decimalPoint);
+    if (!n)
+        return std::nullopt;
+    std::string_view digits = *n;
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    double v = 0;
+    // from_chars reads "5." and ".5" alike and never looks at the locale.
+    auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != digits.data() + digits.size())
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
+std::string_view localeDecimalPoint() {
+    const std::lconv* lc = std::localeconv();
+    return lc && lc->decimal_point && *lc->decimal_point ? std::string_view(lc->decimal_point) : std::string_view(".");
+}
+
+std::string stagedIssue(std::string_view issue, std::string_view decimalPoint) {
+    std::optional<std::string> n = normalised(issue, decimalPoint);
+    return n ? *n : std::string(issue);
+}
+
+std::string stagingStatement(const PreviewRow& row, std::string_view decimalPoint) {
+    std::string s = "insert into csv_index values(";
+    s += sqlLiteral(row[Line]);
+    s += ',';
+    s += sqlLiteral(stagedIssue(row[Issue], decimalPoint));
+    s += ',';
+    s += sqlLiteral(row[Year]);
+    s += ',';
+    s += sqlLiteral(row[Month]);
+    s += ',';
+    s += sqlLiteral(row[Page]);
+    s += ',';
+    s += sqlLiteral(row[Subject]);
+    s += ",'0',";
+    s += sqlLiteral(row[Author]);
+    s += ",'0',";
+    s += sqlLiteral(row[KeyWord]);
+    s += ',';
+    s += sqlLiteral(row[ArticleTitle]);
+    s += ");";
+    return s;
+}
+
+std::vector<std::string> markerLines(const PreviewRow& row) {
+    std::vector<std::string> lines;
+    if (InStr(row[Subject], "Copyright \xC2\xA9", 1) > 0)
+        lines.push_back("Coluna 5:  " + std::string(row[Subject]));
+    if (InStr(row[Author], "Arno Kestle", 1) > 0)
+        lines.push_back("Coluna 6:  " + std::string(row[Author]));
+    if (InStr(row[KeyWord], "Chicago", 1) > 0)
+        lines.push_back("Coluna 7:  " + std::string(row[KeyWord]));
+    if (InStr(row[KeyWord], "Arno Kestle", 1) > 0)
+        lines.push_back("Coluna 7A:  " + std::string(row[KeyWord]));
+    return lines;
+}
+
+bool isEmptyRow(const PreviewRow& row) {
+    for (std::string_view f : row)
+        if (!trimmed(f).empty())
+            return false;
+    return true;
+}
+
+} // namespace jov::import

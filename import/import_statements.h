@@ -1,0 +1,63 @@
+#pragma once
+// The fixed texts of the import run and the pieces it builds from a preview row: the staging
+// statement, the number rule for the threshold and the Issue text, the marker lines of the log.
+// Plain text in, plain text out.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jov::import {
+
+// The nine fields of a preview row, in the order of the workbook's title row.
+enum PreviewField { Line, Issue, Year, Month, Page, Subject, Author, KeyWord, ArticleTitle, PreviewFieldCount };
+// Their names in the intermediate file's title line.
+extern const std::array<const char*, PreviewFieldCount> previewFieldNames;
+using PreviewRow = std::array<std::string_view, PreviewFieldCount>;
+
+inline constexpr const char* lastIssueQuery = "Select ifnull(max(issue),0) as last_issue from jov_idx;";
+inline constexpr const char* dropStagingTable = "drop table if exists csv_index;";
+extern const std::string createStagingTable;
+// The three set-based statements. The subqueries skip NULLs, since one NULL makes "not in" never
+// true; an index line takes the lowest key of its author's and its subject's name, so that a name
+// held twice gives one line per article, not two. The columns are named, so that a file whose tables
+// have further columns still takes the rows.
+extern const std::string newAuthorsStatement;
+extern const std::string newSubjectsStatement;
+extern const std::string newIndexLinesStatement;
+
+inline constexpr const char* authorsLogLine = "Authors passed. Check the Authors table to see if successfully! ";
+inline constexpr const char* subjectsLogLine = "Subjects passed. Check the Subjects table to see if successfully!";
+inline constexpr const char* endLogSuffix = "  End of file";
+inline constexpr const char* stagingLostLogLine =
+    "Staging rolled back: none of the rows above is in csv_index, and nothing was added to the index.";
+
+// The text as an SQL string literal: enclosed in apostrophes, every apostrophe inside doubled.
+std::string sqlLiteral(std::string_view text);
+
+// The number rule of the threshold and of every Issue text: blanks (codes 1 to 32) around, an
+// optional sign, digits with at most one decimal separator (decimalPoint, or a point). Nothing else
+// is a number: no exponent, no "inf", no hexadecimal, no group separators. nullopt when text is not
+// a number by that rule.
+std::optional<double> readNumber(std::string_view text, std::string_view decimalPoint);
+// The decimal separator of the C library's numeric locale, the one the conversion writes.
+std::string_view localeDecimalPoint();
+
+// The Issue text as the staging statement holds it: a number by the rule above with a point as its
+// separator and without the blanks around it, so that the file stores it as a number; any other
+// text as it is.
+std::string stagedIssue(std::string_view issue, std::string_view decimalPoint);
+
+// "insert into csv_index values(" and eleven string literals: the row's fields in the column order
+// of csv_index, with the text 0 for the two codes; an empty field is an empty literal.
+std::string stagingStatement(const PreviewRow& row, std::string_view decimalPoint);
+
+// The row's marker lines, in the order of the four tests.
+std::vector<std::string> markerLines(const PreviewRow& row);
+
+// True when all nine fields are empty: a blank row of the workbook.
+bool isEmptyRow(const PreviewRow& row);
+
+} // namespace jov::import

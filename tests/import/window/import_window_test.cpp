@@ -1,0 +1,285 @@
+// The import window: its controls, its placement, and every showing with each of its failures.
+#include "import_fixture.h"
+
+#include "dbui/db_edit.h"
+#include "dbui/db_grid.h"
+#include "dbui/db_navigator.h"
+#include "shell/paths.h"
+#include "shell/settings.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace jov::test;
+
+namespace {
+
+TEST_F(ImportWindowTest, EveryControlWithItsTextHintAndPlace) {
+    EXPECT_EQ(win->objectName(), "jov_import_dbf");
+    EXPECT_EQ(win->windowTitle(), "Import new articles from a CSV file (previously downloaded)");
+    EXPECT_FALSE(win->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(win->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    auto* l1 = win->findChild<QLabel*>("L_jov_last_issue");
+    ASSERT_NE(l1, nullptr);
+    EXPECT_EQ(l1->text(), "Last registered issue:");
+    EXPECT_EQ(l1->pos(), QPoint(20, 12));
+    auto* l2 = win->findChild<QLabel*>("L_cvs_index_rows");
+    ASSERT_NE(l2, nullptr);
+    EXPECT_EQ(l2->text(), "Rows in the CSV file:");
+    EXPECT_EQ(l2->pos(), QPoint(380, 12));
+
+    EXPECT_EQ(win->findChild<QLineEdit*>("E_jov_last_issue"), win->E_jov_last_issue);
+    EXPECT_EQ(win->E_jov_last_issue->text(), "E_jov_last_issue") << "the form's text until a showing";
+    EXPECT_EQ(win->E_jov_last_issue->pos(), QPoint(175, 9));
+    EXPECT_EQ(win->E_jov_last_issue->width(), 80);
+    EXPECT_FALSE(win->E_jov_last_issue->isReadOnly());
+    EXPECT_EQ(win->E_cvs_index_rows->text(), "E_cvs_index_rows");
+    EXPECT_EQ(win->E_cvs_index_rows->pos(), QPoint(535, 9));
+    EXPECT_EQ(win->E_cvs_index_rows->width(), 80);
+    EXPECT_FALSE(win->DBE_jov_last_issue->isVisibleTo(win.get()));
+
+    EXPECT_EQ(win->Btn_analyze->objectName(), "Btn_analyze");
+    EXPECT_EQ(win->Btn_analyze->text(), "Start &Import");
+    EXPECT_EQ(win->Btn_analyze->toolTip(), "Start the import action");
+    EXPECT_EQ(win->Btn_analyze->size(), QSize(110, 33));
+    EXPECT_EQ(win->Btn_Close->text(), "&Close");
+    EXPECT_EQ(win->Btn_Close->toolTip(), "Hide this form");
+    EXPECT_EQ(win->Btn_Close->size(), QSize(71, 33));
+
+    EXPECT_EQ(win->DBN_jov_idx_import->visibleButtons(), jov::DBNavigator::allButtons());
+    EXPECT_EQ(win->DBN_jov_idx_import->size(), QSize(305, 33));
+    EXPECT_EQ(win->DBN_jov_idx_import->dataSource(), win->DS_import);
+    EXPECT_EQ(win->DBG_jov_idx_import->dataSource(), win->DS_import);
+    EXPECT_FALSE(win->DBG_jov_idx_import->isReadOnly());
+    EXPECT_EQ(win->OD_import_XLS.initialFileName, "*.xls");
+}
+
+TEST_F(ImportWindowTest, ThePreviewGridsNineColumns) {
+    showWith(fixture("import_new_issues.xls"));
+    ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
+    struct Column {
+        const char* title;
+        const char* field;
+        int width;
+        bool centred;
+    };
+    const Column expected[] = {
+        {"LINE", "Line", 80, true},
+        {"ISSUE", "Issue", 80, true},
+        {"YEAR", "Year", 80, true},
+        {"MONTH", "Month", 200, false},
+        {"PAGE", "Page", 80, true},
+        {"SUBJECT", "Subject", 250, false},
+        {"AUTHOR", "Author", 250, false},
+        {"KEY_WORD", "Key Word", 450, false},
+        {"ARTICLE_TITLE", "Article Title", 450, false},
+    };
+    auto* grid = win->DBG_jov_idx_import;
+    QAbstractItemModel* model = grid->model();
+    ASSERT_EQ(model->columnCount(), 9);
+    for (int c = 0; c < 9; ++c) {
+        const Column& e = expected[c];
+        SCOPED_TRACE(e.title);
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), e.title);
+        EXPECT_EQ(grid->columns()[c].fieldName, e.field);
+        EXPECT_EQ(grid->horizontalHeader()->sectionSize(c), e.width);
+        const Qt::Alignment h = e.centred ? Qt::AlignHCenter : Qt::AlignLeft;
+        const auto cell = Qt::Alignment(model->index(0, c).data(Qt::TextAlignmentRole).toInt());
+        const auto heading = Qt::Alignment(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+        EXPECT_EQ(cell & Qt::AlignHorizontal_Mask, h);
+        EXPECT_EQ(heading & Qt::AlignHorizontal_Mask, h);
+    }
+    EXPECT_EQ(model->index(0, 0).data().toString(), "1");
+    EXPECT_EQ(model->index(0, 6).data().toString(), "John Smith");
+}
+
+TEST_F(ImportWindowTest, AShowingPlacesReadsAsksConvertsAndPreviews) {
+    showWith(fixture("import_new_issues.xls"));
+    ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
+
+    EXPECT_EQ(win->geometry(), QRect(70, 90, 1140, 650));
+    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 500));
+    EXPECT_EQ(win->DBN_jov_idx_import->geometry(), QRect(20, 570, 305, 33));
+    EXPECT_EQ(win->Btn_analyze->geometry(), QRect(20 + 305 + 140, 570, 110, 33));
+    EXPECT_EQ(win->Btn_Close->geometry(), QRect(20 + 305 + 300, 570, 71, 33));
+
+    EXPECT_EQ(win->E_jov_last_issue->text(), "188");
+    ASSERT_EQ(desktop.fileDialogCaptions.size(), 1);
+    EXPECT_EQ(win->FILE2IMPORT.toStdString(), fixture("import_new_issues.xls"));
+    // Title, rows 1 to 9 of the sheet (rows 4 and 5 empty).
+    EXPECT_EQ(win->SdfDS_import.recordCount(), 9);
+    EXPECT_EQ(win->E_cvs_index_rows->text(), "10") << "the lines of the file, the title line included";
+    EXPECT_EQ(win->SdfDS_import.fileName(), dir.file("fromExcel_JOV2CSV.csv"));
+
+    // Moved and resized by the user, it comes back at the next showing; the dialog is asked again.
+    win->resize(700, 300);
+    hideWindow();
+    main->setGeometry(10, 20, 1000, 300);
+    showWith(fixture("import_bad_issue.xls"));
+    EXPECT_EQ(win->geometry(), QRect(30, 50, 960, 650));
+    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 920, 500));
+    EXPECT_EQ(desktop.fileDialogCaptions.size(), 2);
+    EXPECT_EQ(win->E_cvs_index_rows->text(), "4");
+}
+
+TEST_F(ImportWindowTest, TheSettingsFontComesLastAndALargeOneGrowsTheControls) {
+    writeFile("JOV_Indexes.ini", "");
+    jov::saveFontSettings("DejaVu Sans", "20");
+    showWith(fixture("import_new_issues.xls"));
+    std::filesystem::remove(jov::toPath(jov::settingsFilePath()));
+    ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
+    EXPECT_EQ(win->font().family(), "DejaVu Sans");
+    EXPECT_EQ(win->font().pointSize(), 20);
+    // Each control stays clear of the one to its right, and shows its whole text.
+    const std::pair<QWidget*, QWidget*> neighbours[] = {{win->L_jov_last_issue, win->E_jov_last_issue},
+                                                        {win->E_jov_last_issue, win->L_cvs_index_rows},
+                                                        {win->L_cvs_index_rows, win->E_cvs_index_rows},
+                                                        {win->DBN_jov_idx_import, win->Btn_analyze},
+                                                        {win->Btn_analyze, win->Btn_Close}};
+    for (const auto& [a, b] : neighbours)
+        EXPECT_LT(a->geometry().right(), b->geometry().left()) << a->objectName().toStdString();
+    for (QWidget* w : std::initializer_list<QWidget*>{win->L_jov_last_issue, win->L_cvs_index_rows, win->Btn_analyze,
+                                                      win->Btn_Close})
+        EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+    EXPECT_LE(win->E_jov_last_issue->geometry().bottom(), win->DBG_jov_idx_import->y());
+    EXPECT_EQ(win->Btn_analyze->x(), 20 + 305 + 140) << "the buttons keep their places where they can";
+}
+
+TEST(ImportWindowBuilt, UnderAMainWindowWithALargeFont) {
+    // The main window's font reaches the window while its controls are still being made.
+    QWidget main;
+    main.setFont(QFont("DejaVu Sans", 20));
+    Tjov_import_dbf win(&main);
+    EXPECT_EQ(win.font().pointSize(), 20);
+    EXPECT_LT(win.L_jov_last_issue->geometry().right(), win.E_jov_last_issue->x());
+}
+
+TEST_F(ImportWindowTest, AnEmptyIndexShowsZero) {
+    execSql(db(), "delete from jov_idx;");
+    showWith(fixture("import_new_issues.xls"));
+    EXPECT_EQ(win->E_jov_last_issue->text(), "0");
+}
+
+TEST_F(ImportWindowTest, AMenuClickOnAVisibleWindowOnlyBringsItToTheFront) {
+    showWith(fixture("import_new_issues.xls"));
+    win->E_jov_last_issue->setText("150");
+    win->placeAt(5, 5);
+    std::filesystem::remove(dir.file("fromExcel_JOV2CSV.csv"));
+    win->showWindow();
+    EXPECT_EQ(desktop.fileDialogCaptions.size(), 1) << "no second dialog";
+    EXPECT_EQ(win->E_jov_last_issue->text(), "150") << "no new query";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("fromExcel_JOV2CSV.csv"))) << "no new conversion";
+    EXPECT_EQ(win->geometry().topLeft(), QPoint(5, 5));
+}
+
+// The failures of a showing, each leaving what the earlier showing left.
+class ShowingFailures : public ImportWindowTest {
+protected:
+    void SetUp() override {
+        ImportWindowTest::SetUp();
+        showWith(fixture("import_bad_issue.xls"));
+        ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
+        ASSERT_EQ(win->SdfDS_import.recordCount(), 3);
+        execSql(db(), "insert into jov_idx (issue) values (195);");
+        hideWindow();
+        writeFile("JOV_Indexes.ini", "");
+        jov::saveFontSettings("DejaVu Serif", "15");
+    }
+    void TearDown() override {
+        std::filesystem::remove(jov::toPath(jov::settingsFilePath()));
+        ImportWindowTest::TearDown();
+    }
+    bool settingsApplied() const { return win->font().pointSize() == 15; }
+    std::string csv() const { return readFile(dir.file("fromExcel_JOV2CSV.csv")); }
+};
+
+TEST_F(ShowingFailures, NoDatabaseFileOrNoIndexTableAsksNothing) {
+    for (bool removeFile : {true, false}) {
+        SCOPED_TRACE(removeFile ? "no database file" : "no table jov_idx");
+        if (removeFile)
+            std::filesystem::remove(db());
+        else
+            execSql(db(), "drop table if exists jov_idx;");
+        const std::string before = csv();
+        desktop.errors.clear();
+        showWith(fixture("import_new_issues.xls"));
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_TRUE(desktop.errors[0].contains("jov_idx")) << errors();
+        EXPECT_EQ(win->E_jov_last_issue->text(), "188") << "keeps its previous text";
+        EXPECT_EQ(desktop.fileDialogCaptions.size(), 1) << "no dialog";
+        EXPECT_EQ(csv(), before) << "no conversion";
+        EXPECT_EQ(win->E_cvs_index_rows->text(), "4");
+        EXPECT_EQ(win->SdfDS_import.recordCount(), 3);
+        EXPECT_FALSE(settingsApplied());
+        desktop.fileAnswers.clear();
+        hideWindow();
+    }
+}
+
+TEST_F(ShowingFailures, NoStagingTableAsksNothingAndConvertsNothing) {
+    execSql(db(), "drop table csv_index;");
+    const std::string before = csv();
+    desktop.errors.clear();
+    showWith(fixture("import_new_issues.xls"));
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(desktop.errors[0].contains("csv_index")) << errors();
+    EXPECT_EQ(win->E_jov_last_issue->text(), "195") << "step 3 ran";
+    EXPECT_EQ(desktop.fileDialogCaptions.size(), 1);
+    EXPECT_EQ(csv(), before);
+    EXPECT_EQ(win->SdfDS_import.recordCount(), 3);
+    EXPECT_FALSE(settingsApplied());
+}
+
+TEST_F(ShowingFailures, ACancelledDialogOrAnUnreadableWorkbookEmptiesTheFileAndKeepsThePreview) {
+    writeFile(dir.file("not a workbook.xls"), "plain text, not a workbook");
+    for (std::string workbook : {std::string(), dir.file("not a workbook.xls").string(),
+                                 dir.file("missing.xls").string(), fixture("encrypted.xls")}) {
+        SCOPED_TRACE(workbook);
+        desktop.errors.clear();
+        showWith(workbook);
+        ASSERT_EQ(desktop.errors.size(), 1);
+        if (workbook.empty()) {
+            EXPECT_TRUE(desktop.errors[0].startsWith("No workbook was chosen")) << errors();
+        }
+        EXPECT_EQ(csv(), "") << "the intermediate file is left empty";
+        EXPECT_EQ(win->SdfDS_import.recordCount(), 3) << "the preview keeps its rows";
+        EXPECT_EQ(win->E_cvs_index_rows->text(), "4");
+        EXPECT_EQ(win->E_jov_last_issue->text(), "195");
+        EXPECT_FALSE(settingsApplied());
+        hideWindow();
+    }
+    // A run then stages the rows the preview still shows.
+    showWith("");
+    setThreshold("0");
+    desktop.errors.clear();
+    run();
+    EXPECT_EQ(stagedIssues(), std::vector<std::string>{"200"});
+}
+
+TEST_F(ShowingFailures, AnIntermediateFileThatCannotBeReadStopsBeforeTheCount) {
+    // A workbook without the nine titles converts fine, but the preview cannot bind its fields.
+    desktop.errors.clear();
+    showWith(fixture("rows_0_to_3.xls"));
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(desktop.errors[0].contains("has no column \"Line\"")) << errors();
+    EXPECT_FALSE(win->SdfDS_import.active());
+    EXPECT_EQ(win->E_cvs_index_rows->text(), "4");
+    EXPECT_FALSE(settingsApplied());
+}
+
+TEST_F(ImportWindowTest, TheWorkingDirectoryOfTheShowingNamesTheFiles) {
+    showWith(fixture("import_new_issues.xls"));
+    hideWindow();
+    TempWorkdir other;
+    jov::createIndexDatabase(other.file("JOV_idx.db"));
+    execSql(other.file("JOV_idx.db"), "insert into jov_idx (issue) values (42);");
+    showWith(fixture("import_bad_issue.xls"));
+    EXPECT_EQ(win->E_jov_last_issue->text(), "42");
+    EXPECT_TRUE(std::filesystem::exists(other.file("fromExcel_JOV2CSV.csv")));
+    EXPECT_EQ(win->SdfDS_import.recordCount(), 3);
+    win->closeDatasets();
+}
+
+} // namespace

@@ -15,4 +15,9 @@ DatabaseError::DatabaseError(std::string dataset, int code, std::string message,
     : std::runtime_error(describe(dataset, code, message, statement)), dataset_(std::move(dataset)), code_(code),
       message_(std::move(message)), statement_(std::move(statement)) {}
 
+RowsGoneError::RowsGoneError(std::string dataset, std::size_t count, const std::string& file)
+    : std::runtime_error(dataset + ": " + std::to_string(count) +
+                         " change(s) were not written: their rows are no longer in " + file),
+      dataset_(std::move(dataset)), count_(count) {}
+
 } // namespace jov

@@ -69,9 +69,13 @@ public:
     virtual DatasetState state() const = 0;
 
     // Navigation over the rows in memory. With no rows, recNo() is -1 and bof() and eof() are true.
-    // Moving (first, prior, next, last, setRecNo) and insert first leave an edit in progress: a
-    // modified edit buffer is posted, an unmodified one cancelled, and an unmodified insert's row
-    // goes. The dataset alone does this; controls move it and rely on it.
+    //
+    // Moving, inserting or selecting a row (first, prior, next, last, setRecNo, insert, and any
+    // other call that makes another row current) posts a modified edit and cancels an unmodified
+    // one, before it acts. The dataset is the one owner of this rule: a control or a window calls
+    // the move alone and never posts or cancels ahead of it, for a cancelled insert takes its row
+    // away and the rows after it move up by one. A post that is refused (a typed text that is no
+    // value for its field) throws, and the dataset stays where it was, still editing.
     virtual void first() = 0;
     virtual void prior() = 0;
     virtual void next() = 0;
@@ -80,8 +84,8 @@ public:
     virtual bool eof() const = 0;
     virtual int recordCount() const = 0;
     virtual int recNo() const = 0;         // 0-based index of the current row, -1 when there is none
-    // Makes row current (a grid click). The row is counted as the rows stood when it was called,
-    // so a row below an unmodified insert that goes is still the row meant.
+    // Makes row current, as a click in a grid does. row counts the rows as they stand when it is
+    // called, so that after an unmodified insert is cancelled it is still the row that was clicked.
     virtual void setRecNo(int row) = 0;
 
     virtual int fieldCount() const = 0;

@@ -9,9 +9,9 @@ namespace jov {
 // The statements of db/schema.sql.
 std::string_view schemaSql();
 
-// Makes a new index database at path with the tables, indexes and view of the schema.
-// Throws std::runtime_error, leaving nothing behind, when a file already exists there or the
-// schema cannot be written.
+// Makes a new index database at path with the tables, indexes and view of the schema, in a new
+// file or in an existing empty (zero-byte) one. Throws std::runtime_error, leaving things as they
+// were, when a file that is not empty exists there or the schema cannot be written.
 void createIndexDatabase(const std::filesystem::path& path);
 
 } // namespace jov

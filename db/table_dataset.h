@@ -3,8 +3,11 @@
 // database file, with its own connection. Inserts, edits and deletes stay pending in memory,
 // per row, until applyUpdates() writes them to one table with prepared statements.
 
+#include "db/change_writer.h"
 #include "db/database_error.h"
 #include "db/dataset.h"
+#include "db/row_codec.h"
+#include "db/whole_number.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +20,10 @@
 #include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace jov {
+
+struct Statement;
 
 class TableDataset : public Dataset {
 public:
@@ -84,6 +88,7 @@ public:
     void setText(int field, std::string_view text) override;
 
     void insert() override;
+    // Edit and remove refuse a row read without a value in its key field: apply could not name it.
     void edit() override;
     void post() override;
     void cancel() override;
@@ -95,6 +100,8 @@ public:
     // On failure the transaction is rolled back, the changes not yet committed stay pending and
     // DatabaseError is thrown with the failing statement and the engine's message. Without a key
     // field only inserts can be written: a pending update or delete makes it throw, writing nothing.
+    // Updates and deletes that changed no row (another program deleted the row) are dropped once
+    // everything else is written, and RowsGoneError then reports how many there were.
     void applyUpdates();
     // Rows with an insert, update or delete waiting to be written.
     std::size_t pendingCount() const { return changes_.size(); }
@@ -113,43 +120,21 @@ private:
         Bookmark id;
         std::uint32_t change; // sequence number of its pending change, 0 when none
     };
-    enum class ChangeKind { Insert, Update, Delete };
-    struct Change {
-        ChangeKind kind;
-        Value key;                      // the key as read (update, delete)
-        const char* data = nullptr;     // the values to write (insert, update)
-        const char* original = nullptr; // the values as read (update)
-    };
-    class Arena {
-    public:
-        char* allocate(std::size_t n);
-        void clear();
-        std::size_t bytes() const { return bytes_; }
-
-    private:
-        std::vector<std::unique_ptr<char[]>> blocks_;
-        char* next_ = nullptr;
-        std::size_t left_ = 0;
-        std::size_t bytes_ = 0;
-    };
-
     sqlite3* connection();
     void closeConnection();
     [[noreturn]] void fail(int code, const std::string& statement = {}) const;
+    void prepare(const std::string& text, Statement& st);
     void checkActive(const char* operation) const;
     void checkBrowseMode(); // posts a modified edit, cancels an unmodified one
     void startEdit(DatasetState state);
-    const char* encode(const std::vector<Value>& values);
-    Value decode(const char* data, int field) const;
-    std::vector<Value> decodeAll(const char* data) const;
+    void checkRowHasKey(const Row& row, const char* done) const;
     int keyIndex() const; // -1 without a key field
     std::int64_t nextKey();
     void noteKey(const Value& key);
     void dropRows();
     void moveTo(int row, bool bof, bool eof);
     std::string quotedTable() const;
-    // '1' for each field whose stored value differs between two encoded rows, '0' otherwise.
-    std::string changedFields(const char* before, const char* after) const;
+    void settleRows();
 
     std::string name_;
     std::filesystem::path fileName_;
@@ -166,7 +151,7 @@ private:
     DatasetState state_ = DatasetState::Inactive;
     std::vector<Field> fields_;
     std::vector<Row> rows_;
-    Arena arena_;
+    row_codec::Arena arena_;
     int cur_ = -1;
     bool bof_ = true;
     bool eof_ = true;
@@ -175,9 +160,10 @@ private:
     // The edit buffer of the current row in Edit or Insert state.
     std::vector<Value> buffer_;
     std::vector<Value> original_;
-    std::vector<bool> badText_; // fields holding a typed text that is no valid value for them
+    // For each field, Ok or why its typed text is no whole number for an integer field.
+    std::vector<WholeNumber::Status> badText_;
 
-    std::map<std::uint32_t, Change> changes_; // by sequence number: the order of the first change
+    PendingChanges changes_;
     std::uint32_t nextChange_ = 1;
     std::optional<std::int64_t> highestKey_;
 };

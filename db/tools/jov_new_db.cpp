@@ -1,5 +1,6 @@
 // jov_new_db PATH: makes a new, empty index database (tables, indexes, view and the import's
-// staging table) at PATH. An existing file is never overwritten.
+// staging table) at PATH, or in an existing empty (zero-byte) file there. A file that holds
+// anything is never overwritten.
 
 #include "db/schema.h"
 
@@ -8,7 +9,9 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PATH\n  makes a new, empty index database at PATH (e.g. JOV_idx.db)\n",
+        std::fprintf(stderr,
+                     "usage: %s PATH\n  makes a new, empty index database at PATH (e.g. JOV_idx.db), or fills an empty "
+                     "file there\n",
                      argv[0]);
         return 2;
     }

@@ -1,8 +1,9 @@
 #pragma once
-// Helpers of the shell's tests: the settings file beside the test program, and small index
-// databases written with the engine itself.
+// Helpers of the shell's tests: the settings file beside the test program; small index databases
+// are written with tests/common/sql_file.h.
 
 #include "shell/settings.h"
+#include "tests/common/sql_file.h"
 
 #include <QFile>
 #include <QString>
@@ -31,10 +32,5 @@ private:
         std::filesystem::remove_all(path(), ec);
     }
 };
-
-// Runs SQL on a database file, creating the file when missing; throws on failure.
-void runSql(const std::filesystem::path& db, const std::string& sql);
-// The first column of the first row of a query, as text; empty when there is no row.
-std::string queryText(const std::filesystem::path& db, const std::string& sql);
 
 } // namespace jov::test

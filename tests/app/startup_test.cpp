@@ -22,17 +22,17 @@
 
 namespace {
 
-using jov::test::queryText;
-using jov::test::runSql;
+using jov::test::execSql;
+using jov::test::querySql;
 
 const char* const windowOrder[] = {"JOV_menu",  "authors",        "subjects",         "jov_idx",
                                    "jov_about", "jov_import_dbf", "v_jov_idx_query_g"};
 
 void fillIndex(const std::filesystem::path& db) {
-    runSql(db, "insert into authors values (1, 'Ann Carver', null), (2, 'Bo Lindqvist', 'turning');"
-               "insert into subjects values (1, 'Lathes', null), (2, 'Clocks', null);"
-               "insert into jov_idx values (1, 1, 10, 1999, 'May', 12, 1, 1, 'chuck', 'A better chuck', null),"
-               "(2, 2, 10, 1999, 'May', 20, 2, 2, 'escapement', 'A simple clock', null);");
+    execSql(db, "insert into authors values (1, 'Ann Carver', null), (2, 'Bo Lindqvist', 'turning');"
+                "insert into subjects values (1, 'Lathes', null), (2, 'Clocks', null);"
+                "insert into jov_idx values (1, 1, 10, 1999, 'May', 12, 1, 1, 'chuck', 'A better chuck', null),"
+                "(2, 2, 10, 1999, 'May', 20, 2, 2, 'escapement', 'A simple clock', null);");
 }
 
 TEST(StartUp, WindowsAreMadeInTheirOrderAndGoInTheReverseOrder) {
@@ -77,14 +77,13 @@ TEST(StartUp, WithoutADatabaseEachWindowReportsItsErrorAndTheProgramGoesOn) {
         "Sqlite3DS_authors: ", "Sqlite3DS_subjects: ", "Sqlite3DS_jov_idx: ", "Sqlite3DS_v_jov_idx: "};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(desktop.errors[i].startsWith(firstDatasets[i])) << desktop.errors[i].toStdString();
-        EXPECT_TRUE(desktop.errors[i].contains("no such table")) << desktop.errors[i].toStdString();
+        EXPECT_TRUE(desktop.errors[i].contains("jov_new_db")) << desktop.errors[i].toStdString();
     }
     EXPECT_FALSE(windows.jov_idx->Sqlite3DS_jov_idx_count.active()) << "the datasets after the failed one stay closed";
     EXPECT_FALSE(windows.jov_idx->Sqlite3DS_subjects.active());
 
-    // The engine's open leaves an empty database file.
-    ASSERT_TRUE(std::filesystem::exists(dir.file("JOV_idx.db")));
-    EXPECT_EQ(std::filesystem::file_size(dir.file("JOV_idx.db")), 0u);
+    // No empty database file is left behind in the wrong folder.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("JOV_idx.db")));
 
     // Every window still exists and can be shown from the menu.
     windows.JOV_menu->setGeometry(50, 50, 1180, 320);
@@ -132,19 +131,19 @@ TEST(StartUp, ClosingTheMainWindowWritesWhatTheAuthorsWindowHolds) {
     subjects.edit();
     subjects.setFieldValue("subject", std::string("Lathes and mills"));
     // Left in edit mode: closing posts it, since it was modified.
-    EXPECT_EQ(queryText(db, "select count(*) from authors"), "2");
+    EXPECT_EQ(querySql(db, "select count(*) from authors"), "2");
 
     windows.JOV_menu->Btn_Exit->click();
     EXPECT_TRUE(closedSignal);
     EXPECT_FALSE(windows.JOV_menu->isVisible());
-    EXPECT_EQ(queryText(db, "select author_name from authors where pk_authors = 3"), "Cleo Marsh");
-    EXPECT_EQ(queryText(db, "select subject from subjects where pk_subjects = 1"), "Lathes and mills");
+    EXPECT_EQ(querySql(db, "select author_name from authors where pk_authors = 3"), "Cleo Marsh");
+    EXPECT_EQ(querySql(db, "select subject from subjects where pk_subjects = 1"), "Lathes and mills");
     EXPECT_FALSE(authors.active());
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
 
     // A second close, as when the session ends the program, writes nothing twice.
     windows.closeDatasets();
-    EXPECT_EQ(queryText(db, "select count(*) from authors"), "3");
+    EXPECT_EQ(querySql(db, "select count(*) from authors"), "3");
 }
 
 TEST(StartUp, AWriteThatFailsAtTheEndIsReportedWithWhatWasNotWritten) {
@@ -152,8 +151,8 @@ TEST(StartUp, AWriteThatFailsAtTheEndIsReportedWithWhatWasNotWritten) {
     const auto db = dir.file("JOV_idx.db");
     jov::createIndexDatabase(db);
     fillIndex(db);
-    runSql(db, "create trigger no_anonymous before insert on authors when new.author_name = 'Anonymous' "
-               "begin select raise(abort, 'authors need a name'); end;");
+    execSql(db, "create trigger no_anonymous before insert on authors when new.author_name = 'Anonymous' "
+                "begin select raise(abort, 'authors need a name'); end;");
     jov::test::RecordingDesktop desktop;
     jov::Windows windows;
     jov::TableDataset& authors = windows.authors->Sqlite3DS_authors;
@@ -176,29 +175,29 @@ TEST(StartUp, AWriteThatFailsAtTheEndIsReportedWithWhatWasNotWritten) {
     EXPECT_TRUE(error.contains("Sqlite3DS_authors: 1 change")) << error.toStdString();
     EXPECT_TRUE(error.contains("authors need a name")) << error.toStdString();
     // The other windows' datasets are still closed and written.
-    EXPECT_EQ(queryText(db, "select subject from subjects where pk_subjects = 3"), "Gears");
-    EXPECT_EQ(queryText(db, "select count(*) from authors"), "2");
+    EXPECT_EQ(querySql(db, "select subject from subjects where pk_subjects = 3"), "Gears");
+    EXPECT_EQ(querySql(db, "select count(*) from authors"), "2");
 }
 
 TEST(StartUp, WorksOnAnIndexMadeByHand) {
     jov::test::TempWorkdir dir;
     const auto db = dir.file("JOV_idx.db");
     // Other declared types, extra columns, an inner join, and names in another case.
-    runSql(db, "create table AUTHORS (PK_AUTHORS INTEGER PRIMARY KEY, Author_Name VARCHAR(40), Notes CLOB, "
-               "born DATE);"
-               "create table subjects (pk_subjects int primary key, subject, notes, colour text);"
-               "create table jov_idx (pk_jov_idx integer primary key, line int, issue numeric, year smallint, "
-               "month char(9), page int, cod_author bigint, cod_subject int, key_word varchar(20), "
-               "article_title varchar(30), notes memo, checked boolean);"
-               "create view v_jov_idx as select line, issue, year, month, page, author_name, subject, key_word, "
-               "article_title, j.notes from jov_idx j join authors on pk_authors = cod_author "
-               "join subjects on pk_subjects = cod_subject;"
-               "create table csv_index (line, issue, year, month, page, subject, cod_subject, author, cod_author, "
-               "key_word, article_title);"
-               "insert into authors values (7, 'Dee Frost', null, '1950-01-01');"
-               "insert into subjects values (3, 'Engines', null, 'red');"
-               "insert into jov_idx values (5, 1, 11, 2001, 'June', 3, 7, 3, 'steam', "
-               "'A very long title that is longer than its declared size of thirty', null, 1);");
+    execSql(db, "create table AUTHORS (PK_AUTHORS INTEGER PRIMARY KEY, Author_Name VARCHAR(40), Notes CLOB, "
+                "born DATE);"
+                "create table subjects (pk_subjects int primary key, subject, notes, colour text);"
+                "create table jov_idx (pk_jov_idx integer primary key, line int, issue numeric, year smallint, "
+                "month char(9), page int, cod_author bigint, cod_subject int, key_word varchar(20), "
+                "article_title varchar(30), notes memo, checked boolean);"
+                "create view v_jov_idx as select line, issue, year, month, page, author_name, subject, key_word, "
+                "article_title, j.notes from jov_idx j join authors on pk_authors = cod_author "
+                "join subjects on pk_subjects = cod_subject;"
+                "create table csv_index (line, issue, year, month, page, subject, cod_subject, author, cod_author, "
+                "key_word, article_title);"
+                "insert into authors values (7, 'Dee Frost', null, '1950-01-01');"
+                "insert into subjects values (3, 'Engines', null, 'red');"
+                "insert into jov_idx values (5, 1, 11, 2001, 'June', 3, 7, 3, 'steam', "
+                "'A very long title that is longer than its declared size of thirty', null, 1);");
     jov::test::RecordingDesktop desktop;
     jov::Windows windows;
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
@@ -212,7 +211,7 @@ TEST(StartUp, WorksOnAnIndexMadeByHand) {
     authors.post();
     windows.JOV_menu->close();
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
-    EXPECT_EQ(queryText(db, "select author_name from authors where pk_authors = 8"), "Eli Stone");
+    EXPECT_EQ(querySql(db, "select author_name from authors where pk_authors = 8"), "Eli Stone");
 }
 
 } // namespace

@@ -76,6 +76,21 @@ TEST(Schema, ANewDatabaseNeverOverwritesAFile) {
     EXPECT_EQ(jov::test::readFile(p), "my own notes");
     EXPECT_THROW(jov::createIndexDatabase(dir.file("no_such_folder/JOV_idx.db")), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(dir.file("no_such_folder")));
+    // A folder is no empty file.
+    std::filesystem::create_directory(dir.file("folder.db"));
+    EXPECT_THROW(jov::createIndexDatabase(dir.file("folder.db")), std::runtime_error);
+}
+
+TEST(Schema, ANewDatabaseFillsAnEmptyFile) {
+    TempWorkdir dir;
+    auto p = dir.file("JOV_idx.db");
+    jov::test::writeFile(p, "");
+    jov::createIndexDatabase(p);
+    EXPECT_EQ(Sql(p).one("select count(*) from sqlite_master where name in "
+                         "('authors','subjects','jov_idx','v_jov_idx','csv_index')"),
+              "5");
+    // Once filled it is no longer empty.
+    EXPECT_THROW(jov::createIndexDatabase(p), std::runtime_error);
 }
 
 TEST(Commands, NewDatabaseAndDemoIndexRefuseToOverwrite) {
@@ -88,6 +103,9 @@ TEST(Commands, NewDatabaseAndDemoIndexRefuseToOverwrite) {
               "5");
     EXPECT_NE(run(newDb + " new.db"), 0);
     EXPECT_NE(run(newDb), 0);
+    jov::test::writeFile(dir.file("empty.db"), "");
+    ASSERT_EQ(run(newDb + " empty.db"), 0);
+    EXPECT_EQ(Sql(dir.file("empty.db")).one("select count(*) from sqlite_master where name = 'v_jov_idx'"), "1");
 
     ASSERT_EQ(run(makeDemo + " demo/JOV_idx.db"), 0);
     auto before = jov::test::readFile(dir.file("demo/JOV_idx.db"));

@@ -100,6 +100,43 @@ TEST(TableDataset, AnUpdateWritesOddValuesBackUnchanged) {
               "real|188.5|text|Issued|text|12a|changed");
 }
 
+TEST(TableDataset, AnIntegerFieldTakesBackItsOwnValueAsRead) {
+    // Values that an integer column of a file made elsewhere may hold, each typed back as shown, and
+    // near misses of them, which are still refused.
+    struct Case {
+        const char* field;
+        const char* typed;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"issue", "Issued", false}, {"line", "188.5", false}, {"page", "12a", false}, {"issue", "Issued ", true},
+        {"issue", "issued", true},  {"line", "188.50", true}, {"page", "12", false}, // a whole number is taken as one
+    };
+    for (const Case& c : cases) {
+        IndexDb db;
+        Sql sql(db.path);
+        sql.exec("insert into jov_idx (pk_jov_idx, line, issue, year, page, notes) values (1, 188.5, 'Issued', "
+                 "1990, '12a', 'n');");
+        TableDataset ds("Sqlite3DS_jov_idx");
+        openTable(ds, db.path, "jov_idx", "pk_jov_idx");
+        SCOPED_TRACE(std::string(c.field) + " '" + c.typed + "'");
+        ds.edit();
+        ds.setText(ds.fieldIndex(c.field), "");
+        ds.setText(ds.fieldIndex(c.field), c.typed);
+        ds.setFieldValue("notes", T("changed"));
+        if (c.refused) {
+            EXPECT_THROW(ds.post(), std::runtime_error);
+            EXPECT_EQ(ds.state(), DatasetState::Edit);
+            continue;
+        }
+        ds.post();
+        ds.applyUpdates();
+        EXPECT_EQ(sql.one("select typeof(line), line, typeof(issue), issue, typeof(page), page, notes from jov_idx"),
+                  std::string(c.typed) == "12" ? "real|188.5|text|Issued|integer|12|changed"
+                                               : "real|188.5|text|Issued|text|12a|changed");
+    }
+}
+
 TEST(TableDataset, NavigatesAtBothEnds) {
     ThreeAuthors db;
     TableDataset ds("Sqlite3DS_authors");
@@ -244,6 +281,143 @@ TEST(TableDataset, PendingChangeLifeCycle) {
     subjects.cancel();
     EXPECT_THROW(subjects.remove(), std::runtime_error);
     EXPECT_THROW(subjects.setFieldValue("subject", T("x")), std::runtime_error); // not editing
+}
+
+TEST(TableDataset, SelectingARowAfterAnInsertMakesTheClickedRowCurrent) {
+    // Rows Ann, Bob, Cy; an insert after the row `from`; then a click on a row as the grid counts
+    // the rows at that moment, the inserted row among them.
+    struct Case {
+        int from;
+        bool typed; // something typed into the new row
+        int clicked;
+        const char* landsOn;
+        int rows;
+    };
+    const Case cases[] = {
+        {0, false, 0, "Ann", 3}, // above the insert
+        {0, false, 2, "Bob", 3}, // just below it
+        {0, false, 3, "Cy", 3},  // the last row
+        {1, false, 0, "Ann", 3}, {1, false, 1, "Bob", 3},
+        {1, false, 3, "Cy", 3},  {2, false, 1, "Bob", 3}, // an insert after the last row
+        {0, true, 2, "Bob", 4},  {0, true, 3, "Cy", 4},
+        {0, true, 1, "Dee", 4},  {2, true, 0, "Ann", 4},
+    };
+    for (const Case& c : cases) {
+        ThreeAuthors db;
+        TableDataset ds("Sqlite3DS_authors");
+        openTable(ds, db.path, "authors", "pk_authors");
+        ds.setRecNo(c.from);
+        ds.insert();
+        if (c.typed) {
+            ds.setFieldValue("pk_authors", I(4));
+            ds.setFieldValue("author_name", T("Dee"));
+        }
+        if (c.clicked == ds.recNo()) // the grid does not select the row that is current
+            ds.post();
+        else
+            ds.setRecNo(c.clicked);
+        SCOPED_TRACE(std::to_string(c.from) + (c.typed ? " typed " : " ") + std::to_string(c.clicked));
+        EXPECT_EQ(ds.state(), DatasetState::Browse);
+        EXPECT_EQ(ds.recordCount(), c.rows);
+        EXPECT_EQ(ds.fieldValue("author_name"), T(c.landsOn));
+        EXPECT_EQ(ds.pendingCount(), c.typed ? 1u : 0u);
+    }
+}
+
+TEST(TableDataset, AMoveThatCannotPostStaysOnTheRowStillEditing) {
+    IndexDb db;
+    Sql(db.path).exec("insert into jov_idx (pk_jov_idx, issue) values (1, 5), (2, 6), (3, 7);");
+    TableDataset ds("Sqlite3DS_jov_idx");
+    openTable(ds, db.path, "jov_idx", "pk_jov_idx");
+    ds.setRecNo(1);
+    ds.edit();
+    ds.setText(ds.fieldIndex("issue"), "six");
+    for (auto move : {&TableDataset::first, &TableDataset::next, &TableDataset::prior, &TableDataset::last,
+                      &TableDataset::insert}) {
+        EXPECT_THROW((ds.*move)(), std::runtime_error);
+        EXPECT_EQ(ds.state(), DatasetState::Edit);
+        EXPECT_EQ(ds.recNo(), 1);
+        EXPECT_EQ(ds.fieldValue("issue"), T("six"));
+    }
+    EXPECT_THROW(ds.setRecNo(2), std::runtime_error);
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_EQ(ds.recordCount(), 3);
+}
+
+TEST(TableDataset, ChangesWhoseRowsAnotherProgramDeletedAreReportedAndDropped) {
+    IndexDb db;
+    Sql sql(db.path);
+    // Enough rows for two transactions, so that the count covers every batch.
+    sql.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 600) "
+             "insert into authors select i, 'author ' || i, null from n;");
+    TableDataset ds("Sqlite3DS_authors");
+    ds.setSaveOnClose(true);
+    openTable(ds, db.path, "authors", "pk_authors");
+    for (int r = 0; r < 590; ++r) {
+        ds.setRecNo(r);
+        ds.edit();
+        ds.setFieldValue("notes", T("edited"));
+        ds.post();
+    }
+    ds.setRecNo(595);
+    ds.remove(); // pk 596
+    ds.insert();
+    ds.setFieldValue("pk_authors", I(700));
+    ds.setFieldValue("author_name", T("new"));
+    ds.post();
+    sql.exec("delete from authors where pk_authors in (5, 550, 596);");
+
+    try {
+        ds.applyUpdates();
+        FAIL() << "taken as written";
+    } catch (const jov::RowsGoneError& e) {
+        EXPECT_EQ(std::string(e.what()), "Sqlite3DS_authors: 3 change(s) were not written: their rows are no "
+                                         "longer in " +
+                                             db.path.string());
+        EXPECT_EQ(e.count(), 3u);
+        EXPECT_EQ(e.dataset(), "Sqlite3DS_authors");
+    }
+    // Everything else is written, and nothing is left that could never be.
+    EXPECT_EQ(ds.pendingCount(), 0u);
+    EXPECT_EQ(sql.one("select count(*) from authors where notes = 'edited'"), "588");
+    EXPECT_EQ(sql.one("select author_name from authors where pk_authors = 700"), "new");
+    EXPECT_EQ(sql.one("select count(*) from authors"), "598");
+    EXPECT_NO_THROW(ds.close());
+    EXPECT_FALSE(ds.active());
+}
+
+TEST(TableDataset, ARowReadWithoutAKeyValueIsNotEditedOrDeleted) {
+    IndexDb db;
+    // Made by hand: a key column that is no primary key, and a row that has no value in it.
+    Sql(db.path).exec("create table t (k integer, v text, extra blob);"
+                      "insert into t values (null, 'no key', x'00'), (2, 'keyed', null);");
+    TableDataset ds("Sqlite3DS_t");
+    openTable(ds, db.path, "t", "k");
+    ASSERT_TRUE(jov::isNull(ds.fieldValue("k")));
+    for (auto refused : {&TableDataset::edit, &TableDataset::remove}) {
+        try {
+            (ds.*refused)();
+            FAIL() << "taken";
+        } catch (const std::runtime_error& e) {
+            std::string m = e.what();
+            EXPECT_EQ(m.rfind("Sqlite3DS_t: this row has no value in its key field 'k', so it cannot be ", 0), 0u) << m;
+        }
+        EXPECT_EQ(ds.state(), DatasetState::Browse);
+        EXPECT_EQ(ds.recordCount(), 2);
+    }
+    // The keyed row, and a new row without a key not yet written, are edited as usual.
+    ds.next();
+    ds.edit();
+    ds.setFieldValue("v", T("still keyed"));
+    ds.insert();
+    ds.setFieldValue("v", T("new"));
+    ds.post();
+    ds.edit();
+    ds.setFieldValue("v", T("newer"));
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_EQ(Sql(db.path).rows("select k, v from t order by v"),
+              (std::vector<std::string>{"NULL|newer", "NULL|no key", "2|still keyed"}));
 }
 
 TEST(TableDataset, ApplyDeletesThenUpdatesThenInsertsAndNamesRowsByTheKeyAsRead) {
@@ -440,13 +614,26 @@ TEST(TableDataset, QuotesUnicodeAndNullRoundTrip) {
 TEST(TableDataset, TypedTextIsCheckedAtPost) {
     struct Case {
         const char* text;
-        Value expected; // the stored value, or null with refused = true
-        bool refused;
+        Value expected;      // the stored value, or null when refused
+        const char* refusal; // what the refusal says, or null when taken
     };
+    const char* notWhole = "is not a valid integer value";
+    const char* tooLarge = "is too large for a whole number (64 bits)";
     const Case cases[] = {
-        {"12", I(12), false},   {" 7 ", I(7), false},   {"-3", I(-3), false},
-        {"+4", I(4), false},    {"", Value{}, false},   {"1.5", Value{}, true},
-        {"abc", Value{}, true}, {"12x", Value{}, true}, {"99999999999999999999", Value{}, true},
+        {"12", I(12), nullptr},
+        {" 7 ", I(7), nullptr},
+        {"\t+12\t", I(12), nullptr},
+        {"-3", I(-3), nullptr},
+        {"+4", I(4), nullptr},
+        {"", Value{}, nullptr},
+        {"-9223372036854775808", I(INT64_MIN), nullptr},
+        {"1.5", Value{}, notWhole},
+        {"abc", Value{}, notWhole},
+        {"12x", Value{}, notWhole},
+        {"+-5", Value{}, notWhole},
+        {"5 5", Value{}, notWhole},
+        {"99999999999999999999", Value{}, tooLarge},
+        {"-9223372036854775809", Value{}, tooLarge},
     };
     IndexDb db;
     Sql(db.path).exec("insert into jov_idx (pk_jov_idx, issue) values (1, 5);");
@@ -456,13 +643,13 @@ TEST(TableDataset, TypedTextIsCheckedAtPost) {
     for (const auto& c : cases) {
         ds.edit();
         ds.setText(issue, c.text);
-        if (c.refused) {
+        if (c.refusal) {
             try {
                 ds.post();
                 FAIL() << c.text << " was taken";
             } catch (const std::runtime_error& e) {
                 std::string m = e.what();
-                EXPECT_NE(m.find(std::string("'") + c.text + "'"), std::string::npos) << m;
+                EXPECT_NE(m.find(std::string("'") + c.text + "' " + c.refusal), std::string::npos) << m;
                 EXPECT_NE(m.find("'issue'"), std::string::npos) << m;
             }
             EXPECT_EQ(ds.state(), DatasetState::Edit);
@@ -603,6 +790,44 @@ TEST(TableDataset, ErrorsNameTheDatasetTheCodeAndTheMessage) {
     EXPECT_EQ(ds.executeStatement("update authors set notes = 'x'"), 1); // only the first statement ran
 }
 
+TEST(TableDataset, AStatementHoldingANulIsRefusedWhole) {
+    using namespace std::string_literals;
+    ThreeAuthors db;
+    TableDataset ds("Sqlite3DS_authors");
+    ds.setFileName(db.path);
+    ds.setTableName("authors");
+    // Cut at its NUL, each of these would run what comes before it.
+    const std::string statements[] = {
+        "delete from authors\0 where pk_authors = 1"s,
+        "update authors set notes = 'x'\0 where pk_authors = 2"s,
+    };
+    for (const std::string& text : statements) {
+        try {
+            ds.executeStatement(text);
+            FAIL() << "run";
+        } catch (const DatabaseError& e) {
+            std::string m = e.what();
+            EXPECT_EQ(e.dataset(), "Sqlite3DS_authors");
+            EXPECT_NE(m.find("holds a NUL character at byte " + std::to_string(text.find('\0') + 1)), std::string::npos)
+                << m;
+            EXPECT_NE(e.statement().find("\\0 where pk_authors"), std::string::npos) << e.statement();
+        }
+    }
+    EXPECT_EQ(Sql(db.path).rows("select * from authors order by 1"),
+              (std::vector<std::string>{"1|Ann|NULL", "2|Bob|x", "3|Cy|NULL"}));
+    ds.setSql("select * from authors where author_name = 'Ann'\0 or 1 = 1"s);
+    EXPECT_THROW(ds.open(), DatabaseError);
+    EXPECT_FALSE(ds.active());
+    // A text value holding a NUL is bound, not written into a statement: it is stored whole.
+    ds.setSql("");
+    ds.setKeyField("pk_authors");
+    ds.open();
+    ds.edit();
+    ds.setFieldValue("notes", T("a\0b"s));
+    ds.applyUpdates();
+    EXPECT_EQ(Sql(db.path).one("select length(cast(notes as blob)) from authors where pk_authors = 1"), "3");
+}
+
 TEST(TableDataset, OpenFailsWhileSteppingWithoutKeepingPartialRows) {
     IndexDb db;
     Sql(db.path).exec("create table t (k integer primary key, v integer);"
@@ -669,20 +894,43 @@ TEST(TableDataset, AFileThatIsNotADatabaseOrIsMissing) {
         }
     }
     std::filesystem::remove(dir.file("JOV_idx.db"));
-    {
+    // A missing file is named with its folder and how to make one, and is not created.
+    const std::string folder = dir.path().string();
+    const struct {
+        std::filesystem::path file;
+        std::string says;
+    } missing[] = {
+        {jov::databasePath(), "Sqlite3DS_authors: there is no database file \"JOV_idx.db\" in the folder " + folder +
+                                  "; to make a new, empty index database there, run: jov_new_db " + folder +
+                                  "/JOV_idx.db (SQLite result code 14)"},
+        {dir.file("gone/JOV_idx.db"), "Sqlite3DS_authors: the folder " + folder +
+                                          "/gone of the database file \"JOV_idx.db\" does not exist (SQLite "
+                                          "result code 14)"},
+    };
+    for (const auto& m : missing) {
         TableDataset ds("Sqlite3DS_authors");
-        ds.setFileName(jov::databasePath());
+        ds.setFileName(m.file);
         ds.setTableName("authors");
         try {
             ds.open();
             FAIL();
         } catch (const DatabaseError& e) {
-            EXPECT_NE(std::string(e.what()).find("no such table: authors"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()), m.says);
+            EXPECT_EQ(e.code(), 14); // SQLITE_CANTOPEN
         }
+        EXPECT_FALSE(std::filesystem::exists(m.file));
     }
-    // The engine's usual open leaves an empty database file.
-    ASSERT_TRUE(std::filesystem::exists(dir.file("JOV_idx.db")));
-    EXPECT_EQ(std::filesystem::file_size(dir.file("JOV_idx.db")), 0u);
+    // An empty file, as an older version left, is an empty database: the table is what is missing.
+    jov::test::writeFile(dir.file("JOV_idx.db"), "");
+    TableDataset ds("Sqlite3DS_authors");
+    ds.setFileName(jov::databasePath());
+    ds.setTableName("authors");
+    try {
+        ds.open();
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("no such table: authors"), std::string::npos) << e.what();
+    }
 }
 
 TEST(DatabasePath, JoinsTheWorkingDirectoryOfTheMoment) {

@@ -5,13 +5,13 @@
 #include "db/table_dataset.h"
 #include "dbui/data_source.h"
 #include "tests/common/recording_desktop.h"
+#include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
 
 #include <QString>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-#include <sqlite3.h>
 #include <string>
 
 // Test messages show a QString as text, with the characters that matter here spelt out.
@@ -31,33 +31,6 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 }
 
 namespace jov::test {
-
-// Runs SQL on the file through a connection of its own.
-inline void execSql(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message << "\n" << sql;
-}
-
-// One value of the file, read through a connection of its own.
-inline std::string querySql(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.string().c_str(), &db);
-    sqlite3_stmt* st = nullptr;
-    std::string out = "<none>";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-        auto* t = sqlite3_column_text(st, 0);
-        out = t ? reinterpret_cast<const char*>(t) : "<null>";
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
-}
 
 class DbuiTest : public ::testing::Test {
 protected:

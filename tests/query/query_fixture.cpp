@@ -2,57 +2,6 @@
 
 namespace jov::test {
 
-void execSql(const std::filesystem::path& db, const std::string& sql) {
-    sqlite3* c = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
-    char* err = nullptr;
-    int rc = sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &err);
-    std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(c);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
-long long scalar(const std::filesystem::path& db, const std::string& sql, const std::string* param) {
-    sqlite3* c = nullptr;
-    sqlite3_open(db.c_str(), &c);
-    sqlite3_stmt* st = nullptr;
-    long long v = -1;
-    if (sqlite3_prepare_v2(c, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-        if (param)
-            sqlite3_bind_text(st, 1, param->data(), static_cast<int>(param->size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW)
-            v = sqlite3_column_int64(st, 0);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(c);
-    return v;
-}
-
-std::string textOf(const std::filesystem::path& db, const std::string& sql) {
-    sqlite3* c = nullptr;
-    sqlite3_open(db.c_str(), &c);
-    sqlite3_stmt* st = nullptr;
-    std::string v;
-    if (sqlite3_prepare_v2(c, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-        sqlite3_column_text(st, 0))
-        v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-    sqlite3_close(c);
-    return v;
-}
-
-FileLock::FileLock(const std::filesystem::path& db) {
-    EXPECT_EQ(sqlite3_open(db.c_str(), &connection_), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(connection_, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(connection_);
-}
-
-FileLock::~FileLock() {
-    sqlite3_exec(connection_, "ROLLBACK;", nullptr, nullptr, nullptr);
-    sqlite3_close(connection_);
-}
-
 void fillFixtureIndex(const std::filesystem::path& db) {
     execSql(db, R"(
 insert into authors values (1, 'John Smith', null), (2, 'Ann O''Neil', null), (3, 'Bob  Lathe', 'two blanks');

@@ -7,6 +7,7 @@
 #include "dbui/db_edit.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "tests/common/recording_desktop.h"
+#include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
 
 #include <QLineEdit>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <memory>
 #include <optional>
@@ -22,26 +22,6 @@
 #include <vector>
 
 namespace jov::test {
-
-// Runs a script on the file; fails the test on an error.
-void execSql(const std::filesystem::path& db, const std::string& sql);
-// The single integer of a statement with one optional text parameter bound as ?1.
-long long scalar(const std::filesystem::path& db, const std::string& sql, const std::string* param = nullptr);
-
-// The text of the first column of the first row of a statement; empty when there is none.
-std::string textOf(const std::filesystem::path& db, const std::string& sql);
-
-// Another program's connection that holds the file locked (no reader gets in) while it lives.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& db);
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    sqlite3* connection_ = nullptr;
-};
 
 // Ten index lines over three authors and three subjects; issues 1 3 4 10 20 100 150 200 null 250.
 void fillFixtureIndex(const std::filesystem::path& db);

@@ -473,7 +473,7 @@ TEST_F(QueryWindowTest, LineYearAndPageTakeWholeNumbersOnly) {
         EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
         EXPECT_TRUE(edits[r.field]->isVisible());
     }
-    EXPECT_EQ(scalar(dir.file("JOV_idx.db"), "select count(*) from authors"), 3);
+    EXPECT_EQ(querySql(dir.file("JOV_idx.db"), "select count(*) from authors"), "3");
 
     // Blanks around, a sign and leading zeros are a whole number; the condition carries its digits.
     struct Taken {
@@ -766,16 +766,16 @@ TEST_F(QueryWindowTest, ExecQryRunsWhatItLogsAlsoWhileTheRowsAreShown) {
     win->E_author_name->setText("Smith");
     win->E_subject->setText("Lathe");
     run();
-    EXPECT_EQ(count(), std::to_string(scalar(db, "select count(*) from v_jov_idx where author_name like "
-                                                 "'%Smith%' and subject like '%Lathe%'")));
+    EXPECT_EQ(count(), querySql(db, "select count(*) from v_jov_idx where author_name like '%Smith%' and "
+                                    "subject like '%Lathe%'"));
     EXPECT_EQ(count(), "2");
     QTest::mouseClick(win->SB_or_and, Qt::LeftButton);
     run();
-    const long long either =
-        scalar(db, "select count(*) from v_jov_idx where author_name like '%Smith%' or subject like '%Lathe%'");
-    EXPECT_EQ(either, 6);
-    EXPECT_EQ(count(), std::to_string(either));
-    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), either);
+    const std::string either =
+        querySql(db, "select count(*) from v_jov_idx where author_name like '%Smith%' or subject like '%Lathe%'");
+    EXPECT_EQ(either, "6");
+    EXPECT_EQ(count(), either);
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), 6);
     EXPECT_EQ(logLines(log()).size(), 9u);
     EXPECT_EQ(logLines(log())[7],
               "Select count(*) as linhas from v_jov_idx where 1 <> 1 or author_name like '%Smith%' or subject like "
@@ -1070,8 +1070,8 @@ TEST_F(QueryWindowTest, TheResultControlsAreReadOnlyAndTheirTextCanBeCopied) {
         run();
     }
     win->closeDatasets();
-    EXPECT_EQ(scalar(db, "select count(*) from jov_idx where key_word like '%changed%'"), 0);
-    EXPECT_EQ(scalar(db, "select count(*) from jov_idx"), 10);
+    EXPECT_EQ(querySql(db, "select count(*) from jov_idx where key_word like '%changed%'"), "0");
+    EXPECT_EQ(querySql(db, "select count(*) from jov_idx"), "10");
 }
 
 TEST_F(QueryWindowTest, CriteriaHaveNoLengthLimit) {
@@ -1111,9 +1111,11 @@ TEST_F(QueryWindowTest, AFailedQueryGoesBackToTheCriteriaAsTyped) {
         win->E_issue->setText(QString::fromStdString(c.issue));
         win->E_year->setText("1990");
         {
-            std::optional<FileLock> lock;
-            if (c.locked)
-                lock.emplace(dir.file("JOV_idx.db"));
+            std::optional<Sql> other; // another program, holding the file locked
+            if (c.locked) {
+                other.emplace(dir.file("JOV_idx.db"));
+                other->exec("BEGIN EXCLUSIVE;");
+            }
             run();
         }
         ASSERT_EQ(desktop.errors.size(), 1);
@@ -1196,15 +1198,15 @@ TEST_F(QueryWindowTest, HostileCriteriaKeepTheStatementWhole) {
             EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  " + std::string(column) + " like " +
                                                                jov::query::containsLiteral(held)));
             const std::string p = "%" + held + "%";
-            const long long expected =
-                scalar(db, "select count(*) from v_jov_idx where " + std::string(column) + " like ?1", &p);
+            const long long expected = std::stoll(
+                querySql(db, "select count(*) from v_jov_idx where " + std::string(column) + " like ?1", {p}));
             const std::string shown = expected == 0 ? "" : std::to_string(expected);
             EXPECT_EQ(count(), shown);
             matched += expected > 0;
             EXPECT_EQ(win->Sqlite3DS_v_jov_idx.active() ? win->Sqlite3DS_v_jov_idx.recordCount() : 0, expected);
         }
     }
-    EXPECT_EQ(scalar(db, "select count(*) from jov_idx"), 10);
+    EXPECT_EQ(querySql(db, "select count(*) from jov_idx"), "10");
     // Enough of them match rows of the index that the counts are not compared as empty results alone.
     EXPECT_GE(matched, 20);
 }
@@ -1225,7 +1227,7 @@ TEST_F(QueryWindowTest, FailureAtCreationLeavesTheWindowUsable) {
 
 TEST_F(QueryWindowTest, AWindowWhoseCreationFailedWorksOnceTheCauseIsGone) {
     const auto db = dir.file("JOV_idx.db");
-    const std::string view = textOf(db, "select sql from sqlite_master where name = 'v_jov_idx'");
+    const std::string view = querySql(db, "select sql from sqlite_master where name = 'v_jov_idx'");
     ASSERT_FALSE(view.empty());
     struct Case {
         const char* what;
@@ -1243,9 +1245,11 @@ TEST_F(QueryWindowTest, AWindowWhoseCreationFailedWorksOnceTheCauseIsGone) {
             execSql(db, "drop view v_jov_idx;");
         Tv_jov_idx_query_g other(main.get());
         {
-            std::optional<FileLock> lock;
-            if (c.locked)
-                lock.emplace(db);
+            std::optional<Sql> holder; // another program, holding the file locked
+            if (c.locked) {
+                holder.emplace(db);
+                holder->exec("BEGIN EXCLUSIVE;");
+            }
             try {
                 other.FormCreate();
                 ADD_FAILURE() << "creation did not fail";

@@ -1,0 +1,129 @@
+#include "db/row_codec.h"
+
+#include <cstring>
+
+namespace jov::row_codec {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 256 * 1024;
+
+} // namespace
+
+Cell cellOf(const Value& v) {
+    Cell c;
+    switch (v.index()) {
+    case 1:
+        c.kind = Cell::Integer;
+        c.integer = std::get<std::int64_t>(v);
+        break;
+    case 2:
+        c.kind = Cell::Real;
+        c.real = std::get<double>(v);
+        break;
+    case 3: {
+        const std::string& s = std::get<std::string>(v);
+        c.kind = Cell::Text;
+        c.bytes = s.data();
+        c.length = s.size();
+        break;
+    }
+    default:
+        break;
+    }
+    return c;
+}
+
+char* Arena::allocate(std::size_t n) {
+    if (n > kBlockSize / 4) {
+        // A large row gets a block of its own, so the current block goes on being filled.
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(n));
+        bytes_ += n;
+        return blocks_.back().get();
+    }
+    if (n > left_) {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+        bytes_ += kBlockSize;
+        next_ = blocks_.back().get();
+        left_ = kBlockSize;
+    }
+    char* p = next_;
+    next_ += n;
+    left_ -= n;
+    return p;
+}
+
+void Arena::clear() {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    next_ = nullptr;
+    left_ = 0;
+    bytes_ = 0;
+}
+
+const char* encode(Arena& arena, const std::vector<Value>& values) {
+    // The same encoder as for the engine's values, a cell at a time, with no list of cells to make.
+    std::size_t size = 0;
+    for (const Value& v : values)
+        size += detail::encodedSize(cellOf(v));
+    if (size == 0)
+        return nullptr;
+    char* data = arena.allocate(size);
+    char* p = data;
+    for (const Value& v : values)
+        p = detail::put(p, cellOf(v));
+    return data;
+}
+
+namespace {
+Value valueOf(const Cell& c) {
+    switch (c.kind) {
+    case Cell::Integer:
+        return c.integer;
+    case Cell::Real:
+        return c.real;
+    case Cell::Text:
+        return std::string(c.bytes, c.length);
+    default:
+        return {};
+    }
+}
+} // namespace
+
+Value decode(const char* data, int field) {
+    if (!data)
+        return {};
+    const char* p = data;
+    for (int i = 0; i < field; ++i)
+        p = skip(p);
+    return valueOf(readCell(p));
+}
+
+std::vector<Value> decodeAll(const char* data, std::size_t count) {
+    std::vector<Value> values(count);
+    if (!data)
+        return values;
+    const char* p = data;
+    for (auto& v : values) {
+        v = valueOf(readCell(p));
+        p = skip(p);
+    }
+    return values;
+}
+
+std::string changedFields(const char* before, const char* after, std::size_t count) {
+    if (!before || !after)
+        return std::string(count, '1');
+    std::string mask(count, '0');
+    for (std::size_t f = 0; f < count; ++f) {
+        const char* b = skip(before);
+        const char* a = skip(after);
+        if (b - before != a - after || std::memcmp(before, after, static_cast<std::size_t>(b - before)) != 0)
+            mask[f] = '1';
+        before = b;
+        after = a;
+    }
+    return mask;
+}
+
+} // namespace jov::row_codec

@@ -1,0 +1,44 @@
+#include "db/sqlite_statement.h"
+
+#include <climits>
+#include <sqlite3.h>
+
+namespace jov {
+
+Statement::~Statement() {
+    sqlite3_finalize(p);
+}
+
+std::string engineMessage(sqlite3* db, int code, const std::filesystem::path& file) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    int primary = code & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        message += ": the file " + file.string() + " is locked by another program";
+    return message;
+}
+
+void throwEngineError(const std::string& dataset, sqlite3* db, int code, const std::filesystem::path& file,
+                      const std::string& statement) {
+    throw DatabaseError(dataset, code, engineMessage(db, code, file), statement);
+}
+
+void prepareStatement(sqlite3* db, const std::string& text, Statement& st, const std::string& dataset,
+                      const std::filesystem::path& file) {
+    if (auto nul = text.find('\0'); nul != std::string::npos) {
+        // Shown with each NUL written out, since a NUL would end the message too.
+        std::string shown;
+        for (char c : text)
+            shown += c ? std::string(1, c) : std::string("\\0");
+        throw DatabaseError(dataset, SQLITE_MISUSE,
+                            "the statement holds a NUL character at byte " + std::to_string(nul + 1) +
+                                ", which would end it there; it is not run",
+                            shown);
+    }
+    if (text.size() >= static_cast<std::size_t>(INT_MAX))
+        throw DatabaseError(dataset, SQLITE_TOOBIG, "the statement is too long", text.substr(0, 200) + " ...");
+    int rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &st.p, nullptr);
+    if (rc != SQLITE_OK)
+        throwEngineError(dataset, db, rc, file, text);
+}
+
+} // namespace jov

@@ -1,0 +1,39 @@
+#pragma once
+// What every statement of the table dataset goes through on its way to the engine: preparing it
+// with all of its bytes, and the text of a failure, said once for the whole dataset layer.
+
+#include "db/database_error.h"
+
+#include <filesystem>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace jov {
+
+// A prepared statement, finalized when it goes.
+struct Statement {
+    sqlite3_stmt* p = nullptr;
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+};
+
+// The engine's message for a failed call on db (or for the code alone without a connection). When
+// another connection holds the file, it says so and names the file, for that is what the user can
+// act on.
+std::string engineMessage(sqlite3* db, int code, const std::filesystem::path& file);
+
+[[noreturn]] void throwEngineError(const std::string& dataset, sqlite3* db, int code, const std::filesystem::path& file,
+                                   const std::string& statement);
+
+// Prepares the first statement of text, giving the engine its whole length. A text that holds a
+// NUL is refused before it reaches the engine, which would take the NUL for the end of the
+// statement and run what comes before it. Throws DatabaseError naming the dataset and the
+// statement; st.p stays null for a text that holds no statement (blanks or comments only).
+void prepareStatement(sqlite3* db, const std::string& text, Statement& st, const std::string& dataset,
+                      const std::filesystem::path& file);
+
+} // namespace jov

@@ -1,6 +1,7 @@
 #include "shell/pending_writes.h"
 
 #include "db/table_dataset.h"
+#include "shell/desktop.h"
 #include "shell/task_window.h"
 
 #include <algorithm>
@@ -34,6 +35,10 @@ std::vector<UnwrittenChanges> writeAllPendingChanges() {
             }
             if (ds->pendingCount() > 0)
                 ds->applyUpdates();
+        } catch (const RowsGoneError& e) {
+            // Those changes can never be written and are dropped already; everything else of the
+            // dataset was written. The user is told, and nothing is left to retry.
+            reportError(e);
         } catch (const std::exception& e) {
             std::size_t n = ds->pendingCount();
             if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert)

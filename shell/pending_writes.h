@@ -16,7 +16,9 @@ struct UnwrittenChanges {
 
 // Over every task window's written datasets, in creation order: posts a modified edit in
 // progress (cancels an unmodified one), then writes the pending changes. A dataset that fails
-// keeps its changes and its edit; the others are still written. Returns what is left unwritten.
+// keeps its changes and its edit; the others are still written. Changes whose rows another program
+// deleted can never be written: they are reported through the error report and not returned.
+// Returns what is left unwritten.
 std::vector<UnwrittenChanges> writeAllPendingChanges();
 
 // Over the same datasets: closes them without writing, so that what could not be written is

@@ -10,6 +10,7 @@
 #include "maintain/frm_jov_idx.h"
 #include "tests/app/app_support.h"
 #include "tests/common/recording_desktop.h"
+#include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
 
 #include <QAction>
@@ -19,8 +20,8 @@
 
 namespace {
 
-using jov::test::queryText;
-using jov::test::runSql;
+using jov::test::querySql;
+using jov::test::execSql;
 
 // A window of the kind the maintenance windows are: it keeps its changes pending in datasets that
 // write when they close, and lists them for the writes before the end.
@@ -85,7 +86,7 @@ struct ProgramEnd : ::testing::Test {
 
     ProgramEnd() {
         jov::createIndexDatabase(db);
-        runSql(db, "insert into authors values (1, 'Ann Carver', null), (2, 'Bo Lindqvist', null);"
+        execSql(db, "insert into authors values (1, 'Ann Carver', null), (2, 'Bo Lindqvist', null);"
                    "insert into subjects values (1, 'Lathes', null);");
         windows = std::make_unique<jov::Windows>();
         notebook = std::make_unique<Notebook>();
@@ -112,14 +113,14 @@ struct ProgramEnd : ::testing::Test {
         subjects.post();
     }
     bool written() const {
-        return queryText(db, "select author_name from authors where pk_authors = 3") == "Cleo Marsh" &&
-               queryText(db, "select author_name from authors where pk_authors = 1") == "Ann Carver-Holt" &&
-               queryText(db, "select subject from subjects where pk_subjects = 2") == "Gears";
+        return querySql(db, "select author_name from authors where pk_authors = 3") == "Cleo Marsh" &&
+               querySql(db, "select author_name from authors where pk_authors = 1") == "Ann Carver-Holt" &&
+               querySql(db, "select subject from subjects where pk_subjects = 2") == "Gears";
     }
     bool unchanged() const {
-        return queryText(db, "select count(*) from authors") == "2" &&
-               queryText(db, "select author_name from authors where pk_authors = 1") == "Ann Carver" &&
-               queryText(db, "select count(*) from subjects") == "1";
+        return querySql(db, "select count(*) from authors") == "2" &&
+               querySql(db, "select author_name from authors where pk_authors = 1") == "Ann Carver" &&
+               querySql(db, "select count(*) from subjects") == "1";
     }
 };
 
@@ -200,6 +201,25 @@ TEST_F(ProgramEnd, BackToTheProgramKeepsEveryWindowAndDatasetAsItWas) {
     EXPECT_TRUE(closed);
     EXPECT_TRUE(written());
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A change whose row another program deleted can never be written: the user is told, the rest is
+// written, and the end does not stop to offer a retry that could never succeed.
+TEST_F(ProgramEnd, AChangeWhoseRowIsGoneIsReportedAndTheEndGoesOn) {
+    change();
+    execSql(db, "delete from authors where pk_authors = 1;");
+    windows->JOV_menu->Btn_Exit->click();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(desktop.choiceQuestions.isEmpty()) << desktop.choiceQuestions.join("\n").toStdString();
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(desktop.errors[0].contains("1 change(s) were not written: their rows are no longer in"))
+        << desktop.errors[0].toStdString();
+    EXPECT_EQ(querySql(db, "select author_name from authors where pk_authors = 3"), "Cleo Marsh");
+    EXPECT_EQ(querySql(db, "select subject from subjects where pk_subjects = 2"), "Gears");
 }
 
 } // namespace

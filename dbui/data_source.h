@@ -103,6 +103,11 @@ public:
     int fieldIndex() const;
     // The field's value in the current row; null when there is nothing to show.
     Value value() const;
+    // A control set read-only shows its field, and its text can be selected and copied, but the
+    // user cannot change it.
+    void setReadOnly(bool on) { readOnly_ = on; }
+    // The control takes no typing: it is set read-only, or there is no field to write to.
+    bool readOnly() const { return readOnly_ || fieldIndex() < 0; }
     // The field's display text in the current row; empty when there is nothing to show.
     QString text() const;
 
@@ -131,6 +136,7 @@ private:
     SourceSubscription subscription_;
     QString fieldName_;
     bool writing_ = false;
+    bool readOnly_ = false;
     // The field's value before the user's first write through this control in the edit in
     // progress; empty when the control has not been written through since the row was last
     // posted, cancelled or left.

@@ -15,7 +15,7 @@ DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent), FieldBinding(this, [this] {
 }
 
 void DBEdit::refresh() {
-    setReadOnly(link_.fieldIndex() < 0);
+    setReadOnly(link_.readOnly());
     QString t = link_.text();
     if (t != text()) {
         setText(t);

@@ -15,6 +15,12 @@ class DBEdit : public QLineEdit, public FieldBinding {
 public:
     explicit DBEdit(QWidget* parent = nullptr);
 
+    // Read-only also over an open dataset: the field is shown and can be copied, never changed.
+    void setDataReadOnly(bool on) {
+        link_.setReadOnly(on);
+        refresh();
+    }
+
     // Shows the current row's field afresh.
     void refresh();
 

@@ -13,7 +13,10 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent), FieldBinding(this, [th
 }
 
 void DBMemo::refresh() {
-    setReadOnly(link_.fieldIndex() < 0);
+    setReadOnly(link_.readOnly());
+    // A read-only editor lets only the mouse select; the keyboard may select and copy too.
+    if (isReadOnly())
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Loading the editor moves its cursor: only a field that differs from what the editor holds
     // is loaded, not the one the user is typing into.
     QString t = link_.text();

@@ -18,6 +18,11 @@ public:
     // had it (toPlainText() shows them, but turns no-break spaces into blanks and every break
     // into a LF).
     QString text() const { return text_.stored(); }
+    // Read-only also over an open dataset: the field is shown and can be copied, never changed.
+    void setDataReadOnly(bool on) {
+        link_.setReadOnly(on);
+        refresh();
+    }
     void refresh();
 
 protected:

@@ -1,23 +1,28 @@
 #include "query/frm_v_jov_idx_query_g.h"
 
 #include "db/db_path.h"
+#include "db/whole_number.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
 #include "dbui/db_grid.h"
 #include "dbui/db_memo.h"
 #include "dbui/db_navigator.h"
-#include "shell/desktop.h"
-#include "shell/timestamp.h"
 #include "query/query_criteria.h"
+#include "query/query_log.h"
+#include "shell/desktop.h"
+#include "shell/paths.h"
+#include "shell/timestamp.h"
 
 #include <QAction>
-#include <QFile>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWindow>
 
 #include <filesystem>
 #include <limits>
@@ -38,9 +43,12 @@ QString shown(const std::string& text) {
     return s.size() > 200 ? s.left(200) + QChar(0x2026) : s;
 }
 
-QString pale(const QString& name) {
-    // Colour 8454143 of the form: blue-green-red 80FFFF, a pale yellow.
-    return QStringLiteral("%1 { background-color: rgb(255, 255, 128); }").arg(name);
+// Colour 8454143 of the form: blue-green-red 80FFFF, a pale yellow. Set through the palette, not a
+// style sheet: a control with a style sheet of its own no longer takes the window's font.
+void makePale(QWidget* w) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, QColor(255, 255, 128));
+    w->setPalette(p);
 }
 
 } // namespace
@@ -72,6 +80,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
         e->setDataSource(DS_v_jov_idx);
         e->setDataField(field);
         e->setGeometry(left, top, width, 28);
+        e->setDataReadOnly(true);
         return e;
     };
     auto dbMemo = [&](const char* name, const char* field, int top, int width, int height) {
@@ -80,6 +89,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
         m->setDataField(field);
         m->setGeometry(96, top, width, height);
         m->setTabChangesFocus(true);
+        m->setDataReadOnly(true);
         return m;
     };
 
@@ -109,14 +119,14 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
         auto* e = named(new QLineEdit(this), name);
         e->setMaxLength(std::numeric_limits<int>::max());
         if (yellow)
-            e->setStyleSheet(pale("QLineEdit"));
+            makePale(e);
         e->hide();
         return e;
     };
     auto criteriaMemo = [&](const char* name) {
         auto* m = named(new QPlainTextEdit(this), name);
         m->setTabChangesFocus(true);
-        m->setStyleSheet(pale("QPlainTextEdit"));
+        makePale(m);
         m->hide();
         return m;
     };
@@ -130,6 +140,18 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     E_key_word = criteriaEdit("E_key_word", true);
     M_article_title = criteriaMemo("M_article_title");
     M_notes = criteriaMemo("M_notes");
+    byExample_ = jov::QueryByExample({{DBE_line, E_line, false},
+                                      {DBE_issue, E_issue, false},
+                                      {DBE_year, E_year, false},
+                                      {DBM_month, E_month, false},
+                                      {DBE_page, E_page, false},
+                                      {DBM_author_name, E_author_name, false},
+                                      {DBM_subject, E_subject, false},
+                                      {DBM_key_word, E_key_word, false},
+                                      {DBM_article_title, M_article_title, true},
+                                      {DBM_notes, M_notes, true}});
+    fieldLabels_ = {L_line,        L_issue,   L_year,     L_month,         L_page,
+                    L_author_name, L_subject, L_key_word, L_article_title, L_notes};
 
     DBN_jov_idx_query = named(new jov::DBNavigator(this), "DBN_jov_idx_query");
     DBN_jov_idx_query->setDataSource(DS_v_jov_idx);
@@ -160,6 +182,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     L_records_found->adjustSize();
     DBE_records_found = named(new jov::DBEdit(this), "DBE_records_found");
     DBE_records_found->setGeometry(725, 5, 55, 28);
+    DBE_records_found->setDataReadOnly(true);
     L_found = named(new QLabel("articles", this), "L_found");
     L_found->move(789, 8);
     L_found->adjustSize();
@@ -232,40 +255,24 @@ Tv_jov_idx_query_g::~Tv_jov_idx_query_g() {
     DS_v_jov_idx_count->setDataset(nullptr);
 }
 
-std::vector<Tv_jov_idx_query_g::FieldPair> Tv_jov_idx_query_g::pairs() const {
-    return {{L_line, DBE_line, E_line, false},
-            {L_issue, DBE_issue, E_issue, false},
-            {L_year, DBE_year, E_year, false},
-            {L_month, DBM_month, E_month, false},
-            {L_page, DBE_page, E_page, false},
-            {L_author_name, DBM_author_name, E_author_name, false},
-            {L_subject, DBM_subject, E_subject, false},
-            {L_key_word, DBM_key_word, E_key_word, false},
-            {L_article_title, DBM_article_title, M_article_title, true},
-            {L_notes, DBM_notes, M_notes, true}};
-}
-
-QString Tv_jov_idx_query_g::criteriaText(const QWidget* criteria) const {
-    if (auto* e = qobject_cast<const QLineEdit*>(criteria))
-        return e->text();
-    return static_cast<const QPlainTextEdit*>(criteria)->toPlainText();
-}
-
 void Tv_jov_idx_query_g::FormCreate() {
     QryOperator = " AND ";
     E_operator2use->setText("AND");
     offerSystemMenuAndMinimizeOnly();
     const std::filesystem::path path = jov::databasePath();
+    // Both datasets and the controls are set up before either dataset opens: when an open fails
+    // (a locked file, a missing view), the window still has everything a later query needs.
     for (jov::TableDataset* ds : {&Sqlite3DS_v_jov_idx, &Sqlite3DS_v_jov_idx_count}) {
         ds->close();
         ds->setFileName(path);
         ds->setTableName("v_jov_idx");
-        ds->open();
     }
     DBE_records_found->setDataSource(DS_v_jov_idx_count);
     DBE_records_found->setDataField("linhas");
     DBN_jov_idx_query->setVisibleButtons(jov::DBNavigator::First | jov::DBNavigator::Prior | jov::DBNavigator::Next |
                                          jov::DBNavigator::Last | jov::DBNavigator::Cancel | jov::DBNavigator::Refresh);
+    Sqlite3DS_v_jov_idx.open();
+    Sqlite3DS_v_jov_idx_count.open();
 }
 
 void Tv_jov_idx_query_g::FormShow() {
@@ -274,18 +281,27 @@ void Tv_jov_idx_query_g::FormShow() {
     MI_Close->setText("Browse results");
 }
 
-void Tv_jov_idx_query_g::place(int topOffset) {
+void Tv_jov_idx_query_g::place(QSize size, int topOffset) {
+    // A screen smaller than the view (the grid view's 1200 pixels on a 1024-pixel screen) gets a
+    // window as large as the screen allows, so that its controls and scroll bars can be reached.
+    const QRect available = jov::Desktop::current().availableGeometry();
+    if (!available.isEmpty()) {
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        size = size.boundedTo(available.marginsRemoved(frame).size());
+    }
+    resize(size);
+    // The arithmetic of both views; placeAt moves a window that would fall outside the screen
+    // (the grid view beside a main window as wide as a 1280-pixel screen) back inside it.
     const QRect main = jov::mainWindowBounds();
     placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + topOffset);
 }
 
 void Tv_jov_idx_query_g::ShowOneRow() {
-    resize(880, 520);
-    place(20);
-    for (const FieldPair& p : pairs()) {
-        p.label->show();
+    place({880, 520}, 20);
+    for (QLabel* l : fieldLabels_)
+        l->show();
+    for (const auto& p : byExample_.pairs())
         p.dataBound->show();
-    }
     DBG_manyrows->hide();
     DBG_manyrows->resize(712, DBG_manyrows->height());
     DBN_jov_idx_query->move(96, 410);
@@ -302,15 +318,15 @@ void Tv_jov_idx_query_g::ShowOneRow() {
 }
 
 void Tv_jov_idx_query_g::ShowManyRows() {
-    resize(1200, 760);
-    place(25);
-    for (const FieldPair& p : pairs()) {
-        p.label->hide();
+    place({1200, 760}, 25);
+    for (QLabel* l : fieldLabels_)
+        l->hide();
+    for (const auto& p : byExample_.pairs())
         p.dataBound->hide();
-    }
     // The grid starts below the operator row (top 35, height 28) rather than at 50, where it
-    // would cut "Operator to be used:" and its edit in half; its bottom stays at 650.
-    DBG_manyrows->setGeometry(5, gridTop, 1190, 650 - gridTop);
+    // would cut "Operator to be used:" and its edit in half; its bottom stays at 650. It spans the
+    // window but for 5 pixels at either side: 1190 pixels, less on a narrower screen.
+    DBG_manyrows->setGeometry(5, gridTop, width() - 10, 650 - gridTop);
     DBG_manyrows->show();
     DBN_jov_idx_query->move(15, 50 + 600 + 30);
     const int top = DBN_jov_idx_query->y();
@@ -327,16 +343,7 @@ void Tv_jov_idx_query_g::Btn_EntQryClick() {
     Sqlite3DS_v_jov_idx.close();
     Sqlite3DS_v_jov_idx_count.close();
     E_messages->hide();
-    for (const FieldPair& p : pairs()) {
-        p.dataBound->hide();
-        const QRect g = p.dataBound->geometry();
-        p.criteria->setGeometry(g.x(), g.y(), g.width(), p.memo ? g.height() : 28);
-        if (auto* e = qobject_cast<QLineEdit*>(p.criteria))
-            e->clear();
-        else
-            static_cast<QPlainTextEdit*>(p.criteria)->clear();
-        p.criteria->show();
-    }
+    byExample_.enter();
 }
 
 bool Tv_jov_idx_query_g::Parse_Num_Field(const QString& text, const QString& fieldType) {
@@ -357,94 +364,47 @@ void Tv_jov_idx_query_g::showMessage(const QString& text) {
     E_messages->show();
 }
 
-void Tv_jov_idx_query_g::showCriteria() {
-    for (const FieldPair& p : pairs()) {
-        p.dataBound->hide();
-        p.criteria->show();
-    }
-}
-
-namespace {
-
-// The query log, opened at the start of a press and closed at its end. A press that stops before
-// writing its entry (a criterion that forms no condition) leaves no trace: a log it created empty
-// is removed again.
-class QueryLog {
-public:
-    QueryLog() : path_(QString::fromStdString((std::filesystem::current_path() / "SQL_Queries_JOV.log").string())) {
-        file_.setFileName(path_);
-        existed_ = file_.exists();
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
-            fail("open");
-    }
-    ~QueryLog() {
-        if (!file_.isOpen())
-            return;
-        file_.close();
-        if (!existed_ && !written_)
-            QFile::remove(path_);
-    }
-    void write(const std::string& text) {
-        written_ = true;
-        if (file_.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-            !file_.flush())
-            fail("write");
-    }
-    void close() {
-        file_.close();
-        if (file_.error() != QFileDevice::NoError)
-            fail("write");
-    }
-
-private:
-    [[noreturn]] void fail(const char* what) {
-        throw std::runtime_error(std::string("Cannot ") + what + " the query log \"" + path_.toStdString() +
-                                 "\": " + file_.errorString().toStdString());
-    }
-    QString path_;
-    QFile file_;
-    bool existed_ = false;
-    bool written_ = false;
-};
-
-} // namespace
-
 void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     using jov::query::WhereClause;
-    QueryLog log;
+    jov::query::QueryLog log(std::filesystem::current_path() / jov::query::queryLogName);
     E_messages->hide();
 
     // The starting clause follows the popup item's caption, the joining word QryOperator.
     const std::string start = Qry_Operator->text() == queryOrCaption ? " where 1 = 1 " : " where 1 <> 1 ";
-    auto notWholeNumber = [](const std::string& field, const std::string& text) {
-        jov::Desktop::current().message(QStringLiteral("The %1 criterion \"%2\" is not a whole number.")
-                                            .arg(QString::fromStdString(field), shown(text)));
+    auto refuse = [](const std::string& field, const std::string& text, WhereClause::Problem problem) {
+        if (problem == WhereClause::Problem::HoldsNul)
+            return jov::Desktop::current().message(QString::fromStdString(jov::query::holdsNulMessage(field)));
+        const auto status = problem == WhereClause::Problem::TooLarge ? jov::WholeNumber::Status::TooLarge
+                                                                      : jov::WholeNumber::Status::NotWhole;
+        jov::Desktop::current().message(
+            QString::fromStdString(jov::wholeNumberMessage(field, shown(text).toStdString(), status)));
     };
     jov::query::Criteria c;
-    c.line = E_line->text().toStdString();
+    auto text = [](const QWidget* criteria) { return jov::QueryByExample::text(criteria).toStdString(); };
+    c.line = text(E_line);
     // The Line comes before the Issue: a Line that is no number stops the press before the Issue
     // text is normalised.
-    if (!c.line.empty() && !jov::query::wholeNumber(c.line))
-        return notWholeNumber("Line", c.line);
+    if (auto problem = jov::query::wholeNumberProblem(c.line); problem != WhereClause::Problem::None)
+        return refuse("Line", c.line, problem);
     c.issuePassed = Parse_Num_Field(E_issue->text(), "N");
-    c.issue = E_issue->text().toStdString();
-    c.year = E_year->text().toStdString();
-    c.month = E_month->text().toStdString();
-    c.page = E_page->text().toStdString();
-    c.author_name = E_author_name->text().toStdString();
-    c.subject = E_subject->text().toStdString();
-    c.key_word = E_key_word->text().toStdString();
-    c.article_title = M_article_title->toPlainText().toStdString();
-    c.notes = M_notes->toPlainText().toStdString();
+    c.issue = text(E_issue);
+    c.year = text(E_year);
+    c.month = text(E_month);
+    c.page = text(E_page);
+    c.author_name = text(E_author_name);
+    c.subject = text(E_subject);
+    c.key_word = text(E_key_word);
+    c.article_title = text(M_article_title);
+    c.notes = text(M_notes);
     WhereClause where = jov::query::buildWhereClause(start, QryOperator, c);
-    if (where.problem == WhereClause::Problem::NotWholeNumber)
-        return notWholeNumber(where.field, where.text);
     if (where.problem == WhereClause::Problem::IssueIncomplete) {
         showMessage(
             QStringLiteral("Incomplete Issue condition: %1").arg(QString::fromStdString(where.text).simplified()));
         ReExecQryClick();
         return;
     }
+    if (where.problem != WhereClause::Problem::None)
+        return refuse(where.field, where.text, where.problem);
     if (!c.issuePassed && !c.issue.empty())
         showMessage(QStringLiteral("Issue criterion ignored: \"%1\" is not allowed")
                         .arg(QString::fromStdString(issueOffending_)));
@@ -461,13 +421,23 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     Sqlite3DS_v_jov_idx.setSql(resultStatement);
     log.write(jov::query::logStatementLine(resultStatement));
     log.close();
+    reportLogFailure(log);
 
-    for (const FieldPair& p : pairs()) {
-        p.dataBound->show();
-        p.criteria->hide();
+    // A press runs what it logged: datasets still open from creation or an earlier press would
+    // keep their rows, so both are closed and opened on the new statements.
+    Sqlite3DS_v_jov_idx.close();
+    Sqlite3DS_v_jov_idx_count.close();
+    byExample_.leave();
+    try {
+        Sqlite3DS_v_jov_idx.open();
+        Sqlite3DS_v_jov_idx_count.open();
+    } catch (...) {
+        // A statement the database refused (a locked file, a pattern too long, an expression too
+        // deep): back to the criteria as typed, so that the user can correct them, and the error
+        // goes on to the report.
+        ReExecQryClick();
+        throw;
     }
-    Sqlite3DS_v_jov_idx.open();
-    Sqlite3DS_v_jov_idx_count.open();
     if (DBE_records_found->text() == "0") {
         showMessage(emptyResultMessage);
         ReExecQryClick();
@@ -475,8 +445,18 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     Btn_Browse->setEnabled(true);
 }
 
+void Tv_jov_idx_query_g::reportLogFailure(const jov::query::QueryLog& log) {
+    if (!log.failed() || logFailureReported_)
+        return;
+    logFailureReported_ = true;
+    jov::Desktop::current().error(
+        QStringLiteral("The query log \"%1\" %2. Queries run all the same, without their log entries; this is "
+                       "not reported again until the program starts anew.")
+            .arg(QDir::toNativeSeparators(jov::toQString(log.path())), QString::fromStdString(log.failure())));
+}
+
 void Tv_jov_idx_query_g::ReExecQryClick() {
-    showCriteria();
+    byExample_.showCriteria();
     Sqlite3DS_v_jov_idx.close();
     Sqlite3DS_v_jov_idx_count.close();
 }
@@ -516,29 +496,24 @@ void Tv_jov_idx_query_g::Btn_CloseClick() {
 }
 
 void Tv_jov_idx_query_g::Btn_SB_or_andClick() {
-    if (Qry_Operator->text() == queryOrCaption) {
-        Qry_Operator->setText(queryAndCaption);
-        QryOperator = " or ";
-        E_operator2use->setText("OR");
-        SB_or_and->setText("OR");
-    } else if (Qry_Operator->text() == queryAndCaption) {
-        Qry_Operator->setText(queryOrCaption);
-        QryOperator = " and ";
-        E_operator2use->setText("AND");
-        SB_or_and->setText("AND");
-    }
+    toggleOperator(true);
 }
 
 void Tv_jov_idx_query_g::MI_QueryOperator() {
-    if (Qry_Operator->text() == queryOrCaption) {
-        Qry_Operator->setText(queryAndCaption);
-        QryOperator = " or ";
-        E_operator2use->setText("OR");
-    } else if (Qry_Operator->text() == queryAndCaption) {
-        Qry_Operator->setText(queryOrCaption);
-        QryOperator = " and ";
-        E_operator2use->setText("AND");
-    }
+    toggleOperator(false);
+}
+
+void Tv_jov_idx_query_g::toggleOperator(bool speedButtonToo) {
+    // The popup item's caption names the state a click switches to.
+    const bool toOr = Qry_Operator->text() == queryOrCaption;
+    if (!toOr && Qry_Operator->text() != queryAndCaption)
+        return;
+    Qry_Operator->setText(toOr ? queryAndCaption : queryOrCaption);
+    QryOperator = toOr ? " or " : " and ";
+    const QString shown = toOr ? QStringLiteral("OR") : QStringLiteral("AND");
+    E_operator2use->setText(shown);
+    if (speedButtonToo)
+        SB_or_and->setText(shown);
 }
 
 void Tv_jov_idx_query_g::closeDatasets() {

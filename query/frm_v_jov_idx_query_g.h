@@ -4,14 +4,16 @@
 // where the data-bound controls stood, and "ExecQr&y" turns the criteria into a count statement
 // and a result statement, logs them to "SQL_Queries_JOV.log" and runs them.
 //
-// The result dataset is read-only as far as the file goes: edits typed into the data-bound
-// controls stay in memory and are dropped when the dataset closes.
+// The window only reads: its data-bound controls, like its grid, show the rows and let their text
+// be copied, but take no typing, and nothing is ever written back to the file.
 
 #include "db/table_dataset.h"
+#include "dbui/query_by_example.h"
 #include "shell/task_window.h"
 
 #include <QString>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -22,6 +24,9 @@ class QPushButton;
 class QToolButton;
 
 namespace jov {
+namespace query {
+class QueryLog;
+}
 class DataSource;
 class DBEdit;
 class DBGrid;
@@ -120,18 +125,18 @@ public:
     QAction* Qry_Operator = nullptr;
 
 private:
-    // One data-bound control, its label and the criteria control that takes its place.
-    struct FieldPair {
-        QLabel* label;
-        QWidget* dataBound;
-        QWidget* criteria;
-        bool memo; // the criteria control also takes the height
-    };
-    std::vector<FieldPair> pairs() const;
-    QString criteriaText(const QWidget* criteria) const;
-    void showCriteria();
+    // Both toggles of the operator state; only the speed button's also shows it on itself.
+    void toggleOperator(bool speedButtonToo);
     void showMessage(const QString& text);
-    void place(int topOffset);
+    // A log that could not be written is reported once in a run: the queries go on without it.
+    void reportLogFailure(const jov::query::QueryLog& log);
+    // Gives the window a view's size and places it: the arithmetic of both views, within the screen.
+    void place(QSize size, int topOffset);
 
+    // The ten data-bound controls with the criteria controls that take their places, in the order
+    // of the criteria, and the labels that go with them in both.
+    jov::QueryByExample byExample_;
+    std::vector<QLabel*> fieldLabels_;
     std::string issueOffending_; // the first character the Issue check refused
+    bool logFailureReported_ = false;
 };

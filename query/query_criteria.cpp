@@ -1,9 +1,10 @@
 #include "query/query_criteria.h"
 
 #include "db/instr.h"
+#include "db/whole_number.h"
 
-#include <charconv>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace jov::query {
@@ -261,21 +262,24 @@ IssueCondition translateIssue(std::string_view normalised) {
     return result;
 }
 
-std::optional<std::string> wholeNumber(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-'))
-        digits.remove_prefix(1);
-    if (digits.empty())
-        return std::nullopt;
-    for (char c : digits)
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    std::int64_t value = 0;
-    std::string_view parsed = text[0] == '+' ? text.substr(1) : text;
-    auto [end, ec] = std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
-    if (ec != std::errc() || end != parsed.data() + parsed.size())
-        return std::nullopt;
-    return std::to_string(value);
+bool holdsNul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
+
+WhereClause::Problem wholeNumberProblem(std::string_view text) {
+    if (text.empty())
+        return WhereClause::Problem::None;
+    if (holdsNul(text))
+        return WhereClause::Problem::HoldsNul;
+    switch (parseWholeNumber(text).status) {
+    case WholeNumber::Status::Ok:
+        return WhereClause::Problem::None;
+    case WholeNumber::Status::TooLarge:
+        return WhereClause::Problem::TooLarge;
+    case WholeNumber::Status::NotWhole:
+        break;
+    }
+    return WhereClause::Problem::NotWholeNumber;
 }
 
 std::string containsLiteral(std::string_view text) {
@@ -283,50 +287,67 @@ std::string containsLiteral(std::string_view text) {
 }
 
 WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c) {
+    using Problem = WhereClause::Problem;
     WhereClause w;
     std::string& sql = w.sql;
     sql = startingClause;
-    auto fail = [&](WhereClause::Problem p, std::string field, const std::string& text) {
+    auto fail = [&](Problem p, std::string field, const std::string& text) {
         WhereClause f;
         f.problem = p;
         f.field = std::move(field);
         f.text = text;
         return f;
     };
-    auto number = [&](const std::string& text, std::string_view fragment) -> bool {
-        if (text.empty())
-            return true;
-        auto n = wholeNumber(text);
-        if (!n)
-            return false;
-        sql.append(joiningWord).append(fragment).append(*n);
-        return true;
+    // The condition carries the number's own decimal digits, never the text as typed.
+    auto number = [&](const std::string& text, std::string_view fragment) {
+        const Problem p = wholeNumberProblem(text);
+        if (p == Problem::None && !text.empty())
+            sql.append(joiningWord).append(fragment).append(std::to_string(parseWholeNumber(text).value));
+        return p;
     };
     auto contains = [&](const std::string& text, std::string_view fragment) {
+        if (holdsNul(text))
+            return Problem::HoldsNul;
         if (!text.empty())
             sql.append(joiningWord).append(fragment).append(containsLiteral(text));
+        return Problem::None;
     };
 
-    if (!number(c.line, " line = "))
-        return fail(WhereClause::Problem::NotWholeNumber, "Line", c.line);
+    if (auto p = number(c.line, " line = "); p != Problem::None)
+        return fail(p, "Line", c.line);
+    // Normalising trimmed a NUL at either end; one inside stays, whether the check passed or not.
+    if (holdsNul(c.issue))
+        return fail(Problem::HoldsNul, "Issue", c.issue);
     if (!c.issue.empty() && c.issuePassed) {
         IssueCondition issue = translateIssue(c.issue);
         if (issue.incomplete)
-            return fail(WhereClause::Problem::IssueIncomplete, "Issue", c.issue);
+            return fail(Problem::IssueIncomplete, "Issue", c.issue);
         if (!issue.sql.empty())
             sql.append(joiningWord).append(" ").append(issue.sql);
     }
-    if (!number(c.year, " year = "))
-        return fail(WhereClause::Problem::NotWholeNumber, "Year", c.year);
-    contains(c.month, " month like ");
-    if (!number(c.page, " page = "))
-        return fail(WhereClause::Problem::NotWholeNumber, "Page", c.page);
-    contains(c.author_name, " author_name like ");
-    contains(c.subject, " subject like ");
-    contains(c.key_word, " key_word like ");
-    contains(c.article_title, " article_title like ");
-    contains(c.notes, " notes like ");
+    if (auto p = number(c.year, " year = "); p != Problem::None)
+        return fail(p, "Year", c.year);
+    if (auto p = contains(c.month, " month like "); p != Problem::None)
+        return fail(p, "Month", c.month);
+    if (auto p = number(c.page, " page = "); p != Problem::None)
+        return fail(p, "Page", c.page);
+    const std::tuple<const std::string&, std::string_view, const char*> texts[] = {
+        {c.author_name, " author_name like ", "Author(s)"},
+        {c.subject, " subject like ", "Subject"},
+        {c.key_word, " key_word like ", "Key word"},
+        {c.article_title, " article_title like ", "Article title"},
+        {c.notes, " notes like ", "Notes"},
+    };
+    for (const auto& [text, fragment, field] : texts)
+        if (auto p = contains(text, fragment); p != Problem::None)
+            return fail(p, field, text);
     return w;
+}
+
+std::string holdsNulMessage(std::string_view field) {
+    return "The " + std::string(field) +
+           " criterion holds a NUL character (code 0), which a query cannot search for. Remove it and run the "
+           "query again.";
 }
 
 std::string reduceBlanks(std::string_view line) {

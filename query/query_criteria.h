@@ -34,10 +34,6 @@ struct IssueCondition {
 };
 IssueCondition translateIssue(std::string_view normalised);
 
-// A Line, Year or Page criterion as a whole number: an optional sign and decimal digits, nothing
-// else (no blanks). Gives the number's decimal digits, or nullopt when the text is not one.
-std::optional<std::string> wholeNumber(std::string_view text);
-
 // The ten criteria in their fixed order, as their controls hold them. issue is the text that
 // parseNumField left, with the outcome of its check.
 struct Criteria {
@@ -59,16 +55,30 @@ std::string containsLiteral(std::string_view text);
 
 // The where clause, or why there is none.
 struct WhereClause {
-    enum class Problem { None, NotWholeNumber, IssueIncomplete };
+    enum class Problem { None, NotWholeNumber, TooLarge, HoldsNul, IssueIncomplete };
     std::string sql;
     Problem problem = Problem::None;
-    std::string field; // the label of the field at fault ("Line", "Year", "Page", "Issue")
+    std::string field; // the name of the field at fault ("Line", "Issue", "Author(s)" ...)
     std::string text;  // its text
 };
 
+// A NUL character: no statement can carry one, and no text of the index holds one.
+bool holdsNul(std::string_view text);
+
+// A Line, Year or Page criterion by the program's one rule for a whole number (db/whole_number.h):
+// None when it is empty (no condition) or a whole number, else HoldsNul, NotWholeNumber or
+// TooLarge. The window checks the Line with it before the Issue text is normalised, as the
+// criteria come in order.
+WhereClause::Problem wholeNumberProblem(std::string_view text);
+
 // Starts with startingClause (" where 1 = 1 " or " where 1 <> 1 ") and appends joiningWord and
-// the condition of every criterion that is not empty, in the fixed order.
+// the condition of every criterion that is not empty, in the fixed order. The first criterion at
+// fault, in that order, gives the problem instead, and no SQL.
+
 WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c);
+
+// The message for a criterion that holds a NUL, naming the field.
+std::string holdsNulMessage(std::string_view field);
 
 inline constexpr std::string_view countStatementHead = "Select count(*) as linhas from v_jov_idx ";
 inline constexpr std::string_view resultStatementHead = "Select * from v_jov_idx ";

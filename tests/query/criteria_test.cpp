@@ -1,8 +1,8 @@
 // The criteria without a window: InStr, the Issue check and its translation, whole numbers, the
 // where clause and the log entry.
 #include "db/instr.h"
-#include "shell/timestamp.h"
 #include "query/query_criteria.h"
+#include "shell/timestamp.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -159,35 +159,61 @@ TEST(TranslateIssue, TextsThatFormNoConditionAreIncomplete) {
     EXPECT_EQ(translateIssue("").sql, "");
 }
 
-TEST(WholeNumber, AcceptsOnlyAWholeNumber) {
+TEST(WhereClause, LineYearAndPageFollowTheOneRuleForAWholeNumber) {
+    using P = WhereClause::Problem;
     struct Case {
         std::string text;
-        std::optional<std::string> digits;
+        std::string digits; // the number in the condition; empty when the criterion is refused
+        P problem;
     };
     const Case cases[] = {
-        {"5", "5"},
-        {"1984", "1984"},
-        {"-3", "-3"},
-        {"+7", "7"},
-        {"007", "7"},
-        {"9223372036854775807", "9223372036854775807"},
-        {"9223372036854775808", std::nullopt},
-        {"", std::nullopt},
-        {" ", std::nullopt},
-        {" 5", std::nullopt},
-        {"5 ", std::nullopt},
-        {"-", std::nullopt},
-        {"+-5", std::nullopt},
-        {"5.0", std::nullopt},
-        {"1e3", std::nullopt},
-        {"0x10", std::nullopt},
-        {"5 or 1=1", std::nullopt},
-        {"5; drop table authors", std::nullopt},
-        {"5--", std::nullopt},
-        {"５", std::nullopt},
+        {"5", "5", P::None},
+        {"1984", "1984", P::None},
+        {"-3", "-3", P::None},
+        {"+7", "7", P::None},
+        {"007", "7", P::None},
+        {" 5", "5", P::None},
+        {"5 ", "5", P::None},
+        {"\t 1990 \t", "1990", P::None},
+        {" -0 ", "0", P::None},
+        {"9223372036854775807", "9223372036854775807", P::None},
+        {"-9223372036854775808", "-9223372036854775808", P::None},
+        {"9223372036854775808", "", P::TooLarge},
+        {"-9223372036854775809", "", P::TooLarge},
+        {" 123456789012345678901234567890 ", "", P::TooLarge},
+        {" ", "", P::NotWholeNumber},
+        {"-", "", P::NotWholeNumber},
+        {"+-5", "", P::NotWholeNumber},
+        {"- 5", "", P::NotWholeNumber},
+        {"5 5", "", P::NotWholeNumber},
+        {"5.0", "", P::NotWholeNumber},
+        {"1e3", "", P::NotWholeNumber},
+        {"0x10", "", P::NotWholeNumber},
+        {"5 or 1=1", "", P::NotWholeNumber},
+        {"5; drop table authors", "", P::NotWholeNumber},
+        {"5--", "", P::NotWholeNumber},
+        {"\xEF\xBC\x95", "", P::NotWholeNumber}, // a full-width five
+        {std::string("5\0", 2), "", P::HoldsNul},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(wholeNumber(c.text), c.digits) << "«" << c.text << "»";
+    const std::pair<std::string Criteria::*, std::string> fields[] = {
+        {&Criteria::line, "line"}, {&Criteria::year, "year"}, {&Criteria::page, "page"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("«" + c.text + "»");
+        EXPECT_EQ(wholeNumberProblem(c.text), c.problem);
+        for (const auto& [member, column] : fields) {
+            Criteria k;
+            k.*member = c.text;
+            WhereClause w = buildWhereClause(" where 1 = 1 ", " AND ", k);
+            EXPECT_EQ(w.problem, c.problem) << column;
+            if (c.problem == P::None) {
+                EXPECT_EQ(w.sql, " where 1 = 1  AND  " + column + " = " + c.digits);
+            } else {
+                EXPECT_EQ(w.sql, "");
+                EXPECT_EQ(w.text, c.text);
+            }
+        }
+    }
+    EXPECT_EQ(wholeNumberProblem(""), P::None);
 }
 
 TEST(WhereClause, TheWorkedExampleInBothStates) {
@@ -274,6 +300,37 @@ TEST(WhereClause, ReportsTheFirstFieldAtFault) {
         EXPECT_EQ(w.text, k.text);
         EXPECT_EQ(w.sql, "");
     }
+}
+
+TEST(WhereClause, ACriterionHoldingANulIsRefusedByName) {
+    const std::string nul("a\0b", 3);
+    const std::pair<std::string Criteria::*, const char*> fields[] = {
+        {&Criteria::line, "Line"},       {&Criteria::issue, "Issue"},       {&Criteria::year, "Year"},
+        {&Criteria::month, "Month"},     {&Criteria::page, "Page"},         {&Criteria::author_name, "Author(s)"},
+        {&Criteria::subject, "Subject"}, {&Criteria::key_word, "Key word"}, {&Criteria::article_title, "Article title"},
+        {&Criteria::notes, "Notes"},
+    };
+    for (const auto& [member, field] : fields) {
+        SCOPED_TRACE(field);
+        for (const std::string& text : {nul, std::string("5\0", 2), std::string(1, '\0')}) {
+            Criteria c;
+            c.*member = text;
+            c.issuePassed = false; // as the check leaves an Issue text with a NUL inside
+            WhereClause w = buildWhereClause(" where 1 = 1 ", " AND ", c);
+            EXPECT_EQ(w.problem, WhereClause::Problem::HoldsNul);
+            EXPECT_EQ(w.field, field);
+            EXPECT_EQ(w.sql, "");
+        }
+    }
+    // The first criterion at fault is the one named.
+    Criteria both;
+    both.month = nul;
+    both.page = "x";
+    EXPECT_EQ(buildWhereClause(" where 1 = 1 ", " AND ", both).field, "Month");
+    EXPECT_EQ(holdsNulMessage("Author(s)"), "The Author(s) criterion holds a NUL character (code 0), which a query "
+                                            "cannot search for. Remove it and run the query again.");
+    EXPECT_FALSE(holdsNul("a b"));
+    EXPECT_TRUE(holdsNul(nul));
 }
 
 TEST(LogEntry, ThreeLinesEndedByCrLfWithThePattern) {

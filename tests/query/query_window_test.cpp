@@ -11,9 +11,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
+
+#include <unistd.h>
 
 using namespace jov::test;
 
@@ -147,6 +151,29 @@ TEST_F(QueryWindowTest, EveryControlWithItsCaptionHintAndPlace) {
     }
 }
 
+TEST_F(QueryWindowTest, EveryControlTypesInTheWindowFontThePaleYellowOnesToo) {
+    // The font of the settings file is the window's; its controls take it over from it.
+    QFont chosen = win->font();
+    chosen.setFamily("DejaVu Serif");
+    chosen.setPointSize(20);
+    win->setFont(chosen);
+    enterCriteria();
+    QWidget* controls[] = {win->E_line,        win->E_issue,   win->E_year,         win->E_month,         win->E_page,
+                           win->E_author_name, win->E_subject, win->E_key_word,     win->M_article_title, win->M_notes,
+                           win->DBE_line,      win->DBM_notes, win->E_operator2use, win->Btn_ExecQry};
+    for (QWidget* w : controls) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->ensurePolished();
+        EXPECT_EQ(w->font().family(), "DejaVu Serif");
+        EXPECT_EQ(w->font().pointSize(), 20);
+        EXPECT_EQ(QFontInfo(w->font()).pointSize(), 20);
+    }
+    // The pale yellow stays where it was.
+    EXPECT_EQ(win->E_issue->palette().color(QPalette::Base), QColor(255, 255, 128));
+    EXPECT_EQ(win->M_notes->palette().color(QPalette::Base), QColor(255, 255, 128));
+    EXPECT_NE(win->E_line->palette().color(QPalette::Base), QColor(255, 255, 128));
+}
+
 TEST_F(QueryWindowTest, CriteriaEntryPutsEmptyCriteriaWhereTheDataBoundControlsStood) {
     win->E_author_name->setText("left over");
     enterCriteria();
@@ -179,12 +206,16 @@ TEST_F(QueryWindowTest, CriteriaEntryPutsEmptyCriteriaWhereTheDataBoundControlsS
         EXPECT_EQ(p.criteria->height(), p.memo ? p.dataBound->height() : 28);
     }
     EXPECT_EQ(win->E_author_name->text(), "");
-    // The pale yellow of the Issue, Year and text criteria; Line, Month and Page keep the default.
-    for (QWidget* w : {static_cast<QWidget*>(win->E_issue), static_cast<QWidget*>(win->E_year),
-                       static_cast<QWidget*>(win->E_author_name), static_cast<QWidget*>(win->M_notes)})
-        EXPECT_TRUE(w->styleSheet().contains("rgb(255, 255, 128)")) << w->objectName().toStdString();
-    for (QWidget* w : {win->E_line, win->E_month, win->E_page})
-        EXPECT_TRUE(w->styleSheet().isEmpty()) << w->objectName().toStdString();
+    // The pale yellow of the Issue, Year and text criteria, as painted; Line, Month and Page keep
+    // the default.
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.criteria->objectName().toStdString());
+        const QImage painted = p.criteria->grab().toImage();
+        const QColor inside = painted.pixelColor(painted.width() - 8, painted.height() / 2);
+        const bool yellow = p.criteria != win->E_line && p.criteria != win->E_month && p.criteria != win->E_page;
+        EXPECT_EQ(inside == QColor(255, 255, 128), yellow) << inside.name().toStdString();
+        EXPECT_TRUE(p.criteria->styleSheet().isEmpty());
+    }
 }
 
 TEST_F(QueryWindowTest, TheWorkedExampleInBothStates) {
@@ -340,6 +371,38 @@ TEST_F(QueryWindowTest, EachIssueTranslationAgainstKnownCounts) {
     EXPECT_EQ(count(), "2");
 }
 
+TEST_F(QueryWindowTest, TitleAndNotesCriteriaKeepEveryCharacterAsPasted) {
+    // Titles copied from the published index hold no-break spaces; the editor's own text would
+    // turn them into blanks, and a line or paragraph separator into a line feed.
+    execSql(dir.file("JOV_idx.db"), "insert into jov_idx values (11, 11, 300, 2013, 'Sep', 3, 1, 1, 'nbsp', "
+                                    "'Steam' || char(160) || 'engine', 'Hot' || char(8232) || 'air');");
+    const QString nbsp(QChar(0x00A0));
+    const QString lineSeparator(QChar(0x2028));
+    struct Case {
+        QPlainTextEdit* memo;
+        QString typed;
+        std::string count;
+    };
+    const Case cases[] = {
+        {win->M_article_title, "Steam" + nbsp + "engine", "1"},
+        {win->M_article_title, nbsp + "engine", "1"},
+        {win->M_article_title, "Steam engine", ""},
+        {win->M_notes, "Hot" + lineSeparator + "air", "1"},
+        {win->M_notes, "Hot\nair", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        enterCriteria();
+        c.memo->setPlainText(c.typed);
+        run();
+        EXPECT_EQ(count(), c.count);
+        const std::string column = c.memo == win->M_notes ? "notes" : "article_title";
+        EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  " + column + " like " +
+                                                           jov::query::containsLiteral(c.typed.toStdString())));
+        EXPECT_NE(log().find(c.typed.toStdString()), std::string::npos);
+    }
+}
+
 TEST_F(QueryWindowTest, AnIncompleteIssueConditionIsNotRunNorLogged) {
     for (std::string typed : {"between 5", "and", "5 <", ">5 10"}) {
         SCOPED_TRACE(typed);
@@ -379,32 +442,90 @@ TEST_F(QueryWindowTest, AnIssueTextThatFailsTheCheckIsIgnoredAndTheUserIsTold) {
 }
 
 TEST_F(QueryWindowTest, LineYearAndPageTakeWholeNumbersOnly) {
-    const std::pair<int, std::string> cases[] = {
-        {0, "5 or 1=1"}, {1, "5; drop table authors"}, {2, " "}, {0, "1.5"}, {1, "1990 "}, {2, "x"}, {0, "5--"},
+    struct Refused {
+        int field; // 0 Line, 1 Year, 2 Page
+        std::string text;
+        const char* verdict;
+    };
+    const Refused refused[] = {
+        {0, "5 or 1=1", "is not a whole number."},
+        {1, "5; drop table authors", "is not a whole number."},
+        {2, " ", "is not a whole number."},
+        {0, "1.5", "is not a whole number."},
+        {2, "x", "is not a whole number."},
+        {0, "5--", "is not a whole number."},
+        {1, "1 990", "is not a whole number."},
+        {0, "9223372036854775808", "is too large for a whole number."},
+        {1, " -99999999999999999999 ", "is too large for a whole number."},
     };
     const char* names[] = {"Line", "Year", "Page"};
-    for (const auto& [field, text] : cases) {
-        SCOPED_TRACE(text);
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.text);
         enterCriteria();
         QLineEdit* edits[] = {win->E_line, win->E_year, win->E_page};
-        edits[field]->setText(QString::fromStdString(text));
+        edits[r.field]->setText(QString::fromStdString(r.text));
         desktop.messages.clear();
         run();
         ASSERT_EQ(desktop.messages.size(), 1);
-        EXPECT_EQ(
-            desktop.messages[0],
-            QString("The %1 criterion \"%2\" is not a whole number.").arg(names[field], QString::fromStdString(text)));
+        EXPECT_EQ(desktop.messages[0],
+                  QString("The %1 criterion \"%2\" %3").arg(names[r.field], QString::fromStdString(r.text), r.verdict));
         EXPECT_FALSE(std::filesystem::exists(dir.file("SQL_Queries_JOV.log")));
         EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
-        EXPECT_TRUE(edits[field]->isVisible());
+        EXPECT_TRUE(edits[r.field]->isVisible());
     }
     EXPECT_EQ(querySql(dir.file("JOV_idx.db"), "select count(*) from authors"), "3");
-    // A sign and leading zeros are a whole number; the condition carries its digits.
-    enterCriteria();
-    win->E_page->setText("+05");
-    run();
-    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  page = 5"));
-    EXPECT_EQ(count(), "2");
+
+    // Blanks around, a sign and leading zeros are a whole number; the condition carries its digits.
+    struct Taken {
+        int field;
+        std::string text, condition, count;
+    };
+    const Taken taken[] = {
+        {2, "+05", "page = 5", "2"},
+        {1, "1990 ", "year = 1990", "2"},
+        {0, "  3", "line = 3", "1"},
+        {1, "\t1991\t", "year = 1991", "1"},
+    };
+    for (const auto& t : taken) {
+        SCOPED_TRACE(t.text);
+        enterCriteria();
+        QLineEdit* edits[] = {win->E_line, win->E_year, win->E_page};
+        edits[t.field]->setText(QString::fromStdString(t.text));
+        desktop.messages.clear();
+        run();
+        EXPECT_TRUE(desktop.messages.isEmpty());
+        EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  " + t.condition));
+        EXPECT_EQ(count(), t.count);
+        EXPECT_EQ(edits[t.field]->text().toStdString(), t.text);
+    }
+}
+
+TEST_F(QueryWindowTest, ACriterionHoldingANulIsRefusedWithItsName) {
+    const QString withNul = QStringLiteral("Smi") + QChar(0) + QStringLiteral("th");
+    const std::pair<QWidget*, const char*> controls[] = {
+        {win->E_line, "Line"},       {win->E_issue, "Issue"},       {win->E_year, "Year"},
+        {win->E_month, "Month"},     {win->E_page, "Page"},         {win->E_author_name, "Author(s)"},
+        {win->E_subject, "Subject"}, {win->E_key_word, "Key word"}, {win->M_article_title, "Article title"},
+        {win->M_notes, "Notes"},
+    };
+    for (const auto& [control, field] : controls) {
+        SCOPED_TRACE(field);
+        enterCriteria();
+        if (auto* e = qobject_cast<QLineEdit*>(control))
+            e->setText(withNul);
+        else
+            static_cast<QPlainTextEdit*>(control)->setPlainText(withNul);
+        ASSERT_TRUE(jov::QueryByExample::text(control).contains(QChar(0)));
+        desktop.messages.clear();
+        run();
+        ASSERT_EQ(desktop.messages.size(), 1);
+        EXPECT_EQ(desktop.messages[0].toStdString(), jov::query::holdsNulMessage(field));
+        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("SQL_Queries_JOV.log")));
+        EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_TRUE(jov::QueryByExample::text(control).contains(QChar(0)));
+    }
 }
 
 TEST_F(QueryWindowTest, ACriterionThatIsNoNumberStopsThePressInTheOrderOfTheCriteria) {
@@ -471,57 +592,100 @@ TEST_F(QueryWindowTest, TheLogIsAppendedToAndKeepsTheTextAsTyped) {
     EXPECT_EQ(lines[3], "Select * from v_jov_idx where 1 = 1 AND notes like '%Müller Ærø%'");
 }
 
-TEST_F(QueryWindowTest, ALogThatCannotBeWrittenIsReportedAndThePressDoesNothingMore) {
-    std::filesystem::create_directory(dir.file("SQL_Queries_JOV.log"));
-    enterCriteria();
-    win->E_author_name->setText("Smith");
-    run();
-    ASSERT_EQ(desktop.errors.size(), 1);
-    EXPECT_TRUE(desktop.errors[0].contains("SQL_Queries_JOV.log")) << desktop.errors[0].toStdString();
-    EXPECT_TRUE(win->E_author_name->isVisible());
-    EXPECT_FALSE(win->DBM_author_name->isVisible());
-    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
-    EXPECT_FALSE(win->Btn_Browse->isEnabled());
-    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), "select * from v_jov_idx order by line");
+TEST_F(QueryWindowTest, AWorkingFolderNamedInLatin1Bytes) {
+    const std::filesystem::path folder = dir.path() / std::filesystem::path(std::string("caf\xE9"));
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(dir.file("JOV_idx.db"), folder / "JOV_idx.db");
+    std::filesystem::current_path(folder);
+    Tv_jov_idx_query_g other(main.get());
+    other.FormCreate();
+    other.showWindow();
+    other.Btn_EntQryClick();
+    other.E_author_name->setText("Smith");
+    QTest::mouseClick(other.Btn_ExecQry, Qt::LeftButton);
+    std::filesystem::current_path(dir.path());
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    EXPECT_EQ(other.DBE_records_found->text(), "4");
+    const auto lines = logLines(readFile(folder / "SQL_Queries_JOV.log"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "Select * from v_jov_idx where 1 = 1 AND author_name like '%Smith%'");
 }
 
-TEST_F(QueryWindowTest, ALogThatCannotBeOpenedStopsThePressBeforeAnyOtherStep) {
-    // After an empty result: the message, the criteria and closed datasets.
-    enterCriteria();
-    win->E_author_name->setText("Nobody");
-    run();
-    ASSERT_TRUE(win->E_messages->isVisible());
-    std::filesystem::remove(dir.file("SQL_Queries_JOV.log"));
+TEST_F(QueryWindowTest, ALogThatCannotBeWrittenIsReportedOnceAndTheQueriesRun) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::filesystem::path& log);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder in the way", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         "could not be opened: Is a directory"},
+        {"a full disk", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/full", p); },
+         "could not be written: No space left on device"},
+        {"a read-only folder",
+         [](const std::filesystem::path& p) {
+             std::filesystem::permissions(p.parent_path(), std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+         },
+         "could not be opened: Permission denied"},
+    };
+    const auto logPath = dir.file("SQL_Queries_JOV.log");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "a read-only folder" && geteuid() == 0)
+            continue; // the superuser writes into any folder
+        desktop.errors.clear();
+        c.make(logPath);
+        Tv_jov_idx_query_g other(main.get());
+        other.FormCreate();
+        other.showWindow();
+        QTest::mouseClick(other.Btn_EntQry, Qt::LeftButton);
+        other.E_author_name->setText("Smith");
+        QTest::mouseClick(other.Btn_ExecQry, Qt::LeftButton);
+        EXPECT_EQ(other.DBE_records_found->text().toStdString(), "4");
+        EXPECT_TRUE(other.DBM_author_name->isVisible());
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_TRUE(desktop.errors[0].contains(QString::fromStdString(logPath.string())))
+            << desktop.errors[0].toStdString();
+        EXPECT_TRUE(desktop.errors[0].contains(c.reason)) << desktop.errors[0].toStdString();
+
+        // Later presses run too, and the failure is not reported again.
+        other.E_author_name->setText("Lathe");
+        QTest::mouseClick(other.Btn_ExecQry, Qt::LeftButton);
+        EXPECT_EQ(other.DBE_records_found->text().toStdString(), "2");
+        QTest::mouseClick(other.Btn_EntQry, Qt::LeftButton);
+        other.E_subject->setText("Clocks");
+        QTest::mouseClick(other.Btn_ExecQry, Qt::LeftButton);
+        EXPECT_EQ(other.DBE_records_found->text().toStdString(), "3");
+        EXPECT_EQ(desktop.errors.size(), 1);
+
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::remove(logPath);
+    }
+}
+
+TEST_F(QueryWindowTest, ALogThatCannotBeWrittenDoesNotHideACriterionAtFault) {
     std::filesystem::create_directory(dir.file("SQL_Queries_JOV.log"));
+    enterCriteria();
     win->E_author_name->setText("Smith");
     win->E_issue->setText("Between 1 AND 4");
-    win->E_line->setText("x"); // not a whole number, but the log comes first
+    win->E_line->setText("x");
     run();
-    ASSERT_EQ(desktop.errors.size(), 1);
-    EXPECT_TRUE(desktop.errors[0].contains("SQL_Queries_JOV.log")) << desktop.errors[0].toStdString();
-    EXPECT_TRUE(desktop.messages.isEmpty());
+    // The press stops at the Line before any entry is due: the criterion is what the user hears of.
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_TRUE(desktop.messages[0].contains("Line")) << desktop.messages[0].toStdString();
+    EXPECT_TRUE(desktop.errors.isEmpty());
     EXPECT_EQ(win->E_issue->text(), "Between 1 AND 4");
-    EXPECT_TRUE(win->E_messages->isVisible());
-    EXPECT_EQ(win->E_messages->text(), "No records found obeying Your conditions.");
     EXPECT_TRUE(win->E_author_name->isVisible());
     EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
-    EXPECT_TRUE(win->Btn_Browse->isEnabled());
 
-    // With results on view, the rows and the count stay.
-    std::filesystem::remove(dir.file("SQL_Queries_JOV.log"));
     win->E_line->clear();
     run();
-    ASSERT_EQ(count(), "2");
-    std::filesystem::remove(dir.file("SQL_Queries_JOV.log"));
-    std::filesystem::create_directory(dir.file("SQL_Queries_JOV.log"));
-    win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
-    const QString line = win->DBE_line->text();
-    run();
-    EXPECT_EQ(desktop.errors.size(), 2);
     EXPECT_EQ(count(), "2");
-    EXPECT_EQ(win->DBE_line->text(), line);
-    EXPECT_TRUE(win->Sqlite3DS_v_jov_idx.active());
-    EXPECT_TRUE(win->DBM_author_name->isVisible());
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(desktop.errors[0].contains("SQL_Queries_JOV.log"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("SQL_Queries_JOV.log")));
 }
 
 TEST_F(QueryWindowTest, ACriterionThatStopsThePressLeavesAnExistingLogAsItWas) {
@@ -583,7 +747,9 @@ TEST_F(QueryWindowTest, NoCriteriaInTheOrStateFindsNothing) {
     EXPECT_EQ(count(), "10");
 }
 
-TEST_F(QueryWindowTest, ExecQryBeforeEntQryLogsButLeavesTheRows) {
+TEST_F(QueryWindowTest, ExecQryRunsWhatItLogsAlsoWhileTheRowsAreShown) {
+    const auto db = dir.file("JOV_idx.db");
+    // Right after start-up, before "&EntQry": the statements logged are the ones shown.
     win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
     win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
     run();
@@ -591,21 +757,35 @@ TEST_F(QueryWindowTest, ExecQryBeforeEntQryLogsButLeavesTheRows) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "Select count(*) as linhas from v_jov_idx where 1 = 1 ");
     EXPECT_EQ(count(), "10");
-    EXPECT_EQ(win->DBE_line->text(), "3");
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1 "));
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recNo(), 0);
     EXPECT_TRUE(win->Sqlite3DS_v_jov_idx.active());
 
-    // After a query with rows, a toggle and a new press change nothing shown either.
+    // After a query with rows, a toggle and a new press show the rows of the new statements.
     enterCriteria();
-    win->E_subject->setText("Clocks");
+    win->E_author_name->setText("Smith");
+    win->E_subject->setText("Lathe");
     run();
-    EXPECT_EQ(count(), "3");
+    EXPECT_EQ(count(), querySql(db, "select count(*) from v_jov_idx where author_name like '%Smith%' and "
+                                    "subject like '%Lathe%'"));
+    EXPECT_EQ(count(), "2");
     QTest::mouseClick(win->SB_or_and, Qt::LeftButton);
-    win->E_subject->setText("zzz"); // hidden now, but still the criterion
     run();
-    EXPECT_EQ(count(), "3");
-    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), 3);
+    const std::string either =
+        querySql(db, "select count(*) from v_jov_idx where author_name like '%Smith%' or subject like '%Lathe%'");
+    EXPECT_EQ(either, "6");
+    EXPECT_EQ(count(), either);
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), 6);
     EXPECT_EQ(logLines(log()).size(), 9u);
-    EXPECT_EQ(logLines(log())[7], "Select count(*) as linhas from v_jov_idx where 1 <> 1 or subject like '%zzz%'");
+    EXPECT_EQ(logLines(log())[7],
+              "Select count(*) as linhas from v_jov_idx where 1 <> 1 or author_name like '%Smith%' or subject like "
+              "'%Lathe%'");
+
+    // A criterion changed while hidden is still the criterion, and it runs.
+    win->E_subject->setText("zzz");
+    run();
+    EXPECT_EQ(count(), "4");
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), 4);
 }
 
 TEST_F(QueryWindowTest, GridAndFormViewByButtonAndByPopup) {
@@ -686,6 +866,102 @@ TEST_F(QueryWindowTest, GridAndFormViewByButtonAndByPopup) {
     EXPECT_EQ(win->PM_Query_G->actions()[1], win->Qry_Operator);
 }
 
+TEST_F(QueryWindowTest, BothViewsKeepTheirArithmeticAndStayInsideTheScreen) {
+    // form and grid are where the arithmetic puts the window; an edge that would fall outside the
+    // available area is pinned to it instead, frame included.
+    struct Case {
+        const char* what;
+        QRect main, available;
+        QPoint form, grid;
+        Qt::Edges gridPinned;
+    };
+    const Case cases[] = {
+        {"room enough", {50, 60, 1180, 320}, {0, 0, 1920, 1080}, {200, 80}, {40, 85}, {}},
+        {"a main window as wide as a 1280-pixel screen",
+         {0, 0, 1280, 300},
+         {0, 0, 1280, 1024},
+         {250, 20},
+         {90, 25},
+         Qt::RightEdge},
+        {"a screen 768 pixels high", {0, 0, 1366, 200}, {0, 0, 1366, 768}, {293, 20}, {133, 25}, Qt::BottomEdge},
+        // Shorter than the grid view: the window takes the whole height there is.
+        {"a panel across the top",
+         {0, 30, 1366, 200},
+         {0, 30, 1366, 738},
+         {293, 50},
+         {133, 55},
+         Qt::TopEdge | Qt::BottomEdge},
+        {"a main window low on the screen",
+         {900, 500, 1000, 300},
+         {0, 0, 1920, 1080},
+         {110, 520},
+         {-50, 525},
+         Qt::LeftEdge | Qt::BottomEdge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.available = c.available;
+        main->setGeometry(c.main);
+        auto expectGrid = [&] {
+            const bool shortened = (c.gridPinned & Qt::TopEdge) && (c.gridPinned & Qt::BottomEdge);
+            EXPECT_EQ(win->width(), 1200);
+            if (!shortened) {
+                EXPECT_EQ(win->height(), 760);
+            }
+            const QRect frame = win->frameGeometry();
+            if (c.gridPinned & Qt::LeftEdge) {
+                EXPECT_EQ(frame.left(), c.available.left());
+            } else if (c.gridPinned & Qt::RightEdge) {
+                EXPECT_EQ(frame.right(), c.available.right());
+            } else {
+                EXPECT_EQ(win->geometry().x(), c.grid.x());
+            }
+            if (c.gridPinned & Qt::TopEdge) {
+                EXPECT_EQ(frame.top(), c.available.top());
+            }
+            if (c.gridPinned & Qt::BottomEdge) {
+                EXPECT_EQ(frame.bottom(), c.available.bottom());
+            }
+            if (!(c.gridPinned & (Qt::TopEdge | Qt::BottomEdge))) {
+                EXPECT_EQ(win->geometry().y(), c.grid.y());
+            }
+            EXPECT_TRUE(c.available.contains(frame));
+            EXPECT_TRUE(win->rect().contains(win->Btn_Close->geometry()));
+        };
+        win->Btn_CloseClick();
+        win->showWindow();
+        EXPECT_EQ(win->geometry(), QRect(c.form, QSize(880, 520)));
+        QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+        expectGrid();
+        QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+        EXPECT_EQ(win->geometry(), QRect(c.form, QSize(880, 520)));
+        win->MI_Close->trigger();
+        expectGrid();
+        win->MI_Close->trigger();
+    }
+}
+
+TEST_F(QueryWindowTest, OnAScreenNarrowerThanTheGridViewTheWindowTakesTheScreen) {
+    const QRect screens[] = {{0, 0, 1024, 768}, {0, 24, 1000, 744}};
+    for (const QRect& available : screens) {
+        SCOPED_TRACE(available.width());
+        desktop.available = available;
+        main->setGeometry(available.x(), available.y(), available.width(), 200);
+        QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+        const QRect frame = win->frameGeometry();
+        EXPECT_TRUE(available.contains(frame));
+        EXPECT_EQ(frame.width(), available.width());
+        EXPECT_LT(win->width(), 1200);
+        EXPECT_EQ(win->DBG_manyrows->geometry(), QRect(5, 66, win->width() - 10, 584));
+        for (QWidget* w : {static_cast<QWidget*>(win->DBN_jov_idx_query), static_cast<QWidget*>(win->Btn_Close),
+                           static_cast<QWidget*>(win->Btn_Browse)})
+            EXPECT_TRUE(win->rect().contains(w->geometry())) << w->objectName().toStdString();
+        QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+        EXPECT_EQ(win->size(), QSize(880, 520));
+        EXPECT_TRUE(available.contains(win->frameGeometry()));
+    }
+}
+
 TEST_F(QueryWindowTest, DuringCriteriaEntryThePopupStillShowsAnEmptyGrid) {
     enterCriteria();
     QTest::mouseClick(win->Btn_Browse, Qt::LeftButton); // disabled: nothing happens
@@ -744,16 +1020,55 @@ TEST_F(QueryWindowTest, TheCriteriaFollowTheTabOrder) {
     EXPECT_EQ(QApplication::focusWidget(), win->DBE_issue);
 }
 
-TEST_F(QueryWindowTest, TheResultIsNeverWrittenBack) {
+TEST_F(QueryWindowTest, TheResultControlsAreReadOnlyAndTheirTextCanBeCopied) {
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
     const auto db = dir.file("JOV_idx.db");
-    QTest::keyClicks(win->DBM_key_word, "changed ");
-    EXPECT_NE(win->Sqlite3DS_v_jov_idx.state(), jov::DatasetState::Browse);
-    win->DBN_jov_idx_query->click(jov::DBNavigator::Cancel);
-    EXPECT_EQ(win->DBM_key_word->text(), "lathe; chuck");
-    QTest::keyClicks(win->DBM_key_word, "changed ");
-    win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
-    enterCriteria();
-    run();
+    struct Shown {
+        QWidget* control;
+        QString text;
+    };
+    // Before and after a query, whose statements open the datasets anew.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const Shown shown[] = {
+            {win->DBE_line, "1"},
+            {win->DBE_issue, "1"},
+            {win->DBE_year, "1990"},
+            {win->DBM_month, "May"},
+            {win->DBE_page, "10"},
+            {win->DBM_author_name, "John Smith"},
+            {win->DBM_subject, "Lathe work"},
+            {win->DBM_key_word, "lathe; chuck"},
+            {win->DBM_article_title, "A simple lathe"},
+            {win->DBE_records_found, pass == 0 ? "10" : "4"},
+        };
+        for (const auto& s : shown) {
+            SCOPED_TRACE(s.control->objectName().toStdString());
+            s.control->setFocus();
+            QTest::keyClick(s.control, Qt::Key_End);
+            QTest::keyClicks(s.control, "changed");
+            QTest::keyClick(s.control, Qt::Key_Backspace);
+            QTest::keyClick(s.control, Qt::Key_Delete);
+            QApplication::clipboard()->setText("before");
+            QTest::keyClick(s.control, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(s.control, Qt::Key_C, Qt::ControlModifier);
+            if (auto* e = qobject_cast<QLineEdit*>(s.control)) {
+                EXPECT_TRUE(e->isReadOnly());
+                EXPECT_EQ(e->text(), s.text);
+            } else {
+                auto* m = static_cast<QPlainTextEdit*>(s.control);
+                EXPECT_TRUE(m->isReadOnly());
+                EXPECT_EQ(m->toPlainText(), s.text);
+            }
+            EXPECT_EQ(QApplication::clipboard()->text(), s.text);
+        }
+        EXPECT_EQ(win->Sqlite3DS_v_jov_idx.state(), jov::DatasetState::Browse);
+        EXPECT_EQ(win->Sqlite3DS_v_jov_idx_count.state(), jov::DatasetState::Browse);
+        enterCriteria();
+        win->E_author_name->setText("Smith");
+        run();
+    }
     win->closeDatasets();
     EXPECT_EQ(querySql(db, "select count(*) from jov_idx where key_word like '%changed%'"), "0");
     EXPECT_EQ(querySql(db, "select count(*) from jov_idx"), "10");
@@ -772,22 +1087,58 @@ TEST_F(QueryWindowTest, CriteriaHaveNoLengthLimit) {
     EXPECT_TRUE(desktop.errors.isEmpty());
 }
 
-TEST_F(QueryWindowTest, APatternTooComplexForLikeIsReportedInAMessageBox) {
-    enterCriteria();
-    win->E_author_name->setText(QString(60000, QChar('x')));
-    run();
-    ASSERT_EQ(desktop.errors.size(), 1);
-    EXPECT_TRUE(desktop.errors[0].contains("LIKE or GLOB pattern too complex")) << desktop.errors[0].toStdString();
-    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
-    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx_count.active());
-    EXPECT_FALSE(win->E_messages->isVisible());
-    EXPECT_FALSE(win->Btn_Browse->isEnabled());
-    EXPECT_TRUE(win->DBM_author_name->isVisible());
-    // "&EntQry" starts again.
-    enterCriteria();
-    win->E_author_name->setText("Smith");
-    run();
-    EXPECT_EQ(count(), "4");
+TEST_F(QueryWindowTest, AFailedQueryGoesBackToTheCriteriaAsTyped) {
+    std::string deep = "1";
+    for (int i = 2; i <= 1100; ++i)
+        deep += " or " + std::to_string(i);
+    struct Case {
+        const char* what;
+        QString author;
+        std::string issue;
+        bool locked;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a pattern too long", QString(60000, QChar('x')), "", false, "LIKE or GLOB pattern too complex"},
+        {"an expression too deep", "", deep, false, "Expression tree is too large"},
+        {"a file locked by another program", "Smith", "", true, "is locked by another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.errors.clear();
+        enterCriteria();
+        win->E_author_name->setText(c.author);
+        win->E_issue->setText(QString::fromStdString(c.issue));
+        win->E_year->setText("1990");
+        {
+            std::optional<Sql> other; // another program, holding the file locked
+            if (c.locked) {
+                other.emplace(dir.file("JOV_idx.db"));
+                other->exec("BEGIN EXCLUSIVE;");
+            }
+            run();
+        }
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_TRUE(desktop.errors[0].contains(c.reason)) << desktop.errors[0].toStdString().substr(0, 300);
+        EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+        EXPECT_FALSE(win->Sqlite3DS_v_jov_idx_count.active());
+        EXPECT_FALSE(win->Btn_Browse->isEnabled());
+        // The criteria are back, holding what was typed (the Issue as its check normalised it).
+        EXPECT_TRUE(win->E_author_name->isVisible());
+        EXPECT_FALSE(win->DBM_author_name->isVisible());
+        EXPECT_EQ(win->E_author_name->text(), c.author);
+        EXPECT_EQ(win->E_issue->text().toStdString(), jov::query::parseNumField(c.issue).text);
+        EXPECT_EQ(win->E_year->text(), "1990");
+        EXPECT_EQ(logLines(log()).size() % 3, 0u);
+
+        // Corrected without "&EntQry", the query runs.
+        win->E_author_name->setText("Smith");
+        win->E_issue->clear();
+        run();
+        EXPECT_EQ(desktop.errors.size(), 1);
+        EXPECT_EQ(count(), "1");
+        EXPECT_TRUE(win->DBM_author_name->isVisible());
+    }
 }
 
 TEST_F(QueryWindowTest, HostileCriteriaKeepTheStatementWhole) {
@@ -874,6 +1225,53 @@ TEST_F(QueryWindowTest, FailureAtCreationLeavesTheWindowUsable) {
     std::filesystem::current_path(dir.path());
 }
 
+TEST_F(QueryWindowTest, AWindowWhoseCreationFailedWorksOnceTheCauseIsGone) {
+    const auto db = dir.file("JOV_idx.db");
+    const std::string view = querySql(db, "select sql from sqlite_master where name = 'v_jov_idx'");
+    ASSERT_FALSE(view.empty());
+    struct Case {
+        const char* what;
+        bool locked;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a missing view", false, "no such table: v_jov_idx"},
+        {"a file locked by another program", true, "is locked by another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.errors.clear();
+        if (!c.locked)
+            execSql(db, "drop view v_jov_idx;");
+        Tv_jov_idx_query_g other(main.get());
+        {
+            std::optional<Sql> holder; // another program, holding the file locked
+            if (c.locked) {
+                holder.emplace(db);
+                holder->exec("BEGIN EXCLUSIVE;");
+            }
+            try {
+                other.FormCreate();
+                ADD_FAILURE() << "creation did not fail";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            }
+        }
+        if (!c.locked)
+            execSql(db, view);
+        other.showWindow();
+        EXPECT_EQ(other.DBN_jov_idx_query->visibleButtons(), jov::DBNavigator::First | jov::DBNavigator::Prior |
+                                                                 jov::DBNavigator::Next | jov::DBNavigator::Last |
+                                                                 jov::DBNavigator::Cancel | jov::DBNavigator::Refresh);
+        QTest::mouseClick(other.Btn_EntQry, Qt::LeftButton);
+        other.E_author_name->setText("Smith");
+        QTest::mouseClick(other.Btn_ExecQry, Qt::LeftButton);
+        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+        EXPECT_EQ(other.DBE_records_found->text().toStdString(), "4");
+        EXPECT_EQ(other.DBM_author_name->text(), "John Smith");
+    }
+}
+
 // A file made by hand: other declared types, extra columns, and an inner join that leaves out an
 // entry whose author is missing.
 class HandMadeIndexTest : public QueryWindowTest {
@@ -908,8 +1306,8 @@ TEST_F(HandMadeIndexTest, QueriesWorkOnAnyDeclaredTypesAndJoin) {
         std::string line, issue, author, count;
     };
     const Case cases[] = {
-        {"", "15", "", "1"}, {"", "between 10 and 20", "", "2"}, {"3", "", "", "1"},
-        {"", "", "an", "2"}, {"", "not null", "", "3"},          {"", "12 15", "Ben", "1"},
+        {"", "15", "", "1"},       {"", "between 10 and 20", "", "2"}, {"3", "", "", "1"},   {"", "", "an", "2"},
+        {"", "not null", "", "3"}, {"", "12 15", "Ben", "1"},          {" 4 ", "", "", "1"}, {"+1", "", "Ben", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.issue + "|" + c.line + "|" + c.author);

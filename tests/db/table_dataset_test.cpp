@@ -332,8 +332,9 @@ TEST(TableDataset, AMoveThatCannotPostStaysOnTheRowStillEditing) {
     ds.setRecNo(1);
     ds.edit();
     ds.setText(ds.fieldIndex("issue"), "six");
-    for (auto move : {&TableDataset::first, &TableDataset::next, &TableDataset::prior, &TableDataset::last,
-                      &TableDataset::insert}) {
+    using Move = void (TableDataset::*)();
+    for (Move move : std::initializer_list<Move>{&TableDataset::first, &TableDataset::next, &TableDataset::prior,
+                                                 &TableDataset::last, &TableDataset::insert}) {
         EXPECT_THROW((ds.*move)(), std::runtime_error);
         EXPECT_EQ(ds.state(), DatasetState::Edit);
         EXPECT_EQ(ds.recNo(), 1);

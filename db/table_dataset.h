@@ -140,7 +140,7 @@ private:
     DatasetState state_ = DatasetState::Inactive;
     std::vector<Field> fields_;
     std::vector<Row> rows_;
-    row_codec::Arena arena_;
+    Arena arena_;
     Bookmark nextId_ = 1;
 
     // The edit buffer of the current row in Edit or Insert state.

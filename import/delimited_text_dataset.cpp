@@ -122,29 +122,6 @@ std::vector<std::string> splitDelimitedLine(std::string_view line, char separato
     return out;
 }
 
-// ---- the arena
-
-char* DelimitedTextDataset::Arena::allocate(std::size_t n) {
-    if (n > left_) {
-        const std::size_t block = std::max<std::size_t>(n, 256 * 1024);
-        blocks_.push_back(std::make_unique<char[]>(block));
-        next_ = blocks_.back().get();
-        left_ = block;
-        bytes_ += block;
-    }
-    char* p = next_;
-    next_ += n;
-    left_ -= n;
-    return p;
-}
-
-void DelimitedTextDataset::Arena::clear() {
-    blocks_.clear();
-    next_ = nullptr;
-    left_ = 0;
-    bytes_ = 0;
-}
-
 // ---- the dataset
 
 DelimitedTextDataset::DelimitedTextDataset(std::string name) : name_(std::move(name)) {}

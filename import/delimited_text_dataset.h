@@ -3,6 +3,7 @@
 // names the columns; every later line is one row. The rows live in memory only: the user may edit,
 // insert and delete them before a run, and nothing is ever written back to the file.
 
+#include "db/arena.h"
 #include "db/navigable_dataset.h"
 
 #include <cstddef>
@@ -74,19 +75,6 @@ public:
     std::size_t valueBytes() const;
 
 private:
-    class Arena {
-    public:
-        char* allocate(std::size_t n);
-        void clear();
-        std::size_t bytes() const { return bytes_; }
-
-    private:
-        std::vector<std::unique_ptr<char[]>> blocks_;
-        char* next_ = nullptr;
-        std::size_t left_ = 0;
-        std::size_t bytes_ = 0;
-    };
-
     void startEdit(DatasetState state);
     void dropRows();
     // A row as the lengths and bytes of its values, one after another.

@@ -31,16 +31,6 @@ std::string missingDatabaseMessage(const std::filesystem::path& file) {
            "; to make a new, empty index database there, run: jov_new_db " + full.string();
 }
 
-std::string quoteId(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
-
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;

@@ -31,17 +31,6 @@ std::string missingDatabaseMessage(const std::filesystem::path& file) {
            "; to make a new, empty index database there, run: jov_new_db " + full.string();
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x != y && std::tolower(x) != std::tolower(y))
-            return false;
-    }
-    return true;
-}
-
 // The field type a declared type gives, after SQLite's own rules of column affinity, with the
 // size of a varchar(n). Returns false for a column with no declared type.
 bool typeFromDeclaration(const char* declared, Field& f) {

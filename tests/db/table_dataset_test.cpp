@@ -16,16 +16,11 @@ using jov::FieldType;
 using jov::TableDataset;
 using jov::Value;
 using jov::test::IndexDb;
+using jov::test::I;
 using jov::test::Sql;
+using jov::test::T;
 
 namespace {
-
-Value I(std::int64_t i) {
-    return Value{i};
-}
-Value T(const std::string& s) {
-    return Value{s};
-}
 
 void openTable(TableDataset& ds, const std::filesystem::path& path, const std::string& table, const std::string& key) {
     ds.setFileName(path);

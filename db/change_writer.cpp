@@ -14,16 +14,6 @@ namespace {
 
 constexpr std::size_t kStatementsPerTransaction = 400;
 
-std::string quoteId(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
-
 int bindCell(sqlite3_stmt* st, int index, const row_codec::Cell& c, sqlite3_destructor_type lifetime) {
     switch (c.kind) {
     case row_codec::Cell::Integer:

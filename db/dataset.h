@@ -14,7 +14,13 @@ namespace jov {
 // A value as SQLite holds it: null, an integer, a real number or UTF-8 text.
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
-inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool isNull(const Value& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
+
+// Two names the same but for the case of the letters A to Z, as field and column names are
+// matched. Other bytes must be equal, so that the result does not hang on the locale.
+bool equalsNoCase(std::string_view a, std::string_view b);
 
 // The text a control shows for a value: empty for null, decimal digits for an integer,
 // the shortest text that reads back as the same double for a real, the text itself otherwise.
@@ -83,7 +89,7 @@ public:
     virtual bool bof() const = 0;
     virtual bool eof() const = 0;
     virtual int recordCount() const = 0;
-    virtual int recNo() const = 0;         // 0-based index of the current row, -1 when there is none
+    virtual int recNo() const = 0; // 0-based index of the current row, -1 when there is none
     // Makes row current, as a click in a grid does. row counts the rows as they stand when it is
     // called, so that after an unmodified insert is cancelled it is still the row that was clicked.
     virtual void setRecNo(int row) = 0;
@@ -108,11 +114,11 @@ public:
     // names the field and the text.
     virtual void setText(int field, std::string_view text) = 0;
 
-    virtual void insert() = 0; // a new row after the current one, in Insert state
-    virtual void edit() = 0;   // the current row into Edit state
-    virtual void post() = 0;   // keeps the edit buffer; pending until written
-    virtual void cancel() = 0; // drops the edit buffer
-    virtual void remove() = 0; // deletes the current row (the navigator's "delete")
+    virtual void insert() = 0;         // a new row after the current one, in Insert state
+    virtual void edit() = 0;           // the current row into Edit state
+    virtual void post() = 0;           // keeps the edit buffer; pending until written
+    virtual void cancel() = 0;         // drops the edit buffer
+    virtual void remove() = 0;         // deletes the current row (the navigator's "delete")
     virtual bool modified() const = 0; // the edit buffer differs from the row
 
     void addObserver(DatasetObserver* observer);

@@ -4,12 +4,6 @@
 
 namespace jov::row_codec {
 
-namespace {
-
-constexpr std::size_t kBlockSize = 256 * 1024;
-
-} // namespace
-
 Cell cellOf(const Value& v) {
     Cell c;
     switch (v.index()) {
@@ -32,33 +26,6 @@ Cell cellOf(const Value& v) {
         break;
     }
     return c;
-}
-
-char* Arena::allocate(std::size_t n) {
-    if (n > kBlockSize / 4) {
-        // A large row gets a block of its own, so the current block goes on being filled.
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(n));
-        bytes_ += n;
-        return blocks_.back().get();
-    }
-    if (n > left_) {
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
-        bytes_ += kBlockSize;
-        next_ = blocks_.back().get();
-        left_ = kBlockSize;
-    }
-    char* p = next_;
-    next_ += n;
-    left_ -= n;
-    return p;
-}
-
-void Arena::clear() {
-    blocks_.clear();
-    blocks_.shrink_to_fit();
-    next_ = nullptr;
-    left_ = 0;
-    bytes_ = 0;
 }
 
 const char* encode(Arena& arena, const std::vector<Value>& values) {

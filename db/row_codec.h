@@ -4,6 +4,7 @@
 // description of a value, so that equal values are always equal bytes: apply finds the columns an
 // edit changed by comparing those bytes.
 
+#include "db/arena.h"
 #include "db/dataset.h"
 
 #include <cstddef>
@@ -27,20 +28,6 @@ struct Cell {
 };
 
 Cell cellOf(const Value& v);
-
-// Large blocks that rows are carved from; everything goes at once.
-class Arena {
-public:
-    char* allocate(std::size_t n);
-    void clear();
-    std::size_t bytes() const { return bytes_; }
-
-private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char* next_ = nullptr;
-    std::size_t left_ = 0;
-    std::size_t bytes_ = 0;
-};
 
 // The one encoder: the row of cells in the arena; nullptr for a row of no values. Inline, with
 // the reading below, since open and apply run it for every value.

@@ -41,4 +41,14 @@ void prepareStatement(sqlite3* db, const std::string& text, Statement& st, const
         throwEngineError(dataset, db, rc, file, text);
 }
 
+std::string quoteId(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"')
+            q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
 } // namespace jov

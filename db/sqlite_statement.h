@@ -36,4 +36,8 @@ std::string engineMessage(sqlite3* db, int code, const std::filesystem::path& fi
 void prepareStatement(sqlite3* db, const std::string& text, Statement& st, const std::string& dataset,
                       const std::filesystem::path& file);
 
+// A table or column name as an SQL identifier: in double quotes, a double quote inside it doubled,
+// so that any name reads as the one name it is.
+std::string quoteId(const std::string& name);
+
 } // namespace jov

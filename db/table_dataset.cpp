@@ -31,27 +31,6 @@ std::string missingDatabaseMessage(const std::filesystem::path& file) {
            "; to make a new, empty index database there, run: jov_new_db " + full.string();
 }
 
-std::string quoteId(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x != y && std::tolower(x) != std::tolower(y))
-            return false;
-    }
-    return true;
-}
-
 // The field type a declared type gives, after SQLite's own rules of column affinity, with the
 // size of a varchar(n). Returns false for a column with no declared type.
 bool typeFromDeclaration(const char* declared, Field& f) {
@@ -182,11 +161,6 @@ void TableDataset::prepare(const std::string& text, Statement& st) {
     prepareStatement(connection(), text, st, name_, fileName_);
 }
 
-void TableDataset::checkActive(const char* operation) const {
-    if (!active_)
-        throw std::runtime_error(name_ + ": cannot " + operation + " a closed dataset");
-}
-
 std::string TableDataset::quotedTable() const {
     if (tableName_.empty())
         throw std::runtime_error(name_ + ": no table name is set");
@@ -273,9 +247,7 @@ void TableDataset::open() {
     active_ = true;
     state_ = DatasetState::Browse;
     highestKey_.reset();
-    cur_ = rows_.empty() ? -1 : 0;
-    bof_ = true;
-    eof_ = rows_.empty();
+    resetCursor();
     notify(DatasetEvent::Opened);
 }
 
@@ -289,8 +261,7 @@ void TableDataset::dropRows() {
     original_.clear();
     badText_.clear();
     highestKey_.reset();
-    cur_ = -1;
-    bof_ = eof_ = true;
+    resetCursor();
 }
 
 void TableDataset::close() {
@@ -307,77 +278,10 @@ void TableDataset::close() {
     notify(DatasetEvent::Closed);
 }
 
-// ---- navigation
-
-void TableDataset::moveTo(int row, bool bof, bool eof) {
-    bool moved = row != cur_ || bof != bof_ || eof != eof_;
-    cur_ = row;
-    bof_ = bof;
-    eof_ = eof;
-    if (moved)
-        notify(DatasetEvent::Scrolled);
-}
-
-void TableDataset::checkBrowseMode() {
-    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) {
-        if (modified())
-            post();
-        else
-            cancel();
-    }
-}
-
-void TableDataset::first() {
-    checkActive("move in");
-    checkBrowseMode();
-    if (rows_.empty())
-        moveTo(-1, true, true);
-    else
-        moveTo(0, true, false);
-}
-
-void TableDataset::last() {
-    checkActive("move in");
-    checkBrowseMode();
-    if (rows_.empty())
-        moveTo(-1, true, true);
-    else
-        moveTo(recordCount() - 1, false, true);
-}
-
-void TableDataset::next() {
-    checkActive("move in");
-    checkBrowseMode();
-    if (cur_ + 1 < recordCount())
-        moveTo(cur_ + 1, false, false);
-    else
-        moveTo(cur_, rows_.empty(), true);
-}
-
-void TableDataset::prior() {
-    checkActive("move in");
-    checkBrowseMode();
-    if (cur_ > 0)
-        moveTo(cur_ - 1, false, false);
-    else
-        moveTo(cur_, true, rows_.empty());
-}
-
-void TableDataset::setRecNo(int row) {
-    checkActive("move in");
-    int insertedAt = state_ == DatasetState::Insert ? cur_ : -1;
-    int count = recordCount();
-    checkBrowseMode();
-    // Cancelling an unmodified insert took its row away: the rows after it moved up by one.
-    if (insertedAt >= 0 && recordCount() < count && row > insertedAt)
-        --row;
-    if (row < 0 || row >= recordCount())
-        throw std::out_of_range(name_ + ": no row " + std::to_string(row));
-    moveTo(row, false, false);
-}
+// ---- bookmarks
 
 TableDataset::Bookmark TableDataset::bookmark() const {
-    return cur_ >= 0 ? rows_[cur_].id : 0;
+    return recNo() >= 0 ? rows_[recNo()].id : 0;
 }
 
 bool TableDataset::gotoBookmark(Bookmark b) {
@@ -404,7 +308,7 @@ Value TableDataset::value(int row, int field) const {
     if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())
         throw std::out_of_range(name_ + ": no value at row " + std::to_string(row) + ", field " +
                                 std::to_string(field));
-    if (row == cur_ && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
+    if (row == recNo() && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
         return buffer_[field];
     return row_codec::decode(rows_[row].data, field);
 }
@@ -522,10 +426,9 @@ void TableDataset::insert() {
             throw std::runtime_error(name_ + ": the key field '" + keyField_ + "' is not a field of the dataset");
         buffer_[k] = nextKey();
     }
-    int at = cur_ < 0 ? 0 : cur_ + 1;
+    int at = insertPosition();
     rows_.insert(rows_.begin() + at, Row{nullptr, nextId_++, 0});
-    cur_ = at;
-    bof_ = eof_ = false;
+    enterRow(at);
     startEdit(DatasetState::Insert);
     notify(DatasetEvent::RowsChanged);
     notify(DatasetEvent::StateChanged);
@@ -550,8 +453,8 @@ void TableDataset::edit() {
         insert();
         return;
     }
-    checkRowHasKey(rows_[cur_], "edited");
-    buffer_ = row_codec::decodeAll(rows_[cur_].data, fields_.size());
+    checkRowHasKey(rows_[recNo()], "edited");
+    buffer_ = row_codec::decodeAll(rows_[recNo()].data, fields_.size());
     startEdit(DatasetState::Edit);
     notify(DatasetEvent::StateChanged);
 }
@@ -567,7 +470,7 @@ void TableDataset::post() {
                                           ? "' is too large for a whole number (64 bits) in field '"
                                           : "' is not a valid integer value for field '") +
                                      fields_[f].name + "'");
-    Row& row = rows_[cur_];
+    Row& row = rows_[recNo()];
     int k = keyIndex();
     if (state_ == DatasetState::Edit && !modified()) {
         cancel();
@@ -601,10 +504,9 @@ void TableDataset::post() {
 
 void TableDataset::cancel() {
     if (state_ == DatasetState::Insert) {
-        int at = cur_;
+        int at = recNo();
         rows_.erase(rows_.begin() + at);
-        cur_ = rows_.empty() ? -1 : std::max(at - 1, 0);
-        bof_ = eof_ = rows_.empty();
+        settleCursor(std::max(at - 1, 0));
     } else if (state_ != DatasetState::Edit) {
         return;
     }
@@ -625,13 +527,13 @@ void TableDataset::remove() {
     bool wasEditing = state_ == DatasetState::Edit;
     if (rows_.empty())
         throw std::runtime_error(name_ + ": cannot delete from an empty dataset");
-    checkRowHasKey(rows_[cur_], "deleted");
+    checkRowHasKey(rows_[recNo()], "deleted");
     state_ = DatasetState::Browse;
     buffer_.clear();
     original_.clear();
     badText_.clear();
 
-    Row row = rows_[cur_];
+    Row row = rows_[recNo()];
     if (row.change) {
         auto it = changes_.find(row.change);
         if (it->second.kind == ChangeKind::Insert) {
@@ -648,10 +550,8 @@ void TableDataset::remove() {
             c.key = row_codec::decode(row.data, k);
         changes_.emplace(nextChange_++, std::move(c));
     }
-    rows_.erase(rows_.begin() + cur_);
-    if (cur_ >= recordCount())
-        cur_ = recordCount() - 1;
-    bof_ = eof_ = rows_.empty();
+    rows_.erase(rows_.begin() + recNo());
+    settleCursor(recNo());
     notify(DatasetEvent::RowsChanged);
     if (wasEditing)
         notify(DatasetEvent::StateChanged);

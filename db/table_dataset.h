@@ -5,7 +5,7 @@
 
 #include "db/change_writer.h"
 #include "db/database_error.h"
-#include "db/dataset.h"
+#include "db/navigable_dataset.h"
 #include "db/row_codec.h"
 #include "db/whole_number.h"
 
@@ -25,7 +25,7 @@ namespace jov {
 
 struct Statement;
 
-class TableDataset : public Dataset {
+class TableDataset : public NavigableDataset {
 public:
     using Handler = std::function<void(TableDataset&)>;
     using Bookmark = std::uint32_t; // 0 is no row
@@ -66,15 +66,7 @@ public:
     bool active() const override { return active_; }
     DatasetState state() const override { return state_; }
 
-    void first() override;
-    void prior() override;
-    void next() override;
-    void last() override;
-    bool bof() const override { return bof_; }
-    bool eof() const override { return eof_; }
     int recordCount() const override { return static_cast<int>(rows_.size()); }
-    int recNo() const override { return cur_; }
-    void setRecNo(int row) override;
     // A bookmark names the current row for as long as it is held; gotoBookmark returns false
     // (and stays put) when the row is gone.
     Bookmark bookmark() const;
@@ -124,15 +116,12 @@ private:
     void closeConnection();
     [[noreturn]] void fail(int code, const std::string& statement = {}) const;
     void prepare(const std::string& text, Statement& st);
-    void checkActive(const char* operation) const;
-    void checkBrowseMode(); // posts a modified edit, cancels an unmodified one
     void startEdit(DatasetState state);
     void checkRowHasKey(const Row& row, const char* done) const;
     int keyIndex() const; // -1 without a key field
     std::int64_t nextKey();
     void noteKey(const Value& key);
     void dropRows();
-    void moveTo(int row, bool bof, bool eof);
     std::string quotedTable() const;
     void settleRows();
 
@@ -151,10 +140,7 @@ private:
     DatasetState state_ = DatasetState::Inactive;
     std::vector<Field> fields_;
     std::vector<Row> rows_;
-    row_codec::Arena arena_;
-    int cur_ = -1;
-    bool bof_ = true;
-    bool eof_ = true;
+    Arena arena_;
     Bookmark nextId_ = 1;
 
     // The edit buffer of the current row in Edit or Insert state.

@@ -15,22 +15,6 @@ bool isBlank(char c) {
     return u >= 1 && u <= 32;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 char* putLength(char* p, std::size_t n) {
     while (n >= 0x80) {
         *p++ = static_cast<char>((n & 0x7f) | 0x80);
@@ -120,29 +104,6 @@ std::vector<std::string> splitDelimitedLine(std::string_view line, char separato
     std::vector<std::string> out;
     splitDelimitedLine(line, separator, out);
     return out;
-}
-
-// ---- the arena
-
-char* DelimitedTextDataset::Arena::allocate(std::size_t n) {
-    if (n > left_) {
-        const std::size_t block = std::max<std::size_t>(n, 256 * 1024);
-        blocks_.push_back(std::make_unique<char[]>(block));
-        next_ = blocks_.back().get();
-        left_ = block;
-        bytes_ += block;
-    }
-    char* p = next_;
-    next_ += n;
-    left_ -= n;
-    return p;
-}
-
-void DelimitedTextDataset::Arena::clear() {
-    blocks_.clear();
-    next_ = nullptr;
-    left_ = 0;
-    bytes_ = 0;
 }
 
 // ---- the dataset
@@ -250,9 +211,7 @@ void DelimitedTextDataset::open() {
     rows_ = std::move(rows);
     active_ = true;
     state_ = DatasetState::Browse;
-    cur_ = rows_.empty() ? -1 : 0;
-    bof_ = true;
-    eof_ = rows_.empty();
+    resetCursor();
     notify(DatasetEvent::Opened);
 }
 
@@ -263,8 +222,7 @@ void DelimitedTextDataset::dropRows() {
     fields_.clear();
     buffer_.clear();
     original_.clear();
-    cur_ = -1;
-    bof_ = eof_ = true;
+    resetCursor();
 }
 
 void DelimitedTextDataset::close() {
@@ -275,80 +233,6 @@ void DelimitedTextDataset::close() {
     active_ = false;
     state_ = DatasetState::Inactive;
     notify(DatasetEvent::Closed);
-}
-
-void DelimitedTextDataset::checkActive(const char* operation) const {
-    if (!active_)
-        throw std::runtime_error(name_ + ": cannot " + operation + " a closed dataset");
-}
-
-// ---- navigation
-
-void DelimitedTextDataset::moveTo(int row, bool bof, bool eof) {
-    const bool moved = row != cur_ || bof != bof_ || eof != eof_;
-    cur_ = row;
-    bof_ = bof;
-    eof_ = eof;
-    if (moved)
-        notify(DatasetEvent::Scrolled);
-}
-
-void DelimitedTextDataset::checkBrowseMode() {
-    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) {
-        if (modified())
-            post();
-        else
-            cancel();
-    }
-}
-
-void DelimitedTextDataset::first() {
-    checkActive("move in");
-    checkBrowseMode();
-    if (rows_.empty())
-        moveTo(-1, true, true);
-    else
-        moveTo(0, true, false);
-}
-
-void DelimitedTextDataset::last() {
-    checkActive("move in");
-    checkBrowseMode();
-    if (rows_.empty())
-        moveTo(-1, true, true);
-    else
-        moveTo(recordCount() - 1, false, true);
-}
-
-void DelimitedTextDataset::next() {
-    checkActive("move in");
-    checkBrowseMode();
-    if (cur_ + 1 < recordCount())
-        moveTo(cur_ + 1, false, false);
-    else
-        moveTo(cur_, rows_.empty(), true);
-}
-
-void DelimitedTextDataset::prior() {
-    checkActive("move in");
-    checkBrowseMode();
-    if (cur_ > 0)
-        moveTo(cur_ - 1, false, false);
-    else
-        moveTo(cur_, true, rows_.empty());
-}
-
-void DelimitedTextDataset::setRecNo(int row) {
-    checkActive("move in");
-    const int insertedAt = state_ == DatasetState::Insert ? cur_ : -1;
-    const int count = recordCount();
-    checkBrowseMode();
-    // Cancelling an unmodified insert took its row away: the rows after it moved up by one.
-    if (insertedAt >= 0 && recordCount() < count && row > insertedAt)
-        --row;
-    if (row < 0 || row >= recordCount())
-        throw std::out_of_range(name_ + ": no row " + std::to_string(row));
-    moveTo(row, false, false);
 }
 
 // ---- fields and values
@@ -364,7 +248,7 @@ std::string_view DelimitedTextDataset::text(int row, int field) const {
     if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())
         throw std::out_of_range(name_ + ": no value at row " + std::to_string(row) + ", field " +
                                 std::to_string(field));
-    if (row == cur_ && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
+    if (row == recNo() && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
         return buffer_[static_cast<std::size_t>(field)];
     return decode(rows_[static_cast<std::size_t>(row)], field);
 }
@@ -406,10 +290,9 @@ void DelimitedTextDataset::insert() {
     checkActive("insert into");
     checkBrowseMode();
     buffer_.assign(fields_.size(), std::string());
-    const int at = cur_ < 0 ? 0 : cur_ + 1;
+    const int at = insertPosition();
     rows_.insert(rows_.begin() + at, nullptr);
-    cur_ = at;
-    bof_ = eof_ = false;
+    enterRow(at);
     startEdit(DatasetState::Insert);
     notify(DatasetEvent::RowsChanged);
     notify(DatasetEvent::StateChanged);
@@ -425,7 +308,7 @@ void DelimitedTextDataset::edit() {
     }
     buffer_.clear();
     for (int f = 0; f < fieldCount(); ++f)
-        buffer_.emplace_back(decode(rows_[static_cast<std::size_t>(cur_)], f));
+        buffer_.emplace_back(decode(rows_[static_cast<std::size_t>(recNo())], f));
     startEdit(DatasetState::Edit);
     notify(DatasetEvent::StateChanged);
 }
@@ -438,7 +321,7 @@ void DelimitedTextDataset::post() {
         cancel();
         return;
     }
-    rows_[static_cast<std::size_t>(cur_)] = encode(buffer_);
+    rows_[static_cast<std::size_t>(recNo())] = encode(buffer_);
     state_ = DatasetState::Browse;
     buffer_.clear();
     original_.clear();
@@ -448,10 +331,9 @@ void DelimitedTextDataset::post() {
 
 void DelimitedTextDataset::cancel() {
     if (state_ == DatasetState::Insert) {
-        const int at = cur_;
+        const int at = recNo();
         rows_.erase(rows_.begin() + at);
-        cur_ = rows_.empty() ? -1 : std::max(at - 1, 0);
-        bof_ = eof_ = rows_.empty();
+        settleCursor(std::max(at - 1, 0));
     } else if (state_ != DatasetState::Edit) {
         return;
     }
@@ -474,10 +356,8 @@ void DelimitedTextDataset::remove() {
     state_ = DatasetState::Browse;
     buffer_.clear();
     original_.clear();
-    rows_.erase(rows_.begin() + cur_);
-    if (cur_ >= recordCount())
-        cur_ = recordCount() - 1;
-    bof_ = eof_ = rows_.empty();
+    rows_.erase(rows_.begin() + recNo());
+    settleCursor(recNo());
     notify(DatasetEvent::RowsChanged);
     if (wasEditing)
         notify(DatasetEvent::StateChanged);

@@ -3,7 +3,8 @@
 // names the columns; every later line is one row. The rows live in memory only: the user may edit,
 // insert and delete them before a run, and nothing is ever written back to the file.
 
-#include "db/dataset.h"
+#include "db/arena.h"
+#include "db/navigable_dataset.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -22,7 +23,7 @@ namespace jov {
 void splitDelimitedLine(std::string_view line, char separator, std::vector<std::string>& out);
 std::vector<std::string> splitDelimitedLine(std::string_view line, char separator = '|');
 
-class DelimitedTextDataset : public Dataset {
+class DelimitedTextDataset : public NavigableDataset {
 public:
     explicit DelimitedTextDataset(std::string name);
     ~DelimitedTextDataset() override;
@@ -48,16 +49,8 @@ public:
     bool active() const override { return active_; }
     DatasetState state() const override { return state_; }
 
-    void first() override;
-    void prior() override;
-    void next() override;
-    void last() override;
-    bool bof() const override { return bof_; }
-    bool eof() const override { return eof_; }
     // The data rows: the title line is not a row.
     int recordCount() const override { return static_cast<int>(rows_.size()); }
-    int recNo() const override { return cur_; }
-    void setRecNo(int row) override;
 
     int fieldCount() const override { return static_cast<int>(fields_.size()); }
     const Field& field(int index) const override { return fields_.at(static_cast<std::size_t>(index)); }
@@ -82,22 +75,6 @@ public:
     std::size_t valueBytes() const;
 
 private:
-    class Arena {
-    public:
-        char* allocate(std::size_t n);
-        void clear();
-        std::size_t bytes() const { return bytes_; }
-
-    private:
-        std::vector<std::unique_ptr<char[]>> blocks_;
-        char* next_ = nullptr;
-        std::size_t left_ = 0;
-        std::size_t bytes_ = 0;
-    };
-
-    void checkActive(const char* operation) const;
-    void checkBrowseMode(); // posts a modified edit, cancels an unmodified one
-    void moveTo(int row, bool bof, bool eof);
     void startEdit(DatasetState state);
     void dropRows();
     // A row as the lengths and bytes of its values, one after another.
@@ -114,9 +91,6 @@ private:
     std::vector<Field> fields_;
     std::vector<const char*> rows_; // nullptr for an inserted row not yet posted
     Arena arena_;
-    int cur_ = -1;
-    bool bof_ = true;
-    bool eof_ = true;
 
     std::vector<std::string> buffer_;
     std::vector<std::string> original_;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace jov::test {
 
@@ -25,5 +26,8 @@ private:
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
+// The lines of a file the program writes with CR LF endings; a last line without CR LF is
+// returned too.
+std::vector<std::string> crlfLines(const std::string& bytes);
 
 } // namespace jov::test

@@ -10,17 +10,12 @@ using jov::DatabaseError;
 using jov::FieldType;
 using jov::TableDataset;
 using jov::Value;
+using jov::test::I;
 using jov::test::Sql;
+using jov::test::T;
 using jov::test::TempWorkdir;
 
 namespace {
-
-Value I(std::int64_t i) {
-    return Value{i};
-}
-Value T(const std::string& s) {
-    return Value{s};
-}
 
 struct HandMadeDb {
     TempWorkdir dir;

@@ -33,7 +33,7 @@ std::vector<Value> edgeValues() {
 
 TEST(RowCodec, EveryValueComesBackAsItWentIn) {
     const auto values = edgeValues();
-    codec::Arena arena;
+    jov::Arena arena;
     const char* row = codec::encode(arena, values);
     EXPECT_EQ(codec::decodeAll(row, values.size()), values);
     for (std::size_t f = 0; f < values.size(); ++f)
@@ -44,7 +44,7 @@ TEST(RowCodec, EveryValueComesBackAsItWentIn) {
 
 TEST(RowCodec, ChangedFieldsAreExactlyTheFieldsWhoseValuesDiffer) {
     const auto values = edgeValues();
-    codec::Arena arena;
+    jov::Arena arena;
     const char* before = codec::encode(arena, values);
     // Encoded again from equal values, from cells as the engine gives them: no change.
     std::vector<codec::Cell> cells;

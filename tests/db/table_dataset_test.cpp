@@ -16,16 +16,11 @@ using jov::FieldType;
 using jov::TableDataset;
 using jov::Value;
 using jov::test::IndexDb;
+using jov::test::I;
 using jov::test::Sql;
+using jov::test::T;
 
 namespace {
-
-Value I(std::int64_t i) {
-    return Value{i};
-}
-Value T(const std::string& s) {
-    return Value{s};
-}
 
 void openTable(TableDataset& ds, const std::filesystem::path& path, const std::string& table, const std::string& key) {
     ds.setFileName(path);
@@ -332,8 +327,9 @@ TEST(TableDataset, AMoveThatCannotPostStaysOnTheRowStillEditing) {
     ds.setRecNo(1);
     ds.edit();
     ds.setText(ds.fieldIndex("issue"), "six");
-    for (auto move : {&TableDataset::first, &TableDataset::next, &TableDataset::prior, &TableDataset::last,
-                      &TableDataset::insert}) {
+    using Move = void (TableDataset::*)();
+    for (Move move : std::initializer_list<Move>{&TableDataset::first, &TableDataset::next, &TableDataset::prior,
+                                                 &TableDataset::last, &TableDataset::insert}) {
         EXPECT_THROW((ds.*move)(), std::runtime_error);
         EXPECT_EQ(ds.state(), DatasetState::Edit);
         EXPECT_EQ(ds.recNo(), 1);

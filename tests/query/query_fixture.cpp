@@ -20,21 +20,6 @@ insert into jov_idx values
 )");
 }
 
-std::vector<std::string> logLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t end = bytes.find("\r\n", pos);
-        if (end == std::string::npos) {
-            lines.push_back(bytes.substr(pos));
-            break;
-        }
-        lines.push_back(bytes.substr(pos, end - pos));
-        pos = end + 2;
-    }
-    return lines;
-}
-
 void QueryWindowTest::makeDatabase() {
     createIndexDatabase(databasePath());
     fillFixtureIndex(databasePath());

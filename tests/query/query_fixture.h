@@ -26,9 +26,6 @@ namespace jov::test {
 // Ten index lines over three authors and three subjects; issues 1 3 4 10 20 100 150 200 null 250.
 void fillFixtureIndex(const std::filesystem::path& db);
 
-// Lines of the query log, split at CR LF.
-std::vector<std::string> logLines(const std::string& bytes);
-
 class QueryWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;

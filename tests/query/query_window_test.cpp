@@ -227,7 +227,7 @@ TEST_F(QueryWindowTest, TheWorkedExampleInBothStates) {
               "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  line = 5 AND  author_name like '%lathe%'");
     EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(),
               "Select * from v_jov_idx  where 1 = 1  AND  line = 5 AND  author_name like '%lathe%'");
-    auto lines = logLines(log());
+    auto lines = crlfLines(log());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1],
               "Select count(*) as linhas from v_jov_idx where 1 = 1 AND line = 5 AND author_name like '%lathe%'");
@@ -245,7 +245,7 @@ TEST_F(QueryWindowTest, TheWorkedExampleInBothStates) {
 
 TEST_F(QueryWindowTest, BothTogglesAndTheJoiningWordTheyLeave) {
     auto lastLine2 = [&] {
-        auto lines = logLines(log());
+        auto lines = crlfLines(log());
         return lines.at(lines.size() - 2);
     };
     enterCriteria();
@@ -558,7 +558,7 @@ TEST_F(QueryWindowTest, TheLogFileBytes) {
     EXPECT_EQ(count(), "2");
     EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  author_name like '%Bob  Lathe%'"));
     const std::string bytes = log();
-    auto lines = logLines(bytes);
+    auto lines = crlfLines(bytes);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3);
@@ -573,7 +573,7 @@ TEST_F(QueryWindowTest, TheLogFileBytes) {
     // A second press appends; three, four and five blanks become two, two and three.
     win->E_author_name->setText("a   b    c     d");
     run();
-    lines = logLines(log());
+    lines = crlfLines(log());
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4], "Select count(*) as linhas from v_jov_idx where 1 = 1 AND author_name like '%a  b  c   d%'");
     EXPECT_EQ(lines[0].substr(lines[0].size() - pattern.size()), pattern);
@@ -586,7 +586,7 @@ TEST_F(QueryWindowTest, TheLogIsAppendedToAndKeepsTheTextAsTyped) {
     win->M_notes->setPlainText("Müller Ærø");
     run();
     EXPECT_EQ(count(), "1");
-    auto lines = logLines(log());
+    auto lines = crlfLines(log());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "earlier");
     EXPECT_EQ(lines[3], "Select * from v_jov_idx where 1 = 1 AND notes like '%Müller Ærø%'");
@@ -606,7 +606,7 @@ TEST_F(QueryWindowTest, AWorkingFolderNamedInLatin1Bytes) {
     std::filesystem::current_path(dir.path());
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
     EXPECT_EQ(other.DBE_records_found->text(), "4");
-    const auto lines = logLines(readFile(folder / "SQL_Queries_JOV.log"));
+    const auto lines = crlfLines(readFile(folder / "SQL_Queries_JOV.log"));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2], "Select * from v_jov_idx where 1 = 1 AND author_name like '%Smith%'");
 }
@@ -719,7 +719,7 @@ TEST_F(QueryWindowTest, TheEmptyResultFlowAndACorrection) {
     EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
     EXPECT_FALSE(win->Sqlite3DS_v_jov_idx_count.active());
     EXPECT_TRUE(win->Btn_Browse->isEnabled());
-    EXPECT_EQ(logLines(log()).size(), 3u);
+    EXPECT_EQ(crlfLines(log()).size(), 3u);
 
     // Corrected without "&EntQry": a second run.
     win->E_author_name->setText("Smith");
@@ -731,7 +731,7 @@ TEST_F(QueryWindowTest, TheEmptyResultFlowAndACorrection) {
     EXPECT_FALSE(win->E_author_name->isVisible());
     EXPECT_EQ(win->DBM_author_name->text(), "John Smith");
     EXPECT_EQ(win->E_author_name->text(), "Smith");
-    EXPECT_EQ(logLines(log()).size(), 6u);
+    EXPECT_EQ(crlfLines(log()).size(), 6u);
 }
 
 TEST_F(QueryWindowTest, NoCriteriaInTheOrStateFindsNothing) {
@@ -753,7 +753,7 @@ TEST_F(QueryWindowTest, ExecQryRunsWhatItLogsAlsoWhileTheRowsAreShown) {
     win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
     win->DBN_jov_idx_query->click(jov::DBNavigator::Next);
     run();
-    auto lines = logLines(log());
+    auto lines = crlfLines(log());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "Select count(*) as linhas from v_jov_idx where 1 = 1 ");
     EXPECT_EQ(count(), "10");
@@ -776,8 +776,8 @@ TEST_F(QueryWindowTest, ExecQryRunsWhatItLogsAlsoWhileTheRowsAreShown) {
     EXPECT_EQ(either, "6");
     EXPECT_EQ(count(), either);
     EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), 6);
-    EXPECT_EQ(logLines(log()).size(), 9u);
-    EXPECT_EQ(logLines(log())[7],
+    EXPECT_EQ(crlfLines(log()).size(), 9u);
+    EXPECT_EQ(crlfLines(log())[7],
               "Select count(*) as linhas from v_jov_idx where 1 <> 1 or author_name like '%Smith%' or subject like "
               "'%Lathe%'");
 
@@ -1129,7 +1129,7 @@ TEST_F(QueryWindowTest, AFailedQueryGoesBackToTheCriteriaAsTyped) {
         EXPECT_EQ(win->E_author_name->text(), c.author);
         EXPECT_EQ(win->E_issue->text().toStdString(), jov::query::parseNumField(c.issue).text);
         EXPECT_EQ(win->E_year->text(), "1990");
-        EXPECT_EQ(logLines(log()).size() % 3, 0u);
+        EXPECT_EQ(crlfLines(log()).size() % 3, 0u);
 
         // Corrected without "&EntQry", the query runs.
         win->E_author_name->setText("Smith");

@@ -13,21 +13,6 @@ std::string scalarText(const std::filesystem::path& db, const std::string& sql) 
     return v.empty() ? std::string() : v.front();
 }
 
-std::vector<std::string> crlfLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t end = bytes.find("\r\n", pos);
-        if (end == std::string::npos) {
-            lines.push_back(bytes.substr(pos));
-            break;
-        }
-        lines.push_back(bytes.substr(pos, end - pos));
-        pos = end + 2;
-    }
-    return lines;
-}
-
 void fillSmallIndex(const std::filesystem::path& db) {
     execSql(db, R"(
 insert into authors values (1, 'John Smith', null), (2, 'Ann O''Neil', null);

@@ -31,9 +31,6 @@ std::vector<std::string> column(const std::filesystem::path& db, const std::stri
 // The single value of a statement, as text; "" when it gives no row.
 std::string scalarText(const std::filesystem::path& db, const std::string& sql);
 
-// Lines split at CR LF; a last line without CR LF is returned too.
-std::vector<std::string> crlfLines(const std::string& bytes);
-
 // The C library's numeric locale for the lifetime of the object.
 class NumericLocaleGuard {
 public:

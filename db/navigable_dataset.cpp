@@ -1,0 +1,100 @@
+#include "db/navigable_dataset.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace jov {
+
+void NavigableDataset::checkActive(const char* operation) const {
+    if (!active())
+        throw std::runtime_error(name() + ": cannot " + operation + " a closed dataset");
+}
+
+void NavigableDataset::checkBrowseMode() {
+    DatasetState s = state();
+    if (s == DatasetState::Edit || s == DatasetState::Insert) {
+        if (modified())
+            post();
+        else
+            cancel();
+    }
+}
+
+void NavigableDataset::moveTo(int row, bool bof, bool eof) {
+    bool moved = row != cur_ || bof != bof_ || eof != eof_;
+    cur_ = row;
+    bof_ = bof;
+    eof_ = eof;
+    if (moved)
+        notify(DatasetEvent::Scrolled);
+}
+
+void NavigableDataset::resetCursor() {
+    bool empty = recordCount() == 0;
+    cur_ = empty ? -1 : 0;
+    bof_ = true;
+    eof_ = empty;
+}
+
+void NavigableDataset::enterRow(int row) {
+    cur_ = row;
+    bof_ = eof_ = false;
+}
+
+void NavigableDataset::settleCursor(int row) {
+    int count = recordCount();
+    cur_ = count == 0 ? -1 : std::min(row, count - 1);
+    bof_ = eof_ = count == 0;
+}
+
+void NavigableDataset::first() {
+    checkActive("move in");
+    checkBrowseMode();
+    if (recordCount() == 0)
+        moveTo(-1, true, true);
+    else
+        moveTo(0, true, false);
+}
+
+void NavigableDataset::last() {
+    checkActive("move in");
+    checkBrowseMode();
+    if (recordCount() == 0)
+        moveTo(-1, true, true);
+    else
+        moveTo(recordCount() - 1, false, true);
+}
+
+void NavigableDataset::next() {
+    checkActive("move in");
+    checkBrowseMode();
+    if (cur_ + 1 < recordCount())
+        moveTo(cur_ + 1, false, false);
+    else
+        moveTo(cur_, recordCount() == 0, true);
+}
+
+void NavigableDataset::prior() {
+    checkActive("move in");
+    checkBrowseMode();
+    if (cur_ > 0)
+        moveTo(cur_ - 1, false, false);
+    else
+        moveTo(cur_, true, recordCount() == 0);
+}
+
+void NavigableDataset::setRecNo(int row) {
+    checkActive("move in");
+    int insertedAt = state() == DatasetState::Insert ? cur_ : -1;
+    int count = recordCount();
+    checkBrowseMode();
+    // Cancelling an unmodified insert took its row away: the rows after it moved up by one.
+    if (insertedAt >= 0 && recordCount() < count && row > insertedAt)
+        --row;
+    if (row < 0 || row >= recordCount())
+        throw std::out_of_range(name() + ": no row " + std::to_string(row));
+    moveTo(row, false, false);
+}
+
+} // namespace jov

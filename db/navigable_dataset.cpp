@@ -97,4 +97,50 @@ void NavigableDataset::setRecNo(int row) {
     moveTo(row, false, false);
 }
 
+// ---- the edit rules
+
+void NavigableDataset::edit() {
+    checkActive("edit");
+    if (state() == DatasetState::Edit || state() == DatasetState::Insert)
+        return;
+    if (recordCount() == 0) {
+        insert();
+        return;
+    }
+    beginEdit(cur_);
+    notify(DatasetEvent::StateChanged);
+}
+
+void NavigableDataset::cancel() {
+    if (state() == DatasetState::Insert) {
+        const int at = cur_;
+        dropInsertedRow(at);
+        settleCursor(std::max(at - 1, 0));
+    } else if (state() != DatasetState::Edit) {
+        return;
+    }
+    endEdit();
+    notify(DatasetEvent::RowsChanged);
+    notify(DatasetEvent::StateChanged);
+}
+
+void NavigableDataset::remove() {
+    checkActive("delete from");
+    if (state() == DatasetState::Insert) {
+        cancel(); // the new row was never posted: deleting it is dropping it
+        return;
+    }
+    if (recordCount() == 0)
+        throw std::runtime_error(name() + ": cannot delete from an empty dataset");
+    checkDeletable(cur_);
+    const bool wasEditing = state() == DatasetState::Edit;
+    endEdit();
+    deleteRow(cur_);
+    settleCursor(cur_);
+    notify(DatasetEvent::RowsChanged);
+    if (wasEditing)
+        notify(DatasetEvent::StateChanged);
+    afterDeleted();
+}
+
 } // namespace jov

@@ -1,8 +1,9 @@
 #pragma once
-// The navigation that every dataset shares: the current row, the bof and eof marks, and the rule
-// that a move first posts a modified edit or cancels an unmodified one. A dataset keeps its rows
-// and edit buffer; this class moves over them through recordCount(), state(), modified(), post()
-// and cancel().
+// The navigation and edit rules that every dataset shares: the current row, the bof and eof marks,
+// the rule that a move first posts a modified edit or cancels an unmodified one, and the rules of
+// edit, cancel and delete (edit on an empty dataset inserts; cancelling an insert takes its row
+// away; deleting an inserted row cancels it). A dataset keeps its rows and edit buffer; this class
+// works over them through recordCount(), state(), modified(), post(), insert() and the hooks below.
 
 #include "db/dataset.h"
 
@@ -19,7 +20,25 @@ public:
     int recNo() const final { return cur_; }
     void setRecNo(int row) final;
 
+    void edit() final;
+    void cancel() final;
+    void remove() final;
+
 protected:
+    // The hooks of edit, cancel and delete, each over the dataset's own rows and edit buffer.
+    // Fills the edit buffer from row and enters Edit state; throws to refuse the edit.
+    virtual void beginEdit(int row) = 0;
+    // Leaves Edit or Insert state for Browse, dropping the edit buffer.
+    virtual void endEdit() = 0;
+    // Takes away the row of an insert that was never posted.
+    virtual void dropInsertedRow(int row) = 0;
+    // Throws to refuse deleting row; by default every row can go.
+    virtual void checkDeletable(int /*row*/) const {}
+    // Takes away a row the user deletes (the edit buffer is dropped already).
+    virtual void deleteRow(int row) = 0;
+    // Runs last, once a delete is done and the observers told.
+    virtual void afterDeleted() {}
+
     // Throws naming the dataset and what could not be done when it is closed.
     void checkActive(const char* operation) const;
     // Posts a modified edit, cancels an unmodified one: what every move and insert does first.

@@ -445,18 +445,17 @@ void TableDataset::checkRowHasKey(const Row& row, const char* done) const {
                                  "', so it cannot be " + done);
 }
 
-void TableDataset::edit() {
-    checkActive("edit");
-    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
-        return;
-    if (rows_.empty()) {
-        insert();
-        return;
-    }
-    checkRowHasKey(rows_[recNo()], "edited");
-    buffer_ = row_codec::decodeAll(rows_[recNo()].data, fields_.size());
+void TableDataset::beginEdit(int row) {
+    checkRowHasKey(rows_[row], "edited");
+    buffer_ = row_codec::decodeAll(rows_[row].data, fields_.size());
     startEdit(DatasetState::Edit);
-    notify(DatasetEvent::StateChanged);
+}
+
+void TableDataset::endEdit() {
+    state_ = DatasetState::Browse;
+    buffer_.clear();
+    original_.clear();
+    badText_.clear();
 }
 
 void TableDataset::post() {
@@ -492,48 +491,23 @@ void TableDataset::post() {
     row.data = data;
     if (k >= 0)
         noteKey(buffer_[k]);
-    state_ = DatasetState::Browse;
-    buffer_.clear();
-    original_.clear();
-    badText_.clear();
+    endEdit();
     notify(DatasetEvent::RowsChanged);
     notify(DatasetEvent::StateChanged);
     if (afterPost_)
         afterPost_(*this);
 }
 
-void TableDataset::cancel() {
-    if (state_ == DatasetState::Insert) {
-        int at = recNo();
-        rows_.erase(rows_.begin() + at);
-        settleCursor(std::max(at - 1, 0));
-    } else if (state_ != DatasetState::Edit) {
-        return;
-    }
-    state_ = DatasetState::Browse;
-    buffer_.clear();
-    original_.clear();
-    badText_.clear();
-    notify(DatasetEvent::RowsChanged);
-    notify(DatasetEvent::StateChanged);
+void TableDataset::dropInsertedRow(int row) {
+    rows_.erase(rows_.begin() + row);
 }
 
-void TableDataset::remove() {
-    checkActive("delete from");
-    if (state_ == DatasetState::Insert) {
-        cancel(); // the new row was never posted: deleting it is dropping it
-        return;
-    }
-    bool wasEditing = state_ == DatasetState::Edit;
-    if (rows_.empty())
-        throw std::runtime_error(name_ + ": cannot delete from an empty dataset");
-    checkRowHasKey(rows_[recNo()], "deleted");
-    state_ = DatasetState::Browse;
-    buffer_.clear();
-    original_.clear();
-    badText_.clear();
+void TableDataset::checkDeletable(int row) const {
+    checkRowHasKey(rows_[row], "deleted");
+}
 
-    Row row = rows_[recNo()];
+void TableDataset::deleteRow(int at) {
+    Row row = rows_[at];
     if (row.change) {
         auto it = changes_.find(row.change);
         if (it->second.kind == ChangeKind::Insert) {
@@ -550,11 +524,10 @@ void TableDataset::remove() {
             c.key = row_codec::decode(row.data, k);
         changes_.emplace(nextChange_++, std::move(c));
     }
-    rows_.erase(rows_.begin() + recNo());
-    settleCursor(recNo());
-    notify(DatasetEvent::RowsChanged);
-    if (wasEditing)
-        notify(DatasetEvent::StateChanged);
+    rows_.erase(rows_.begin() + at);
+}
+
+void TableDataset::afterDeleted() {
     if (afterDelete_)
         afterDelete_(*this);
 }

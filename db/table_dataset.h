@@ -81,10 +81,7 @@ public:
 
     void insert() override;
     // Edit and remove refuse a row read without a value in its key field: apply could not name it.
-    void edit() override;
     void post() override;
-    void cancel() override;
-    void remove() override;
     bool modified() const override;
 
     // Writes the pending changes: first posts an edit in progress when it was modified (else
@@ -117,6 +114,12 @@ private:
     [[noreturn]] void fail(int code, const std::string& statement = {}) const;
     void prepare(const std::string& text, Statement& st);
     void startEdit(DatasetState state);
+    void beginEdit(int row) override;
+    void endEdit() override;
+    void dropInsertedRow(int row) override;
+    void checkDeletable(int row) const override;
+    void deleteRow(int row) override;
+    void afterDeleted() override;
     void checkRowHasKey(const Row& row, const char* done) const;
     int keyIndex() const; // -1 without a key field
     std::int64_t nextKey();

@@ -298,19 +298,17 @@ void DelimitedTextDataset::insert() {
     notify(DatasetEvent::StateChanged);
 }
 
-void DelimitedTextDataset::edit() {
-    checkActive("edit");
-    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
-        return;
-    if (rows_.empty()) {
-        insert();
-        return;
-    }
+void DelimitedTextDataset::beginEdit(int row) {
     buffer_.clear();
     for (int f = 0; f < fieldCount(); ++f)
-        buffer_.emplace_back(decode(rows_[static_cast<std::size_t>(recNo())], f));
+        buffer_.emplace_back(decode(rows_[static_cast<std::size_t>(row)], f));
     startEdit(DatasetState::Edit);
-    notify(DatasetEvent::StateChanged);
+}
+
+void DelimitedTextDataset::endEdit() {
+    state_ = DatasetState::Browse;
+    buffer_.clear();
+    original_.clear();
 }
 
 void DelimitedTextDataset::post() {
@@ -322,45 +320,17 @@ void DelimitedTextDataset::post() {
         return;
     }
     rows_[static_cast<std::size_t>(recNo())] = encode(buffer_);
-    state_ = DatasetState::Browse;
-    buffer_.clear();
-    original_.clear();
+    endEdit();
     notify(DatasetEvent::RowsChanged);
     notify(DatasetEvent::StateChanged);
 }
 
-void DelimitedTextDataset::cancel() {
-    if (state_ == DatasetState::Insert) {
-        const int at = recNo();
-        rows_.erase(rows_.begin() + at);
-        settleCursor(std::max(at - 1, 0));
-    } else if (state_ != DatasetState::Edit) {
-        return;
-    }
-    state_ = DatasetState::Browse;
-    buffer_.clear();
-    original_.clear();
-    notify(DatasetEvent::RowsChanged);
-    notify(DatasetEvent::StateChanged);
+void DelimitedTextDataset::dropInsertedRow(int row) {
+    rows_.erase(rows_.begin() + row);
 }
 
-void DelimitedTextDataset::remove() {
-    checkActive("delete from");
-    if (state_ == DatasetState::Insert) {
-        cancel(); // the new row was never posted: deleting it is dropping it
-        return;
-    }
-    if (rows_.empty())
-        throw std::runtime_error(name_ + ": cannot delete from an empty dataset");
-    const bool wasEditing = state_ == DatasetState::Edit;
-    state_ = DatasetState::Browse;
-    buffer_.clear();
-    original_.clear();
-    rows_.erase(rows_.begin() + recNo());
-    settleCursor(recNo());
-    notify(DatasetEvent::RowsChanged);
-    if (wasEditing)
-        notify(DatasetEvent::StateChanged);
+void DelimitedTextDataset::deleteRow(int row) {
+    rows_.erase(rows_.begin() + row);
 }
 
 std::size_t DelimitedTextDataset::memoryUsage() const {

@@ -63,10 +63,7 @@ public:
     void setText(int field, std::string_view text) override;
 
     void insert() override;
-    void edit() override;
     void post() override;
-    void cancel() override;
-    void remove() override;
     bool modified() const override;
 
     // Bytes held for the rows (row table and row storage), for the benchmarks.
@@ -76,6 +73,10 @@ public:
 
 private:
     void startEdit(DatasetState state);
+    void beginEdit(int row) override;
+    void endEdit() override;
+    void dropInsertedRow(int row) override;
+    void deleteRow(int row) override;
     void dropRows();
     // A row as the lengths and bytes of its values, one after another.
     const char* encode(const std::vector<std::string>& values);

@@ -91,8 +91,8 @@ std::filesystem::path makeIndexFile() {
 std::vector<jov::DBGridColumn> queryColumns() {
     std::vector<jov::DBGridColumn> cols;
     const std::pair<const char*, int> columns[] = {{"issue", 45},     {"year", 45},           {"month", 120},
-                                                {"page", 45},      {"author_name", 200},   {"subject", 200},
-                                                {"key_word", 200}, {"article_title", 200}, {"notes", 200}};
+                                                   {"page", 45},      {"author_name", 200},   {"subject", 200},
+                                                   {"key_word", 200}, {"article_title", 200}, {"notes", 200}};
     for (auto [name, width] : columns)
         cols.push_back({name, name, width, Qt::AlignLeft | Qt::AlignVCenter});
     return cols;

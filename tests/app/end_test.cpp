@@ -20,8 +20,8 @@
 
 namespace {
 
-using jov::test::querySql;
 using jov::test::execSql;
+using jov::test::querySql;
 
 // A window of the kind the maintenance windows are: it keeps its changes pending in datasets that
 // write when they close, and lists them for the writes before the end.
@@ -66,7 +66,7 @@ struct ProgramEnd : ::testing::Test {
     ProgramEnd() {
         jov::createIndexDatabase(db);
         execSql(db, "insert into authors values (1, 'Ann Carver', null), (2, 'Bo Lindqvist', null);"
-                   "insert into subjects values (1, 'Lathes', null);");
+                    "insert into subjects values (1, 'Lathes', null);");
         windows = std::make_unique<jov::Windows>();
         notebook = std::make_unique<Notebook>();
         notebook->FormCreate();

@@ -3,7 +3,6 @@
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
 #include "app/startup.h"
-#include "shell/settings.h"
 #include "db/schema.h"
 #include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"

@@ -15,8 +15,8 @@ using jov::DatasetState;
 using jov::FieldType;
 using jov::TableDataset;
 using jov::Value;
-using jov::test::IndexDb;
 using jov::test::I;
+using jov::test::IndexDb;
 using jov::test::Sql;
 using jov::test::T;
 

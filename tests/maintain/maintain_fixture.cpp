@@ -41,7 +41,6 @@ insert into jov_idx values
 )");
 }
 
-
 void MaintainTest::makeDatabase() {
     createIndexDatabase(databasePath());
     fillIndex(databasePath());

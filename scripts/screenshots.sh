@@ -79,6 +79,12 @@ shot 06_query 2
 key alt+c
 menu alt+1 i
 shot 07_import
+# The import window asks for a workbook at its showing: cancel the dialog, confirm the message
+# that says the preview keeps its rows, then close the window.
+key Escape
+sleep 1
+key Return
+sleep 0.5
 key alt+c
 menu alt+7
 shot 08_about

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -575,39 +576,60 @@ QList<QWidget*> controlsOf(QWidget* window) {
 
 // Every control of every window, not only the window, in the font of the settings file: a
 // control with a font or style sheet of its own would keep the toolkit's small print.
-TEST(SettingsEveryControl, TakesTheFontOfTheSettingsFile) {
+// At every size the settings accept, down to the smallest and up to the largest: the font in use,
+// as the font system gives it, is the size asked for.
+TEST(SettingsEveryControl, TakesTheFontOfTheSettingsFileAtEverySize) {
     jov::test::TempWorkdir dir;
     jov::createIndexDatabase(dir.file("JOV_idx.db"));
     jov::test::writeFile(dir.file("JOV_Indexes.ini"), "");
     SettingsFileGuard ini;
-    SettingsFileGuard::write("[Settings]\nFont=Tahoma\nFontSize=12\n");
-    jov::test::RecordingDesktop desktop;
-    // The import window asks for a workbook at its showing.
-    desktop.fileAnswers.push_back(QStringLiteral(JOV_FIXTURES_DIR "/import_new_issues.xls"));
-    jov::Windows windows;
-    windows.JOV_menu->setGeometry(50, 50, 1180, 320);
-    QAction* items[] = {windows.JOV_menu->maintain_Authors, windows.JOV_menu->maintain_subjects,
-                        windows.JOV_menu->maintain_jov_idx, windows.JOV_menu->about,
-                        windows.JOV_menu->Import,           windows.JOV_menu->query_JOV_Index};
-    for (QAction* item : items)
-        item->trigger();
-    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
-    QStringList others; // every control in another font: window, control, class, font
-    for (const auto& w : windows.all()) {
-        ASSERT_TRUE(w->isVisible() || w.get() == windows.JOV_menu) << w->objectName().toStdString();
-        for (QWidget* c : controlsOf(w.get())) {
-            if (c->font().family() != "Tahoma" || c->font().pointSize() != 12) {
-                const QWidget* named = c;
-                while (named->objectName().isEmpty() || named->objectName().startsWith("qt_"))
-                    named = named->parentWidget();
-                others << QString("%1: %2 (%3%4) in %5 %6")
-                              .arg(w->objectName(), c->objectName(), c->metaObject()->className(),
-                                   named == c ? QString() : " of " + named->objectName(), c->font().family())
-                              .arg(c->font().pointSize());
+    for (const int size : {12, jov::minFontSize, 60, jov::maxFontSize}) {
+        SCOPED_TRACE(size);
+        const QString family = size == 12 ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans");
+        SettingsFileGuard::write("[Settings]\nFont=" + family.toStdString() + "\nFontSize=" + std::to_string(size) +
+                                 "\n");
+        jov::test::RecordingDesktop desktop;
+        // The import window asks for a workbook at its showing.
+        desktop.fileAnswers.push_back(QStringLiteral(JOV_FIXTURES_DIR "/import_new_issues.xls"));
+        jov::Windows windows;
+        windows.JOV_menu->setGeometry(50, 50, 1180, 320);
+        QAction* items[] = {windows.JOV_menu->maintain_Authors, windows.JOV_menu->maintain_subjects,
+                            windows.JOV_menu->maintain_jov_idx, windows.JOV_menu->about,
+                            windows.JOV_menu->Import,           windows.JOV_menu->query_JOV_Index};
+        for (QAction* item : items)
+            item->trigger();
+        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+        QStringList others; // every control in another font: window, control, class, font
+        auto check = [&](const char* view) {
+            for (const auto& w : windows.all()) {
+                ASSERT_TRUE(w->isVisible() || w.get() == windows.JOV_menu) << w->objectName().toStdString();
+                for (QWidget* c : controlsOf(w.get())) {
+                    const QFontInfo inUse(c->font());
+                    if (c->font().family() == family && c->font().pointSize() == size && inUse.pointSize() == size)
+                        continue;
+                    const QWidget* named = c;
+                    while (named->objectName().isEmpty() || named->objectName().startsWith("qt_"))
+                        named = named->parentWidget();
+                    others << QString("%1 (%2): %3 (%4%5) in %6 %7, in use %8")
+                                  .arg(w->objectName(), view, c->objectName(), c->metaObject()->className(),
+                                       named == c ? QString() : " of " + named->objectName(), c->font().family())
+                                  .arg(c->font().pointSize())
+                                  .arg(inUse.pointSize());
+                }
             }
-        }
+        };
+        check("first showing");
+        // The query window's grid view and its criteria, and a second showing.
+        windows.v_jov_idx_query_g->Btn_BrowseClick();
+        check("grid view");
+        windows.v_jov_idx_query_g->hide();
+        windows.JOV_menu->query_JOV_IndexClick();
+        windows.v_jov_idx_query_g->Btn_EntQryClick();
+        check("criteria");
+        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+        EXPECT_TRUE(others.isEmpty()) << others.join("\n").toStdString();
+        windows.closeDatasets();
     }
-    EXPECT_TRUE(others.isEmpty()) << others.join("\n").toStdString();
 }
 
 } // namespace

@@ -18,6 +18,12 @@ inline bool isNull(const Value& v) {
     return std::holds_alternative<std::monostate>(v);
 }
 
+// The capital of a letter a to z; every other byte as it is. Names and declared types are folded
+// by this, never through the locale: in Turkish the capital of "i" is not "I".
+constexpr char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Two names the same but for the case of the letters A to Z, as field and column names are
 // matched. Other bytes must be equal, so that the result does not hang on the locale.
 bool equalsNoCase(std::string_view a, std::string_view b);

@@ -38,7 +38,7 @@ bool typeFromDeclaration(const char* declared, Field& f) {
         return false;
     std::string d;
     for (const char* c = declared; *c; ++c)
-        d += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        d += asciiUpper(*c);
     auto has = [&](const char* s) { return d.find(s) != std::string::npos; };
     if (has("INT")) {
         f.type = FieldType::Integer;

@@ -1,10 +1,12 @@
 #include "shell/settings.h"
 
+#include "db/whole_number.h"
 #include "shell/desktop.h"
 #include "shell/paths.h"
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QStringConverter>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -15,7 +17,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -41,15 +42,37 @@ QString readText(const QSettings& ini, const QString& key) {
 // file itself is read and written here by its path.
 class IniCopy {
 public:
-    // A copy of the file's content; empty when there is no file.
+    // A copy of the file's content; empty when there is no file, or when it cannot be read.
     explicit IniCopy(const fs::path& file) {
         if (!dir_.isValid())
             throw std::runtime_error("No temporary folder for the settings: " + dir_.errorString().toStdString());
         copy_ = toPath(dir_.path()) / "settings.ini";
-        std::ifstream in(file, std::ios::binary);
         std::ofstream out(copy_, std::ios::binary);
+        std::error_code ec;
+        if (fs::is_directory(file, ec)) {
+            unreadable_ = "it is a folder";
+            return;
+        }
+        if (!fs::exists(file, ec))
+            return;
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream content;
         if (in)
-            out << in.rdbuf();
+            content << in.rdbuf();
+        if (!in || in.bad()) {
+            unreadable_ = std::strerror(errno);
+            return;
+        }
+        const std::string bytes = content.str();
+        // QSettings reads any bytes as some text; bytes that are no UTF-8 text would become a
+        // font name no one chose.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        if (utf8.hasError() || decoded.contains(QChar(0))) {
+            unreadable_ = "it holds bytes that are not text";
+            return;
+        }
+        out << bytes;
     }
     QString path() const { return toQString(copy_); }
     std::string bytes() const {
@@ -58,10 +81,13 @@ public:
         s << in.rdbuf();
         return s.str();
     }
+    // Why the file could not be read, or empty.
+    const std::string& unreadable() const { return unreadable_; }
 
 private:
     QTemporaryDir dir_;
     fs::path copy_;
+    std::string unreadable_;
 };
 
 // Replaces the file's content at once: the new content goes to a file beside it, which then takes
@@ -138,57 +164,41 @@ std::optional<FontSettings> readFontSettings() {
     const fs::path here = fs::current_path(ec);
     if (ec || !fs::exists(here / settingsPresenceName, ec))
         return std::nullopt;
-    IniCopy copy(settingsFile());
+    const fs::path file = settingsFile();
+    IniCopy copy(file);
+    if (!copy.unreadable().empty())
+        throw std::runtime_error("The settings file " + file.string() + " could not be read: " + copy.unreadable() +
+                                 "; the default font is kept.");
     QSettings ini(copy.path(), QSettings::IniFormat);
     return FontSettings{readText(ini, fontKey), readText(ini, fontSizeKey)};
 }
 
-int parseFontSize(const QString& text) {
-    const std::string s = text.toStdString();
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
-    const std::size_t digits = i;
-    long long n = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        n = n * 10 + (s[i] - '0');
-        if (n > std::numeric_limits<int>::max())
-            break;
-    }
-    if (i == digits || i != s.size())
-        throw std::runtime_error("'" + s + "' is not a valid integer value");
-    return static_cast<int>(negative ? -n : n);
-}
-
 bool loadFontSettings(QWidget& window) {
-    std::optional<FontSettings> settings = readFontSettings();
+    std::optional<FontSettings> settings;
+    try {
+        settings = readFontSettings();
+    } catch (const std::runtime_error& e) {
+        // Nothing of such a file is applied, and the window's show goes on.
+        reportError(e);
+        return false;
+    }
     if (!settings)
         return false;
+    const std::string text = settings->fontSize.toStdString();
     const std::string where = " (key FontSize of section Settings in " + settingsFile().string() + ")";
-    std::optional<int> size;
-    std::string notANumber;
-    try {
-        size = parseFontSize(settings->fontSize);
-    } catch (const std::runtime_error& e) {
-        notANumber = e.what() + where;
-    }
+    const WholeNumber size = parseWholeNumber(text);
     // A size no one can read would leave no way back to the font dialog: the window keeps the
-    // font it has, name and size.
-    if (size && (*size < minFontSize || *size > maxFontSize))
-        throw std::runtime_error("The font size '" + settings->fontSize.toStdString() + "'" + where + " is outside " +
-                                 std::to_string(minFontSize) + " to " + std::to_string(maxFontSize) +
-                                 " points; the default font is kept.");
+    // font it has, name and size. A number too large for 64 bits lies outside as well.
+    if (size.status == WholeNumber::Status::TooLarge ||
+        (size.ok() && (size.value < minFontSize || size.value > maxFontSize)))
+        throw std::runtime_error("The font size '" + text + "'" + where + " is outside " + std::to_string(minFontSize) +
+                                 " to " + std::to_string(maxFontSize) + " points; the default font is kept.");
     QFont font = window.font();
     font.setFamily(settings->font);
     setWindowFont(window, font);
-    if (!size)
-        throw std::runtime_error(notANumber);
-    font.setPointSize(*size);
+    if (!size.ok())
+        throw std::runtime_error("'" + text + "' is not a valid integer value" + where);
+    font.setPointSize(static_cast<int>(size.value));
     setWindowFont(window, font);
     return true;
 }

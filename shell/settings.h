@@ -31,11 +31,10 @@ struct FontSettings {
 };
 
 // Reads the settings file when "JOV_Indexes.ini" exists in the working directory; nullopt otherwise.
+// A missing file reads as one without keys. Throws, naming the file and the reason, when the file
+// cannot be read: a folder in its place, a file the system will not open, bytes that are not
+// UTF-8 text.
 std::optional<FontSettings> readFontSettings();
-
-// The text-to-number conversion of a font size: leading blanks and a sign are allowed; an empty
-// text, or anything after the digits, is an error whose text names the value.
-int parseFontSize(const QString& text);
 
 // The font sizes the settings may hold, in points: outside them the menu cannot be read, and so the
 // font dialog that would undo the choice cannot be reached.
@@ -43,10 +42,11 @@ inline constexpr int minFontSize = 4;
 inline constexpr int maxFontSize = 96;
 
 // Applies the settings file's font to a window: first the name, as read (even when empty), then
-// the size in points. Returns false when there is no settings file to read. Throws when the size
-// is not a whole number, after the name has been applied; throws when it lies outside
-// minFontSize to maxFontSize, before anything is applied. Both errors name the file, the key and
-// the value.
+// the size in points. Returns false when there is no settings file to read, and when it cannot be
+// read, which the default error report shows. "FontSize" is read by the program's one rule for
+// whole numbers. Throws when it is not a whole number, after the name has been applied; throws when
+// it is a whole number outside minFontSize to maxFontSize, however large, before anything is
+// applied. Both errors name the file, the key and the value.
 bool loadFontSettings(QWidget& window);
 
 // Writes the font name and size to the settings file, creating it when missing, and makes sure

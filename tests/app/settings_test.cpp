@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -29,7 +30,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -57,25 +60,74 @@ TEST(SettingsFilePath, IsTheExecutablesPathWithIni) {
     EXPECT_EQ(jov::settingsFilePath(), QCoreApplication::applicationDirPath() + "/app_tests.ini");
 }
 
-TEST(FontSize, ConvertsLikeTheNumberConversion) {
-    const std::pair<const char*, int> good[] = {{"12", 12}, {"  12", 12}, {"+12", 12}, {"-3", -3}, {"007", 7}};
-    for (const auto& [text, value] : good)
-        EXPECT_EQ(jov::parseFontSize(QString::fromUtf8(text)), value) << text;
-    const char* bad[] = {"", "12pt", "12 ", "1 2", "+", "-", " ", "twelve", "12.5", "99999999999"};
-    for (const char* text : bad)
-        EXPECT_THROW(jov::parseFontSize(QString::fromUtf8(text)), std::runtime_error) << "'" << text << "'";
-    try {
-        jov::parseFontSize("12pt");
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "'12pt' is not a valid integer value");
-    }
-}
-
 TEST(FontSize, PixelsBecomePointsAtTheScreenResolution) {
     EXPECT_EQ(jov::pixelsToPoints(15, 96), 11);
     EXPECT_EQ(jov::pixelsToPoints(16, 96), 12);
     EXPECT_EQ(jov::pixelsToPoints(15, 120), 9);
     EXPECT_EQ(jov::pixelsToPoints(20, 72), 20);
+}
+
+// FontSize is read by the program's one rule for whole numbers; a whole number outside the sizes
+// the settings may hold, however large, is told apart from text that is no number at all.
+TEST_F(SettingsTest, TheSizeIsAWholeNumberWithinFourToNinetySixPoints) {
+    struct Case {
+        const char* text;
+        int points; // the size applied, or 0 when refused
+        const char* message;
+    };
+    const char* const outside = "outside 4 to 96 points";
+    const char* const notANumber = "is not a valid integer value";
+    const Case cases[] = {
+        {"12", 12, nullptr},
+        {"  12", 12, nullptr},
+        {"\t12", 12, nullptr},
+        {"+12", 12, nullptr},
+        {"007", 7, nullptr},
+        {"4", 4, nullptr},
+        {"96", 96, nullptr},
+        // Blanks after the number are blanks around it, as in every other field of the program.
+        {"12 ", 12, nullptr},
+        {"3", 0, outside},
+        {"97", 0, outside},
+        {"0", 0, outside},
+        {"-12", 0, outside},
+        {"+200", 0, outside},
+        {"2147483648", 0, outside},
+        {"-2147483649", 0, outside},
+        {"4294967308", 0, outside}, // 12 in the low 32 bits
+        {"9223372036854775807", 0, outside},
+        {"99999999999999999999999", 0, outside},
+        {"-99999999999999999999999", 0, outside},
+        {"", 0, notANumber},
+        {" ", 0, notANumber},
+        {"12pt", 0, notANumber},
+        {"1 2", 0, notANumber},
+        {"+", 0, notANumber},
+        {"-", 0, notANumber},
+        {"twelve", 0, notANumber},
+        {"12.5", 0, notANumber},
+        {"1e2", 0, notANumber},
+        {"0x10", 0, notANumber},
+        {"99999999999999999999999x", 0, notANumber},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        settings(std::string("[Settings]\nFont=Tahoma\nFontSize=\"") + c.text + "\"\n");
+        QWidget w;
+        const int before = w.font().pointSize();
+        try {
+            EXPECT_TRUE(jov::loadFontSettings(w));
+            EXPECT_EQ(c.message, nullptr) << "accepted";
+            EXPECT_EQ(w.font().pointSize(), c.points);
+        } catch (const std::runtime_error& e) {
+            ASSERT_NE(c.message, nullptr) << e.what();
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.message))) << e.what();
+            EXPECT_TRUE(text.contains(QString("'%1'").arg(QString::fromUtf8(c.text)))) << e.what();
+            EXPECT_TRUE(text.contains("key FontSize of section Settings in " + jov::settingsFilePath())) << e.what();
+            EXPECT_EQ(w.font().pointSize(), before);
+        }
+    }
 }
 
 TEST_F(SettingsTest, WithoutTheFileInTheWorkingDirectoryNothingIsRead) {
@@ -173,7 +225,7 @@ TEST_F(SettingsTest, ASizeThatIsNoWholeNumberFailsAfterTheNameIsApplied) {
 }
 
 TEST_F(SettingsTest, ASizeOutsideFourToNinetySixPointsIsRefusedAndTheFontKept) {
-    for (const char* size : {"1000", "97", "3", "0", "-3", "+200"}) {
+    for (const char* size : {"1000", "97", "3", "0", "-3", "+200", "2147483648", "99999999999999999999999"}) {
         SCOPED_TRACE(size);
         settings(std::string("[Settings]\nFont=Tahoma\nFontSize=") + size + "\n");
         TJOV_menu m;
@@ -237,6 +289,73 @@ TEST_F(SettingsTest, WithALargeFontTheFontRowShowsItsTextsWhole) {
     small.FormCreate();
     EXPECT_EQ(small.E_font_app->size(), QSize(140, 28));
     EXPECT_EQ(small.E_font_size->size(), QSize(32, 28));
+}
+
+// A settings file that cannot be read is named with the reason, and the program goes on with the
+// default font: the windows show as they would without a settings file.
+TEST_F(SettingsTest, ASettingsFileThatCannotBeReadIsNamedAndTheDefaultFontKept) {
+    std::mt19937 random(15);
+    std::string noise(4096, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random() & 0xFF);
+    std::string noNul = noise;
+    std::replace(noNul.begin(), noNul.end(), '\0', '\x01');
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [] { std::filesystem::create_directory(SettingsFileGuard::path()); }, "it is a folder"},
+        {"random bytes", [&] { SettingsFileGuard::write(noise); }, "it holds bytes that are not text"},
+        {"random bytes without a NUL", [&] { SettingsFileGuard::write(noNul); }, "it holds bytes that are not text"},
+        {"a NUL in the settings",
+         [] {
+             using namespace std::string_literals;
+             SettingsFileGuard::write("[Settings]\nFont=Tahoma\0\nFontSize=12\n"s);
+         },
+         "it holds bytes that are not text"},
+        {"a Latin-1 font name", [] { SettingsFileGuard::write("[Settings]\nFont=Caf\xe9\nFontSize=12\n"); },
+         "it holds bytes that are not text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(SettingsFileGuard::path());
+        c.make();
+        jov::test::writeFile(dir.file("JOV_Indexes.ini"), "");
+        desktop.errors.clear();
+        TJOV_menu m;
+        jov::setMainWindow(&m);
+        const QFont before = m.font();
+        m.FormCreate();
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_EQ(desktop.errors[0], "The settings file " + jov::settingsFilePath() +
+                                         " could not be read: " + c.reason + "; the default font is kept.");
+        EXPECT_EQ(m.font(), before);
+        EXPECT_EQ(m.E_font_app->text(), "E_font_app");
+        EXPECT_EQ(m.E_font_size->text(), "E_font_size");
+
+        // A task window says so at its showing, and its show goes on: it is placed as always.
+        Tauthors authors(&m);
+        m.setGeometry(0, 0, 1280, 400);
+        authors.move(0, 0);
+        const QFont authorsBefore = authors.font();
+        authors.showWindow();
+        EXPECT_EQ(desktop.errors.size(), 2);
+        EXPECT_EQ(authors.font(), authorsBefore);
+        EXPECT_NE(authors.pos(), QPoint(0, 0)) << "the show behaviour ran on";
+        authors.allowClose();
+        jov::setMainWindow(&menu);
+    }
+    // A font chosen now replaces the bytes with settings that read back.
+    desktop.errors.clear();
+    desktop.fontAnswers.push_back(QFont("Tahoma", 12));
+    menu.chosefontClick();
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    TJOV_menu again;
+    again.FormCreate();
+    EXPECT_EQ(again.E_font_app->text(), "Tahoma");
+    EXPECT_EQ(again.E_font_size->text(), "12");
 }
 
 TEST_F(SettingsTest, AnEmptyFontNameIsAppliedAsRead) {
@@ -457,39 +576,60 @@ QList<QWidget*> controlsOf(QWidget* window) {
 
 // Every control of every window, not only the window, in the font of the settings file: a
 // control with a font or style sheet of its own would keep the toolkit's small print.
-TEST(SettingsEveryControl, TakesTheFontOfTheSettingsFile) {
+// At every size the settings accept, down to the smallest and up to the largest: the font in use,
+// as the font system gives it, is the size asked for.
+TEST(SettingsEveryControl, TakesTheFontOfTheSettingsFileAtEverySize) {
     jov::test::TempWorkdir dir;
     jov::createIndexDatabase(dir.file("JOV_idx.db"));
     jov::test::writeFile(dir.file("JOV_Indexes.ini"), "");
     SettingsFileGuard ini;
-    SettingsFileGuard::write("[Settings]\nFont=Tahoma\nFontSize=12\n");
-    jov::test::RecordingDesktop desktop;
-    // The import window asks for a workbook at its showing.
-    desktop.fileAnswers.push_back(QStringLiteral(JOV_FIXTURES_DIR "/import_new_issues.xls"));
-    jov::Windows windows;
-    windows.JOV_menu->setGeometry(50, 50, 1180, 320);
-    QAction* items[] = {windows.JOV_menu->maintain_Authors, windows.JOV_menu->maintain_subjects,
-                        windows.JOV_menu->maintain_jov_idx, windows.JOV_menu->about,
-                        windows.JOV_menu->Import,           windows.JOV_menu->query_JOV_Index};
-    for (QAction* item : items)
-        item->trigger();
-    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
-    QStringList others; // every control in another font: window, control, class, font
-    for (const auto& w : windows.all()) {
-        ASSERT_TRUE(w->isVisible() || w.get() == windows.JOV_menu) << w->objectName().toStdString();
-        for (QWidget* c : controlsOf(w.get())) {
-            if (c->font().family() != "Tahoma" || c->font().pointSize() != 12) {
-                const QWidget* named = c;
-                while (named->objectName().isEmpty() || named->objectName().startsWith("qt_"))
-                    named = named->parentWidget();
-                others << QString("%1: %2 (%3%4) in %5 %6")
-                              .arg(w->objectName(), c->objectName(), c->metaObject()->className(),
-                                   named == c ? QString() : " of " + named->objectName(), c->font().family())
-                              .arg(c->font().pointSize());
+    for (const int size : {12, jov::minFontSize, 60, jov::maxFontSize}) {
+        SCOPED_TRACE(size);
+        const QString family = size == 12 ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans");
+        SettingsFileGuard::write("[Settings]\nFont=" + family.toStdString() + "\nFontSize=" + std::to_string(size) +
+                                 "\n");
+        jov::test::RecordingDesktop desktop;
+        // The import window asks for a workbook at its showing.
+        desktop.fileAnswers.push_back(QStringLiteral(JOV_FIXTURES_DIR "/import_new_issues.xls"));
+        jov::Windows windows;
+        windows.JOV_menu->setGeometry(50, 50, 1180, 320);
+        QAction* items[] = {windows.JOV_menu->maintain_Authors, windows.JOV_menu->maintain_subjects,
+                            windows.JOV_menu->maintain_jov_idx, windows.JOV_menu->about,
+                            windows.JOV_menu->Import,           windows.JOV_menu->query_JOV_Index};
+        for (QAction* item : items)
+            item->trigger();
+        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+        QStringList others; // every control in another font: window, control, class, font
+        auto check = [&](const char* view) {
+            for (const auto& w : windows.all()) {
+                ASSERT_TRUE(w->isVisible() || w.get() == windows.JOV_menu) << w->objectName().toStdString();
+                for (QWidget* c : controlsOf(w.get())) {
+                    const QFontInfo inUse(c->font());
+                    if (c->font().family() == family && c->font().pointSize() == size && inUse.pointSize() == size)
+                        continue;
+                    const QWidget* named = c;
+                    while (named->objectName().isEmpty() || named->objectName().startsWith("qt_"))
+                        named = named->parentWidget();
+                    others << QString("%1 (%2): %3 (%4%5) in %6 %7, in use %8")
+                                  .arg(w->objectName(), view, c->objectName(), c->metaObject()->className(),
+                                       named == c ? QString() : " of " + named->objectName(), c->font().family())
+                                  .arg(c->font().pointSize())
+                                  .arg(inUse.pointSize());
+                }
             }
-        }
+        };
+        check("first showing");
+        // The query window's grid view and its criteria, and a second showing.
+        windows.v_jov_idx_query_g->Btn_BrowseClick();
+        check("grid view");
+        windows.v_jov_idx_query_g->hide();
+        windows.JOV_menu->query_JOV_IndexClick();
+        windows.v_jov_idx_query_g->Btn_EntQryClick();
+        check("criteria");
+        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+        EXPECT_TRUE(others.isEmpty()) << others.join("\n").toStdString();
+        windows.closeDatasets();
     }
-    EXPECT_TRUE(others.isEmpty()) << others.join("\n").toStdString();
 }
 
 } // namespace

@@ -413,8 +413,7 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     DBE_records_found->setDataField("linhas");
     const std::string countStatement = std::string(jov::query::countStatementHead) + where.sql;
     Sqlite3DS_v_jov_idx_count.setSql(countStatement);
-    log.write(jov::query::logHeadLine(jov::timestampNow().toStdString()) +
-              jov::query::logStatementLine(countStatement));
+    log.write(jov::query::logEntryStart(jov::timestampNow().toStdString(), countStatement));
     L_records_found->show();
     DBE_records_found->show();
     const std::string resultStatement = std::string(jov::query::resultStatementHead) + where.sql;

@@ -350,23 +350,4 @@ std::string holdsNulMessage(std::string_view field) {
            "query again.";
 }
 
-std::string reduceBlanks(std::string_view line) {
-    return replaceAll(line, "  ", " ");
-}
-
-std::string logHeadLine(std::string_view timestamp) {
-    std::string line(timestamp);
-    line += "  -*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
-    line += "-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
-    return line + "\r\n";
-}
-
-std::string logStatementLine(std::string_view statement) {
-    return reduceBlanks(statement) + "\r\n";
-}
-
-std::string logEntry(std::string_view timestamp, std::string_view countStatement, std::string_view resultStatement) {
-    return logHeadLine(timestamp) + logStatementLine(countStatement) + logStatementLine(resultStatement);
-}
-
 } // namespace jov::query

@@ -1,7 +1,7 @@
 #pragma once
 // The query window's criteria turned into SQL, without any widget: the Issue condition language
 // (its normalisation and check, and its translation into a condition over the issue column),
-// the whole-number criteria, the where clause and the query log entry.
+// the whole-number criteria and the where clause.
 
 #include <optional>
 #include <string>
@@ -82,15 +82,5 @@ std::string holdsNulMessage(std::string_view field);
 
 inline constexpr std::string_view countStatementHead = "Select count(*) as linhas from v_jov_idx ";
 inline constexpr std::string_view resultStatementHead = "Select * from v_jov_idx ";
-
-// A log line: every two blanks become one, in one pass over non-overlapping pairs.
-std::string reduceBlanks(std::string_view line);
-
-// Line 1 of a query log entry: the timestamp and the pattern of "-*" pairs, ended by CR LF.
-std::string logHeadLine(std::string_view timestamp);
-// Line 2 or 3: a statement with its blanks reduced, ended by CR LF.
-std::string logStatementLine(std::string_view statement);
-// The three lines of one query log entry, each ended by CR LF.
-std::string logEntry(std::string_view timestamp, std::string_view countStatement, std::string_view resultStatement);
 
 } // namespace jov::query

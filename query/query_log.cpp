@@ -1,10 +1,35 @@
 #include "query/query_log.h"
 
+#include "query/query_criteria.h"
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 namespace jov::query {
+
+std::string reduceBlanks(std::string_view line) {
+    return replaceAll(line, "  ", " ");
+}
+
+std::string logHeadLine(std::string_view timestamp) {
+    std::string line(timestamp);
+    line += "  -*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
+    line += "-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
+    return line + "\r\n";
+}
+
+std::string logStatementLine(std::string_view statement) {
+    return reduceBlanks(statement) + "\r\n";
+}
+
+std::string logEntryStart(std::string_view timestamp, std::string_view countStatement) {
+    return logHeadLine(timestamp) + logStatementLine(countStatement);
+}
+
+std::string logEntry(std::string_view timestamp, std::string_view countStatement, std::string_view resultStatement) {
+    return logEntryStart(timestamp, countStatement) + logStatementLine(resultStatement);
+}
 
 QueryLog::QueryLog(std::filesystem::path path) : path_(std::move(path)) {
     std::error_code ec;

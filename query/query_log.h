@@ -1,6 +1,6 @@
 #pragma once
-// The query log "SQL_Queries_JOV.log": every press of "ExecQr&y" appends one entry of three lines
-// (query_criteria makes them). The log is opened at the start of a press and closed at its end,
+// The query log "SQL_Queries_JOV.log": every press of "ExecQr&y" appends one entry of three lines,
+// made by the functions below. The log is opened at the start of a press and closed at its end,
 // never held open between presses. Plain C++: the path goes to the system as the file system's
 // own bytes, so a folder whose name is no UTF-8 is the folder written to.
 //
@@ -15,6 +15,20 @@
 namespace jov::query {
 
 inline constexpr std::string_view queryLogName = "SQL_Queries_JOV.log";
+
+// A log line: every two blanks become one, in one pass over non-overlapping pairs. The statements
+// given to the datasets keep all their blanks.
+std::string reduceBlanks(std::string_view line);
+
+// Line 1 of an entry: the timestamp and the pattern of "-*" pairs, ended by CR LF.
+std::string logHeadLine(std::string_view timestamp);
+// Line 2 or 3: a statement with its blanks reduced, ended by CR LF.
+std::string logStatementLine(std::string_view statement);
+// Lines 1 and 2, which a press writes as soon as its count statement is made; line 3 follows with
+// the result statement.
+std::string logEntryStart(std::string_view timestamp, std::string_view countStatement);
+// The three lines of one entry, as a press writes them.
+std::string logEntry(std::string_view timestamp, std::string_view countStatement, std::string_view resultStatement);
 
 class QueryLog {
 public:

@@ -4,6 +4,10 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(Timestamp, TheLongTimeCarriesNoZoneInAnyLocale) {
@@ -46,6 +50,30 @@ TEST(Timestamp, ShortDateBlankLongTimeAndTheDateAloneAtMidnight) {
     EXPECT_EQ(jov::timestamp(QDateTime(QDate(2024, 3, 7), QTime(15, 4, 5)), QLocale("de_DE")), "07.03.24 15:04:05");
     EXPECT_EQ(jov::timestamp(QDateTime(QDate(2024, 3, 7), QTime(0, 0, 0)), us), "3/7/24");
     EXPECT_EQ(jov::timestamp(QDateTime(QDate(2024, 3, 7), QTime(0, 0, 1)), us), "3/7/24 12:00:01 AM");
+}
+
+// The log's own form, without a locale given, is the system's: the one the environment names when
+// the program starts, here German in a child process.
+TEST(Timestamp, WithoutALocaleTheSystemsAsTheEnvironmentNamesIt) {
+    if (std::getenv("JOV_TIMESTAMP_CHILD")) {
+        EXPECT_EQ(jov::timestamp(QDateTime(QDate(2024, 3, 7), QTime(15, 4, 5))).toStdString(), "07.03.24 15:04:05");
+        EXPECT_EQ(jov::timestamp(QDateTime(QDate(2024, 3, 7), QTime(0, 0, 0))).toStdString(), "07.03.24");
+        EXPECT_EQ(jov::timestamp(QDateTime(QDate(2024, 12, 31), QTime(0, 0, 1))).toStdString(), "31.12.24 00:00:01");
+        return;
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("JOV_TIMESTAMP_CHILD", "1", 1);
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        const char* filter = "--gtest_filter=Timestamp.WithoutALocaleTheSystemsAsTheEnvironmentNamesIt";
+        execl("/proc/self/exe", "timestamp_child", filter, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are above";
 }
 
 } // namespace

@@ -1,10 +1,8 @@
-// The criteria without a window: InStr, the Issue check and its translation, whole numbers, the
-// where clause and the log entry.
+// The criteria without a window: InStr, the Issue check and its translation, whole numbers and the
+// where clause.
 #include "db/instr.h"
 #include "query/query_criteria.h"
-#include "shell/timestamp.h"
 
-#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace jov::query;
@@ -226,8 +224,6 @@ TEST(WhereClause, TheWorkedExampleInBothStates) {
     std::string count = std::string(countStatementHead) + andState.sql;
     EXPECT_EQ(count,
               "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  line = 5 AND  author_name like '%lathe%'");
-    EXPECT_EQ(reduceBlanks(count),
-              "Select count(*) as linhas from v_jov_idx where 1 = 1 AND line = 5 AND author_name like '%lathe%'");
     EXPECT_EQ(buildWhereClause(" where 1 <> 1 ", " or ", c).sql,
               " where 1 <> 1  or  line = 5 or  author_name like '%lathe%'");
 }
@@ -331,25 +327,4 @@ TEST(WhereClause, ACriterionHoldingANulIsRefusedByName) {
                                             "cannot search for. Remove it and run the query again.");
     EXPECT_FALSE(holdsNul("a b"));
     EXPECT_TRUE(holdsNul(nul));
-}
-
-TEST(LogEntry, ThreeLinesEndedByCrLfWithThePattern) {
-    std::string entry = logEntry("1/2/24 3:04:05 PM", "Select  a   b", "Select    *");
-    std::string pattern = "  ";
-    for (int i = 0; i < 64; ++i)
-        pattern += "-*";
-    EXPECT_EQ(entry, "1/2/24 3:04:05 PM" + pattern + "\r\nSelect a  b\r\nSelect  *\r\n");
-    EXPECT_EQ(pattern.size(), 130u);
-}
-
-TEST(Timestamp, ShortDateBlankLongTimeAndTheDateAloneAtMidnight) {
-    QLocale locale = QLocale::system();
-    QDateTime afternoon(QDate(2024, 3, 7), QTime(15, 4, 5));
-    EXPECT_EQ(jov::timestamp(afternoon), locale.toString(afternoon.date(), QLocale::ShortFormat) + " " +
-                                             locale.toString(afternoon, jov::longTimeFormatWithoutZone(locale)));
-    QDateTime midnight(QDate(2024, 3, 7), QTime(0, 0, 0));
-    EXPECT_EQ(jov::timestamp(midnight), locale.toString(midnight.date(), QLocale::ShortFormat));
-    QDateTime justAfter(QDate(2024, 3, 7), QTime(0, 0, 1));
-    EXPECT_TRUE(jov::timestamp(justAfter).startsWith(jov::timestamp(midnight) + " "));
-    EXPECT_FALSE(jov::timestamp(justAfter).contains('\n'));
 }

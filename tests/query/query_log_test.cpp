@@ -1,6 +1,5 @@
-// The query log without a window: created or appended to, written as given, and failures that
-// name the log and the reason.
-#include "query/query_criteria.h"
+// The query log without a window: the lines of an entry, the file created or appended to and
+// written as given, and failures that name the log and the reason.
 #include "query/query_log.h"
 #include "tests/common/temp_workdir.h"
 
@@ -13,6 +12,38 @@ using jov::query::QueryLog;
 using jov::test::readFile;
 using jov::test::TempWorkdir;
 using jov::test::writeFile;
+
+TEST(QueryLogEntry, ThreeLinesEndedByCrLfWithThePattern) {
+    const std::string pattern =
+        "  -*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*"
+        "-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
+    ASSERT_EQ(pattern.size(), 130u);
+    const std::string entry = jov::query::logEntry("1/2/24 3:04:05 PM", "Select  a   b", "Select    *");
+    EXPECT_EQ(entry, "1/2/24 3:04:05 PM" + pattern + "\r\nSelect a  b\r\nSelect  *\r\n");
+    EXPECT_EQ(jov::query::logEntryStart("1/2/24 3:04:05 PM", "Select  a   b"),
+              "1/2/24 3:04:05 PM" + pattern + "\r\nSelect a  b\r\n");
+    EXPECT_EQ(jov::query::logHeadLine("3/7/24"), "3/7/24" + pattern + "\r\n");
+}
+
+TEST(QueryLogEntry, BlanksReducedInOnePassOverPairsQuotedTextToo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a b", "a b"},
+        {"a  b", "a b"},
+        {"a   b", "a  b"},
+        {"a    b", "a  b"},
+        {"a     b", "a   b"},
+        {"  ", " "},
+        {"", ""},
+        {"x like '%Bob  Lathe%'", "x like '%Bob Lathe%'"},
+        {"a\t\tb", "a\t\tb"},
+        {"Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  line = 5 AND  author_name like '%lathe%'",
+         "Select count(*) as linhas from v_jov_idx where 1 = 1 AND line = 5 AND author_name like '%lathe%'"},
+    };
+    for (const auto& [line, reduced] : cases) {
+        EXPECT_EQ(jov::query::reduceBlanks(line), reduced) << "«" << line << "»";
+        EXPECT_EQ(jov::query::logStatementLine(line), std::string(reduced) + "\r\n") << "«" << line << "»";
+    }
+}
 
 TEST(QueryLog, CreatesOrAppendsAndWritesTheBytesAsGiven) {
     TempWorkdir dir;

@@ -112,16 +112,19 @@ DelimitedTextDataset::DelimitedTextDataset(std::string name) : name_(std::move(n
 
 DelimitedTextDataset::~DelimitedTextDataset() = default;
 
-const char* DelimitedTextDataset::encode(const std::vector<std::string>& values) {
-    std::size_t size = 0;
-    for (std::size_t f = 0; f < fields_.size(); ++f) {
-        const std::size_t len = f < values.size() ? values[f].size() : 0;
-        size += lengthSize(len) + len;
-    }
+const char* DelimitedTextDataset::encode(const std::vector<std::string>& values, std::size_t count) {
+    // The values after the last one that holds text are not stored, so that a short line costs what
+    // its own text costs, however many columns the title line names.
+    std::size_t stored = std::min(count, fields_.size());
+    while (stored > 0 && values[stored - 1].empty())
+        --stored;
+    std::size_t size = lengthSize(stored);
+    for (std::size_t f = 0; f < stored; ++f)
+        size += lengthSize(values[f].size()) + values[f].size();
     char* data = arena_.allocate(size);
-    char* p = data;
-    for (std::size_t f = 0; f < fields_.size(); ++f) {
-        const std::size_t len = f < values.size() ? values[f].size() : 0;
+    char* p = putLength(data, stored);
+    for (std::size_t f = 0; f < stored; ++f) {
+        const std::size_t len = values[f].size();
         p = putLength(p, len);
         if (len)
             std::memcpy(p, values[f].data(), len);
@@ -133,7 +136,10 @@ const char* DelimitedTextDataset::encode(const std::vector<std::string>& values)
 std::string_view DelimitedTextDataset::decode(const char* data, int field) const {
     if (!data)
         return {};
-    const char* p = data;
+    std::size_t stored = 0;
+    const char* p = getLength(data, stored);
+    if (static_cast<std::size_t>(field) >= stored)
+        return {};
     std::size_t len = 0;
     for (int f = 0;; ++f) {
         p = getLength(p, len);
@@ -199,6 +205,11 @@ void DelimitedTextDataset::open() {
     std::vector<std::string> values(fields_.size());
     for (std::size_t l = 1; l < lines.size(); ++l) {
         splitDelimitedLine(lines[l], separator_, pieces);
+        if (declared_.empty()) {
+            // Every column is a field, in the file's order.
+            rows.push_back(encode(pieces, pieces.size()));
+            continue;
+        }
         for (std::size_t f = 0; f < fields_.size(); ++f) {
             const auto c = static_cast<std::size_t>(columnOf[f]);
             if (c < pieces.size())
@@ -206,7 +217,7 @@ void DelimitedTextDataset::open() {
             else
                 values[f].clear();
         }
-        rows.push_back(encode(values));
+        rows.push_back(encode(values, values.size()));
     }
     rows_ = std::move(rows);
     active_ = true;
@@ -299,9 +310,16 @@ void DelimitedTextDataset::insert() {
 }
 
 void DelimitedTextDataset::beginEdit(int row) {
-    buffer_.clear();
-    for (int f = 0; f < fieldCount(); ++f)
-        buffer_.emplace_back(decode(rows_[static_cast<std::size_t>(row)], f));
+    // One pass over the row: a row of many columns is as quick to edit as it was to read.
+    buffer_.assign(fields_.size(), std::string());
+    if (const char* p = rows_[static_cast<std::size_t>(row)]) {
+        std::size_t stored = 0, len = 0;
+        p = getLength(p, stored);
+        for (std::size_t f = 0; f < stored; ++f, p += len) {
+            p = getLength(p, len);
+            buffer_[f].assign(p, len);
+        }
+    }
     startEdit(DatasetState::Edit);
 }
 
@@ -319,7 +337,7 @@ void DelimitedTextDataset::post() {
         cancel();
         return;
     }
-    rows_[static_cast<std::size_t>(recNo())] = encode(buffer_);
+    rows_[static_cast<std::size_t>(recNo())] = encode(buffer_, buffer_.size());
     endEdit();
     notify(DatasetEvent::RowsChanged);
     notify(DatasetEvent::StateChanged);

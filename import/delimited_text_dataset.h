@@ -78,8 +78,9 @@ private:
     void dropInsertedRow(int row) override;
     void deleteRow(int row) override;
     void dropRows();
-    // A row as the lengths and bytes of its values, one after another.
-    const char* encode(const std::vector<std::string>& values);
+    // A row as the number of values stored, then the length and bytes of each, one after another:
+    // the first count of values, without the empty ones at the end.
+    const char* encode(const std::vector<std::string>& values, std::size_t count);
     std::string_view decode(const char* data, int field) const;
 
     std::string name_;

@@ -1,24 +1,56 @@
 #!/usr/bin/env bash
-# Builds the workbook reader's libFuzzer target with clang in its own build folder and runs it for the
-# given number of seconds (default 60) over a corpus seeded with the workbook fixtures, workbooks from
-# other writers (whose containers are laid out differently) and every input that once made it fail.
-# Exits non-zero on any finding; the finding is left in <build>/findings/.
+# Builds the libFuzzer targets with clang in their own build folder and runs them:
+#   scripts/fuzz.sh [SECONDS] [TARGET]
+# TARGET is xls (the workbook reader and the conversion), issue (the Issue condition language) or
+# preview (the import's preview of the intermediate file); without it all three run, one after the other.
+# Without SECONDS the reader runs for 60 seconds and the other two for 30 each, as CI runs them.
+# Each corpus is seeded with its fixtures and with every input that once made the target fail.
+# Exits non-zero on any finding; the finding is left in <build>/findings/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-60}"
+seconds="${1:-}"
+targets="${2:-xls issue preview}"
 build="${JOV_FUZZ_BUILD_DIR:-build-fuzz}"
+for target in $targets; do
+    case "$target" in
+    xls | issue | preview) ;;
+    *) echo "fuzz.sh: no fuzz target '$target' (xls, issue or preview)" >&2; exit 2 ;;
+    esac
+done
 cmake -S . -B "$build" -G Ninja -DJOV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" --target xls_fuzz
-corpus="$build/corpus"
-findings="$build/findings"
-mkdir -p "$corpus" "$findings"
-cp tests/fixtures/*.xls tests/fixtures/fuzz-seeds/*.xls "$corpus"/
-if compgen -G "tests/fixtures/fuzz-regressions/*" >/dev/null; then
-    find tests/fixtures/fuzz-regressions -type f ! -name "*.md" -exec cp {} "$corpus"/ \;
-fi
+cmake --build "$build" --target $(for t in $targets; do printf '%s_fuzz ' "$t"; done)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-# A file of a few hundred kilobytes must never need hundreds of megabytes, nor seconds.
-"$build/tests/fuzz/xls_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 \
-    -max_len=262144 -dict=tests/fuzz/xls.dict -print_final_stats=1 -artifact_prefix="$findings/" "$corpus"
+
+for target in $targets; do
+    corpus="$build/corpus/$target"
+    findings="$build/findings/$target"
+    regressions="tests/fixtures/fuzz-regressions"
+    mkdir -p "$corpus" "$findings"
+    case "$target" in
+    xls)
+        # The reader's findings lie in the folder itself, the other targets' in folders of their own.
+        cp tests/fixtures/*.xls tests/fixtures/fuzz-seeds/*.xls "$corpus"/
+        find "$regressions" -maxdepth 1 -type f ! -name "*.md" -exec cp {} "$corpus"/ \;
+        # A file of a few hundred kilobytes must never need hundreds of megabytes, nor seconds.
+        limits=(-max_len=262144 -dict=tests/fuzz/xls.dict)
+        default=60
+        ;;
+    issue)
+        cp tests/fixtures/fuzz-seeds/issue/* "$corpus"/
+        limits=(-max_len=4096 -dict=tests/fuzz/issue.dict)
+        default=30
+        ;;
+    preview)
+        cp tests/fixtures/fuzz-seeds/preview/* "$corpus"/
+        limits=(-max_len=65536 -dict=tests/fuzz/preview.dict)
+        default=30
+        ;;
+    esac
+    if [ -d "$regressions/$target" ]; then
+        find "$regressions/$target" -type f ! -name "*.md" -exec cp {} "$corpus"/ \;
+    fi
+    "$build/tests/fuzz/${target}_fuzz" -max_total_time="${seconds:-$default}" -timeout=10 -rss_limit_mb=1024 \
+        -malloc_limit_mb=512 "${limits[@]}" -print_final_stats=1 -artifact_prefix="$findings/" "$corpus"
+done

@@ -110,6 +110,11 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
         throw;
     }
     staging.close();
+    // The staged rows and the three statements' sorts and lookups stay in memory rather than being
+    // spilled to the file and to temporary files midway. This sets the connection that the run opens
+    // now, until it closes; the file is unchanged.
+    staging.executeStatement("pragma temp_store = memory;");
+    staging.executeStatement("pragma cache_size = -65536;");
 
     if (!preview.active())
         throw ImportStopped(preview.name() + ": there are no preview rows to import: no workbook has been "

@@ -1,7 +1,8 @@
 // The whole import against a raw loop on a generated 50,000-row workbook of new issues only; the
 // preview's memory against the bytes of its values; the time to show the import window with that
 // preview; and "Start &Import" pressed in the window, from the press to the log's end line, on our
-// schema and on a file made by hand with no index beyond its keys, as a user's file is. Run by hand: build/bench/import/import_bench [WORKBOOK.xls] [ROUNDS]
+// schema and on a file made by hand with no index beyond its keys, as a user's file is.
+// Run by hand: build/bench/import/import_bench [WORKBOOK.xls] [ROUNDS]
 // (without a workbook, make_big_workbook.py writes one into a temporary folder).
 #include "db/schema.h"
 #include "import/delimited_text_dataset.h"
@@ -218,8 +219,8 @@ int main(int argc, char** argv) {
     // handler timed from the press to its return, when the log holds its end line.
     const fs::path handMade = root / "hand_made.db";
     makeHandMadeDatabase(handMade);
-    for (const auto& [shape, file] : {std::pair{"our schema (name indexes)", empty}, std::pair{"hand-made, keys only",
-                                                                                                 handMade}}) {
+    for (const auto& [shape, file] :
+         {std::pair{"our schema (name indexes)", empty}, std::pair{"hand-made, keys only", handMade}}) {
         std::vector<double> presses;
         long long added = 0;
         Tjov_import_dbf win(&main);

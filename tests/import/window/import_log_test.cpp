@@ -26,8 +26,8 @@ const std::string title = "Line|Issue|Year|Month|Page|Subject|Author|Key Word|Ar
 std::string rows(int count) {
     std::string text = title;
     for (int i = 0; i < count; ++i)
-        text += std::to_string(i) + "|" + std::to_string(200 + i / 40) + "|2000|||S " + std::to_string(i % 50) +
-                "|A " + std::to_string(i % 70) + "||title " + std::to_string(i) + "\r\n";
+        text += std::to_string(i) + "|" + std::to_string(200 + i / 40) + "|2000|||S " + std::to_string(i % 50) + "|A " +
+                std::to_string(i % 70) + "||title " + std::to_string(i) + "\r\n";
     return text;
 }
 

@@ -255,7 +255,8 @@ void Tjov_import_dbf::Excel2CSV(const QString& path) {
             jov::excelToCsv(std::string(), out);
         } catch (const jov::WorkbookError&) {
             throw std::runtime_error("No workbook was chosen: " + out.string() +
-                                     " is left empty and the preview keeps the rows it showed before.");
+                                     " is left empty and the preview keeps the rows it showed before, which "
+                                     "cannot be imported until a workbook is chosen and read.");
         }
         return;
     }

@@ -76,7 +76,7 @@ protected:
     std::filesystem::path part() const { return dir.file("ins_xls_JOV_idx.log.part"); }
 };
 
-TEST_F(ImportLogTest, TheLogHasItsOwnNameOnlyOnceTheRunHasEnded) {
+TEST_F(ImportLogTest, EveryRunThatEndsGivesItsLogTheLogsOwnName) {
     showWith(fixture("import_new_issues.xls"));
     writeFile(dir.file("ins_xls_JOV_idx.log"), "the last run's log\r\n");
     previewText(title + "1|200|2000|||S1|A1||\r\n");

@@ -328,7 +328,7 @@ TEST_F(ImportRunTest, WithoutAWorkbookPreviewedInThisShowingNoRunStarts) {
     execSql(db(), "insert into csv_index (line) values (1);");
     writeFile(dir.file("ins_xls_JOV_idx.log"), "the last run's log\r\n");
     // A cancelled dialog, then a workbook that cannot be read: the preview keeps the earlier rows.
-    for (const std::string workbook : {std::string(), fixture("encrypted.xls")}) {
+    for (const std::string& workbook : {std::string(), fixture("encrypted.xls")}) {
         SCOPED_TRACE(workbook);
         desktop.errors.clear();
         showWith(workbook);

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         staging.open();
         jov::import::ImportRunSettings settings;
         settings.log = dir / "ins_xls_JOV_idx.log";
-        settings.threshold = "0";
+        settings.threshold = std::string(1, '0');
         settings.now = [] { return std::string("now"); };
         jov::import::runImport(staging, preview, settings);
     } catch (const std::exception& e) {

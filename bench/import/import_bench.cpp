@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -221,7 +222,8 @@ int main(int argc, char** argv) {
     makeHandMadeDatabase(handMade);
     for (const auto& [shape, file] :
          {std::pair{"our schema (name indexes)", empty}, std::pair{"hand-made, keys only", handMade}}) {
-        std::vector<double> presses;
+        // The processor time too: on a busy machine the elapsed time says more about the others.
+        std::vector<double> presses, cpuTimes;
         long long added = 0;
         Tjov_import_dbf win(&main);
         win.FormCreate();
@@ -236,8 +238,10 @@ int main(int argc, char** argv) {
             win.showWindow();
             QElapsedTimer t;
             t.start();
+            const std::clock_t cpu = std::clock();
             win.Btn_analyzeClick();
             presses.push_back(t.nsecsElapsed() / 1e9);
+            cpuTimes.push_back(double(std::clock() - cpu) / CLOCKS_PER_SEC);
             added = count(d / "JOV_idx.db", "select count(*) from jov_idx");
             if (!desktop.errors.isEmpty())
                 std::printf("errors: %s\n", desktop.errors.join("; ").toStdString().c_str());
@@ -245,8 +249,9 @@ int main(int argc, char** argv) {
             win.closeDatasets();
         }
         win.allowClose();
-        std::printf("Btn_analyzeClick on %s, press to end line, median of %d: %.3f s (under 2 s), %lld index lines\n",
-                    shape, rounds, median(presses), added);
+        std::printf("Btn_analyzeClick on %s, press to end line, median of %d: %.3f s (under 2 s), processor time "
+                    "%.3f s, %lld index lines\n",
+                    shape, rounds, median(presses), median(cpuTimes), added);
     }
     jov::setMainWindow(nullptr);
     std::printf("showing the window with the %s-row preview, median of %d: %.3f s (under 1 s); of it, the "

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 // The preview grid and its navigator as the form lays them out; the lower controls are placed
@@ -98,11 +99,11 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
     DBN_jov_idx_import->setGeometry(gridLeft, gridTop + 420, navigatorWidth, navigatorHeight);
 
     Btn_analyze = named(new QPushButton(QStringLiteral("Start &Import"), this), "Btn_analyze");
-    Btn_analyze->setToolTip(QStringLiteral("Start the import action"));
     Btn_analyze->resize(110, 33);
     connect(Btn_analyze, &QPushButton::clicked, this, jov::guarded([this] { Btn_analyzeClick(); }));
 
     Btn_Close = makeCloseButton(71, 33, [this] { Btn_CloseClick(); });
+    setPreviewed(false);
 
     QWidget* order[] = {E_jov_last_issue,   E_cvs_index_rows, DBG_jov_idx_import,
                         DBN_jov_idx_import, Btn_analyze,      Btn_Close};
@@ -123,6 +124,12 @@ void Tjov_import_dbf::changeEvent(QEvent* event) {
     // The main window's font reaches this window while it is being built, before its controls are.
     if (event->type() == QEvent::FontChange && Btn_Close)
         fitControlsToFont();
+    // The title bar offers no maximise, but a window system may still maximise on a double click:
+    // the window goes back to the size its showing set.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        resize(minimumSize());
+    }
 }
 
 void Tjov_import_dbf::fitControlsToFont() {
@@ -147,14 +154,37 @@ void Tjov_import_dbf::FormCreate() {
     offerSystemMenuAndMinimizeOnly();
 }
 
+void Tjov_import_dbf::setPreviewed(bool previewed) {
+    previewed_ = previewed;
+    Btn_analyze->setEnabled(previewed);
+    Btn_analyze->setToolTip(previewed ? QStringLiteral("Start the import action")
+                                      : QString::fromStdString(notPreviewedReason()));
+}
+
+std::string Tjov_import_dbf::notPreviewedReason() const {
+    if (!indexFailure_.empty())
+        return "The window could not open the index when it was shown, so no import can start: " + indexFailure_ +
+               "\nClose the window and show it again once the cause is mended.";
+    return importNotReadyHint;
+}
+
 void Tjov_import_dbf::FormShow() {
+    indexFailure_.clear();
+    setPreviewed(false);
+
     // 1. The working directory of this moment names the database and the intermediate file.
     const std::filesystem::path dir = std::filesystem::current_path();
     const std::filesystem::path database = jov::databasePath();
+    // A log still under its unfinished name belongs to a run that was killed: it is kept under a name
+    // of its own, so that the next run does not overwrite it.
+    const std::filesystem::path aside = jov::import::setUnfinishedLogAside(dir / importLog);
+    if (!aside.empty() && !unfinishedTold_)
+        unfinishedLog_ = aside;
 
-    // 2. The window and its lower controls.
+    // 2. The window and its lower controls; the user cannot resize the window, so that the controls
+    // keep the places computed for its size.
     const QRect main = jov::mainWindowBounds();
-    resize(main.width() - 40, 650);
+    setFixedSize(main.width() - 40, 650);
     placeAt(main.x() + 20, main.y() + 30);
     DBG_jov_idx_import->setGeometry(gridLeft, gridTop, width() - 40, height() - 150);
     const QRect grid = DBG_jov_idx_import->geometry();
@@ -165,6 +195,41 @@ void Tjov_import_dbf::FormShow() {
     Btn_Close->setGeometry(std::max(nav.x() + nav.width() + 300, Btn_analyze->geometry().right() + 24), nav.y(),
                            Btn_Close->width(), nav.height());
 
+    try {
+        openIndex(database);
+    } catch (const std::exception& e) {
+        indexFailure_ = e.what();
+        setPreviewed(false);
+        throw;
+    }
+    if (!unfinishedLog_.empty()) {
+        unfinishedTold_ = true;
+        const std::filesystem::path log = std::exchange(unfinishedLog_, {});
+        jov::Desktop::current().message(QString::fromStdString(
+            "An import did not finish: the program ended while it ran. Its log is kept as " + log.string() +
+            ". The file JOV_idx.db now holds this: " + jov::import::unfinishedImportState(database)));
+    }
+
+    // 5. and 6. The workbook, converted; a cancelled dialog passes an empty path on, which the
+    // conversion refuses after emptying the intermediate file, which then holds no rows to count.
+    E_cvs_index_rows->clear();
+    FILE2IMPORT = OD_import_XLS.execute(this) ? OD_import_XLS.fileName : QString();
+    Excel2CSV(FILE2IMPORT);
+
+    // 7. The preview holds the rows just converted.
+    SdfDS_import.close();
+    SdfDS_import.setFileName(dir / intermediateFile);
+    SdfDS_import.open();
+
+    // 8. The lines of the file, its title line included.
+    E_cvs_index_rows->setText(QString::number(SdfDS_import.recordCount() + 1));
+    setPreviewed(true);
+
+    // 9.
+    LoadDefaultValues();
+}
+
+void Tjov_import_dbf::openIndex(const std::filesystem::path& database) {
     // 3. The last registered issue.
     Sqlite3DS_jov_last_issue.close();
     Sqlite3DS_jov_last_issue.setFileName(database);
@@ -179,22 +244,6 @@ void Tjov_import_dbf::FormShow() {
     Sqlite3DS_csv_index.setFileName(database);
     Sqlite3DS_csv_index.setTableName("csv_index");
     Sqlite3DS_csv_index.open();
-
-    // 5. and 6. The workbook, converted; a cancelled dialog passes an empty path on, which the
-    // conversion refuses after emptying the intermediate file.
-    FILE2IMPORT = OD_import_XLS.execute(this) ? OD_import_XLS.fileName : QString();
-    Excel2CSV(FILE2IMPORT);
-
-    // 7. The preview holds the rows just converted.
-    SdfDS_import.close();
-    SdfDS_import.setFileName(dir / intermediateFile);
-    SdfDS_import.open();
-
-    // 8. The lines of the file, its title line included.
-    E_cvs_index_rows->setText(QString::number(SdfDS_import.recordCount() + 1));
-
-    // 9.
-    LoadDefaultValues();
 }
 
 void Tjov_import_dbf::Excel2CSV(const QString& path) {
@@ -206,7 +255,8 @@ void Tjov_import_dbf::Excel2CSV(const QString& path) {
             jov::excelToCsv(std::string(), out);
         } catch (const jov::WorkbookError&) {
             throw std::runtime_error("No workbook was chosen: " + out.string() +
-                                     " is left empty and the preview keeps the rows it showed before.");
+                                     " is left empty and the preview keeps the rows it showed before, which "
+                                     "cannot be imported until a workbook is chosen and read.");
         }
         return;
     }
@@ -218,6 +268,8 @@ int Tjov_import_dbf::InStr(std::string_view ISTR, std::string_view ISUBSTR, int 
 }
 
 void Tjov_import_dbf::Btn_analyzeClick() {
+    if (!previewed_)
+        throw std::runtime_error(notPreviewedReason());
     // A new author pending in the authors window already holds its key, which the index window may
     // use; the new authors of the run take keys from the file. So the pending changes go first.
     const std::vector<jov::UnwrittenChanges> left = jov::writeAllPendingChanges();

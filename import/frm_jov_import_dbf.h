@@ -10,6 +10,8 @@
 #include "shell/task_window.h"
 
 #include <QString>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 class QLabel;
@@ -75,7 +77,26 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
 
+    // The hint of "Start &Import" while it is disabled: no workbook has been converted and previewed
+    // in this showing.
+    static constexpr const char* importNotReadyHint =
+        "Choose a workbook that can be read first: the rows shown are from an earlier one.";
+
 private:
+    // "Start &Import" is offered once a showing has converted and previewed a workbook; until then
+    // its hint says why not.
+    void setPreviewed(bool previewed);
+    // Steps 3 and 4 of a showing: the last registered issue, and the staging table opened.
+    void openIndex(const std::filesystem::path& database);
+    std::string notPreviewedReason() const;
+
+    bool previewed_ = false;
+    // Why this showing could not open the index, as the error of that step said; empty when it could.
+    std::string indexFailure_;
+    // The log of an import that did not finish, set aside and not yet told; told once per program run.
+    std::filesystem::path unfinishedLog_;
+    bool unfinishedTold_ = false;
+
     // With a font larger than the form was drawn for, the labels, edits and buttons grow to their
     // texts and the controls to their right move along; at the form's own font nothing moves.
     void fitControlsToFont();

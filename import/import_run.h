@@ -26,7 +26,7 @@ private:
 };
 
 struct ImportRunSettings {
-    std::filesystem::path log;        // created anew
+    std::filesystem::path log;        // created anew, written under unfinishedLogName(log) until the run ends
     std::string threshold;            // the text of E_jov_last_issue
     std::string decimalPoint = ".";   // the locale's, besides the point
     std::function<std::string()> now; // the date and time of the end line
@@ -38,6 +38,24 @@ struct ImportRunSettings {
 // fails, no row is staged: the log ends with a line that says so and the error tells the user.
 // Throws ImportStopped (or what the log or the datasets throw) when the run ends early; the log then
 // holds the lines written so far.
+// The staging table is dropped and created again in one transaction, so that a run that fails or is
+// killed between the two leaves the old table.
+// The log is written as unfinishedLogName(log) and takes its own name when the run ends, whether it
+// succeeded or failed, so that a log of that name always tells a run to its end; a log left under
+// the other name is the log of a run that was killed.
 void runImport(TableDataset& staging, DelimitedTextDataset& preview, const ImportRunSettings& settings);
+
+// The name a run's log has while the run goes on: the log's name followed by ".part".
+std::filesystem::path unfinishedLogName(const std::filesystem::path& log);
+
+// When a killed run left its log (unfinishedLogName(log) exists), renames it to
+// "<stem>.unfinished-YYYYMMDD-HHMMSS<extension>" beside the log, the time being when it was last
+// written, and returns the new path; otherwise returns an empty path. Throws when the rename fails.
+std::filesystem::path setUnfinishedLogAside(const std::filesystem::path& log);
+
+// What the database file holds after an import that did not finish: the rows of csv_index, how many
+// of their authors and subjects are in authors and subjects, and the index lines of their issues, as
+// a sentence for the user, or why it could not be read.
+std::string unfinishedImportState(const std::filesystem::path& database);
 
 } // namespace jov::import

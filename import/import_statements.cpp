@@ -15,26 +15,53 @@ const std::string createStagingTable =
     "page integer, subject varchar(60), cod_subject integer, author varchar(60), cod_author integer, "
     "key_word varchar(100), article_title varchar(100));";
 
-const std::string newAuthorsStatement =
-    "insert into authors (pk_authors, author_name, notes) select   distinct NULL, author, NULL from     csv_index "
-    "where    author not in (select   author_name from     authors where author_name is not null) and      "
-    "issue not in(select   issue from     JOV_idx where issue is not null) and      year <> 'Issued' OR year is "
-    "NULL; ";
+std::string trimmedName(std::string_view column) {
+    // The blanks of the number rule and of the preview's reading: codes 1 to 32.
+    static const std::string blanks = [] {
+        std::string b = "char(1";
+        for (int c = 2; c <= 32; ++c)
+            b += "," + std::to_string(c);
+        return b + ")";
+    }();
+    return "trim(" + std::string(column) + ", " + blanks + ")";
+}
 
-const std::string newSubjectsStatement =
-    "insert into subjects (pk_subjects, subject, notes) select   distinct NULL, subject, NULL from     csv_index "
-    "where    subject not in (select   subject from     subjects where subject is not null) and      "
-    "issue not in(select   issue from     JOV_idx where issue is not null) and      year <> 'Issued' OR year is "
-    "NULL; ";
+namespace {
+
+// Adds the staged names of one kind that the table does not hold yet, trimmed. Only the staged rows
+// of issues without a line in the index count, as for the index lines.
+std::string newNamesStatement(const char* table, const char* key, const char* name, const char* staged) {
+    return std::string("insert into ") + table + " (" + key + ", " + name + ", notes) select   distinct NULL, " +
+           trimmedName(staged) + ", NULL from     csv_index where    " + trimmedName(staged) + " not in (select   " +
+           trimmedName(name) + " from     " + table + " where " + name +
+           " is not null) and      issue not in(select   issue from     JOV_idx where issue is not null) and      "
+           "year <> 'Issued' OR year is NULL; ";
+}
+
+// Each trimmed name of a table with its lowest key, grouped once, so that the engine looks a staged
+// name up in the grouped rows instead of scanning the whole table for every staged row.
+std::string lowestKeys(const char* table, const char* key, const char* name) {
+    return std::string("(select ") + trimmedName(name) + " as name, min(" + key + ") as " + key + " from " + table +
+           " group by 1)";
+}
+
+} // namespace
+
+const std::string newAuthorsStatement = newNamesStatement("authors", "pk_authors", "author_name", "author");
+const std::string newSubjectsStatement = newNamesStatement("subjects", "pk_subjects", "subject", "subject");
 
 const std::string newIndexLinesStatement =
     "insert into jov_idx (pk_jov_idx, line, issue, year, month, page, cod_author, cod_subject, key_word, "
     "article_title, notes) "
     "select NULL, c.line, c.issue, c.year, c.month, c.page, a.pk_authors, s.pk_subjects, c.key_word, "
     "c.article_title, NULL from csv_index c "
-    "inner join authors a on a.pk_authors = (select min(pk_authors) from authors where author_name = c.author) "
-    "inner join subjects s on s.pk_subjects = (select min(pk_subjects) from subjects where subject = c.subject) "
-    "where c.issue not in (select issue from jov_idx where issue is not null) and c.issue is not null "
+    // A cross join keeps the staged rows the outer loop, each looked up in the grouped names: left to
+    // itself the engine may pair every author with every subject first and look the staged rows up
+    // in that.
+    "cross join " +
+    lowestKeys("authors", "pk_authors", "author_name") + " a on a.name = " + trimmedName("c.author") + " cross join " +
+    lowestKeys("subjects", "pk_subjects", "subject") + " s on s.name = " + trimmedName("c.subject") +
+    " where c.issue not in (select issue from jov_idx where issue is not null) and c.issue is not null "
     "and c.year <> 'Issued' and c.subject not like '%Copyright%';";
 
 std::string sqlLiteral(std::string_view text) {

@@ -20,10 +20,14 @@ using PreviewRow = std::array<std::string_view, PreviewFieldCount>;
 inline constexpr const char* lastIssueQuery = "Select ifnull(max(issue),0) as last_issue from jov_idx;";
 inline constexpr const char* dropStagingTable = "drop table if exists csv_index;";
 extern const std::string createStagingTable;
+// The SQL expression of a name as the import compares and stores it: the column's text without the
+// blanks (codes 1 to 32) around it. The three statements below compare staged names and the names
+// of the file through it, so "  Bob Smith" is the author "Bob Smith".
+std::string trimmedName(std::string_view column);
 // The three set-based statements. The subqueries skip NULLs, since one NULL makes "not in" never
 // true; an index line takes the lowest key of its author's and its subject's name, so that a name
-// held twice gives one line per article, not two. The columns are named, so that a file whose tables
-// have further columns still takes the rows.
+// held twice gives one line per article, not two. New authors and subjects are stored trimmed. The
+// columns are named, so that a file whose tables have further columns still takes the rows.
 extern const std::string newAuthorsStatement;
 extern const std::string newSubjectsStatement;
 extern const std::string newIndexLinesStatement;

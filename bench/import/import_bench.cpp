@@ -1,6 +1,8 @@
 // The whole import against a raw loop on a generated 50,000-row workbook of new issues only; the
-// preview's memory against the bytes of its values; and the time to show the import window with
-// that preview. Run by hand: build/bench/import/import_bench [WORKBOOK.xls] [ROUNDS]
+// preview's memory against the bytes of its values; the time to show the import window with that
+// preview; and "Start &Import" pressed in the window, from the press to the log's end line, on our
+// schema and on a file made by hand with no index beyond its keys, as a user's file is.
+// Run by hand: build/bench/import/import_bench [WORKBOOK.xls] [ROUNDS]
 // (without a workbook, make_big_workbook.py writes one into a temporary folder).
 #include "db/schema.h"
 #include "import/delimited_text_dataset.h"
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -114,6 +117,22 @@ double rawLoop(const std::string& workbook, const fs::path& db) {
     return seconds(start);
 }
 
+// A user's file: the tables, keys and view, and no index beyond the keys.
+void makeHandMadeDatabase(const fs::path& path) {
+    sqlite3* c = nullptr;
+    sqlite3_open(path.c_str(), &c);
+    exec(c, "create table authors (pk_authors integer primary key, author_name text, notes text);");
+    exec(c, "create table subjects (pk_subjects integer primary key, subject text, notes text);");
+    exec(c, "create table jov_idx (pk_jov_idx integer primary key, line integer, issue integer, year integer, "
+            "month text, page integer, cod_author integer, cod_subject integer, key_word text, article_title text, "
+            "notes text);");
+    exec(c, "create view v_jov_idx as select j.line, j.issue, j.year, j.month, j.page, a.author_name, s.subject, "
+            "j.key_word, j.article_title, j.notes from jov_idx j join authors a on a.pk_authors = j.cod_author "
+            "join subjects s on s.pk_subjects = j.cod_subject;");
+    exec(c, imp::createStagingTable);
+    sqlite3_close(c);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +214,44 @@ int main(int argc, char** argv) {
         }
         win.closeDatasets();
         win.allowClose();
+    }
+
+    // "Start &Import" pressed, on each shape of file: the window shown with the workbook, then the
+    // handler timed from the press to its return, when the log holds its end line.
+    const fs::path handMade = root / "hand_made.db";
+    makeHandMadeDatabase(handMade);
+    for (const auto& [shape, file] :
+         {std::pair{"our schema (name indexes)", empty}, std::pair{"hand-made, keys only", handMade}}) {
+        // The processor time too: on a busy machine the elapsed time says more about the others.
+        std::vector<double> presses, cpuTimes;
+        long long added = 0;
+        Tjov_import_dbf win(&main);
+        win.FormCreate();
+        for (int i = 0; i < rounds; ++i) {
+            const fs::path d = root / "press";
+            fs::current_path(root);
+            fs::remove_all(d);
+            fs::create_directories(d);
+            fs::copy_file(file, d / "JOV_idx.db");
+            fs::current_path(d);
+            desktop.fileAnswers.push_back(QString::fromStdString(workbook));
+            win.showWindow();
+            QElapsedTimer t;
+            t.start();
+            const std::clock_t cpu = std::clock();
+            win.Btn_analyzeClick();
+            presses.push_back(t.nsecsElapsed() / 1e9);
+            cpuTimes.push_back(double(std::clock() - cpu) / CLOCKS_PER_SEC);
+            added = count(d / "JOV_idx.db", "select count(*) from jov_idx");
+            if (!desktop.errors.isEmpty())
+                std::printf("errors: %s\n", desktop.errors.join("; ").toStdString().c_str());
+            win.hide();
+            win.closeDatasets();
+        }
+        win.allowClose();
+        std::printf("Btn_analyzeClick on %s, press to end line, median of %d: %.3f s (under 2 s), processor time "
+                    "%.3f s, %lld index lines\n",
+                    shape, rounds, median(presses), median(cpuTimes), added);
     }
     jov::setMainWindow(nullptr);
     std::printf("showing the window with the %s-row preview, median of %d: %.3f s (under 1 s); of it, the "

@@ -217,9 +217,8 @@ TEST_F(ImportRunTest, EmptyRowsAreSkippedWhereverTheyLie) {
 }
 
 TEST_F(ImportRunTest, ATitleLineAloneStagesNothingAndNeverReadsTheThreshold) {
-    showWith(fixture("title_only.xls"));
+    showWith(fixture("import_new_issues.xls"));
     // title_only.xls has no nine titles; the file is written by hand.
-    desktop.errors.clear();
     previewText(title);
     EXPECT_EQ(win->SdfDS_import.recordCount(), 0);
     setThreshold("not a number");
@@ -322,17 +321,34 @@ TEST_F(ImportRunTest, ALogThatCannotBeCreatedDoesNothingElse) {
     EXPECT_EQ(scalarText(db(), "select count(*) from jov_idx"), "2");
 }
 
-TEST_F(ImportRunTest, APreviewNeverOpenedEndsTheRunAfterTheStagingTableIsMadeAgain) {
+TEST_F(ImportRunTest, WithoutAWorkbookPreviewedInThisShowingNoRunStarts) {
+    showWith(fixture("import_new_issues.xls"));
+    ASSERT_TRUE(win->Btn_analyze->isEnabled());
+    hideWindow();
     execSql(db(), "insert into csv_index (line) values (1);");
-    // The showing stops at the cancelled dialog, before the preview is opened.
-    showWith("");
-    ASSERT_EQ(desktop.errors.size(), 1);
-    desktop.errors.clear();
-    run();
-    ASSERT_EQ(desktop.errors.size(), 1);
-    EXPECT_TRUE(desktop.errors[0].contains("no preview rows")) << errors();
-    EXPECT_EQ(scalarText(db(), "select count(*) from csv_index"), "0") << "re-created empty";
-    EXPECT_EQ(log(), "");
+    writeFile(dir.file("ins_xls_JOV_idx.log"), "the last run's log\r\n");
+    // A cancelled dialog, then a workbook that cannot be read: the preview keeps the earlier rows.
+    for (const std::string& workbook : {std::string(), fixture("encrypted.xls")}) {
+        SCOPED_TRACE(workbook);
+        desktop.errors.clear();
+        showWith(workbook);
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_EQ(win->SdfDS_import.recordCount(), 9) << "the earlier rows stay on show";
+        EXPECT_FALSE(win->Btn_analyze->isEnabled());
+        EXPECT_EQ(win->Btn_analyze->toolTip(),
+                  "Choose a workbook that can be read first: the rows shown are from an earlier one.");
+        EXPECT_EQ(win->E_cvs_index_rows->text(), "") << "the intermediate file holds no rows";
+        run();
+        desktop.errors.clear();
+        EXPECT_THROW(win->Btn_analyzeClick(), std::runtime_error);
+        EXPECT_EQ(scalarText(db(), "select line from csv_index"), "1") << "nothing staged";
+        EXPECT_EQ(log(), "the last run's log\r\n");
+        EXPECT_EQ(scalarText(db(), "select count(*) from jov_idx"), "2");
+        hideWindow();
+    }
+    showWith(fixture("import_new_issues.xls"));
+    EXPECT_TRUE(win->Btn_analyze->isEnabled());
+    EXPECT_EQ(win->Btn_analyze->toolTip(), "Start the import action");
 }
 
 TEST_F(ImportRunTest, AStatementTheDatabaseRefusesEndsTheRunAndIsReported) {

@@ -7,6 +7,7 @@
 #include "shell/paths.h"
 #include "shell/settings.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,7 +43,10 @@ TEST_F(ImportWindowTest, EveryControlWithItsTextHintAndPlace) {
 
     EXPECT_EQ(win->Btn_analyze->objectName(), "Btn_analyze");
     EXPECT_EQ(win->Btn_analyze->text(), "Start &Import");
-    EXPECT_EQ(win->Btn_analyze->toolTip(), "Start the import action");
+    EXPECT_EQ(win->Btn_analyze->toolTip(),
+              "Choose a workbook that can be read first: the rows shown are from an earlier one.")
+        << "until a showing has previewed a workbook";
+    EXPECT_FALSE(win->Btn_analyze->isEnabled());
     EXPECT_EQ(win->Btn_analyze->size(), QSize(110, 33));
     EXPECT_EQ(win->Btn_Close->text(), "&Close");
     EXPECT_EQ(win->Btn_Close->toolTip(), "Hide this form");
@@ -112,9 +116,22 @@ TEST_F(ImportWindowTest, AShowingPlacesReadsAsksConvertsAndPreviews) {
     EXPECT_EQ(win->SdfDS_import.recordCount(), 9);
     EXPECT_EQ(win->E_cvs_index_rows->text(), "10") << "the lines of the file, the title line included";
     EXPECT_EQ(win->SdfDS_import.fileName(), dir.file("fromExcel_JOV2CSV.csv"));
+    EXPECT_TRUE(win->Btn_analyze->isEnabled());
+    EXPECT_EQ(win->Btn_analyze->toolTip(), "Start the import action");
 
-    // Moved and resized by the user, it comes back at the next showing; the dialog is asked again.
+    // The user can neither resize nor maximise it.
+    EXPECT_EQ(win->minimumSize(), win->maximumSize());
     win->resize(700, 300);
+    EXPECT_EQ(win->size(), QSize(1140, 650));
+    win->setWindowState(Qt::WindowMaximized);
+    QApplication::processEvents();
+    EXPECT_EQ(win->size(), QSize(1140, 650));
+    win->setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 500));
+
+    // Moved, it comes back at the next showing, at the size of the main window then; the dialog is
+    // asked again.
+    win->placeAt(5, 5);
     hideWindow();
     main->setGeometry(10, 20, 1000, 300);
     showWith(fixture("import_bad_issue.xls"));
@@ -247,17 +264,18 @@ TEST_F(ShowingFailures, ACancelledDialogOrAnUnreadableWorkbookEmptiesTheFileAndK
         }
         EXPECT_EQ(csv(), "") << "the intermediate file is left empty";
         EXPECT_EQ(win->SdfDS_import.recordCount(), 3) << "the preview keeps its rows";
-        EXPECT_EQ(win->E_cvs_index_rows->text(), "4");
+        EXPECT_EQ(win->E_cvs_index_rows->text(), "") << "the file holds no rows";
+        EXPECT_FALSE(win->Btn_analyze->isEnabled());
         EXPECT_EQ(win->E_jov_last_issue->text(), "195");
         EXPECT_FALSE(settingsApplied());
         hideWindow();
     }
-    // A run then stages the rows the preview still shows.
+    // A run then stages nothing of the rows the preview still shows.
     showWith("");
     setThreshold("0");
     desktop.errors.clear();
     run();
-    EXPECT_EQ(stagedIssues(), std::vector<std::string>{"200"});
+    EXPECT_TRUE(stagedIssues().empty());
 }
 
 TEST_F(ShowingFailures, AnIntermediateFileThatCannotBeReadStopsBeforeTheCount) {
@@ -267,7 +285,8 @@ TEST_F(ShowingFailures, AnIntermediateFileThatCannotBeReadStopsBeforeTheCount) {
     ASSERT_EQ(desktop.errors.size(), 1);
     EXPECT_TRUE(desktop.errors[0].contains("has no column \"Line\"")) << errors();
     EXPECT_FALSE(win->SdfDS_import.active());
-    EXPECT_EQ(win->E_cvs_index_rows->text(), "4");
+    EXPECT_EQ(win->E_cvs_index_rows->text(), "") << "no rows of this file were counted";
+    EXPECT_FALSE(win->Btn_analyze->isEnabled());
     EXPECT_FALSE(settingsApplied());
 }
 

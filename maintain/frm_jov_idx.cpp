@@ -189,24 +189,24 @@ void Tjov_idx::FormCreate() {
     offerSystemMenuAndMinimizeOnly();
     const std::filesystem::path db = jov::databasePath();
 
+    // Every dataset and control is set up before any dataset opens: when an open fails (a locked or
+    // missing file), the window still has everything that the next showing and query need.
     Sqlite3DS_jov_idx.close();
     Sqlite3DS_jov_idx.setFileName(db);
     Sqlite3DS_jov_idx.setTableName("jov_idx");
-    Sqlite3DS_jov_idx.open();
-
     // Until the first query the count is of the view's rows.
     Sqlite3DS_jov_idx_count.close();
     Sqlite3DS_jov_idx_count.setFileName(db);
     Sqlite3DS_jov_idx_count.setSql("Select count(*) as linhas from v_jov_idx");
-    Sqlite3DS_jov_idx_count.open();
-
     Sqlite3DS_subjects.close();
     Sqlite3DS_subjects.setFileName(db);
     Sqlite3DS_subjects.setTableName("subjects");
-    Sqlite3DS_subjects.open();
-
     DBE_records_found->setDataSource(DS_jov_idx_count);
     DBE_records_found->setDataField(QStringLiteral("linhas"));
+
+    Sqlite3DS_jov_idx.open();
+    Sqlite3DS_jov_idx_count.open();
+    Sqlite3DS_subjects.open();
 }
 
 void Tjov_idx::FormShow() {
@@ -214,6 +214,9 @@ void Tjov_idx::FormShow() {
     placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 20);
     setFixedSize(880, 520);
     Btn_Close->move(jov::half(width()) - jov::half(Btn_Close->width()), height() - 50);
+    // The subject lookup's list, when creation could not read it (opening an open dataset does
+    // nothing). Before the font: a font setting that fails keeps failing, a locked file does not.
+    Sqlite3DS_subjects.open();
     LoadDefaultValues();
 }
 
@@ -268,6 +271,8 @@ std::vector<jov::maintain::Criterion> Tjov_idx::criteria() const {
 
 void Tjov_idx::BtnExecQryClick() {
     E_messages->hide();
+    // The same as at the showing, first, so that a failure leaves the window as it was.
+    Sqlite3DS_subjects.open();
     auto keyText = [](const jov::DBLookupComboBox* l) {
         return QString::fromStdString(jov::displayText(l->keyValue()));
     };

@@ -214,9 +214,11 @@ void Tjov_idx::FormShow() {
     placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 20);
     setFixedSize(880, 520);
     Btn_Close->move(jov::half(width()) - jov::half(Btn_Close->width()), height() - 50);
-    // The subject lookup's list, when creation could not read it (opening an open dataset does
-    // nothing). Before the font: a font setting that fails keeps failing, a locked file does not.
-    Sqlite3DS_subjects.open();
+    // The subject lookup's list, when creation set its file but could not read it (opening an open
+    // dataset does nothing). Before the font: a font setting that fails keeps failing, a locked file
+    // does not.
+    if (!Sqlite3DS_subjects.fileName().empty())
+        Sqlite3DS_subjects.open();
     LoadDefaultValues();
 }
 
@@ -289,8 +291,8 @@ void Tjov_idx::BtnExecQryClick() {
     Sqlite3DS_jov_idx.setSql("Select * from jov_idx " + where.sql);
 
     const bool fromCriteria = qbe_.enteringCriteria();
-    const jov::Value author = DBLCB_author_name->keyValue();
-    const jov::Value subject = DBLCB_subjects->keyValue();
+    const jov::DBLookupComboBox::Choice author = DBLCB_author_name->choice();
+    const jov::DBLookupComboBox::Choice subject = DBLCB_subjects->choice();
     qbe_.leave();
     try {
         // Already open (pressed in browse mode), each keeps its old rows.
@@ -303,12 +305,8 @@ void Tjov_idx::BtnExecQryClick() {
             Sqlite3DS_jov_idx.close();
             Sqlite3DS_jov_idx_count.close();
             qbe_.showCriteria();
-            DBLCB_author_name->setKeyValue(author);
-            if (jov::isNull(author))
-                DBLCB_author_name->setFreeText(QStringLiteral("Select an author"));
-            DBLCB_subjects->setKeyValue(subject);
-            if (jov::isNull(subject))
-                DBLCB_subjects->setFreeText(QStringLiteral("Select an subject"));
+            DBLCB_author_name->restoreChoice(author);
+            DBLCB_subjects->restoreChoice(subject);
         }
         throw;
     }

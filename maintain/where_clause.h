@@ -35,8 +35,9 @@ struct WhereClause {
 std::string containsLiteral(std::string_view text);
 
 // " where 1 = 1" and, for each criterion with a non-empty text in the order given, its condition.
-// Nothing is trimmed: a text of blanks is a criterion. A whole-number criterion that is not a whole
-// number (by the one rule of db/whole_number.h) refuses the whole clause, naming the field and text.
+// Nothing is trimmed: a text of blanks is a criterion. The first criterion at fault refuses the whole
+// clause, naming the field: one that holds a NUL (by the rule of db/nul_character.h), or a
+// whole-number criterion that is not a whole number (by the one rule of db/whole_number.h).
 WhereClause buildWhereClause(const std::vector<Criterion>& criteria);
 
 } // namespace jov::maintain

@@ -3,6 +3,8 @@
 // (its normalisation and check, and its translation into a condition over the issue column),
 // the whole-number criteria, the where clause and the query log entry.
 
+#include "db/nul_character.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,8 +64,9 @@ struct WhereClause {
     std::string text;  // its text
 };
 
-// A NUL character: no statement can carry one, and no text of the index holds one.
-bool holdsNul(std::string_view text);
+// The rule for a NUL character belongs to every window (db/nul_character.h).
+using jov::holdsNul;
+using jov::holdsNulMessage;
 
 // A Line, Year or Page criterion by the program's one rule for a whole number (db/whole_number.h):
 // None when it is empty (no condition) or a whole number, else HoldsNul, NotWholeNumber or
@@ -76,9 +79,6 @@ WhereClause::Problem wholeNumberProblem(std::string_view text);
 // fault, in that order, gives the problem instead, and no SQL.
 
 WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c);
-
-// The message for a criterion that holds a NUL, naming the field.
-std::string holdsNulMessage(std::string_view field);
 
 inline constexpr std::string_view countStatementHead = "Select count(*) as linhas from v_jov_idx ";
 inline constexpr std::string_view resultStatementHead = "Select * from v_jov_idx ";

@@ -5,17 +5,6 @@
 
 namespace jov::maintain {
 
-std::string containsLiteral(std::string_view text) {
-    std::string s = "'%";
-    for (char c : text) {
-        s += c;
-        if (c == '\'')
-            s += '\'';
-    }
-    s += "%'";
-    return s;
-}
-
 WhereClause buildWhereClause(const std::vector<Criterion>& criteria) {
     auto refuse = [](const Criterion& c, std::string message) {
         WhereClause r;

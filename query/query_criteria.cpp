@@ -278,10 +278,6 @@ WhereClause::Problem wholeNumberProblem(std::string_view text) {
     return WhereClause::Problem::NotWholeNumber;
 }
 
-std::string containsLiteral(std::string_view text) {
-    return "'%" + replaceAll(text, "'", "''") + "%'";
-}
-
 WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c) {
     using Problem = WhereClause::Problem;
     WhereClause w;

@@ -4,6 +4,7 @@
 // the whole-number criteria, the where clause and the query log entry.
 
 #include "db/nul_character.h"
+#include "db/sqlite_statement.h"
 
 #include <optional>
 #include <string>
@@ -52,8 +53,8 @@ struct Criteria {
     std::string notes;
 };
 
-// A string literal for a substring match: '%text%' with every single quote doubled.
-std::string containsLiteral(std::string_view text);
+// A string literal for a substring match (db/sqlite_statement.h).
+using jov::containsLiteral;
 
 // The where clause, or why there is none.
 struct WhereClause {

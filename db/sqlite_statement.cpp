@@ -51,4 +51,14 @@ std::string quoteId(const std::string& name) {
     return q + "\"";
 }
 
+std::string containsLiteral(std::string_view text) {
+    std::string s = "'%";
+    for (char c : text) {
+        s += c;
+        if (c == '\'')
+            s += '\'';
+    }
+    return s + "%'";
+}
+
 } // namespace jov

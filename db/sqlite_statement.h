@@ -1,11 +1,13 @@
 #pragma once
 // What every statement of the table dataset goes through on its way to the engine: preparing it
-// with all of its bytes, and the text of a failure, said once for the whole dataset layer.
+// with all of its bytes, and the text of a failure, said once for the whole dataset layer; and the
+// quoting of a name or a looked-for text that every statement built as text shares.
 
 #include "db/database_error.h"
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,5 +41,9 @@ void prepareStatement(sqlite3* db, const std::string& text, Statement& st, const
 // A table or column name as an SQL identifier: in double quotes, a double quote inside it doubled,
 // so that any name reads as the one name it is.
 std::string quoteId(const std::string& name);
+
+// A string literal for a substring match, as every criterion that looks for a text writes it: '%text%'
+// with every single quote doubled, so that no text can end the literal.
+std::string containsLiteral(std::string_view text);
 
 } // namespace jov

@@ -1,5 +1,6 @@
 #include "db/table_dataset.h"
 
+#include "db/nul_character.h"
 #include "db/sqlite_statement.h"
 #include "db/whole_number.h"
 
@@ -260,6 +261,7 @@ void TableDataset::dropRows() {
     buffer_.clear();
     original_.clear();
     badText_.clear();
+    typedNul_.clear();
     highestKey_.reset();
     resetCursor();
 }
@@ -318,10 +320,11 @@ void TableDataset::setValue(int field, Value v) {
         throw std::runtime_error(name_ + ": the dataset is not in edit or insert mode");
     if (field < 0 || field >= fieldCount())
         throw std::out_of_range(name_ + ": no field " + std::to_string(field));
-    if (buffer_[field] == v && badText_[field] == WholeNumber::Status::Ok)
+    if (buffer_[field] == v && badText_[field] == WholeNumber::Status::Ok && !typedNul_[field])
         return;
     buffer_[field] = std::move(v);
     badText_[field] = WholeNumber::Status::Ok;
+    typedNul_[field] = false;
     notify(DatasetEvent::ValueChanged, field);
 }
 
@@ -357,10 +360,12 @@ void TableDataset::setText(int field, std::string_view text) {
             v = std::string(text);
         }
     }
-    if (buffer_[field] == v && badText_[field] == bad)
+    const bool nul = holdsNul(text);
+    if (buffer_[field] == v && badText_[field] == bad && typedNul_[field] == nul)
         return;
     buffer_[field] = std::move(v);
     badText_[field] = bad;
+    typedNul_[field] = nul;
     notify(DatasetEvent::ValueChanged, field);
 }
 
@@ -413,6 +418,7 @@ std::int64_t TableDataset::nextKey() {
 void TableDataset::startEdit(DatasetState state) {
     original_ = buffer_;
     badText_.assign(fields_.size(), WholeNumber::Status::Ok);
+    typedNul_.assign(fields_.size(), false);
     state_ = state;
 }
 
@@ -456,12 +462,17 @@ void TableDataset::endEdit() {
     buffer_.clear();
     original_.clear();
     badText_.clear();
+    typedNul_.clear();
 }
 
 void TableDataset::post() {
     checkActive("post to");
     if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
         return;
+    // First, so that no message shows a text cut at its NUL. A text as the row held it is kept.
+    for (std::size_t f = 0; f < fields_.size(); ++f)
+        if (typedNul_[f] && buffer_[f] != original_[f])
+            throw std::runtime_error(name_ + ": " + nulInFieldMessage(fields_[f].name));
     for (std::size_t f = 0; f < fields_.size(); ++f)
         if (badText_[f] != WholeNumber::Status::Ok)
             throw std::runtime_error(name_ + ": '" + std::get<std::string>(buffer_[f]) +

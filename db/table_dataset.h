@@ -151,6 +151,9 @@ private:
     std::vector<Value> original_;
     // For each field, Ok or why its typed text is no whole number for an integer field.
     std::vector<WholeNumber::Status> badText_;
+    // For each field, whether its typed text holds a NUL: refused at post, unless it is the field's
+    // text as read. A value the program sets is stored as it is.
+    std::vector<bool> typedNul_;
 
     PendingChanges changes_;
     std::uint32_t nextChange_ = 1;

@@ -150,11 +150,14 @@ void DBLookupComboBox::setListField(const QString& name) {
 }
 
 Value DBLookupComboBox::keyValue() const {
+    if (currentIndex() < 0 && kept_)
+        return heldKey_;
     return model_->key(currentIndex());
 }
 
 void DBLookupComboBox::setKeyValue(const Value& key) {
     heldKey_ = key;
+    kept_ = false;
     setPlaceholderText({});
     select(findKey(key));
 }
@@ -166,6 +169,12 @@ void DBLookupComboBox::setFreeText(const QString& text) {
 
 QString DBLookupComboBox::text() const {
     return currentIndex() >= 0 ? currentText() : placeholderText();
+}
+
+void DBLookupComboBox::restoreChoice(const Choice& choice) {
+    setKeyValue(choice.key);
+    kept_ = !isNull(choice.key);
+    setFreeText(choice.text);
 }
 
 int DBLookupComboBox::findKey(const Value& key) const {
@@ -187,6 +196,7 @@ void DBLookupComboBox::select(int row) {
 
 void DBLookupComboBox::followData() {
     heldKey_ = link_.value();
+    kept_ = false;
     setPlaceholderText({});
     select(findKey(heldKey_));
 }
@@ -203,9 +213,11 @@ void DBLookupComboBox::onListReset() {
 void DBLookupComboBox::onUserChoice(int row) {
     Value key = model_->key(row);
     heldKey_ = key;
-    setPlaceholderText({});
-    // With the data source closed (criteria entry) the box is a plain choice that writes nothing.
-    if (link_.bound())
+    // With the data source closed (criteria entry) the box is a plain choice that writes nothing,
+    // and that the list's next reading must not take away: the user chose it as a criterion.
+    kept_ = !link_.bound();
+    setPlaceholderText(kept_ ? itemText(row) : QString());
+    if (!kept_)
         link_.writeValue(std::move(key));
     emit editingDone();
 }

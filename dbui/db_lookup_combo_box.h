@@ -25,9 +25,12 @@ public:
     QString listField() const;
     void setListField(const QString& name);
 
-    // The key of the selected entry; null when no entry is selected.
+    // The key of the selected entry; null when no entry is selected. While the data source is closed
+    // (criteria entry), an entry the user chose is a kept choice: its key and its name stay from the
+    // moment of the choice until the next choice, setKeyValue or restoreChoice, even when the list is
+    // read afresh without it. The name then shows as the free text, and this is its key.
     Value keyValue() const;
-    // Selects the entry with this key, or none. Writes nothing to the data field.
+    // Selects the entry with this key, or none, and ends a kept choice. Writes nothing to the data field.
     void setKeyValue(const Value& key);
 
     // A text shown while no entry is selected, until the selection next changes.
@@ -35,6 +38,15 @@ public:
     QString freeText() const { return placeholderText(); }
     // What the box shows: the selected entry's text, or the free text.
     QString text() const;
+
+    // The key and the text the box holds, to be put back as they were: a key that is not null is
+    // kept as the user's choice of an entry of that name, and a null key shows the text as free text.
+    struct Choice {
+        Value key;
+        QString text;
+    };
+    Choice choice() const { return {keyValue(), text()}; }
+    void restoreChoice(const Choice& choice);
 
 signals:
     // The user chose an entry, or left the box.
@@ -51,7 +63,8 @@ private:
     void onUserChoice(int row);
 
     LookupListModel* model_;
-    Value heldKey_; // the key chosen last, to select again when the list is read afresh
+    Value heldKey_;     // the key chosen last, to select again when the list is read afresh
+    bool kept_ = false; // heldKey_ is a kept choice, its name the free text
 };
 
 } // namespace jov

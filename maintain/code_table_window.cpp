@@ -181,8 +181,8 @@ std::vector<maintain::Criterion> CodeTableWindow::criteria() const {
     using maintain::Match;
     auto text = [](const QWidget* w) { return QueryByExample::text(w).toStdString(); };
     return {{form_.keyField, form_.keyColumn, Match::WholeNumber, text(keyCriteria)},
-            {std::string(), form_.nameColumn, Match::Contains, text(nameCriteria)},
-            {std::string(), "notes", Match::Contains, text(M_notes)}};
+            {form_.nameField, form_.nameColumn, Match::Contains, text(nameCriteria)},
+            {"Notes", "notes", Match::Contains, text(M_notes)}};
 }
 
 std::string CodeTableWindow::statement(const std::string& where) const {

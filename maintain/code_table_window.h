@@ -59,6 +59,7 @@ struct CodeTableForm {
     const char* keyField; // how a message names the key criterion
 
     const char* nameColumn; // "author_name"
+    const char* nameField;  // how a message names the name criterion
     const char* nameLabelText;
     const char* nameMemo;
     const char* nameCriteria;

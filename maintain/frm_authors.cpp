@@ -22,6 +22,7 @@ const jov::CodeTableForm& Tauthors::authorsForm() {
         .keyCriteria = "E_pk_authors",
         .keyField = "Author code",
         .nameColumn = "author_name",
+        .nameField = "Author name",
         .nameLabelText = "Author name:",
         .nameMemo = "DBM_author_name",
         .nameCriteria = "M_author_name",

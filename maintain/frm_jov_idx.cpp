@@ -189,24 +189,24 @@ void Tjov_idx::FormCreate() {
     offerSystemMenuAndMinimizeOnly();
     const std::filesystem::path db = jov::databasePath();
 
+    // Every dataset and control is set up before any dataset opens: when an open fails (a locked or
+    // missing file), the window still has everything that the next showing and query need.
     Sqlite3DS_jov_idx.close();
     Sqlite3DS_jov_idx.setFileName(db);
     Sqlite3DS_jov_idx.setTableName("jov_idx");
-    Sqlite3DS_jov_idx.open();
-
     // Until the first query the count is of the view's rows.
     Sqlite3DS_jov_idx_count.close();
     Sqlite3DS_jov_idx_count.setFileName(db);
     Sqlite3DS_jov_idx_count.setSql("Select count(*) as linhas from v_jov_idx");
-    Sqlite3DS_jov_idx_count.open();
-
     Sqlite3DS_subjects.close();
     Sqlite3DS_subjects.setFileName(db);
     Sqlite3DS_subjects.setTableName("subjects");
-    Sqlite3DS_subjects.open();
-
     DBE_records_found->setDataSource(DS_jov_idx_count);
     DBE_records_found->setDataField(QStringLiteral("linhas"));
+
+    Sqlite3DS_jov_idx.open();
+    Sqlite3DS_jov_idx_count.open();
+    Sqlite3DS_subjects.open();
 }
 
 void Tjov_idx::FormShow() {
@@ -214,6 +214,11 @@ void Tjov_idx::FormShow() {
     placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 20);
     setFixedSize(880, 520);
     Btn_Close->move(jov::half(width()) - jov::half(Btn_Close->width()), height() - 50);
+    // The subject lookup's list, when creation set its file but could not read it (opening an open
+    // dataset does nothing). Before the font: a font setting that fails keeps failing, a locked file
+    // does not.
+    if (!Sqlite3DS_subjects.fileName().empty())
+        Sqlite3DS_subjects.open();
     LoadDefaultValues();
 }
 
@@ -268,6 +273,8 @@ std::vector<jov::maintain::Criterion> Tjov_idx::criteria() const {
 
 void Tjov_idx::BtnExecQryClick() {
     E_messages->hide();
+    // The same as at the showing, first, so that a failure leaves the window as it was.
+    Sqlite3DS_subjects.open();
     auto keyText = [](const jov::DBLookupComboBox* l) {
         return QString::fromStdString(jov::displayText(l->keyValue()));
     };
@@ -284,8 +291,8 @@ void Tjov_idx::BtnExecQryClick() {
     Sqlite3DS_jov_idx.setSql("Select * from jov_idx " + where.sql);
 
     const bool fromCriteria = qbe_.enteringCriteria();
-    const jov::Value author = DBLCB_author_name->keyValue();
-    const jov::Value subject = DBLCB_subjects->keyValue();
+    const jov::DBLookupComboBox::Choice author = DBLCB_author_name->choice();
+    const jov::DBLookupComboBox::Choice subject = DBLCB_subjects->choice();
     qbe_.leave();
     try {
         // Already open (pressed in browse mode), each keeps its old rows.
@@ -298,12 +305,8 @@ void Tjov_idx::BtnExecQryClick() {
             Sqlite3DS_jov_idx.close();
             Sqlite3DS_jov_idx_count.close();
             qbe_.showCriteria();
-            DBLCB_author_name->setKeyValue(author);
-            if (jov::isNull(author))
-                DBLCB_author_name->setFreeText(QStringLiteral("Select an author"));
-            DBLCB_subjects->setKeyValue(subject);
-            if (jov::isNull(subject))
-                DBLCB_subjects->setFreeText(QStringLiteral("Select an subject"));
+            DBLCB_author_name->restoreChoice(author);
+            DBLCB_subjects->restoreChoice(subject);
         }
         throw;
     }

@@ -20,6 +20,7 @@ const jov::CodeTableForm& Tsubjects::subjectsForm() {
         .keyCriteria = "E_pk_subjects",
         .keyField = "Subject code",
         .nameColumn = "subject",
+        .nameField = "Subject",
         .nameLabelText = "Subject:",
         .nameMemo = "DBM_subject",
         .nameCriteria = "M_subject",

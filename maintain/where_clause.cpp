@@ -1,35 +1,29 @@
 #include "maintain/where_clause.h"
 
+#include "db/nul_character.h"
 #include "db/whole_number.h"
 
 namespace jov::maintain {
 
-std::string containsLiteral(std::string_view text) {
-    std::string s = "'%";
-    for (char c : text) {
-        s += c;
-        if (c == '\'')
-            s += '\'';
-    }
-    s += "%'";
-    return s;
-}
-
 WhereClause buildWhereClause(const std::vector<Criterion>& criteria) {
+    auto refuse = [](const Criterion& c, std::string message) {
+        WhereClause r;
+        r.field = c.field;
+        r.text = c.text;
+        r.message = std::move(message);
+        return r;
+    };
     WhereClause w;
     w.sql = " where 1 = 1";
     for (const Criterion& c : criteria) {
         if (c.text.empty())
             continue;
+        if (holdsNul(c.text))
+            return refuse(c, holdsNulMessage(c.field));
         if (c.match == Match::WholeNumber) {
             const WholeNumber n = parseWholeNumber(c.text);
-            if (!n.ok()) {
-                w.sql.clear();
-                w.field = c.field;
-                w.text = c.text;
-                w.message = wholeNumberMessage(c.field, c.text, n.status);
-                return w;
-            }
+            if (!n.ok())
+                return refuse(c, wholeNumberMessage(c.field, c.text, n.status));
             w.sql += " and " + c.column + " = " + std::to_string(n.value);
         } else {
             w.sql += " and " + c.column + " like " + containsLiteral(c.text);

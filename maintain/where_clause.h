@@ -5,6 +5,8 @@
 // Every fragment is fixed text, digits, or a string literal with its quotes doubled, so no criterion
 // can change what a statement does.
 
+#include "db/sqlite_statement.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +33,13 @@ struct WhereClause {
     bool ok() const { return message.empty(); }
 };
 
-// '%' + text with every single quote doubled + '%', single-quoted.
-std::string containsLiteral(std::string_view text);
+// '%' + text with every single quote doubled + '%', single-quoted (db/sqlite_statement.h).
+using jov::containsLiteral;
 
 // " where 1 = 1" and, for each criterion with a non-empty text in the order given, its condition.
-// Nothing is trimmed: a text of blanks is a criterion. A whole-number criterion that is not a whole
-// number (by the one rule of db/whole_number.h) refuses the whole clause, naming the field and text.
+// Nothing is trimmed: a text of blanks is a criterion. The first criterion at fault refuses the whole
+// clause, naming the field: one that holds a NUL (by the rule of db/nul_character.h), or a
+// whole-number criterion that is not a whole number (by the one rule of db/whole_number.h).
 WhereClause buildWhereClause(const std::vector<Criterion>& criteria);
 
 } // namespace jov::maintain

@@ -262,10 +262,6 @@ IssueCondition translateIssue(std::string_view normalised) {
     return result;
 }
 
-bool holdsNul(std::string_view text) {
-    return text.find('\0') != std::string_view::npos;
-}
-
 WhereClause::Problem wholeNumberProblem(std::string_view text) {
     if (text.empty())
         return WhereClause::Problem::None;
@@ -280,10 +276,6 @@ WhereClause::Problem wholeNumberProblem(std::string_view text) {
         break;
     }
     return WhereClause::Problem::NotWholeNumber;
-}
-
-std::string containsLiteral(std::string_view text) {
-    return "'%" + replaceAll(text, "'", "''") + "%'";
 }
 
 WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c) {
@@ -344,10 +336,6 @@ WhereClause buildWhereClause(std::string_view startingClause, std::string_view j
     return w;
 }
 
-std::string holdsNulMessage(std::string_view field) {
-    return "The " + std::string(field) +
-           " criterion holds a NUL character (code 0), which a query cannot search for. Remove it and run the "
-           "query again.";
 }
 
 } // namespace jov::query

@@ -3,6 +3,9 @@
 // (its normalisation and check, and its translation into a condition over the issue column),
 // the whole-number criteria and the where clause.
 
+#include "db/nul_character.h"
+#include "db/sqlite_statement.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,8 +53,8 @@ struct Criteria {
     std::string notes;
 };
 
-// A string literal for a substring match: '%text%' with every single quote doubled.
-std::string containsLiteral(std::string_view text);
+// A string literal for a substring match (db/sqlite_statement.h).
+using jov::containsLiteral;
 
 // The where clause, or why there is none.
 struct WhereClause {
@@ -62,8 +65,9 @@ struct WhereClause {
     std::string text;  // its text
 };
 
-// A NUL character: no statement can carry one, and no text of the index holds one.
-bool holdsNul(std::string_view text);
+// The rule for a NUL character belongs to every window (db/nul_character.h).
+using jov::holdsNul;
+using jov::holdsNulMessage;
 
 // A Line, Year or Page criterion by the program's one rule for a whole number (db/whole_number.h):
 // None when it is empty (no condition) or a whole number, else HoldsNul, NotWholeNumber or
@@ -76,9 +80,6 @@ WhereClause::Problem wholeNumberProblem(std::string_view text);
 // fault, in that order, gives the problem instead, and no SQL.
 
 WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c);
-
-// The message for a criterion that holds a NUL, naming the field.
-std::string holdsNulMessage(std::string_view field);
 
 inline constexpr std::string_view countStatementHead = "Select count(*) as linhas from v_jov_idx ";
 inline constexpr std::string_view resultStatementHead = "Select * from v_jov_idx ";

@@ -169,6 +169,85 @@ TEST_F(LookupTest, TheListIsReadAfreshWhenItsSourceChanges) {
     EXPECT_EQ(box->text(), "Cy North");
 }
 
+// While the data source is closed (criteria entry), the entry the user chose is the criterion: it
+// keeps its key and its name whatever the list source does meanwhile, until the next choice or
+// setKeyValue.
+TEST_F(LookupTest, AChoiceWhileTheDataSourceIsClosedOutlivesTheList) {
+    idx->close();
+    box->setKeyValue(Value{std::int64_t{0}});
+    box->setFreeText("Select an author");
+    box->setFocus();
+    QTest::keyClick(box.get(), Qt::Key_End); // Cy North, 3
+    ASSERT_EQ(box->text(), "Cy North");
+
+    struct Step {
+        const char* what;
+        const char* listSql; // the list source's statement; nullptr: the list source stays closed
+        int entries;
+        int selected;
+    };
+    const Step steps[] = {
+        {"the list source closed", nullptr, 0, -1},
+        {"a list without the entry", "select * from authors where pk_authors < 3", 2, -1},
+        {"a list that holds it again", "select * from authors where pk_authors > 1", 2, 1},
+        {"a list without it once more", "select * from authors where pk_authors = 2", 1, -1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        authors->close();
+        if (s.listSql) {
+            authors->setSql(s.listSql);
+            authors->open();
+        }
+        EXPECT_EQ(box->count(), s.entries);
+        EXPECT_EQ(box->currentIndex(), s.selected);
+        EXPECT_EQ(text(box->keyValue()), "3");
+        EXPECT_EQ(box->text(), "Cy North");
+    }
+
+    // The user's next choice replaces it.
+    QTest::keyClick(box.get(), Qt::Key_Home);
+    EXPECT_EQ(text(box->keyValue()), "2");
+    EXPECT_EQ(box->text(), "Bo Marsh");
+    authors->close();
+    EXPECT_EQ(text(box->keyValue()), "2");
+    EXPECT_EQ(box->text(), "Bo Marsh");
+
+    // So does setKeyValue, as criteria entry starts again.
+    box->setKeyValue(Value{std::int64_t{0}});
+    box->setFreeText("Select an author");
+    EXPECT_TRUE(isNull(box->keyValue()));
+    EXPECT_EQ(box->text(), "Select an author");
+    authors->setSql("");
+    authors->open();
+    EXPECT_TRUE(isNull(box->keyValue()));
+    EXPECT_EQ(box->text(), "Select an author");
+}
+
+// A choice put back as it was read (a rejected query returning to its criteria) holds as the
+// user's own did; with the data source open again the box follows the current row.
+TEST_F(LookupTest, AChoicePutBackHoldsUntilTheDataSourceOpens) {
+    idx->close();
+    authors->close();
+    box->restoreChoice({Value{std::int64_t{3}}, "Cy North"});
+    EXPECT_EQ(text(box->keyValue()), "3");
+    EXPECT_EQ(box->text(), "Cy North");
+    authors->open();
+    EXPECT_EQ(box->currentIndex(), 2);
+    const DBLookupComboBox::Choice none{Value{}, "Select an author"};
+    box->restoreChoice(none);
+    EXPECT_TRUE(isNull(box->keyValue()));
+    EXPECT_EQ(box->currentIndex(), -1);
+    EXPECT_EQ(box->text(), "Select an author");
+
+    box->restoreChoice({Value{std::int64_t{99}}, "Gone Author"});
+    idx->open();
+    EXPECT_EQ(box->text(), "Bo Marsh");
+    idx->setRecNo(2); // author 99: not in the list, and no choice kept
+    EXPECT_TRUE(isNull(box->keyValue()));
+    EXPECT_EQ(box->text(), "");
+}
+
 TEST_F(LookupTest, TheDropDownShowsTwelveRows) {
     std::string sql;
     for (int i = 10; i < 40; ++i)

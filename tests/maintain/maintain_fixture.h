@@ -26,6 +26,9 @@ std::string queryValue(const std::filesystem::path& file, const std::string& sql
 
 // Three authors, three subjects and six index lines.
 void fillIndex(const std::filesystem::path& file);
+// A file made by hand, filled with fillIndex: the same columns with other declared types, no index
+// beyond the keys (two of which are not row ids), and a view that is an inner join.
+void makeHandMadeIndex(const std::filesystem::path& file);
 
 class MaintainTest : public ::testing::Test {
 protected:

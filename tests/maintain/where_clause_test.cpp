@@ -3,6 +3,7 @@
 
 #include "maintain_fixture.h"
 
+#include "db/nul_character.h"
 #include "dbui/db_lookup_combo_box.h"
 #include "maintain/where_clause.h"
 
@@ -33,10 +34,13 @@ const Criterion key(std::string text) {
     return {"Author code", "pk_authors", Match::WholeNumber, std::move(text)};
 }
 const Criterion name(std::string text) {
-    return {"", "author_name", Match::Contains, std::move(text)};
+    return {"Author name", "author_name", Match::Contains, std::move(text)};
 }
 const Criterion notes(std::string text) {
-    return {"", "notes", Match::Contains, std::move(text)};
+    return {"Notes", "notes", Match::Contains, std::move(text)};
+}
+const std::string nul(const char* before, const char* after) {
+    return before + std::string(1, '\0') + after;
 }
 
 class WhereClauseCases : public ::testing::TestWithParam<WhereCase> {};
@@ -80,6 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {key("3"), name("Ann"), notes("n")},
                   " where 1 = 1 and pk_authors = 3 and author_name like '%Ann%' and notes like '%n%'",
                   ""},
+        // A NUL is refused before any statement is built, in a text or a number, wherever it stands.
+        WhereCase{"NulInAText", {name(nul("Smi", "th"))}, "", holdsNulMessage("Author name")},
+        WhereCase{"NulAlone", {notes(nul("", ""))}, "", holdsNulMessage("Notes")},
+        WhereCase{"NulAfterAWholeNumber", {key(nul("12", ""))}, "", holdsNulMessage("Author code")},
+        WhereCase{"NulBeforeAWholeNumber", {key(nul("", "12"))}, "", holdsNulMessage("Author code")},
+        WhereCase{"TheFirstFaultIsNamed", {name("Ann"), notes(nul("a", "")), key("x")}, "", holdsNulMessage("Notes")},
         WhereCase{"ARefusedKeyRefusesTheWholeClause",
                   {name("Ann"), key("x"), notes("n")},
                   "",

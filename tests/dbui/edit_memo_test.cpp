@@ -384,7 +384,9 @@ TEST_F(EditMemoTest, ALongValueIsShownAndKeptWhole) {
     bind(memo, src, "notes");
     EXPECT_EQ(edit.text().size(), 40000);
     EXPECT_EQ(edit.text().toStdString(), longText);
-    EXPECT_EQ(memo.toPlainText().toStdString(), longText);
+    EXPECT_TRUE(memo.text().toStdString() == longText);
+    // Shown whole, in lines of a few thousand characters (see the next test).
+    EXPECT_TRUE(memo.toPlainText().remove(QLatin1Char('\n')).toStdString() == longText);
 
     // Typing at the end of it keeps every character.
     edit.setCursorPosition(edit.text().size());
@@ -393,6 +395,63 @@ TEST_F(EditMemoTest, ALongValueIsShownAndKeptWhole) {
     ds->post();
     ds->applyUpdates();
     EXPECT_EQ(querySql(file(), "select length(author_name) from authors where pk_authors = 1"), "40001");
+}
+
+// A value of a million characters without a blank or a line break shows at once: the memo shows
+// it in lines of a few thousand characters, ended by soft breaks that are no part of the value.
+// Typing anywhere in it writes back every character with only what was typed.
+TEST_F(EditMemoTest, AValueOfAMillionCharactersWithoutABlankIsShownAndKept) {
+    const QString stored = QString(1'000'000, QLatin1Char('x')) + QStringLiteral("\r\nend ") +
+                           QString(3500, QLatin1Char('y')) + QStringLiteral(" ") + QString(5000, QLatin1Char('z'));
+    execSql(file(), "update authors set notes = '" + stored.toStdString() + "' where pk_authors = 1;");
+    auto ds = opened("Sqlite3DS_authors", "authors");
+    DataSource src(ds.get());
+    DBMemo memo;
+    memo.resize(770, 80);
+    bind(memo, src, "notes");
+    memo.grab();
+    EXPECT_EQ(memo.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_TRUE(memo.text() == stored);
+    const QStringList lines = memo.toPlainText().split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.join(QString()) == QString(stored).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')));
+    for (const QString& line : lines)
+        EXPECT_LE(line.size(), EditorText::softLineLength);
+    // The line of y's and z's is broken after its blank.
+    EXPECT_TRUE(lines.contains("end " + QString(3500, QLatin1Char('y')) + " "));
+
+    struct Case {
+        const char* what;
+        int block, column; // where the cursor goes, in the editor's lines
+        Qt::Key key;
+        int at; // where the key lands in the value
+    };
+    const Case cases[] = {
+        {"at the very beginning", 0, 0, Qt::Key_A, 0},
+        {"at the end of a soft line", 0, 4096, Qt::Key_A, 4096},
+        {"at the start of the next", 1, 0, Qt::Key_A, 4096},
+        {"far inside", 100, 7, Qt::Key_A, 100 * 4096 + 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextCursor cursor(memo.document()->findBlockByNumber(c.block));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, c.column);
+        memo.setTextCursor(cursor);
+        QTest::keyClick(&memo, c.key);
+        EXPECT_TRUE(QString::fromStdString(text(ds->fieldValue("notes"))) ==
+                    QString(stored).insert(c.at, QLatin1Char('a')));
+        ds->cancel();
+    }
+
+    // Backspace over a soft break joins two of the memo's lines and takes nothing from the value.
+    QTextCursor cursor(memo.document()->findBlockByNumber(1));
+    memo.setTextCursor(cursor);
+    QTest::keyClick(&memo, Qt::Key_Backspace);
+    EXPECT_TRUE(QString::fromStdString(text(ds->fieldValue("notes"))) == stored);
+    QTest::keyClick(&memo, Qt::Key_B);
+    ds->post();
+    ds->applyUpdates();
+    EXPECT_TRUE(QString::fromStdString(firstNotesInFile()) == QString(stored).insert(4096, QLatin1Char('b')));
+    EXPECT_EQ(errors(), "");
 }
 
 // A query that found nothing leaves the controls over no row: what the user types there starts

@@ -4,8 +4,8 @@
 // edit, cancel and delete (edit on an empty dataset inserts, and that insert is cancelled rather
 // than posted while it changes nothing; cancelling an insert takes its row away; deleting an
 // inserted row cancels it). A dataset keeps its rows and edit buffer; this class works over them
-// through recordCount(), state(), modified(), post(), insert() and the hooks below. A dataset's
-// post begins with: if (changesNothing()) { cancel(); return; }
+// through recordCount(), state(), modified(), post(), insert() and the hooks below; its post
+// cancels, rather than posts, an edit that changesNothing().
 
 #include "db/dataset.h"
 

@@ -7,6 +7,8 @@
 #include "dbui/db_memo.h"
 #include "tests/common/open_time.h"
 
+#include <cstdio>
+
 namespace jov::test {
 namespace {
 

@@ -126,6 +126,9 @@ public:
     virtual void cancel() = 0;         // drops the edit buffer
     virtual void remove() = 0;         // deletes the current row (the navigator's "delete")
     virtual bool modified() const = 0; // the edit buffer differs from the row
+    // The edit in progress would change nothing, so that a post cancels it: an edit with no field
+    // changed, or an insert that an edit began on an empty dataset with every field as it began.
+    virtual bool changesNothing() const = 0;
 
     void addObserver(DatasetObserver* observer);
     void removeObserver(DatasetObserver* observer);

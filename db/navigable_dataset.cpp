@@ -40,6 +40,7 @@ void NavigableDataset::resetCursor() {
 void NavigableDataset::enterRow(int row) {
     cur_ = row;
     bof_ = eof_ = false;
+    insertedByEdit_ = false;
 }
 
 void NavigableDataset::settleCursor(int row) {
@@ -105,10 +106,18 @@ void NavigableDataset::edit() {
         return;
     if (recordCount() == 0) {
         insert();
+        insertedByEdit_ = true;
         return;
     }
     beginEdit(cur_);
     notify(DatasetEvent::StateChanged);
+}
+
+bool NavigableDataset::changesNothing() const {
+    // An insert from the navigator is the user's own choice of a new row, and is posted even
+    // blank; one that typing began, and that holds nothing typed, is no row the user asked for.
+    const DatasetState s = state();
+    return (s == DatasetState::Edit || (s == DatasetState::Insert && insertedByEdit_)) && !modified();
 }
 
 void NavigableDataset::cancel() {

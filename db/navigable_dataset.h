@@ -1,9 +1,11 @@
 #pragma once
 // The navigation and edit rules that every dataset shares: the current row, the bof and eof marks,
 // the rule that a move first posts a modified edit or cancels an unmodified one, and the rules of
-// edit, cancel and delete (edit on an empty dataset inserts; cancelling an insert takes its row
-// away; deleting an inserted row cancels it). A dataset keeps its rows and edit buffer; this class
-// works over them through recordCount(), state(), modified(), post(), insert() and the hooks below.
+// edit, cancel and delete (edit on an empty dataset inserts, and that insert is cancelled rather
+// than posted while it changes nothing; cancelling an insert takes its row away; deleting an
+// inserted row cancels it). A dataset keeps its rows and edit buffer; this class works over them
+// through recordCount(), state(), modified(), post(), insert() and the hooks below; its post
+// cancels, rather than posts, an edit that changesNothing().
 
 #include "db/dataset.h"
 
@@ -23,6 +25,7 @@ public:
     void edit() final;
     void cancel() final;
     void remove() final;
+    bool changesNothing() const final;
 
 protected:
     // The hooks of edit, cancel and delete, each over the dataset's own rows and edit buffer.
@@ -60,6 +63,8 @@ private:
     int cur_ = -1;
     bool bof_ = true;
     bool eof_ = true;
+    // The insert in progress was begun by edit(): the user typed into an empty dataset.
+    bool insertedByEdit_ = false;
 };
 
 } // namespace jov

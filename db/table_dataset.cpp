@@ -482,7 +482,7 @@ void TableDataset::post() {
                                      fields_[f].name + "'");
     Row& row = rows_[recNo()];
     int k = keyIndex();
-    if (state_ == DatasetState::Edit && !modified()) {
+    if (changesNothing()) {
         cancel();
         return;
     }

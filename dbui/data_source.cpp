@@ -47,8 +47,9 @@ bool DataSource::beginUserEdit() {
     if (!active())
         return false;
     if (state() == DatasetState::Browse) {
-        if (!autoEdit_ || dataset_->recNo() < 0)
+        if (!autoEdit_)
             return false;
+        // Over no row (a query that found nothing) the dataset's edit begins an insert.
         dataset_->edit();
     }
     return editing();
@@ -144,7 +145,7 @@ bool FieldLink::undoOnEscape(QKeyEvent* event) {
         if (f < 0)
             return;
         ds->setValue(f, std::move(before));
-        if (ds->state() == DatasetState::Edit && !ds->modified())
+        if (ds->changesNothing())
             ds->cancel();
     })();
     refresh_();

@@ -40,8 +40,8 @@ public:
     bool editing() const;
 
     // Called by a control when the user changes it: with auto edit, a dataset in browse mode goes
-    // into edit mode on the current row. True when the current row can then take the change.
-    // Throws what the dataset's edit throws.
+    // into edit mode on the current row, or, over no row, inserts one (the dataset's edit rule).
+    // True when the current row can then take the change. Throws what the dataset's edit throws.
     bool beginUserEdit();
 
     // Tells every control to show the rows in memory afresh (the navigator's refresh).
@@ -113,7 +113,7 @@ public:
 
     // Writes a text the user typed into the field of the current row, starting an edit (auto edit),
     // as the dataset reads typed text (an integer field takes a whole number as an integer).
-    // When the row cannot take it (closed, no row, auto edit off) or the dataset refuses it, the
+    // When the row cannot take it (closed, auto edit off) or the dataset refuses it, the
     // control shows the dataset's value again; what the dataset throws is passed on. A field name
     // the dataset does not know is an error that names the dataset and the field.
     void writeFromUser(const QString& text);
@@ -122,7 +122,7 @@ public:
 
     // Escape puts back the field as it was before the user typed into this control, and leaves
     // the other fields of the row as they are (the navigator's cancel drops the whole edit). An
-    // edited row left with no change at all is in browse mode again. True when the key was taken:
+    // edit left changing nothing (Dataset::changesNothing) is cancelled. True when the key was taken:
     // the control was typed into in the edit in progress.
     bool undoOnEscape(QKeyEvent* event);
 

@@ -67,18 +67,39 @@ int DBGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(shown_.size());
 }
 
+namespace {
+
+// The beginning of a cell's text, at most limit characters of it, with "…" when the text goes on:
+// a view lays out all it is given, so a cell of ten million characters is given a line's worth.
+QString prefix(const std::string& text, qsizetype limit) {
+    // Four bytes of UTF-8 at most make one character: a longer text is cut before it is converted.
+    std::size_t bytes = std::min(text.size(), std::size_t(limit) * 4 + 4);
+    QString s = QString::fromUtf8(text.data(), qsizetype(bytes));
+    if (s.size() <= limit && bytes == text.size())
+        return s;
+    s.truncate(s.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+    return s + QChar(0x2026);
+}
+
+} // namespace
+
 QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || index.column() >= int(shown_.size()))
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(shown_[index.column()].alignment);
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     Dataset* ds = dataset();
     int f = fieldOf_[index.column()];
     if (!ds || f < 0 || index.row() >= ds->recordCount())
         return {};
-    return QString::fromStdString(displayText(ds->value(index.row(), f)));
+    const std::string text = displayText(ds->value(index.row(), f));
+    if (role == Qt::DisplayRole)
+        return prefix(text, cellTextLimit);
+    if (role == Qt::ToolTipRole)
+        return text.empty() ? QVariant() : QVariant(prefix(text, toolTipLimit));
+    return QString::fromStdString(text);
 }
 
 QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

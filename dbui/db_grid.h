@@ -48,6 +48,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+    // A cell shows at most this many characters of its text, a tooltip at most toolTipLimit; the
+    // editor of a cell (EditRole) gets the whole text.
+    static constexpr qsizetype cellTextLimit = 1000;
+    static constexpr qsizetype toolTipLimit = 4000;
+
 signals:
     // After every reset, so that the view can give the columns their widths again.
     void columnsReset();

@@ -8,6 +8,8 @@
 namespace jov {
 
 DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent), FieldBinding(this, [this] { refresh(); }) {
+    // A word longer than the memo is wide goes on over as many lines as it takes.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     connect(this, &QPlainTextEdit::textChanged, this, guarded([this] { onTextChanged(); }));
     refresh();
 }

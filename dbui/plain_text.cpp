@@ -23,6 +23,14 @@ bool breaksLine(QChar c) {
            c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
 }
 
+// A soft break may go before stored[at], in a line that began at lineStart: after a blank, or,
+// once the line is a soft line long, anywhere but inside a surrogate pair.
+bool softBreakFits(const QString& stored, qsizetype lineStart, qsizetype at) {
+    if (stored[at].isLowSurrogate())
+        return false;
+    return stored[at - 1] == QLatin1Char(' ') || at - lineStart >= EditorText::softLineLength;
+}
+
 int separators(const QString& text, qsizetype from, qsizetype to) {
     return int(std::count(text.begin() + from, text.begin() + to, QChar(QChar::ParagraphSeparator)));
 }
@@ -32,14 +40,21 @@ int separators(const QString& text, qsizetype from, qsizetype to) {
 QString EditorText::load(const QString& stored) {
     stored_ = stored;
     raw_.clear();
-    raw_.reserve(stored.size());
+    raw_.reserve(stored.size() + stored.size() / softLineLength);
     breaks_.clear();
     bool crlf = false, cr = false, lf = false;
     QString shown;
-    shown.reserve(stored.size());
+    shown.reserve(raw_.capacity());
+    qsizetype lineStart = 0; // where the line being shown began, in stored
     for (qsizetype i = 0; i < stored.size(); ++i) {
         QChar c = stored[i];
         if (!breaksLine(c)) {
+            if (i - lineStart >= softLineLength * 3 / 4 && softBreakFits(stored, lineStart, i)) {
+                breaks_.emplace_back();
+                shown += QLatin1Char('\n');
+                raw_ += QChar::ParagraphSeparator;
+                lineStart = i;
+            }
             shown += c;
             raw_ += c;
             continue;
@@ -53,6 +68,7 @@ QString EditorText::load(const QString& stored) {
             cr = cr || c == QLatin1Char('\r');
             lf = lf || c == QLatin1Char('\n');
         }
+        lineStart = i + 1;
         shown += QLatin1Char('\n');
         raw_ += QChar::ParagraphSeparator;
     }

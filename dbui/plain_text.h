@@ -18,8 +18,16 @@ QString plainText(const QPlainTextEdit* editor);
 // and keeps one kind of break; this remembers which each was, so that a keystroke in one line
 // rewrites no line break of the others. A line break the user adds takes the text's own kind:
 // CR LF in a text that holds one, a lone CR in a text of lone CRs only, else LF.
+//
+// The editor lays out a whole line of its document at once, at a cost of microseconds a character,
+// and only the lines in view. So a line of the text longer than softLineLength is shown as several,
+// each ended by a soft break that stands for nothing in the stored text: a value of ten million
+// characters without a line break then shows at once, and only its first lines are laid out. A soft
+// break goes after a blank in the last quarter of a soft line, else between any two characters.
 class EditorText {
 public:
+    static constexpr qsizetype softLineLength = 4096;
+
     // Takes the stored text; returns the text to give the editor (setPlainText).
     QString load(const QString& stored);
     // The stored text after the editor changed. raw is its document's raw text now, cursor its

@@ -333,7 +333,7 @@ void DelimitedTextDataset::post() {
     checkActive("post to");
     if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
         return;
-    if (state_ == DatasetState::Edit && !modified()) {
+    if (changesNothing()) {
         cancel();
         return;
     }

@@ -274,6 +274,15 @@ TEST(TableDataset, PendingChangeLifeCycle) {
     subjects.edit();
     EXPECT_EQ(subjects.state(), DatasetState::Insert);
     subjects.cancel();
+    // While that insert changes nothing, its post cancels it, as the post of an unchanged edit does.
+    subjects.edit();
+    subjects.setFieldValue("subject", T("x"));
+    subjects.setFieldValue("subject", Value{});
+    EXPECT_TRUE(subjects.changesNothing());
+    subjects.post();
+    EXPECT_EQ(subjects.state(), DatasetState::Browse);
+    EXPECT_EQ(subjects.recordCount(), 0);
+    EXPECT_EQ(subjects.pendingCount(), 0u);
     EXPECT_THROW(subjects.remove(), std::runtime_error);
     EXPECT_THROW(subjects.setFieldValue("subject", T("x")), std::runtime_error); // not editing
 }

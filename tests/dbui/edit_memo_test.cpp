@@ -384,7 +384,9 @@ TEST_F(EditMemoTest, ALongValueIsShownAndKeptWhole) {
     bind(memo, src, "notes");
     EXPECT_EQ(edit.text().size(), 40000);
     EXPECT_EQ(edit.text().toStdString(), longText);
-    EXPECT_EQ(memo.toPlainText().toStdString(), longText);
+    EXPECT_TRUE(memo.text().toStdString() == longText);
+    // Shown whole, in lines of a few thousand characters (see the next test).
+    EXPECT_TRUE(memo.toPlainText().remove(QLatin1Char('\n')).toStdString() == longText);
 
     // Typing at the end of it keeps every character.
     edit.setCursorPosition(edit.text().size());
@@ -393,6 +395,174 @@ TEST_F(EditMemoTest, ALongValueIsShownAndKeptWhole) {
     ds->post();
     ds->applyUpdates();
     EXPECT_EQ(querySql(file(), "select length(author_name) from authors where pk_authors = 1"), "40001");
+}
+
+// A value of a million characters without a blank or a line break shows at once: the memo shows
+// it in lines of a few thousand characters, ended by soft breaks that are no part of the value.
+// Typing anywhere in it writes back every character with only what was typed.
+TEST_F(EditMemoTest, AValueOfAMillionCharactersWithoutABlankIsShownAndKept) {
+    const QString stored = QString(1'000'000, QLatin1Char('x')) + QStringLiteral("\r\nend ") +
+                           QString(3500, QLatin1Char('y')) + QStringLiteral(" ") + QString(5000, QLatin1Char('z'));
+    execSql(file(), "update authors set notes = '" + stored.toStdString() + "' where pk_authors = 1;");
+    auto ds = opened("Sqlite3DS_authors", "authors");
+    DataSource src(ds.get());
+    DBMemo memo;
+    memo.resize(770, 80);
+    bind(memo, src, "notes");
+    memo.grab();
+    EXPECT_EQ(memo.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_TRUE(memo.text() == stored);
+    const QStringList lines = memo.toPlainText().split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.join(QString()) == QString(stored).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')));
+    for (const QString& line : lines)
+        EXPECT_LE(line.size(), EditorText::softLineLength);
+    // The line of y's and z's is broken after its blank.
+    EXPECT_TRUE(lines.contains("end " + QString(3500, QLatin1Char('y')) + " "));
+
+    struct Case {
+        const char* what;
+        int block, column; // where the cursor goes, in the editor's lines
+        Qt::Key key;
+        int at; // where the key lands in the value
+    };
+    const Case cases[] = {
+        {"at the very beginning", 0, 0, Qt::Key_A, 0},
+        {"at the end of a soft line", 0, 4096, Qt::Key_A, 4096},
+        {"at the start of the next", 1, 0, Qt::Key_A, 4096},
+        {"far inside", 100, 7, Qt::Key_A, 100 * 4096 + 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextCursor cursor(memo.document()->findBlockByNumber(c.block));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, c.column);
+        memo.setTextCursor(cursor);
+        QTest::keyClick(&memo, c.key);
+        EXPECT_TRUE(QString::fromStdString(text(ds->fieldValue("notes"))) ==
+                    QString(stored).insert(c.at, QLatin1Char('a')));
+        ds->cancel();
+    }
+
+    // Backspace over a soft break joins two of the memo's lines and takes nothing from the value.
+    QTextCursor cursor(memo.document()->findBlockByNumber(1));
+    memo.setTextCursor(cursor);
+    QTest::keyClick(&memo, Qt::Key_Backspace);
+    EXPECT_TRUE(QString::fromStdString(text(ds->fieldValue("notes"))) == stored);
+    QTest::keyClick(&memo, Qt::Key_B);
+    ds->post();
+    ds->applyUpdates();
+    EXPECT_TRUE(QString::fromStdString(firstNotesInFile()) == QString(stored).insert(4096, QLatin1Char('b')));
+    EXPECT_EQ(errors(), "");
+}
+
+// A query that found nothing leaves the controls over no row: what the user types there starts
+// an insert, as the navigator's insert does, and the text typed stays on screen and in the row.
+TEST_F(EditMemoTest, TypingIntoAnEmptyResultStartsAnInsert) {
+    for (bool intoMemo : {false, true}) {
+        SCOPED_TRACE(intoMemo ? "typed into the memo" : "typed into the edit");
+        auto ds = table("Sqlite3DS_authors", "authors");
+        ds->setAutoKey(true);
+        ds->setSql("select * from authors where author_name = 'nobody'");
+        ds->open();
+        ASSERT_EQ(ds->recordCount(), 0);
+        DataSource src(ds.get());
+        DBEdit key, name;
+        DBMemo notes;
+        bind(key, src, "pk_authors");
+        bind(name, src, "author_name");
+        bind(notes, src, "notes");
+
+        QWidget* first = intoMemo ? static_cast<QWidget*>(&notes) : &name;
+        QTest::keyClicks(first, "Di");
+        EXPECT_EQ(ds->state(), DatasetState::Insert);
+        EXPECT_EQ(ds->recordCount(), 1);
+        EXPECT_EQ(key.text(), "4");
+        EXPECT_EQ(intoMemo ? notes.text() : name.text(), "Di");
+        QTest::keyClicks(intoMemo ? static_cast<QWidget*>(&name) : &notes, "Moss");
+        EXPECT_EQ(shown(ds->fieldValue("author_name")), intoMemo ? "Moss" : "Di");
+        EXPECT_EQ(shown(ds->fieldValue("notes")), intoMemo ? "Di" : "Moss");
+
+        ds->post();
+        ds->applyUpdates();
+        EXPECT_EQ(querySql(file(), "select pk_authors || ' ' || author_name || ' ' || notes from authors "
+                                   "where pk_authors = 4"),
+                  intoMemo ? "4 Moss Di" : "4 Di Moss");
+        execSql(file(), "delete from authors where pk_authors = 4");
+    }
+    EXPECT_EQ(errors(), "");
+}
+
+// An insert that typing began, with every field back to empty, is dropped rather than posted:
+// the user only typed and took it back. An insert the navigator began is the user's own choice.
+TEST_F(EditMemoTest, AnInsertBegunByTypingAndEmptiedAgainIsNeverPosted) {
+    struct Case {
+        const char* what;
+        std::function<void(TableDataset&, DBEdit&, DBMemo&)> undo; // takes the typing back, then ends it
+        int rows;                                                  // left in the dataset
+    };
+    const Case cases[] = {
+        {"erased, then posted",
+         [](TableDataset& ds, DBEdit& edit, DBMemo& memo) {
+             QTest::keyClick(&edit, Qt::Key_Backspace);
+             QTest::keyClick(&edit, Qt::Key_Backspace);
+             memo.selectAll();
+             QTest::keyClick(&memo, Qt::Key_Delete);
+             ds.post();
+         },
+         0},
+        {"erased, then the row left",
+         [](TableDataset& ds, DBEdit& edit, DBMemo& memo) {
+             edit.clear();
+             emit edit.textEdited({});
+             memo.selectAll();
+             QTest::keyClick(&memo, Qt::Key_Backspace);
+             ds.first();
+         },
+         0},
+        {"Escape in each control",
+         [](TableDataset&, DBEdit& edit, DBMemo& memo) {
+             QTest::keyClick(&edit, Qt::Key_Escape);
+             QTest::keyClick(&memo, Qt::Key_Escape);
+         },
+         0},
+        {"one field kept, then posted",
+         [](TableDataset& ds, DBEdit&, DBMemo& memo) {
+             memo.selectAll();
+             QTest::keyClick(&memo, Qt::Key_Delete);
+             ds.post();
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ds = table("Sqlite3DS_authors", "authors");
+        ds->setAutoKey(true);
+        ds->setSql("select * from authors where 0");
+        ds->open();
+        DataSource src(ds.get());
+        DBEdit edit;
+        DBMemo memo;
+        bind(edit, src, "author_name");
+        bind(memo, src, "notes");
+        QTest::keyClicks(&edit, "Di");
+        QTest::keyClicks(&memo, "x");
+        ASSERT_EQ(ds->state(), DatasetState::Insert);
+        c.undo(*ds, edit, memo);
+        EXPECT_EQ(ds->state(), DatasetState::Browse);
+        EXPECT_EQ(ds->recordCount(), c.rows);
+        EXPECT_EQ(ds->pendingCount(), std::size_t(c.rows));
+        EXPECT_EQ(edit.text(), c.rows ? "Di" : "");
+        EXPECT_EQ(memo.text(), "");
+    }
+
+    // The navigator's insert posts a row with nothing typed into it, as it always did.
+    auto ds = table("Sqlite3DS_authors", "authors");
+    ds->setSql("select * from authors where 0");
+    ds->open();
+    ds->insert();
+    ds->post();
+    EXPECT_EQ(ds->recordCount(), 1);
+    EXPECT_EQ(ds->pendingCount(), 1u);
+    EXPECT_EQ(errors(), "");
 }
 
 TEST_F(EditMemoTest, ATextThatAnIntegerFieldRefusesIsReportedAtPost) {

@@ -58,6 +58,50 @@ TEST_F(GridTest, ShowsOneRowPerDatasetRowInItsColumns) {
     EXPECT_EQ(all.model()->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), "notes");
 }
 
+// A cell is given the beginning of its text, and its tooltip a longer beginning, each with "…" when
+// the text goes on, so that a view never lays out millions of characters for a cell 120 pixels
+// wide. The editor of a cell gets the text whole.
+TEST_F(GridTest, ACellShowsTheBeginningOfALongText) {
+    const QString euro(QChar(0x20AC)), clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // 3 and 4 bytes of UTF-8
+    const qsizetype cell = DBGridModel::cellTextLimit, tip = DBGridModel::toolTipLimit;
+    struct Case {
+        const char* what;
+        QString notes;
+        QString display, toolTip;
+    };
+    const QString many = QString(10'000'000, QLatin1Char('x'));
+    const Case cases[] = {
+        {"short", "n1", "n1", "n1"},
+        {"as long as a cell shows", QString(cell, QLatin1Char('a')), QString(cell, QLatin1Char('a')),
+         QString(cell, QLatin1Char('a'))},
+        {"one more", QString(cell + 1, QLatin1Char('a')), QString(cell, QLatin1Char('a')) + QChar(0x2026),
+         QString(cell + 1, QLatin1Char('a'))},
+        {"ten million characters", many, many.left(cell) + QChar(0x2026), many.left(tip) + QChar(0x2026)},
+        {"characters of several bytes", euro.repeated(tip + 5), euro.repeated(cell) + QChar(0x2026),
+         euro.repeated(tip) + QChar(0x2026)},
+        {"a pair of surrogates not cut", "a" + clef.repeated(cell), "a" + clef.repeated(cell / 2 - 1) + QChar(0x2026),
+         "a" + clef.repeated(cell)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        execSql(file(), "update jov_idx set notes = '" + c.notes.toStdString() + "' where pk_jov_idx = 10");
+        auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
+        DataSource src(ds.get());
+        DBGrid grid;
+        showGrid(grid, src);
+        const QModelIndex notes = grid.model()->index(0, 2);
+        EXPECT_TRUE(notes.data(Qt::DisplayRole).toString() == c.display);
+        EXPECT_TRUE(notes.data(Qt::ToolTipRole).toString() == c.toolTip);
+        EXPECT_TRUE(notes.data(Qt::EditRole).toString() == c.notes);
+        grid.grab();
+    }
+    // An empty cell has no tooltip.
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
+    DataSource src(ds.get());
+    DBGrid grid;
+    showGrid(grid, src);
+    EXPECT_FALSE(grid.model()->index(1, 2).data(Qt::ToolTipRole).isValid());
+}
 TEST_F(GridTest, GridAndEditShareTheCurrentRow) {
     auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
     DataSource src(ds.get());

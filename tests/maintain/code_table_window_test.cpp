@@ -366,6 +366,48 @@ TEST_P(TwinTest, AnInsertPostedIsInTheFileAtTheNextStart) {
     EXPECT_EQ(reported(), "");
 }
 
+// After a query that found nothing, typing into the fields makes a new row, which the next EntQry
+// writes; typing taken back again makes none.
+TEST_P(TwinTest, TypingIntoAnEmptyResultInsertsARow) {
+    const Twin& t = GetParam();
+    const std::string count = std::string("select count(*) from ") + t.table;
+    const std::string rowsBefore = queryValue(db(), count);
+    win()->showWindow();
+    const auto findNothing = [&] {
+        entQry();
+        nameCriteria()->setPlainText("zz");
+        execQry();
+        ASSERT_TRUE(browsing());
+        ASSERT_EQ(ds().recordCount(), 0);
+    };
+
+    findNothing();
+    win()->nameMemo->setFocus();
+    QTest::keyClicks(win()->nameMemo, "New one");
+    EXPECT_EQ(ds().state(), DatasetState::Insert);
+    EXPECT_EQ(win()->nameMemo->toPlainText(), "New one");
+    const std::string key = t.name == std::string("authors") ? "13" : "9";
+    EXPECT_EQ(win()->keyEdit->text().toStdString(), key);
+    win()->navigator->click(DBNavigator::Post);
+    EXPECT_EQ(ds().recordCount(), 1);
+    entQry();
+    EXPECT_EQ(queryValue(db(), std::string("select ") + t.nameColumn + " from " + t.table + " where pk_" + t.table +
+                                   " = " + key),
+              "New one");
+
+    findNothing();
+    win()->DBM_notes->setFocus();
+    QTest::keyClicks(win()->DBM_notes, "ab");
+    QTest::keyClick(win()->DBM_notes, Qt::Key_Backspace);
+    QTest::keyClick(win()->DBM_notes, Qt::Key_Backspace);
+    win()->navigator->click(DBNavigator::Post);
+    EXPECT_EQ(ds().state(), DatasetState::Browse);
+    EXPECT_EQ(ds().recordCount(), 0);
+    entQry();
+    EXPECT_EQ(queryValue(db(), count), std::to_string(std::stoi(rowsBefore) + 1));
+    EXPECT_EQ(reported(), "");
+}
+
 // When the file is locked by another program, EntQry cannot write: the user is told, and the
 // window stays in browse mode over the rows and the changes, which the next EntQry writes.
 TEST_P(TwinTest, EntQryOnALockedFileStaysInBrowseModeWithTheChanges) {

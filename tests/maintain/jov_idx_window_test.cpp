@@ -324,6 +324,37 @@ TEST_F(IndexWindowTest, APostIsInTheFileAtOnce) {
     EXPECT_EQ(reported(), "");
 }
 
+// After a query that found nothing, typing into the fields makes a new row, which the post writes at
+// once; typing taken back again makes none.
+TEST_F(IndexWindowTest, TypingIntoAnEmptyResultInsertsARow) {
+    const auto findNothing = [&] {
+        entQry();
+        jov_idx->E_key_word->setText("zz");
+        execQry();
+        ASSERT_EQ(ds().recordCount(), 0);
+        ASSERT_TRUE(jov_idx->E_messages->isVisible());
+    };
+    findNothing();
+    type(jov_idx->DBE_line, "7");
+    EXPECT_EQ(ds().state(), DatasetState::Insert);
+    EXPECT_EQ(jov_idx->DBE_line->text(), "7");
+    type(jov_idx->DBM_article_title, "Found later");
+    choose(jov_idx->DBLCB_author_name, "Bob Lathe");
+    nav(DBNavigator::Post);
+    EXPECT_EQ(queryValue(db(), "select pk_jov_idx || '/' || line || '/' || cod_author || '/' || article_title "
+                               "from jov_idx where key_word is null"),
+              "7/7/7/Found later");
+    EXPECT_EQ(ds().pendingCount(), 0u);
+
+    findNothing();
+    type(jov_idx->DBM_notes, "n");
+    QTest::keyClick(jov_idx->DBM_notes, Qt::Key_Backspace);
+    nav(DBNavigator::Post);
+    EXPECT_EQ(ds().recordCount(), 0);
+    EXPECT_EQ(queryValue(db(), "select count(*) from jov_idx"), "7");
+    EXPECT_EQ(reported(), "");
+}
+
 TEST_F(IndexWindowTest, ADeleteIsGoneFromTheFileAtOnce) {
     ds().setRecNo(2);
     nav(DBNavigator::Delete);

@@ -336,6 +336,4 @@ WhereClause buildWhereClause(std::string_view startingClause, std::string_view j
     return w;
 }
 
-}
-
 } // namespace jov::query

@@ -435,8 +435,7 @@ TEST_P(TwinTest, AnEditWhoseRowAnotherProgramRemovedSaysSoAndShowsTheFile) {
     EXPECT_EQ(ds().pendingCount(), 0u);
     EXPECT_EQ(keys().find(key + "|"), std::string::npos) << keys();
     EXPECT_EQ(displayText(ds().value(ds().recNo(), 0)), second) << "the row after the one that went";
-    EXPECT_EQ(queryValue(db(), std::string("select count(*) from ") + t.table + " where " + t.nameColumn +
-                                   " = 'Kept'"),
+    EXPECT_EQ(queryValue(db(), std::string("select count(*) from ") + t.table + " where " + t.nameColumn + " = 'Kept'"),
               "1");
     entQry();
     EXPECT_EQ(desktop.errors.size(), 1);
@@ -465,8 +464,8 @@ TEST_P(TwinTest, ANewRowWhoseKeyAnotherCopyTookTakesTheNext) {
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].toStdString(),
               std::string("Sqlite3DS_") + t.table + ": another program has taken pk_" + t.table + " = " + chosen +
-                  " in " + db().string() + " meanwhile, so the new row was written with pk_" + t.table + " = " +
-                  next + ".");
+                  " in " + db().string() + " meanwhile, so the new row was written with pk_" + t.table + " = " + next +
+                  ".");
     EXPECT_EQ(queryColumn(db(), std::string("select ") + t.nameColumn + " from " + t.table + " where pk_" + t.table +
                                     " >= " + chosen + " order by pk_" + t.table),
               "Theirs|Mine");

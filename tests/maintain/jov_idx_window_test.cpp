@@ -456,9 +456,9 @@ TEST_F(IndexWindowTest, ALineWhoseKeyAnotherCopyTookTakesTheNext) {
     nav(DBNavigator::Post);
     EXPECT_EQ(desktop.errors.size(), 0) << reported();
     ASSERT_EQ(desktop.messages.size(), 1);
-    EXPECT_EQ(desktop.messages[0].toStdString(),
-              "Sqlite3DS_jov_idx: another program has taken pk_jov_idx = 7 in " + db().string() +
-                  " meanwhile, so the new row was written with pk_jov_idx = 8.");
+    EXPECT_EQ(desktop.messages[0].toStdString(), "Sqlite3DS_jov_idx: another program has taken pk_jov_idx = 7 in " +
+                                                     db().string() +
+                                                     " meanwhile, so the new row was written with pk_jov_idx = 8.");
     EXPECT_EQ(queryColumn(db(), "select pk_jov_idx || ':' || line from jov_idx where pk_jov_idx > 6 order by 1"),
               "7:70|8:7");
     EXPECT_EQ(ds().fieldValue("pk_jov_idx"), Value{std::int64_t{8}});

@@ -235,3 +235,31 @@ TEST(NewKey, TheLinesFollowInTheFileWhenTheirDatasetIsGone) {
               (std::vector<std::string>{"3:Dora", "4:Cleo"}));
     EXPECT_EQ(db.sql.one("select cod_author from jov_idx"), "4");
 }
+
+// A file made by hand: keys declared "int primary key" (no alias of the rowid) and a table without
+// rowid, other declared types, extra columns, and no index beyond the keys.
+TEST(NewKey, OnAFileMadeByHand) {
+    jov::test::TempWorkdir dir;
+    const std::filesystem::path file = dir.file("JOV_idx.db");
+    Sql sql(file);
+    sql.exec("create table authors (pk_authors int primary key, author_name varchar(40), notes clob, born date) "
+             "without rowid;"
+             "create table jov_idx (pk_jov_idx int primary key, line int, issue numeric, year smallint, month char(9), "
+             "page int, cod_author bigint, cod_subject int, key_word varchar(20), article_title varchar(30), "
+             "notes text, checked boolean);"
+             "insert into authors values (1, 'Ann', null, '1950-01-01');");
+    Copy a(file), b(file);
+    a.addAuthor("Cleo");
+    a.addLine(1, I(2));
+    a.lines.applyUpdates();
+    b.addAuthor("Dora");
+    b.addLine(2, I(2));
+    b.authors.applyUpdates();
+    b.lines.applyUpdates();
+    a.authors.applyUpdates();
+    EXPECT_EQ(sql.rows("select pk_authors || ':' || author_name from authors order by pk_authors"),
+              (std::vector<std::string>{"1:Ann", "2:Dora", "3:Cleo"}));
+    EXPECT_EQ(sql.rows("select pk_jov_idx || ':' || line || ':' || cod_author from jov_idx order by pk_jov_idx"),
+              (std::vector<std::string>{"1:1:3", "2:2:2"}));
+    EXPECT_EQ(a.notices.size(), 1u);
+}

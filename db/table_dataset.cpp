@@ -745,7 +745,7 @@ std::string TableDataset::followNewKey(const NewKey& k) {
     }
     const std::string& keyName = fields_[static_cast<std::size_t>(keyIndex())].name;
     std::string text = name_ + ": another program has taken " + keyName + " = " + displayText(k.taken) + " in " +
-                       fileName_.string() + " meanwhile, so the new row was written with " + keyName + " = " +
+                       fileName_.string() + " meanwhile.\nThe new row was written with " + keyName + " = " +
                        displayText(k.given);
     for (const auto& [where, rows] : moved)
         if (!rows.empty())

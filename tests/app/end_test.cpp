@@ -257,7 +257,7 @@ TEST_F(ProgramEnd, AnAuthorWhoseKeyTheOtherCopyTookIsWrittenWithTheNextWithItsLi
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].toStdString(),
               "Sqlite3DS_authors: another program has taken pk_authors = 3 in " + db.string() +
-                  " meanwhile, so the new row was written with pk_authors = 4; 1 row of jov_idx that named it by "
+                  " meanwhile.\nThe new row was written with pk_authors = 4; 1 row of jov_idx that named it by "
                   "cod_author now holds 4 as well.");
     EXPECT_EQ(querySql(db, "select group_concat(pk_authors || ':' || author_name || ':' || ifnull(notes, ''), ',') "
                            "from authors"),

@@ -97,7 +97,7 @@ TEST(NewKey, ANewAuthorWhoseKeyTheOtherCopyTookTakesTheNextAndItsLinesFollow) {
               (std::vector<std::string>{"1:4", "2:3"}));
     ASSERT_EQ(a.notices.size(), 1u);
     EXPECT_EQ(a.notices[0], "Sqlite3DS_authors: another program has taken pk_authors = 3 in " + db.path.string() +
-                                " meanwhile, so the new row was written with pk_authors = 4; 2 rows of jov_idx that "
+                                " meanwhile.\nThe new row was written with pk_authors = 4; 2 rows of jov_idx that "
                                 "named it by cod_author now hold 4 as well.");
     // In memory too: the author row, A's written line and A's pending line; not the other copy's.
     a.authors.last();
@@ -124,7 +124,7 @@ TEST(NewKey, AnIndexLineWhoseKeyWasTakenTakesTheNext) {
     EXPECT_EQ(a.lines.fieldValue("pk_jov_idx"), I(2));
     ASSERT_EQ(a.notices.size(), 1u);
     EXPECT_EQ(a.notices[0], "Sqlite3DS_jov_idx: another program has taken pk_jov_idx = 1 in " + db.path.string() +
-                                " meanwhile, so the new row was written with pk_jov_idx = 2.");
+                                " meanwhile.\nThe new row was written with pk_jov_idx = 2.");
     // The row names itself by its new key from now on.
     a.lines.edit();
     a.lines.setFieldValue("page", I(9));

@@ -464,7 +464,7 @@ TEST_P(TwinTest, ANewRowWhoseKeyAnotherCopyTookTakesTheNext) {
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].toStdString(),
               std::string("Sqlite3DS_") + t.table + ": another program has taken pk_" + t.table + " = " + chosen +
-                  " in " + db().string() + " meanwhile, so the new row was written with pk_" + t.table + " = " + next +
+                  " in " + db().string() + " meanwhile.\nThe new row was written with pk_" + t.table + " = " + next +
                   ".");
     EXPECT_EQ(queryColumn(db(), std::string("select ") + t.nameColumn + " from " + t.table + " where pk_" + t.table +
                                     " >= " + chosen + " order by pk_" + t.table),

@@ -458,7 +458,7 @@ TEST_F(IndexWindowTest, ALineWhoseKeyAnotherCopyTookTakesTheNext) {
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].toStdString(), "Sqlite3DS_jov_idx: another program has taken pk_jov_idx = 7 in " +
                                                      db().string() +
-                                                     " meanwhile, so the new row was written with pk_jov_idx = 8.");
+                                                     " meanwhile.\nThe new row was written with pk_jov_idx = 8.");
     EXPECT_EQ(queryColumn(db(), "select pk_jov_idx || ':' || line from jov_idx where pk_jov_idx > 6 order by 1"),
               "7:70|8:7");
     EXPECT_EQ(ds().fieldValue("pk_jov_idx"), Value{std::int64_t{8}});
@@ -498,7 +498,7 @@ TEST_F(IndexWindowTest, ALineFollowsItsNewAuthorToTheNextFreeKey) {
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].toStdString(),
               "Sqlite3DS_authors: another program has taken pk_authors = 13 in " + db().string() +
-                  " meanwhile, so the new row was written with pk_authors = 14; 1 row of jov_idx that named it by "
+                  " meanwhile.\nThe new row was written with pk_authors = 14; 1 row of jov_idx that named it by "
                   "cod_author now holds 14 as well.");
     EXPECT_EQ(queryColumn(db(), "select pk_authors || ':' || author_name from authors where pk_authors >= 12 "
                                 "order by 1"),

@@ -12,7 +12,7 @@ namespace jov {
 
 namespace {
 
-constexpr std::size_t kStatementsPerTransaction = 400;
+constexpr std::size_t kChangesPerTransaction = 400;
 
 int bindCell(sqlite3_stmt* st, int index, const row_codec::Cell& c, sqlite3_destructor_type lifetime) {
     switch (c.kind) {
@@ -49,6 +49,46 @@ int run(sqlite3* db, const char* text) {
     return rc;
 }
 
+// Steps a statement that takes no values (a savepoint's) and readies it for the next time.
+int run(Statement& st) {
+    int rc = sqlite3_step(st.p);
+    sqlite3_reset(st.p);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// A failure that belongs to the change that met it: the file refused this row (a constraint, a
+// trigger's refusal, a value of the wrong kind or too big), and the transaction goes on without it.
+// Anything else (the file locked, not writable, full, or a transaction that the engine rolled back
+// itself) would meet every change the same way.
+bool failsAlone(sqlite3* db, int rc) {
+    if (sqlite3_get_autocommit(db))
+        return false;
+    switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE:
+    case SQLITE_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<Value> columnValue(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return Value{static_cast<std::int64_t>(sqlite3_column_int64(st, c))};
+    case SQLITE_FLOAT:
+        return Value{sqlite3_column_double(st, c)};
+    case SQLITE_NULL:
+        return std::nullopt;
+    default:
+        return Value{std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                 static_cast<std::size_t>(sqlite3_column_bytes(st, c)))};
+    }
+}
+
 class Writer {
 public:
     Writer(sqlite3* db, const WriteTarget& target, const PendingChanges& changes)
@@ -60,22 +100,37 @@ public:
         prepareAll();
         std::size_t done = 0;
         while (done < order_.size()) {
-            std::size_t end = std::min(done + kStatementsPerTransaction, order_.size());
+            std::size_t end = std::min(done + kChangesPerTransaction, order_.size());
             CommittedBatch batch;
-            int rc = run(db_, "BEGIN;");
-            if (rc != SQLITE_OK)
-                throwEngineError(target_.dataset, db_, rc, target_.file, "BEGIN;");
-            for (std::size_t i = done; i < end; ++i)
-                step(i, batch);
-            rc = run(db_, "COMMIT;");
+            std::vector<std::uint32_t> written;
+            // A savepoint for every change costs a copy of each page it writes. So a batch runs
+            // without them first, and only when a change fails is it rolled back and run again
+            // with them: the outcome is the same, and a batch without failures pays nothing.
+            for (bool guarded : {false, true}) {
+                batch = CommittedBatch();
+                written.clear();
+                lastGiven_ = 0;
+                int rc = run(db_, "BEGIN;");
+                if (rc != SQLITE_OK)
+                    throwEngineError(target_.dataset, db_, rc, target_.file, "BEGIN;");
+                bool failed = false;
+                for (std::size_t i = done; i < end && !failed; ++i) {
+                    Written w = step(i, batch, guarded);
+                    failed = w == Written::Failed && !guarded;
+                    if (w == Written::Yes)
+                        written.push_back(order_[i]);
+                }
+                if (!failed)
+                    break;
+                run(db_, "ROLLBACK;");
+            }
+            int rc = run(db_, "COMMIT;");
             if (rc != SQLITE_OK) {
                 std::string message = engineMessage(db_, rc, target_.file);
                 run(db_, "ROLLBACK;");
                 throw DatabaseError(target_.dataset, rc, message, "COMMIT;");
             }
-            for (std::size_t i = done; i < end; ++i)
-                if (std::find(batch.unmatched.begin(), batch.unmatched.end(), order_[i]) == batch.unmatched.end())
-                    batch.written.push_back(order_[i]);
+            batch.written = std::move(written);
             committed(batch);
             done = end;
         }
@@ -91,6 +146,13 @@ private:
         const PendingChange* change;
         const std::string* mask; // the changed columns of an update
     };
+    enum class Written { Yes, No, Failed };
+    // A statement's outcome: SQLITE_DONE, or the engine's code with its message.
+    struct Outcome {
+        int rc = SQLITE_DONE;
+        std::string message;
+        bool ok() const { return rc == SQLITE_DONE; }
+    };
 
     void orderChanges() {
         for (ChangeKind kind : {ChangeKind::Delete, ChangeKind::Update, ChangeKind::Insert})
@@ -105,6 +167,10 @@ private:
         return std::any_of(changes_.begin(), changes_.end(), [&](const auto& c) { return c.second.kind == kind; });
     }
 
+    void prepare(const std::string& text, Statement& st) {
+        prepareStatement(db_, text, st, target_.dataset, target_.file);
+    }
+
     void prepareAll() {
         std::string columns, marks;
         for (std::size_t f = 0; f < target_.columns.size(); ++f) {
@@ -114,7 +180,7 @@ private:
         deleteText_ = "DELETE FROM " + table_ + " WHERE " + keyName_ + " = ?;";
         insertText_ = "INSERT INTO " + table_ + " (" + columns + ") VALUES (" + marks + ");";
         if (any(ChangeKind::Delete))
-            prepareStatement(db_, deleteText_, delete_, target_.dataset, target_.file);
+            prepare(deleteText_, delete_);
         // An update sets the columns that the edits changed, so that the indexes of the other
         // columns are left alone; one statement for each set of changed columns.
         for (Step& s : steps_) {
@@ -128,15 +194,52 @@ private:
                     if (mask[f] == '1')
                         settings += (settings.empty() ? "" : ",") + quoteId(target_.columns[f]) + " = ?";
                 it->second.text = "UPDATE " + table_ + " SET " + settings + " WHERE " + keyName_ + " = ?;";
-                prepareStatement(db_, it->second.text, it->second.st, target_.dataset, target_.file);
+                prepare(it->second.text, it->second.st);
             }
             s.mask = &it->first;
         }
         if (any(ChangeKind::Insert))
-            prepareStatement(db_, insertText_, insert_, target_.dataset, target_.file);
+            prepare(insertText_, insert_);
+        prepare("SAVEPOINT jov_change;", savepoint_);
+        prepare("RELEASE jov_change;", release_);
+        prepare("ROLLBACK TO jov_change;", rollbackTo_);
     }
 
-    void step(std::size_t i, CommittedBatch& batch) {
+    std::string keyField() const {
+        return target_.key >= 0 ? target_.columns[static_cast<std::size_t>(target_.key)] : "";
+    }
+
+    Value newRowKey(const PendingChange& c) const { return row_codec::decode(c.data, target_.key); }
+
+    // How a message names the row of a change.
+    std::string rowName(const PendingChange& c) const {
+        if (c.kind != ChangeKind::Insert)
+            return "the row with " + keyField() + " = " + displayText(c.key);
+        if (target_.key >= 0 && !isNull(newRowKey(c)))
+            return "the new row with " + keyField() + " = " + displayText(newRowKey(c));
+        return "a new row";
+    }
+
+    // Rolls the transaction back and throws: what failed would fail every change after it too.
+    [[noreturn]] void failAll(const Outcome& o, const std::string& statement) {
+        run(db_, "ROLLBACK;");
+        throw DatabaseError(target_.dataset, o.rc, o.message, statement);
+    }
+
+    Outcome stepped(sqlite3_stmt* st) {
+        Outcome o;
+        o.rc = sqlite3_step(st);
+        if (!o.ok())
+            o.message = engineMessage(db_, o.rc, target_.file);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return o;
+    }
+
+    // Writes change i, guarded: under its own savepoint. An update whose row is gone is noted and
+    // not written. A change that fails alone is, when guarded, rolled back to the savepoint and
+    // noted; unguarded, it is Failed and the batch is to run again guarded.
+    Written step(std::size_t i, CommittedBatch& batch, bool guarded) {
         const Step& s = steps_[i];
         const PendingChange& c = *s.change;
         const std::size_t n = target_.columns.size();
@@ -149,7 +252,7 @@ private:
         } else if (c.kind == ChangeKind::Update) {
             Update& u = updates_.at(*s.mask);
             if (!u.st.p)
-                return; // edited back to the values as read: nothing to write
+                return Written::Yes; // edited back to the values as read: nothing to write
             text = &u.text;
             st = u.st.p;
             int bound = bindRow(st, c.data, n, s.mask);
@@ -159,28 +262,101 @@ private:
             st = insert_.p;
             bindRow(st, c.data, n);
         }
-        int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE) {
-            std::string message = engineMessage(db_, rc, target_.file);
-            sqlite3_reset(st);
-            run(db_, "ROLLBACK;");
-            std::string what = *text;
-            const std::string& keyField =
-                target_.key >= 0 ? target_.columns[static_cast<std::size_t>(target_.key)] : "";
-            if (c.kind != ChangeKind::Insert)
-                what += " -- the row with " + keyField + " = " + displayText(c.key);
-            else if (target_.key >= 0)
-                what +=
-                    " -- the new row with " + keyField + " = " + displayText(row_codec::decode(c.data, target_.key));
-            throw DatabaseError(target_.dataset, rc, message, what);
+        if (int rc = guarded ? run(savepoint_) : SQLITE_OK; rc != SQLITE_OK) {
+            sqlite3_clear_bindings(st);
+            failAll({rc, engineMessage(db_, rc, target_.file)}, "SAVEPOINT jov_change;");
         }
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        if (c.kind != ChangeKind::Insert && sqlite3_changes(db_) == 0)
-            batch.unmatched.push_back(s.seq);
-        if (c.kind == ChangeKind::Insert && target_.key >= 0 && isNull(row_codec::decode(c.data, target_.key)))
-            if (auto key = assignedKey())
-                batch.assignedKeys.emplace(s.seq, std::move(*key));
+        Outcome o = stepped(st);
+        bool written = o.ok();
+        if (o.ok()) {
+            if (c.kind == ChangeKind::Update && sqlite3_changes(db_) == 0) {
+                batch.unmatched.push_back(s.seq);
+                written = false;
+            }
+            if (c.kind == ChangeKind::Insert && target_.key >= 0 && isNull(newRowKey(c)))
+                if (auto key = assignedKey())
+                    batch.assignedKeys.emplace(s.seq, std::move(*key));
+        } else if (!failsAlone(db_, o.rc)) {
+            failAll(o, *text + " -- " + rowName(c));
+        } else if (!guarded) {
+            return Written::Failed;
+        } else if (c.kind == ChangeKind::Insert && c.keyChosen && keyTaken(newRowKey(c))) {
+            o = writeWithNextFreeKey(s, batch);
+            written = o.ok();
+            if (!o.ok() && !failsAlone(db_, o.rc))
+                failAll(o, insertText_ + " -- " + rowName(c));
+        }
+        if (!o.ok()) {
+            if (int rc = run(rollbackTo_); rc != SQLITE_OK)
+                failAll({rc, engineMessage(db_, rc, target_.file)}, "ROLLBACK TO jov_change;");
+            batch.failed.push_back(
+                FailedChange{s.seq, rowName(c), o.message + " (SQLite result code " + std::to_string(o.rc) + ")"});
+        }
+        if (int rc = guarded ? run(release_) : SQLITE_OK; rc != SQLITE_OK)
+            failAll({rc, engineMessage(db_, rc, target_.file)}, "RELEASE jov_change;");
+        return written ? Written::Yes : Written::No;
+    }
+
+    bool keyTaken(const Value& key) {
+        if (!keyTakenQuery_.p)
+            prepare("SELECT 1 FROM " + table_ + " WHERE " + keyName_ + " = ?;", keyTakenQuery_);
+        bindCell(keyTakenQuery_.p, 1, row_codec::cellOf(key), SQLITE_TRANSIENT);
+        bool taken = sqlite3_step(keyTakenQuery_.p) == SQLITE_ROW;
+        sqlite3_reset(keyTakenQuery_.p);
+        return taken;
+    }
+
+    // One more than the highest key in the file, among the dataset's rows, and given so far; the
+    // write lock that this transaction holds keeps another program from taking it meanwhile.
+    std::int64_t nextFreeKey() {
+        if (!maxKeyQuery_.p)
+            prepare("SELECT max(" + keyName_ + ") FROM " + table_ + ";", maxKeyQuery_);
+        std::int64_t highest = 0;
+        if (sqlite3_step(maxKeyQuery_.p) == SQLITE_ROW)
+            highest = sqlite3_column_int64(maxKeyQuery_.p, 0);
+        sqlite3_reset(maxKeyQuery_.p);
+        if (!heldKey_)
+            heldKey_ = target_.highestHeldKey ? target_.highestHeldKey() : 0;
+        highest = std::max({highest, *heldKey_, lastGiven_});
+        lastGiven_ = highest + 1;
+        return lastGiven_;
+    }
+
+    // The insert of a new row whose chosen key another program has taken: the row takes the next
+    // free key, and the rows of other tables written with the old key follow it, by their own keys
+    // and only while they still hold the old one.
+    Outcome writeWithNextFreeKey(const Step& s, CommittedBatch& batch) {
+        const PendingChange& c = *s.change;
+        NewKey k{newRowKey(c), Value{nextFreeKey()}, {}};
+        bindRow(insert_.p, c.data, target_.columns.size());
+        bindCell(insert_.p, target_.key + 1, row_codec::cellOf(k.given), SQLITE_TRANSIENT);
+        Outcome o = stepped(insert_.p);
+        if (!o.ok())
+            return o;
+        for (const ReferringRow& r : target_.referringRows) {
+            if (r.refersTo != k.taken)
+                continue;
+            const std::string text = "UPDATE " + quoteId(r.table) + " SET " + quoteId(r.column) + " = ? WHERE " +
+                                     quoteId(r.keyColumn) + " = ? AND " + quoteId(r.column) + " = ?;";
+            Statement& st = follow_[text];
+            if (!st.p) {
+                try {
+                    prepare(text, st);
+                } catch (const DatabaseError& e) {
+                    return {e.code(), e.message()};
+                }
+            }
+            bindCell(st.p, 1, row_codec::cellOf(k.given), SQLITE_TRANSIENT);
+            bindCell(st.p, 2, row_codec::cellOf(r.rowKey), SQLITE_TRANSIENT);
+            bindCell(st.p, 3, row_codec::cellOf(k.taken), SQLITE_TRANSIENT);
+            o = stepped(st.p);
+            if (!o.ok())
+                return o;
+            if (sqlite3_changes(db_) > 0)
+                k.moved.push_back(r);
+        }
+        batch.newKeys.emplace(s.seq, std::move(k));
+        return o;
     }
 
     // A row inserted with a null key into an integer primary key gets its key from the engine. The
@@ -191,7 +367,7 @@ private:
             keyOfRowidPrepared_ = true;
             std::string text = "SELECT " + keyName_ + " FROM " + table_ + " WHERE rowid = ?;";
             try {
-                prepareStatement(db_, text, keyOfRowid_, target_.dataset, target_.file);
+                prepare(text, keyOfRowid_);
             } catch (const DatabaseError&) {
                 // A table without rowid: its rows keep the key they were written with.
             }
@@ -200,21 +376,8 @@ private:
             return std::nullopt;
         sqlite3_bind_int64(keyOfRowid_.p, 1, sqlite3_last_insert_rowid(db_));
         std::optional<Value> key;
-        if (sqlite3_step(keyOfRowid_.p) == SQLITE_ROW) {
-            switch (sqlite3_column_type(keyOfRowid_.p, 0)) {
-            case SQLITE_INTEGER:
-                key = Value{static_cast<std::int64_t>(sqlite3_column_int64(keyOfRowid_.p, 0))};
-                break;
-            case SQLITE_FLOAT:
-                key = Value{sqlite3_column_double(keyOfRowid_.p, 0)};
-                break;
-            case SQLITE_NULL:
-                break;
-            default:
-                key = Value{std::string(reinterpret_cast<const char*>(sqlite3_column_text(keyOfRowid_.p, 0)),
-                                        static_cast<std::size_t>(sqlite3_column_bytes(keyOfRowid_.p, 0)))};
-            }
-        }
+        if (sqlite3_step(keyOfRowid_.p) == SQLITE_ROW)
+            key = columnValue(keyOfRowid_.p, 0);
         sqlite3_reset(keyOfRowid_.p);
         return key;
     }
@@ -229,8 +392,13 @@ private:
     std::string deleteText_, insertText_;
     Statement delete_, insert_;
     std::map<std::string, Update> updates_;
+    Statement savepoint_, release_, rollbackTo_;
     Statement keyOfRowid_;
     bool keyOfRowidPrepared_ = false;
+    Statement keyTakenQuery_, maxKeyQuery_;
+    std::optional<std::int64_t> heldKey_;
+    std::int64_t lastGiven_ = 0;
+    std::map<std::string, Statement> follow_;
 };
 
 } // namespace

@@ -24,10 +24,24 @@ struct PendingChange {
     Value key;                      // the key as read (update, delete)
     const char* data = nullptr;     // the values to write (insert, update)
     const char* original = nullptr; // the values as read (update)
+    // An insert whose key the dataset chose, not the user: when another program has taken that key
+    // meanwhile, the row takes the next free one.
+    bool keyChosen = false;
 };
 
 // By sequence number: the order of each row's first change.
 using PendingChanges = std::map<std::uint32_t, PendingChange>;
+
+// A row of another table, already in the file, whose column holds the key of one of this table's
+// new rows while that row is still pending: an index line that names a new author. Should the new
+// row take another key, the line follows it.
+struct ReferringRow {
+    std::string table; // unquoted
+    std::string keyColumn;
+    std::string column;
+    Value rowKey;   // the line's own key
+    Value refersTo; // the key it holds in column
+};
 
 struct WriteTarget {
     std::string dataset; // names the dataset in errors
@@ -35,6 +49,25 @@ struct WriteTarget {
     std::string table;                // as the dataset names it, unquoted
     std::vector<std::string> columns; // the dataset's fields, in their order
     int key = -1;                     // index of the key column; -1 without one (inserts only)
+    // The highest whole-number key the dataset holds or has pending, asked for when a new row needs
+    // another key, so that it takes none of those either.
+    std::function<std::int64_t()> highestHeldKey;
+    std::vector<ReferringRow> referringRows;
+};
+
+// A new row whose chosen key another program had taken: it was written with the next free key, and
+// the referring rows that held the old key (those that matched) now hold the new one.
+struct NewKey {
+    Value taken;
+    Value given;
+    std::vector<ReferringRow> moved;
+};
+
+// A change that could not be written, for a reason of its own; the others were written.
+struct FailedChange {
+    std::uint32_t seq;
+    std::string row;    // "the row with pk_authors = 5"
+    std::string reason; // the engine's message and result code
 };
 
 // What one committed transaction wrote.
@@ -42,16 +75,25 @@ struct CommittedBatch {
     std::vector<std::uint32_t> written; // sequence numbers of the changes it wrote
     // Rows inserted with a null key into an integer primary key, and the key the file gave each.
     std::map<std::uint32_t, Value> assignedKeys;
-    // Updates and deletes that changed no row: another program deleted their rows, or their key
-    // names none. Committed as nothing; not among written.
+    std::map<std::uint32_t, NewKey> newKeys;
+    // Updates that changed no row: another program deleted their rows, or their key names none.
+    // Committed as nothing; not among written. A delete that finds its row gone is written: the
+    // row is gone either way.
     std::vector<std::uint32_t> unmatched;
+    std::vector<FailedChange> failed;
 };
 
-// Writes the changes: deletes first, then updates, then inserts, at most 400 statements in each
+// Writes the changes: deletes first, then updates, then inserts, at most 400 changes in each
 // transaction, calling committed after each commit. An update sets only the columns that the edit
 // changed. Every statement is prepared before the first transaction begins, so that one that does
-// not compile writes nothing. On a failure the open transaction is rolled back and DatabaseError is
-// thrown, naming the statement and the row; the batches committed before it stay written.
+// not compile writes nothing.
+//
+// Each change runs under a savepoint of its own, so that a change the file refuses (a constraint, a
+// trigger's refusal, a value too big) is rolled back alone and reported in failed, while the others
+// are written. (A batch runs without the savepoints first, and again with them once a change in it
+// fails.) A failure of the file itself (locked, not writable, full, a transaction the engine
+// ended) rolls the open transaction back and throws DatabaseError, naming the statement and the row;
+// the batches committed before it stay written.
 void writeChanges(sqlite3* db, const WriteTarget& target, const PendingChanges& changes,
                   const std::function<void(const CommittedBatch&)>& committed);
 

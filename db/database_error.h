@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace jov {
 
@@ -24,18 +25,36 @@ private:
     std::string statement_;
 };
 
-// Updates and deletes that apply wrote and that changed no row, since their rows are no longer in
-// the file (another program deleted them). They can never be written, so the dataset drops them.
-class RowsGoneError : public std::runtime_error {
+// Changes that apply could not write, each with its reason, while the others were written. An edit
+// whose row another program removed from the file can never be written, so the dataset drops it
+// ("gone"); every other change that failed stays pending, to be tried again.
+class ChangesNotWrittenError : public std::runtime_error {
 public:
-    RowsGoneError(std::string dataset, std::size_t count, const std::string& file);
+    struct Change {
+        std::string row;    // "the row with pk_authors = 5", "the new row with pk_authors = 9"
+        std::string reason; // the engine's message and result code; empty when gone
+        bool gone = false;
+    };
+
+    // note ends the text: what the window that wrote does with the changes kept.
+    ChangesNotWrittenError(std::string dataset, std::string file, std::vector<Change> changes, std::size_t written,
+                           std::string note = {});
 
     const std::string& dataset() const { return dataset_; }
-    std::size_t count() const { return count_; }
+    const std::vector<Change>& changes() const { return changes_; }
+    std::size_t gone() const;
+    std::size_t kept() const { return changes_.size() - gone(); }
+    // The same error over the gone changes alone, or over the kept ones alone, without the note.
+    ChangesNotWrittenError only(bool gone) const;
+    ChangesNotWrittenError withNote(std::string note) const;
+    // Each change and its reason, on one line.
+    std::string summary() const;
 
 private:
     std::string dataset_;
-    std::size_t count_;
+    std::string file_;
+    std::vector<Change> changes_;
+    std::size_t written_;
 };
 
 } // namespace jov

@@ -78,6 +78,12 @@ std::vector<Value> decodeAll(const char* data, std::size_t count) {
     return values;
 }
 
+const char* withValue(Arena& arena, const char* data, std::size_t count, int field, const Value& v) {
+    std::vector<Value> values = decodeAll(data, count);
+    values.at(static_cast<std::size_t>(field)) = v;
+    return encode(arena, values);
+}
+
 std::string changedFields(const char* before, const char* after, std::size_t count) {
     if (!before || !after)
         return std::string(count, '1');

@@ -40,6 +40,8 @@ inline const char* encode(Arena& arena, const std::vector<Cell>& cells, std::siz
 // A stored row's values. A null row (an inserted row not yet posted) holds nulls.
 Value decode(const char* data, int field);
 std::vector<Value> decodeAll(const char* data, std::size_t count);
+// A row of count fields with the value of one field replaced, encoded anew.
+const char* withValue(Arena& arena, const char* data, std::size_t count, int field, const Value& v);
 
 // The stored value at p, its text borrowed from the row, and where the next value starts.
 inline Cell readCell(const char* p);

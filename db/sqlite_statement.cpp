@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace jov {
 
@@ -14,6 +15,20 @@ std::string engineMessage(sqlite3* db, int code, const std::filesystem::path& fi
     int primary = code & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         message += ": the file " + file.string() + " is locked by another program";
+    // A journal that the engine could not make beside the file: it says "unable to open database
+    // file" (or, for a folder without write permission, "readonly database"), words that hide the
+    // folder, which is what the user can mend.
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) && !file.empty()) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
+        if (!ec && std::filesystem::is_regular_file(file, ec)) {
+            if (access(folder.c_str(), W_OK | X_OK) != 0)
+                message += ": the folder " + folder.string() +
+                           " must be writable, since each write keeps a journal there, beside the database file";
+            else if (access(file.c_str(), W_OK) != 0)
+                message += ": the file " + file.string() + " must be writable";
+        }
+    }
     return message;
 }
 

@@ -113,6 +113,16 @@ TableDataset::~TableDataset() {
         std::fprintf(stderr, "%s\n", e.what());
     }
     closeConnection();
+    for (TableDataset* t : targets_)
+        std::erase_if(t->referrers_, [this](const Referrer& r) { return r.dataset == this; });
+    for (const Referrer& r : referrers_)
+        std::erase(r.dataset->targets_, this);
+}
+
+void TableDataset::addReferrer(TableDataset& referrer, std::string field) {
+    referrers_.push_back(Referrer{&referrer, std::move(field)});
+    if (std::find(referrer.targets_.begin(), referrer.targets_.end(), this) == referrer.targets_.end())
+        referrer.targets_.push_back(this);
 }
 
 void TableDataset::setFileName(const std::filesystem::path& path) {
@@ -263,6 +273,7 @@ void TableDataset::dropRows() {
     badText_.clear();
     typedNul_.clear();
     highestKey_.reset();
+    writtenReferences_.clear();
     resetCursor();
 }
 
@@ -387,20 +398,9 @@ void TableDataset::noteKey(const Value& key) {
         highestKey_ = std::max(*highestKey_, std::get<std::int64_t>(key));
 }
 
-std::int64_t TableDataset::nextKey() {
-    int k = keyIndex();
-    std::string text = "Select Max(" + quoteId(keyField_) + ") from " + quotedTable() + ";";
-    Statement st;
-    prepare(text, st);
-    std::int64_t highest = 0;
-    int rc = sqlite3_step(st.p);
-    if (rc == SQLITE_ROW) {
-        if (sqlite3_column_type(st.p, 0) != SQLITE_NULL)
-            highest = sqlite3_column_int64(st.p, 0);
-    } else if (rc != SQLITE_DONE) {
-        fail(rc, text);
-    }
+std::int64_t TableDataset::heldHighestKey() {
     if (!highestKey_) {
+        int k = keyIndex();
         std::int64_t held = 0;
         for (const Row& r : rows_) {
             Value key = row_codec::decode(r.data, k);
@@ -412,7 +412,22 @@ std::int64_t TableDataset::nextKey() {
                 held = std::max(held, std::get<std::int64_t>(change.key));
         highestKey_ = held;
     }
-    return std::max(highest, *highestKey_) + 1;
+    return *highestKey_;
+}
+
+std::int64_t TableDataset::nextKey() {
+    std::string text = "Select Max(" + quoteId(keyField_) + ") from " + quotedTable() + ";";
+    Statement st;
+    prepare(text, st);
+    std::int64_t highest = 0;
+    int rc = sqlite3_step(st.p);
+    if (rc == SQLITE_ROW) {
+        if (sqlite3_column_type(st.p, 0) != SQLITE_NULL)
+            highest = sqlite3_column_int64(st.p, 0);
+    } else if (rc != SQLITE_DONE) {
+        fail(rc, text);
+    }
+    return std::max(highest, heldHighestKey()) + 1;
 }
 
 void TableDataset::startEdit(DatasetState state) {
@@ -487,8 +502,12 @@ void TableDataset::post() {
         return;
     }
     const char* data = row_codec::encode(arena_, buffer_);
+    // A key the user typed over the one the dataset chose is the user's.
+    const bool keyKept = k >= 0 && !isNull(original_[k]) && buffer_[k] == original_[k];
     if (row.change) {
-        changes_.at(row.change).data = data; // an insert stays one insert, an update one update
+        PendingChange& c = changes_.at(row.change);
+        c.data = data; // an insert stays one insert, an update one update
+        c.keyChosen = c.keyChosen && keyKept;
     } else {
         PendingChange c;
         c.kind = state_ == DatasetState::Insert ? ChangeKind::Insert : ChangeKind::Update;
@@ -496,6 +515,7 @@ void TableDataset::post() {
             c.key = row_codec::decode(row.data, k); // the key as read names the row
         c.original = row.data;
         c.data = data;
+        c.keyChosen = c.kind == ChangeKind::Insert && autoKey_ && keyKept;
         row.change = nextChange_++;
         changes_.emplace(row.change, std::move(c));
     }
@@ -570,38 +590,220 @@ void TableDataset::applyUpdates() {
     for (const Field& f : fields_)
         target.columns.push_back(f.name);
 
-    // Changes that found no row stay pending until every batch is written: should a later batch
-    // fail, the next apply meets them again and reports them then.
-    std::vector<std::uint32_t> unmatched;
+    target.highestHeldKey = [this] { return heldHighestKey(); };
+    target.referringRows = writtenReferences_;
+
+    // Gone rows stay pending until every batch is written: should a later batch fail, the next
+    // apply meets them again and reports them then.
+    std::vector<std::uint32_t> gone;
+    std::vector<ChangesNotWrittenError::Change> unwritten;
+    std::size_t written = 0;
+    std::vector<std::string> notices;
+    auto tell = [&] {
+        if (notice_)
+            for (const std::string& n : notices)
+                notice_(n);
+    };
     try {
         writeChanges(connection(), target, changes_, [&](const CommittedBatch& batch) {
-            unmatched.insert(unmatched.end(), batch.unmatched.begin(), batch.unmatched.end());
-            // Once its transaction has committed, each row inserted with a null key holds the key
-            // the file gave it.
-            if (!batch.assignedKeys.empty()) {
+            for (const FailedChange& f : batch.failed)
+                unwritten.push_back({f.row, f.reason, false});
+            gone.insert(gone.end(), batch.unmatched.begin(), batch.unmatched.end());
+            written += batch.written.size();
+            // Once its transaction has committed, each new row holds the key it was written with.
+            std::map<std::uint32_t, Value> keys = batch.assignedKeys;
+            for (const auto& [seq, k] : batch.newKeys)
+                keys[seq] = k.given;
+            noteReferences(batch.written, keys);
+            for (std::uint32_t seq : batch.written) {
+                const PendingChange& c = changes_.at(seq);
+                if (c.kind == ChangeKind::Insert && target.key >= 0) {
+                    Value old = row_codec::decode(c.data, target.key);
+                    std::erase_if(writtenReferences_, [&](const ReferringRow& r) { return r.refersTo == old; });
+                }
+            }
+            if (!keys.empty()) {
                 for (Row& r : rows_) {
-                    auto it = r.change ? batch.assignedKeys.find(r.change) : batch.assignedKeys.end();
-                    if (it == batch.assignedKeys.end())
+                    auto it = r.change ? keys.find(r.change) : keys.end();
+                    if (it == keys.end())
                         continue;
-                    std::vector<Value> values = row_codec::decodeAll(r.data, fields_.size());
-                    values[static_cast<std::size_t>(target.key)] = it->second;
-                    r.data = row_codec::encode(arena_, values);
+                    r.data = row_codec::withValue(arena_, r.data, fields_.size(), target.key, it->second);
                     noteKey(it->second);
                 }
                 notify(DatasetEvent::RowsChanged);
             }
+            for (const auto& [seq, k] : batch.newKeys)
+                notices.push_back(followNewKey(k));
             for (std::uint32_t seq : batch.written)
                 changes_.erase(seq);
         });
     } catch (...) {
         settleRows();
+        tell();
         throw;
     }
-    for (std::uint32_t seq : unmatched)
-        changes_.erase(seq);
+    if (!gone.empty()) {
+        const std::string& keyName = fields_[static_cast<std::size_t>(target.key)].name;
+        for (std::uint32_t seq : gone)
+            unwritten.push_back({"the row with " + keyName + " = " + displayText(changes_.at(seq).key), {}, true});
+        removeGoneRows(gone);
+    }
     settleRows();
-    if (!unmatched.empty())
-        throw RowsGoneError(name_, unmatched.size(), fileName_.string());
+    if (!gone.empty() && changes_.empty())
+        reread();
+    tell();
+    if (!unwritten.empty())
+        throw ChangesNotWrittenError(name_, fileName_.string(), std::move(unwritten), written);
+}
+
+void TableDataset::removeGoneRows(const std::vector<std::uint32_t>& gone) {
+    auto isGone = [&](const Row& r) { return r.change && std::find(gone.begin(), gone.end(), r.change) != gone.end(); };
+    // A current row that goes leaves the row after it current, or else the one before it.
+    Bookmark current = 0;
+    const int at = recNo();
+    for (int r = at; r >= 0 && r < recordCount() && !current; ++r)
+        if (!isGone(rows_[r]))
+            current = rows_[r].id;
+    for (int r = at - 1; r >= 0 && !current; --r)
+        if (!isGone(rows_[r]))
+            current = rows_[r].id;
+    for (std::uint32_t seq : gone)
+        changes_.erase(seq);
+    std::erase_if(rows_, isGone);
+    resetCursor();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].id == current)
+            enterRow(static_cast<int>(i));
+    notify(DatasetEvent::RowsChanged);
+}
+
+void TableDataset::reread() {
+    // The rows as the file holds them now, read like an open; should that fail, the rows in memory
+    // stay as they are, and the report of what was not written is what the user reads.
+    const int k = keyIndex();
+    const int at = std::max(recNo(), 0);
+    const Value key = k >= 0 && recNo() >= 0 ? row_codec::decode(rows_[recNo()].data, k) : Value{};
+    Arena held = std::move(arena_);
+    arena_ = Arena();
+    active_ = false;
+    try {
+        open();
+    } catch (const std::exception&) {
+        arena_ = std::move(held);
+        active_ = true;
+        return;
+    }
+    if (recordCount() == 0)
+        return;
+    int row = std::min(at, recordCount() - 1);
+    if (!isNull(key))
+        for (int r = 0; r < recordCount(); ++r)
+            if (row_codec::decode(rows_[r].data, k) == key) {
+                row = r;
+                break;
+            }
+    moveTo(row, false, false);
+}
+
+std::vector<Value> TableDataset::chosenNewKeys() const {
+    std::vector<Value> keys;
+    const int k = keyIndex();
+    for (const auto& [seq, c] : changes_)
+        if (c.kind == ChangeKind::Insert && c.keyChosen && k >= 0)
+            keys.push_back(row_codec::decode(c.data, k));
+    return keys;
+}
+
+void TableDataset::noteReferences(const std::vector<std::uint32_t>& written,
+                                  const std::map<std::uint32_t, Value>& keys) {
+    const int k = keyIndex();
+    if (targets_.empty() || k < 0)
+        return;
+    for (TableDataset* t : targets_) {
+        const std::vector<Value> pending = t->chosenNewKeys();
+        if (pending.empty())
+            continue;
+        for (const Referrer& ref : t->referrers_) {
+            const int f = ref.dataset == this ? fieldIndex(ref.field) : -1;
+            if (f < 0)
+                continue;
+            for (std::uint32_t seq : written) {
+                const PendingChange& c = changes_.at(seq);
+                if (!c.data)
+                    continue;
+                Value v = row_codec::decode(c.data, f);
+                if (std::find(pending.begin(), pending.end(), v) == pending.end())
+                    continue;
+                auto key = keys.find(seq);
+                t->writtenReferences_.push_back(
+                    ReferringRow{tableName_, fields_[k].name, fields_[f].name,
+                                 key != keys.end() ? key->second : row_codec::decode(c.data, k), std::move(v)});
+            }
+        }
+    }
+}
+
+std::string TableDataset::followNewKey(const NewKey& k) {
+    // The referring rows moved, by table and column: those in the file, and those in memory.
+    std::map<std::pair<std::string, std::string>, std::vector<Value>> moved;
+    for (const ReferringRow& r : k.moved)
+        moved[{r.table, r.column}].push_back(r.rowKey);
+    for (const Referrer& ref : referrers_) {
+        std::vector<Value>& rows = moved[{ref.dataset->tableName(), ref.field}];
+        for (Value& key : ref.dataset->followKey(ref.field, k.taken, k.given, rows))
+            if (std::find(rows.begin(), rows.end(), key) == rows.end())
+                rows.push_back(std::move(key));
+    }
+    const std::string& keyName = fields_[static_cast<std::size_t>(keyIndex())].name;
+    std::string text = name_ + ": another program has taken " + keyName + " = " + displayText(k.taken) + " in " +
+                       fileName_.string() + " meanwhile.\nThe new row was written with " + keyName + " = " +
+                       displayText(k.given);
+    for (const auto& [where, rows] : moved)
+        if (!rows.empty())
+            text += "; " + std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows") + " of " + where.first +
+                    " that named it by " + where.second + (rows.size() == 1 ? " now holds " : " now hold ") +
+                    displayText(k.given) + " as well";
+    return text + ".";
+}
+
+std::vector<Value> TableDataset::followKey(const std::string& field, const Value& from, const Value& to,
+                                           const std::vector<Value>& written) {
+    const int f = fieldIndex(field);
+    const int k = keyIndex();
+    std::vector<Value> moved;
+    if (!active_ || f < 0)
+        return moved;
+    auto wasWritten = [&](const Value& key) { return std::find(written.begin(), written.end(), key) != written.end(); };
+    bool currentMoved = false;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        Row& r = rows_[i];
+        if (!r.data || row_codec::decode(r.data, f) != from)
+            continue;
+        const Value key = k >= 0 ? row_codec::decode(r.data, k) : Value{};
+        PendingChange* c = r.change ? &changes_.at(r.change) : nullptr;
+        // A row read from the file with that key names a row of the other program, unless this
+        // dataset wrote it so; a pending row whose value the user chose names the new row.
+        const bool namesNewRow = (!isNull(key) && wasWritten(key)) ||
+                                 (c && (c->kind == ChangeKind::Insert || row_codec::decode(c->original, f) != from));
+        if (!namesNewRow)
+            continue;
+        r.data = row_codec::withValue(arena_, r.data, fields_.size(), f, to);
+        if (c)
+            c->data = r.data;
+        moved.push_back(key);
+        currentMoved = currentMoved || static_cast<int>(i) == recNo();
+    }
+    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) {
+        if (currentMoved && original_[f] == from)
+            original_[f] = to;
+        if (buffer_[f] == from && original_[f] != from) {
+            buffer_[f] = to;
+            notify(DatasetEvent::ValueChanged, f);
+        }
+    }
+    if (!moved.empty())
+        notify(DatasetEvent::RowsChanged);
+    return moved;
 }
 
 void TableDataset::settleRows() {

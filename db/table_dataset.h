@@ -54,6 +54,16 @@ public:
     bool saveOnClose() const { return saveOnClose_; }
     void setAfterPost(Handler h) { afterPost_ = std::move(h); }
     void setAfterDelete(Handler h) { afterDelete_ = std::move(h); }
+    // Told what a write did beyond the changes asked for: a new row written with another key.
+    void setNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
+
+    // Another dataset whose field holds keys of this dataset's rows, as the index lines' cod_author
+    // holds authors' keys. When a new row here, whose key this dataset chose, finds that key taken
+    // in the file by another program, it is written with the next free key, and the referrer's rows
+    // that named the new row by its old key follow it: in the file, in the same transaction, those
+    // the referrer wrote while the new row was pending (found by their own keys); in memory, those
+    // and the referrer's pending ones. Either dataset may go first; the link goes with it.
+    void addReferrer(TableDataset& referrer, std::string field);
 
     // Dataset
     std::string name() const override { return name_; }
@@ -85,12 +95,16 @@ public:
     bool modified() const override;
 
     // Writes the pending changes: first posts an edit in progress when it was modified (else
-    // cancels it), then deletes, updates and inserts, at most 400 statements per transaction.
-    // On failure the transaction is rolled back, the changes not yet committed stay pending and
-    // DatabaseError is thrown with the failing statement and the engine's message. Without a key
-    // field only inserts can be written: a pending update or delete makes it throw, writing nothing.
-    // Updates and deletes that changed no row (another program deleted the row) are dropped once
-    // everything else is written, and RowsGoneError then reports how many there were.
+    // cancels it), then deletes, updates and inserts, at most 400 per transaction, each under a
+    // savepoint of its own (db/change_writer.h). A change that the file refuses stays pending alone
+    // and the others are written. An update whose row another program deleted can never be written:
+    // it is dropped with its row, and when nothing else is left pending the rows are read afresh, as
+    // the file holds them, on the row that was current where it is still there. Either kind then
+    // makes it throw ChangesNotWrittenError, naming each change and its reason, once everything else
+    // is written. A failure of the file itself (locked, not writable) rolls the transaction back:
+    // the changes not yet committed stay pending and DatabaseError is thrown with the failing
+    // statement and the engine's message. Without a key field only inserts can be written: a
+    // pending update or delete makes it throw, writing nothing.
     void applyUpdates();
     // Rows with an insert, update or delete waiting to be written.
     std::size_t pendingCount() const { return changes_.size(); }
@@ -122,7 +136,16 @@ private:
     void afterDeleted() override;
     void checkRowHasKey(const Row& row, const char* done) const;
     int keyIndex() const; // -1 without a key field
+    std::int64_t heldHighestKey();
     std::int64_t nextKey();
+    void reread();
+    void removeGoneRows(const std::vector<std::uint32_t>& gone);
+    // The keys that this dataset chose for its pending new rows.
+    std::vector<Value> chosenNewKeys() const;
+    void noteReferences(const std::vector<std::uint32_t>& written, const std::map<std::uint32_t, Value>& keys);
+    std::string followNewKey(const NewKey& k);
+    std::vector<Value> followKey(const std::string& field, const Value& from, const Value& to,
+                                 const std::vector<Value>& written);
     void noteKey(const Value& key);
     void dropRows();
     std::string quotedTable() const;
@@ -137,6 +160,16 @@ private:
     bool saveOnClose_ = false;
     Handler afterPost_;
     Handler afterDelete_;
+    std::function<void(const std::string&)> notice_;
+
+    struct Referrer {
+        TableDataset* dataset;
+        std::string field;
+    };
+    std::vector<Referrer> referrers_;
+    std::vector<TableDataset*> targets_; // the datasets this one is a referrer of
+    // Rows that referrers wrote while they named a new row of this dataset still pending.
+    std::vector<ReferringRow> writtenReferences_;
 
     sqlite3* db_ = nullptr;
     bool active_ = false;

@@ -42,6 +42,7 @@ CodeTableWindow::CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow)
     dataset_.setKeyField(form.keyColumn);
     dataset_.setAutoKey(true);
     dataset_.setSaveOnClose(true);
+    dataset_.setNotice([](const std::string& text) { Desktop::current().message(QString::fromStdString(text)); });
     dataSource = new DataSource(&dataset_, this);
     dataSource->setObjectName(QString::fromLatin1(form.dataSource));
 

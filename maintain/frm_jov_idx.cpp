@@ -7,6 +7,7 @@
 #include "dbui/db_memo.h"
 #include "dbui/db_navigator.h"
 #include "maintain/frm_authors.h"
+#include "maintain/frm_subjects.h"
 #include "shell/desktop.h"
 
 #include <QLabel>
@@ -22,11 +23,20 @@ namespace {
 const QString entQryHint = QStringLiteral("Clean all the fields and accept the new criteria for the next query");
 const QString execQryHint = QStringLiteral("Execute the query with previously defined criteria or no criteria at all");
 
-jov::DataSource* authorsWindowSource() {
+template <class Window> Window* firstWindow() {
     for (jov::TaskWindow* w : jov::taskWindows())
-        if (auto* authors = qobject_cast<Tauthors*>(w))
-            return authors->DS_authors;
+        if (auto* found = qobject_cast<Window*>(w))
+            return found;
     return nullptr;
+}
+
+jov::DataSource* authorsWindowSource() {
+    auto* authors = firstWindow<Tauthors>();
+    return authors ? authors->DS_authors : nullptr;
+}
+
+void showNotice(const std::string& text) {
+    jov::Desktop::current().message(QString::fromStdString(text));
 }
 
 } // namespace
@@ -40,6 +50,13 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     Sqlite3DS_jov_idx.setAutoKey(true);
     Sqlite3DS_jov_idx.setAfterPost([this](jov::TableDataset&) { Sqlite3DS_jov_idxAfterPost(); });
     Sqlite3DS_jov_idx.setAfterDelete([this](jov::TableDataset&) { Sqlite3DS_jov_idxAfterPost(); });
+    Sqlite3DS_jov_idx.setNotice(showNotice);
+    // A line may name an author or subject still pending in its window; should that row take
+    // another key when it is written, the line follows it.
+    if (auto* authors = firstWindow<Tauthors>())
+        authors->Sqlite3DS_authors.addReferrer(Sqlite3DS_jov_idx, "cod_author");
+    if (auto* subjects = firstWindow<Tsubjects>())
+        subjects->Sqlite3DS_subjects.addReferrer(Sqlite3DS_jov_idx, "cod_subject");
     Sqlite3DS_jov_idx_count.setTableName("jov_idx");
     Sqlite3DS_subjects.setTableName("subjects");
 
@@ -320,15 +337,22 @@ void Tjov_idx::BtnExecQryClick() {
 }
 
 void Tjov_idx::Sqlite3DS_jov_idxAfterPost() {
+    // What the write left pending stays on screen; the user is told where it is and when it goes.
+    auto kept = [this] {
+        const std::size_t n = Sqlite3DS_jov_idx.pendingCount();
+        if (n == 0)
+            return std::string();
+        const bool one = n == 1;
+        return "\n\n" + std::to_string(n) + (one ? " change is" : " changes are") +
+               " kept in the window and not yet in the file; the next post or delete tries to write " +
+               (one ? "it" : "them") + " again.";
+    };
     try {
         Sqlite3DS_jov_idx.applyUpdates();
+    } catch (const jov::ChangesNotWrittenError& e) {
+        throw e.withNote(kept());
     } catch (const std::exception& e) {
-        const std::size_t n = Sqlite3DS_jov_idx.pendingCount();
-        // The change stays pending and on screen; the user is told where it is and when it goes.
-        const bool one = n == 1;
-        throw std::runtime_error(
-            std::string(e.what()) + "\n\n" + std::to_string(n) + (one ? " change is" : " changes are") +
-            " kept in the window and not yet in the file; the next post or delete writes " + (one ? "it." : "them."));
+        throw std::runtime_error(std::string(e.what()) + kept());
     }
 }
 

@@ -35,10 +35,14 @@ std::vector<UnwrittenChanges> writeAllPendingChanges() {
             }
             if (ds->pendingCount() > 0)
                 ds->applyUpdates();
-        } catch (const RowsGoneError& e) {
-            // Those changes can never be written and are dropped already; everything else of the
-            // dataset was written. The user is told, and nothing is left to retry.
-            reportError(e);
+        } catch (const ChangesNotWrittenError& e) {
+            // Everything else of the dataset was written. An edit whose row is gone can never be
+            // written and is dropped already: the user is told, and nothing is left to retry for it.
+            // What the file refused stays pending, each change named with its reason.
+            if (e.gone() > 0)
+                reportError(e.only(true));
+            if (e.kept() > 0)
+                left.push_back({ds->name(), ds->pendingCount(), e.only(false).summary()});
         } catch (const std::exception& e) {
             std::size_t n = ds->pendingCount();
             if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert)

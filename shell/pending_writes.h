@@ -15,10 +15,11 @@ struct UnwrittenChanges {
 };
 
 // Over every task window's written datasets, in creation order: posts a modified edit in
-// progress (cancels an unmodified one), then writes the pending changes. A dataset that fails
-// keeps its changes and its edit; the others are still written. Changes whose rows another program
-// deleted can never be written: they are reported through the error report and not returned.
-// Returns what is left unwritten.
+// progress (cancels an unmodified one), then writes the pending changes. A change that cannot be
+// written keeps only itself pending: the dataset's other changes, and the other datasets, are still
+// written; a dataset whose file fails (locked) keeps its changes and its edit. Edits whose rows
+// another program deleted can never be written: they are reported through the error report and not
+// returned. Returns what is left unwritten.
 std::vector<UnwrittenChanges> writeAllPendingChanges();
 
 // Over the same datasets: closes them without writing, so that what could not be written is

@@ -29,6 +29,8 @@ void closeDatasetAtEnd(TableDataset& dataset) {
         dataset.close();
     } catch (const std::exception& e) {
         const std::size_t left = dataset.pendingCount();
+        if (left == 0)
+            throw; // nothing is lost: edits whose rows another program removed, and said so
         std::string text = dataset.name() + ": " + std::to_string(left) +
                            (left == 1 ? " change was" : " changes were") + " not written to " +
                            dataset.fileName().string() + " and will be lost when the program ends.\n" + e.what();

@@ -195,10 +195,74 @@ TEST_F(ProgramEnd, AChangeWhoseRowIsGoneIsReportedAndTheEndGoesOn) {
     EXPECT_TRUE(closed);
     EXPECT_TRUE(desktop.choiceQuestions.isEmpty()) << desktop.choiceQuestions.join("\n").toStdString();
     ASSERT_EQ(desktop.errors.size(), 1);
-    EXPECT_TRUE(desktop.errors[0].contains("1 change(s) were not written: their rows are no longer in"))
-        << desktop.errors[0].toStdString();
+    EXPECT_EQ(desktop.errors[0].toStdString(),
+              "Sqlite3DS_notebook_authors: 1 change was not written to " + db.string() +
+                  ":\n- the row with pk_authors = 1: another program has removed it from the file, so the edit could "
+                  "not be kept.\n1 other change was written.");
     EXPECT_EQ(querySql(db, "select author_name from authors where pk_authors = 3"), "Cleo Marsh");
     EXPECT_EQ(querySql(db, "select subject from subjects where pk_subjects = 2"), "Gears");
+}
+
+// A change that cannot be written holds back no other: the question names it alone, with its reason,
+// and "End and lose them" loses it alone.
+TEST_F(ProgramEnd, EndAndLoseThemLosesOnlyWhatCouldNotBeWritten) {
+    change();
+    jov::TableDataset& authors = notebook->Sqlite3DS_authors;
+    authors.insert();
+    authors.setFieldValue("pk_authors", jov::Value{std::int64_t{2}}); // typed, and taken
+    authors.setFieldValue("author_name", std::string("Typed Twice"));
+    authors.post();
+    desktop.choiceAnswers = {EndAndLose};
+    windows->JOV_menu->Btn_Exit->click();
+
+    ASSERT_EQ(desktop.choiceQuestions.size(), 1);
+    EXPECT_TRUE(desktop.choiceQuestions[0].contains(
+        "Sqlite3DS_notebook_authors: 1 change (the new row with pk_authors = 2: UNIQUE constraint failed: "
+        "authors.pk_authors (SQLite result code 19))"))
+        << desktop.choiceQuestions[0].toStdString();
+    EXPECT_FALSE(desktop.choiceQuestions[0].contains("subjects")) << desktop.choiceQuestions[0].toStdString();
+    EXPECT_TRUE(closed);
+    notebook.reset();
+    windows.reset();
+    EXPECT_TRUE(written()) << "the other changes of the batch are written";
+    EXPECT_EQ(querySql(db, "select author_name from authors where pk_authors = 2"), "Bo Lindqvist");
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+}
+
+// Two copies of the program add an author each: the copy that writes second gives its author the
+// next free key, its index lines follow, and the program says so and ends.
+TEST_F(ProgramEnd, AnAuthorWhoseKeyTheOtherCopyTookIsWrittenWithTheNextWithItsLines) {
+    Tauthors& authors = *windows->authors;
+    authors.Sqlite3DS_authors.last();
+    authors.Sqlite3DS_authors.insert(); // key 3
+    authors.Sqlite3DS_authors.setFieldValue("author_name", std::string("Cleo Marsh"));
+    authors.Sqlite3DS_authors.post();
+    jov::TableDataset& lines = windows->jov_idx->Sqlite3DS_jov_idx;
+    lines.insert();
+    lines.setFieldValue("line", jov::Value{std::int64_t{1}});
+    lines.setFieldValue("cod_author", jov::Value{std::int64_t{3}});
+    lines.post(); // written at once
+    authors.Sqlite3DS_authors.first();
+    authors.Sqlite3DS_authors.edit();
+    authors.Sqlite3DS_authors.setFieldValue("notes", std::string("unrelated"));
+    authors.Sqlite3DS_authors.post();
+    // The other copy writes its own author 3 and a line of its own naming it.
+    execSql(db, "insert into authors values (3, 'Dee Frost', null);"
+                "insert into jov_idx (pk_jov_idx, line, cod_author) values (2, 2, 3);");
+
+    windows->JOV_menu->Btn_Exit->click();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(desktop.choiceQuestions.isEmpty()) << desktop.choiceQuestions.join("\n").toStdString();
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].toStdString(),
+              "Sqlite3DS_authors: another program has taken pk_authors = 3 in " + db.string() +
+                  " meanwhile.\nThe new row was written with pk_authors = 4; 1 row of jov_idx that named it by "
+                  "cod_author now holds 4 as well.");
+    EXPECT_EQ(querySql(db, "select group_concat(pk_authors || ':' || author_name || ':' || ifnull(notes, ''), ',') "
+                           "from authors"),
+              "1:Ann Carver:unrelated,2:Bo Lindqvist:,3:Dee Frost:,4:Cleo Marsh:");
+    EXPECT_EQ(querySql(db, "select group_concat(line || ':' || cod_author, ',') from jov_idx"), "1:4,2:3");
 }
 
 } // namespace

@@ -352,7 +352,7 @@ TEST(TableDataset, AMoveThatCannotPostStaysOnTheRowStillEditing) {
 TEST(TableDataset, ChangesWhoseRowsAnotherProgramDeletedAreReportedAndDropped) {
     IndexDb db;
     Sql sql(db.path);
-    // Enough rows for two transactions, so that the count covers every batch.
+    // Enough rows for two transactions, so that the report covers every batch.
     sql.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 600) "
              "insert into authors select i, 'author ' || i, null from n;");
     TableDataset ds("Sqlite3DS_authors");
@@ -370,25 +370,75 @@ TEST(TableDataset, ChangesWhoseRowsAnotherProgramDeletedAreReportedAndDropped) {
     ds.setFieldValue("pk_authors", I(700));
     ds.setFieldValue("author_name", T("new"));
     ds.post();
-    sql.exec("delete from authors where pk_authors in (5, 550, 596);");
+    ds.setRecNo(549); // pk 550, which goes
+    sql.exec("delete from authors where pk_authors in (5, 550, 596);"
+             "insert into authors values (800, 'added by the other program', null);");
 
     try {
         ds.applyUpdates();
         FAIL() << "taken as written";
-    } catch (const jov::RowsGoneError& e) {
-        EXPECT_EQ(std::string(e.what()), "Sqlite3DS_authors: 3 change(s) were not written: their rows are no "
-                                         "longer in " +
-                                             db.path.string());
-        EXPECT_EQ(e.count(), 3u);
+    } catch (const jov::ChangesNotWrittenError& e) {
+        // A delete whose row is gone is no loss: only the two edits are.
+        EXPECT_EQ(std::string(e.what()),
+                  "Sqlite3DS_authors: 2 changes were not written to " + db.path.string() +
+                      ":\n- the row with pk_authors = 5: another program has removed it from the file, so the edit "
+                      "could not be kept.\n- the row with pk_authors = 550: another program has removed it from the "
+                      "file, so the edit could not be kept.\n590 other changes were written.");
+        EXPECT_EQ(e.gone(), 2u);
+        EXPECT_EQ(e.kept(), 0u);
         EXPECT_EQ(e.dataset(), "Sqlite3DS_authors");
     }
-    // Everything else is written, and nothing is left that could never be.
+    // Everything else is written, nothing is left that could never be, and the rows are those the
+    // file holds, on the row after the one that went.
     EXPECT_EQ(ds.pendingCount(), 0u);
     EXPECT_EQ(sql.one("select count(*) from authors where notes = 'edited'"), "588");
     EXPECT_EQ(sql.one("select author_name from authors where pk_authors = 700"), "new");
-    EXPECT_EQ(sql.one("select count(*) from authors"), "598");
+    EXPECT_EQ(sql.one("select count(*) from authors"), "599");
+    EXPECT_EQ(ds.recordCount(), 599);
+    EXPECT_EQ(ds.fieldValue("pk_authors"), I(551));
+    ds.last();
+    EXPECT_EQ(ds.fieldValue("pk_authors"), I(800));
     EXPECT_NO_THROW(ds.close());
     EXPECT_FALSE(ds.active());
+}
+
+// With other changes still pending the rows cannot be read afresh: the gone row alone leaves, and
+// the current row stays current.
+TEST(TableDataset, AGoneRowLeavesTheRowsWhileOtherChangesArePending) {
+    ThreeAuthors db;
+    Sql sql(db.path);
+    sql.exec("create trigger refuse before insert on authors when new.author_name = 'refused' "
+             "begin select raise(abort, 'refused by the file'); end;");
+    TableDataset ds("Sqlite3DS_authors");
+    openTable(ds, db.path, "authors", "pk_authors");
+    ds.edit();
+    ds.setFieldValue("notes", T("lost"));
+    ds.post();
+    ds.last();
+    ds.insert();
+    ds.setFieldValue("pk_authors", I(9));
+    ds.setFieldValue("author_name", T("refused"));
+    ds.post();
+    ds.setRecNo(2);
+    sql.exec("delete from authors where pk_authors = 1;");
+    try {
+        ds.applyUpdates();
+        FAIL();
+    } catch (const jov::ChangesNotWrittenError& e) {
+        EXPECT_EQ(e.gone(), 1u);
+        EXPECT_EQ(e.kept(), 1u);
+        EXPECT_NE(std::string(e.what()).find("- the new row with pk_authors = 9: refused by the file (SQLite result "
+                                             "code 19)."),
+                  std::string::npos)
+            << e.what();
+        EXPECT_EQ(e.only(false).summary(),
+                  "the new row with pk_authors = 9: refused by the file (SQLite result code 19)");
+    }
+    EXPECT_EQ(ds.pendingCount(), 1u);
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(ds.fieldValue("pk_authors"), I(3));
+    ds.first();
+    EXPECT_EQ(ds.fieldValue("pk_authors"), I(2));
 }
 
 TEST(TableDataset, ARowReadWithoutAKeyValueIsNotEditedOrDeleted) {
@@ -490,7 +540,9 @@ TEST(TableDataset, AnInsertEditedOrDeletedBeforeApplyIsOneInsertOrNothing) {
 TEST(TableDataset, AThousandInsertsAreWrittenFourHundredPerTransaction) {
     IndexDb db;
     Sql sql(db.path);
-    sql.exec("create table t (k integer primary key, v text check (v <> 'bad'));");
+    // A rule of the file that ends the whole transaction, as a failure of the file itself would.
+    sql.exec("create table t (k integer primary key, v text);"
+             "create trigger stop before insert on t when new.v = 'bad' begin select raise(rollback, 'stopped'); end;");
     TableDataset ds("Sqlite3DS_t");
     ds.setAutoKey(true);
     openTable(ds, db.path, "t", "k");
@@ -501,10 +553,10 @@ TEST(TableDataset, AThousandInsertsAreWrittenFourHundredPerTransaction) {
     }
     try {
         ds.applyUpdates();
-        FAIL() << "the check constraint did not fail";
+        FAIL() << "the transaction was not stopped";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.code(), 19); // SQLITE_CONSTRAINT
-        EXPECT_NE(std::string(e.what()).find("CHECK constraint failed"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("stopped"), std::string::npos) << e.what();
         EXPECT_NE(e.statement().find("INSERT INTO \"t\""), std::string::npos) << e.statement();
         EXPECT_NE(e.statement().find("k = 401"), std::string::npos) << e.statement();
     }
@@ -521,6 +573,72 @@ TEST(TableDataset, AThousandInsertsAreWrittenFourHundredPerTransaction) {
     ds.applyUpdates();
     EXPECT_EQ(ds.pendingCount(), 0u);
     EXPECT_EQ(sql.one("select count(*), max(k), (select v from t where k = 401) from t"), "1000|1000|good");
+}
+
+// A change that the file refuses holds back no other: each runs under a savepoint of its own, and
+// only those that fail stay pending, each named with its reason, in the order of the writes.
+TEST(TableDataset, AChangeThatFailsStaysPendingAloneAndTheOthersAreWritten) {
+    IndexDb db;
+    Sql sql(db.path);
+    sql.exec("create table t (k integer primary key, v text check (v <> 'bad'), w text unique);"
+             "create table log (n integer primary key, what text);"
+             "create trigger half after update on t begin "
+             "insert into log (what) values ('update ' || old.k); "
+             "select raise(abort, 'no k 3') where new.k = 3; end;"
+             "insert into t values (1, 'a', 'one'), (2, 'b', 'two'), (3, 'c', 'three');");
+    TableDataset ds("Sqlite3DS_t");
+    ds.setAutoKey(true);
+    openTable(ds, db.path, "t", "k");
+    ds.edit(); // k 1: written
+    ds.setFieldValue("v", T("a2"));
+    ds.post();
+    ds.next(); // k 2: a unique value taken
+    ds.edit();
+    ds.setFieldValue("w", T("three"));
+    ds.post();
+    ds.next(); // k 3: refused by the trigger after its log line, which goes with it
+    ds.edit();
+    ds.setFieldValue("v", T("c2"));
+    ds.post();
+    for (int i = 1; i <= 1000; ++i) {
+        ds.insert();
+        ds.setFieldValue("v", T(i == 401 ? "bad" : "v" + std::to_string(i)));
+        ds.post();
+    }
+    try {
+        ds.applyUpdates();
+        FAIL() << "taken as written";
+    } catch (const jov::ChangesNotWrittenError& e) {
+        EXPECT_EQ(e.kept(), 3u);
+        EXPECT_EQ(e.gone(), 0u);
+        EXPECT_EQ(std::string(e.what()),
+                  "Sqlite3DS_t: 3 changes were not written to " + db.path.string() +
+                      ":\n- the row with k = 2: UNIQUE constraint failed: t.w (SQLite result code 19)."
+                      "\n- the row with k = 3: no k 3 (SQLite result code 19)."
+                      "\n- the new row with k = 404: CHECK constraint failed: v <> 'bad' (SQLite result code 19)."
+                      "\n1000 other changes were written.");
+    }
+    EXPECT_EQ(ds.pendingCount(), 3u);
+    EXPECT_EQ(sql.one("select count(*), max(k) from t"), "1002|1003");
+    EXPECT_EQ(sql.rows("select v || '/' || w from t where k <= 3 order by k"),
+              (std::vector<std::string>{"a2/one", "b/two", "c/three"}));
+    EXPECT_EQ(sql.rows("select what from log order by n"), (std::vector<std::string>{"update 1"}))
+        << "a failed change leaves nothing of itself";
+
+    // Mended, what was kept is written; the rest is not written twice.
+    ds.setRecNo(1);
+    ds.edit();
+    ds.setFieldValue("w", T("two"));
+    ds.post();
+    sql.exec("drop trigger half;");
+    ds.setRecNo(403);
+    ds.edit();
+    ds.setFieldValue("v", T("good"));
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_EQ(ds.pendingCount(), 0u);
+    EXPECT_EQ(sql.one("select count(*), (select v from t where k = 404), (select v from t where k = 3) from t"),
+              "1003|good|c2");
 }
 
 TEST(TableDataset, WithoutAKeyFieldOnlyInsertsAreWritten) {
@@ -694,7 +812,7 @@ TEST(TableDataset, SaveOnCloseWritesAndAFailedWriteKeepsTheDatasetOpen) {
         ds.post();
         ds.edit();
         ds.setFieldValue("notes", T("kept"));
-        EXPECT_THROW(ds.close(), DatabaseError);
+        EXPECT_THROW(ds.close(), jov::ChangesNotWrittenError);
         EXPECT_TRUE(ds.active());
         EXPECT_EQ(ds.pendingCount(), 1u);
         EXPECT_EQ(ds.recordCount(), 4);

@@ -450,6 +450,71 @@ TEST_P(TwinTest, AnEditThatCannotBePostedKeepsTheWindowInBrowseMode) {
     EXPECT_EQ(win()->keyEdit->text(), "ab");
 }
 
+// Another program removes the row being edited: EntQry says so, the window shows the rows as the
+// file holds them, in browse mode, and the next EntQry enters the criteria.
+TEST_P(TwinTest, AnEditWhoseRowAnotherProgramRemovedSaysSoAndShowsTheFile) {
+    const Twin& t = GetParam();
+    win()->showWindow();
+    ds().first();
+    const std::string key = displayText(ds().value(0, 0));
+    const std::string second = displayText(ds().value(1, 0));
+    win()->nameMemo->setFocus();
+    QTest::keyClicks(win()->nameMemo, "Lost ");
+    win()->navigator->click(DBNavigator::Post);
+    ds().last();
+    win()->navigator->click(DBNavigator::Insert);
+    QTest::keyClicks(win()->nameMemo, "Kept");
+    execSql(db(), std::string("delete from ") + t.table + " where pk_" + t.table + " = " + key + ";");
+    ds().first();
+    entQry();
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_EQ(desktop.errors[0].toStdString(),
+              std::string("Sqlite3DS_") + t.table + ": 1 change was not written to " + db().string() +
+                  ":\n- the row with pk_" + t.table + " = " + key +
+                  ": another program has removed it from the file, so the edit could not be kept.\n1 other change "
+                  "was written.");
+    EXPECT_TRUE(browsing());
+    EXPECT_EQ(ds().pendingCount(), 0u);
+    EXPECT_EQ(keys().find(key + "|"), std::string::npos) << keys();
+    EXPECT_EQ(displayText(ds().value(ds().recNo(), 0)), second) << "the row after the one that went";
+    EXPECT_EQ(queryValue(db(), std::string("select count(*) from ") + t.table + " where " + t.nameColumn + " = 'Kept'"),
+              "1");
+    entQry();
+    EXPECT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(enteringCriteria());
+}
+
+// A new row whose key another copy of the program took meanwhile is written with the next free
+// key, with a message, and the unrelated edit of the same batch is written too.
+TEST_P(TwinTest, ANewRowWhoseKeyAnotherCopyTookTakesTheNext) {
+    const Twin& t = GetParam();
+    win()->showWindow();
+    win()->navigator->click(DBNavigator::Insert);
+    win()->nameMemo->setFocus();
+    QTest::keyClicks(win()->nameMemo, "Mine");
+    win()->navigator->click(DBNavigator::Post);
+    const std::string chosen = displayText(ds().fieldValue(std::string("pk_") + t.table));
+    ds().first();
+    win()->DBM_notes->setFocus();
+    QTest::keyClicks(win()->DBM_notes, "unrelated ");
+    win()->navigator->click(DBNavigator::Post);
+    execSql(db(), std::string("insert into ") + t.table + " values (" + chosen + ", 'Theirs', null);");
+    entQry();
+    EXPECT_EQ(desktop.errors.size(), 0) << reported();
+    EXPECT_TRUE(enteringCriteria());
+    const std::string next = std::to_string(std::stoi(chosen) + 1);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].toStdString(),
+              std::string("Sqlite3DS_") + t.table + ": another program has taken pk_" + t.table + " = " + chosen +
+                  " in " + db().string() + " meanwhile.\nThe new row was written with pk_" + t.table + " = " + next +
+                  ".");
+    EXPECT_EQ(queryColumn(db(), std::string("select ") + t.nameColumn + " from " + t.table + " where pk_" + t.table +
+                                    " >= " + chosen + " order by pk_" + t.table),
+              "Theirs|Mine");
+    EXPECT_EQ(queryValue(db(), std::string("select count(*) from ") + t.table + " where notes like 'unrelated %'"),
+              "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Twins, TwinTest, ::testing::Values(authorsTwin, subjectsTwin),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -452,6 +452,95 @@ TEST_F(IndexWindowTest, WhatAFailedWriteLeftIsWrittenAtTheProgramsEnd) {
     EXPECT_EQ(queryValue(db(), "select page from jov_idx where pk_jov_idx = 1"), "11");
 }
 
+// Another program removes the row being edited: the user reads that it did, and that the edit
+// could not be kept, and the window shows the rows as the file holds them, on the row that followed.
+TEST_F(IndexWindowTest, AnEditWhoseRowAnotherProgramRemovedSaysSoAndShowsTheFile) {
+    ds().setRecNo(2);
+    type(jov_idx->DBM_article_title, "Edited");
+    execSql(db(), "delete from jov_idx where pk_jov_idx = 3;"
+                  "insert into jov_idx values (9, 9, 9, 1999, 'Dec', 1, 3, 2, 'new', 'Added elsewhere', null);");
+    nav(DBNavigator::Post);
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_EQ(desktop.errors[0].toStdString(),
+              "Sqlite3DS_jov_idx: 1 change was not written to " + db().string() +
+                  ":\n- the row with pk_jov_idx = 3: another program has removed it from the file, so the edit could "
+                  "not be kept.");
+    EXPECT_EQ(ds().pendingCount(), 0u);
+    EXPECT_EQ(keys(), "1|2|4|5|6|9");
+    EXPECT_EQ(jov_idx->DBM_article_title->toPlainText(), "Lathe 100%");
+    EXPECT_EQ(queryValue(db(), "select count(*) from jov_idx where article_title = 'Edited'"), "0");
+
+    // A delete of a row that is gone already loses nothing: it is not reported.
+    execSql(db(), "delete from jov_idx where pk_jov_idx = 4;");
+    nav(DBNavigator::Delete);
+    EXPECT_EQ(desktop.errors.size(), 1) << reported();
+    EXPECT_EQ(keys(), "1|2|5|6|9");
+    EXPECT_EQ(ds().pendingCount(), 0u);
+}
+
+// Both copies of the program insert a line, and each chooses the same next key: the copy that
+// writes second gives its line the next free key and says so.
+TEST_F(IndexWindowTest, ALineWhoseKeyAnotherCopyTookTakesTheNext) {
+    nav(DBNavigator::Insert);
+    type(jov_idx->DBE_line, "7");
+    execSql(db(), "insert into jov_idx (pk_jov_idx, line) values (7, 70);");
+    nav(DBNavigator::Post);
+    EXPECT_EQ(desktop.errors.size(), 0) << reported();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].toStdString(), "Sqlite3DS_jov_idx: another program has taken pk_jov_idx = 7 in " +
+                                                     db().string() +
+                                                     " meanwhile.\nThe new row was written with pk_jov_idx = 8.");
+    EXPECT_EQ(queryColumn(db(), "select pk_jov_idx || ':' || line from jov_idx where pk_jov_idx > 6 order by 1"),
+              "7:70|8:7");
+    EXPECT_EQ(ds().fieldValue("pk_jov_idx"), Value{std::int64_t{8}});
+    // Edited again, the row is written by its new key.
+    type(jov_idx->DBE_page, "33");
+    nav(DBNavigator::Post);
+    EXPECT_EQ(queryValue(db(), "select page from jov_idx where pk_jov_idx = 8"), "33");
+    EXPECT_EQ(queryValue(db(), "select ifnull(page, 'null') from jov_idx where pk_jov_idx = 7"), "null");
+}
+
+// A new author still pending in the authors window is chosen for a line, which is written at once.
+// Meanwhile the other copy writes an author with that key. When the authors window writes, its
+// author takes the next free key, and the line goes with it; the other copy's line stays with the
+// other copy's author.
+TEST_F(IndexWindowTest, ALineFollowsItsNewAuthorToTheNextFreeKey) {
+    authors->showWindow();
+    authors->DBN_authors->click(DBNavigator::Insert);
+    authors->DBM_author_name->setFocus();
+    QTest::keyClicks(authors->DBM_author_name, "Eve Pending");
+    authors->DBN_authors->click(DBNavigator::Post);
+    ASSERT_EQ(authors->Sqlite3DS_authors.fieldValue("pk_authors"), Value{std::int64_t{13}});
+    authors->Sqlite3DS_authors.first();
+    authors->Sqlite3DS_authors.edit();
+    authors->Sqlite3DS_authors.setFieldValue("notes", std::string("unrelated"));
+    authors->Sqlite3DS_authors.post();
+
+    ds().setRecNo(4);
+    choose(jov_idx->DBLCB_author_name, "Eve Pending");
+    nav(DBNavigator::Post);
+    EXPECT_EQ(queryValue(db(), "select cod_author from jov_idx where pk_jov_idx = 5"), "13");
+    execSql(db(), "insert into authors values (13, 'Other Copy', null);"
+                  "insert into jov_idx (pk_jov_idx, line, cod_author) values (20, 20, 13);");
+
+    QTest::mouseClick(authors->Btn_EntQry, Qt::LeftButton);
+    EXPECT_EQ(desktop.errors.size(), 0) << reported();
+    EXPECT_TRUE(authors->enteringCriteria());
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].toStdString(),
+              "Sqlite3DS_authors: another program has taken pk_authors = 13 in " + db().string() +
+                  " meanwhile.\nThe new row was written with pk_authors = 14; 1 row of jov_idx that named it by "
+                  "cod_author now holds 14 as well.");
+    EXPECT_EQ(queryColumn(db(), "select pk_authors || ':' || author_name from authors where pk_authors >= 12 "
+                                "order by 1"),
+              "12:John Smith|13:Other Copy|14:Eve Pending");
+    EXPECT_EQ(queryValue(db(), "select notes from authors where pk_authors = 3"), "unrelated");
+    EXPECT_EQ(queryColumn(db(), "select pk_jov_idx || ':' || cod_author from jov_idx where pk_jov_idx in (5, 20) "
+                                "order by pk_jov_idx"),
+              "5:14|20:13");
+    EXPECT_EQ(ds().fieldValue("cod_author"), Value{std::int64_t{14}}) << "the row in the window follows too";
+}
+
 // A file made by hand: other declared types, extra columns, an inner-join view that leaves out an
 // entry without a subject, and an index table without a notes column.
 class IndexHandMadeTest : public MaintainTest {

@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# Builds the workbook reader's libFuzzer target with clang in its own build folder and runs it for the
+# Builds the workbook reader's libFuzzer target with clang (the "fuzz" preset, in build-fuzz/) and runs it for the
 # given number of seconds (default 60) over a corpus seeded with the workbook fixtures, workbooks from
 # other writers (whose containers are laid out differently) and every input that once made it fail.
 # Exits non-zero on any finding; the finding is left in <build>/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-build="${JOV_FUZZ_BUILD_DIR:-build-fuzz}"
-cmake -S . -B "$build" -G Ninja -DJOV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" --target xls_fuzz
+build=build-fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 corpus="$build/corpus"
 findings="$build/findings"
 mkdir -p "$corpus" "$findings"

@@ -421,7 +421,8 @@ std::string NumberFormat::formatNumber(const Section& s, double v, bool negative
             silent[k] = true;
         }
     }
-    const int percents = int(std::count_if(t.begin(), t.end(), [](const Token& tok) { return tok.kind == Kind::Percent; }));
+    const int percents =
+        int(std::count_if(t.begin(), t.end(), [](const Token& tok) { return tok.kind == Kind::Percent; }));
 
     double value = x * std::pow(100.0, percents) / std::pow(1000.0, scaleCommas);
     const int fracCount = int(std::min<std::size_t>(fracDigits.size(), 30));

@@ -2,7 +2,8 @@
 # The bytes are written as numbers, so that no text of the schema can end or change the literal.
 file(READ "${INPUT}" hex HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-string(REGEX REPLACE "((0x..,){16})" "\\1\n    " bytes "${bytes}")
+string(REPEAT "0x..," 16 line)
+string(REGEX REPLACE "(${line})" "\\1\n    " bytes "${bytes}")
 file(WRITE "${OUTPUT}" "// Written by db/embed_schema.cmake from db/schema.sql at build time.
 #include \"db/schema.h\"
 

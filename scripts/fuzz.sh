@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the workbook reader's libFuzzer target with clang (the "fuzz" preset, in build-fuzz/) and runs it for the
-# given number of seconds (default 60) over a corpus seeded with the workbook fixtures, workbooks from
-# other writers (whose containers are laid out differently) and every input that once made it fail.
-# Exits non-zero on any finding; the finding is left in <build>/findings/.
+# Builds the workbook reader's libFuzzer target with clang (the "fuzz" preset, in build-fuzz/) and
+# runs it for the given number of seconds (default 60) over a corpus seeded with the workbook
+# fixtures, workbooks from other writers (whose containers are laid out differently) and every input
+# that once made it fail. Exits non-zero on any finding; the finding is left in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"

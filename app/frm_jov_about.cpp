@@ -72,11 +72,11 @@ void Tjov_about::FormCreate() {
 }
 
 void Tjov_about::FormShow() {
-    const QRect main = jov::mainWindowBounds();
+    const QRect bounds = jov::mainWindowBounds();
     // Placed from the size the window has now: 530 x 577 at the first showing, 510 x 600 after;
     // kept on the screen at the size it then takes.
-    const int left = jov::half(main.width()) - jov::half(width()) + 50;
-    const int top = jov::half(main.height()) - jov::half(height()) + 250;
+    const int left = jov::half(bounds.width()) - jov::half(width()) + 50;
+    const int top = jov::half(bounds.height()) - jov::half(height()) + 250;
     setFixedSize(510, 600);
     placeAt(left, top);
     // Not a child of the main window, but kept above it: the main window fills the screen, and

@@ -20,18 +20,11 @@
 
 #include <filesystem>
 
-// The pictures live in a resource file of this library; a static library's resources are linked in
-// only when something names them.
-static void initAppResources() {
-    Q_INIT_RESOURCE(jov_app);
-}
-
 namespace {
 const char* const helpFileName = "JOV_Indexes_help.htm";
 }
 
 TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
-    initAppResources();
     setWindowTitle(QStringLiteral("JOV Index menu"));
     setWindowIcon(QIcon(QStringLiteral(":/jov/jov_icon.png")));
     setGeometry(309, 235, 889, 361);

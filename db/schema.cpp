@@ -9,22 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// db/schema.sql is assembled into the library, so that a database can be made from any folder.
-asm(".pushsection .rodata\n"
-    ".balign 16\n"
-    "jov_schema_sql_begin:\n"
-    ".incbin \"" JOV_SCHEMA_SQL "\"\n"
-    "jov_schema_sql_end:\n"
-    ".byte 0\n"
-    ".popsection\n");
-extern "C" const char jov_schema_sql_begin[];
-extern "C" const char jov_schema_sql_end[];
-
 namespace jov {
-
-std::string_view schemaSql() {
-    return std::string_view(jov_schema_sql_begin, static_cast<std::size_t>(jov_schema_sql_end - jov_schema_sql_begin));
-}
 
 void createIndexDatabase(const std::filesystem::path& path) {
     // Creating the file exclusively first is what makes the refusal to overwrite race-free;

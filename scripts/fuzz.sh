@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in their own build folder and runs them:
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (the "fuzz" preset, in build-fuzz/) and runs them:
 #   scripts/fuzz.sh [SECONDS] [TARGET]
 # TARGET is xls (the workbook reader and the conversion), issue (the Issue condition language) or
 # preview (the import's preview of the intermediate file); without it all three run, one after the other.
 # Without SECONDS the reader runs for 60 seconds and the other two for 30 each, as CI runs them.
 # Each corpus is seeded with its fixtures and with every input that once made the target fail.
-# Exits non-zero on any finding; the finding is left in <build>/findings/TARGET/.
+# Exits non-zero on any finding; the finding is left in build-fuzz/findings/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-}"
 targets="${2:-xls issue preview}"
-build="${JOV_FUZZ_BUILD_DIR:-build-fuzz}"
+build=build-fuzz
 for target in $targets; do
     case "$target" in
     xls | issue | preview) ;;
     *) echo "fuzz.sh: no fuzz target '$target' (xls, issue or preview)" >&2; exit 2 ;;
     esac
 done
-cmake -S . -B "$build" -G Ninja -DJOV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build "$build" --target $(for t in $targets; do printf '%s_fuzz ' "$t"; done)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

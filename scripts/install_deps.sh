@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     python3-xlwt python3-xlrd libfreexl-dev locales-all
     imagemagick x11-utils xdotool openbox
 )

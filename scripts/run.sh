@@ -5,16 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
-build="${JOV_BUILD_DIR:-build}"
-cmake -S . -B "$build" -G Ninja
-cmake --build "$build" -j "$(nproc)"
+cmake --preset default
+cmake --build --preset default -j "$(nproc)"
 if [ ! -f demo/JOV_idx.db ]; then
-    "$build/db/jov_make_demo" demo/JOV_idx.db
+    build/db/jov_make_demo demo/JOV_idx.db
 fi
-if [ -x "$build/app/JOV_Indexes" ]; then
-    install -m 755 "$build/app/JOV_Indexes" demo/JOV_Indexes
-    cd demo
-    exec ./JOV_Indexes
-else
-    echo "demo/ is ready; the program itself is not built yet."
-fi
+install -m 755 build/app/JOV_Indexes demo/JOV_Indexes
+cd demo
+exec ./JOV_Indexes

@@ -1,22 +1,21 @@
 // Speed and memory of the table dataset on the 200,000-line benchmark index, each against a raw
-// SQLite loop doing the same work in the same run:
+// SQLite loop doing the same work:
 //   1. opening jov_idx whole, and "select * from v_jov_idx order by line" (goal: at most 1.3x);
 //   2. applying 10,000 pending updates (goal: at most 1.5x raw prepared updates in one transaction);
 //   3. memory of the open 200k-row dataset (goal: at most 2.5x the bytes of its values).
-// Each time is the best of several runs; runs of the two sides alternate. Both wall-clock and
-// process CPU time are shown: on a busy machine the CPU time is the steadier of the two, while the
-// wall-clock time of a write also counts the waits for the disk.
+// Each time is the best of several repetitions. Both wall-clock and process CPU time are shown: on a
+// busy machine the CPU time is the steadier of the two, while the wall-clock time of a write also
+// counts the waits for the disk.
+// Run by hand: db_bench [Google Benchmark's flags] [FOLDER] (without one, the index is made in a
+// temporary folder).
 
+#include "bench/common/yardstick.h"
 #include "db/demo_index.h"
 #include "db/table_dataset.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <functional>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -24,45 +23,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 9;
-
-struct Time {
-    double wall;
-    double cpu;
-};
-
-double cpuNow() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-Time seconds(const std::function<void()>& f) {
-    auto t0 = Clock::now();
-    double c0 = cpuNow();
-    f();
-    return {std::chrono::duration<double>(Clock::now() - t0).count(), cpuNow() - c0};
-}
-
-// Best times of two sides, alternating.
-std::pair<Time, Time> race(const std::function<Time()>& ours, const std::function<Time()>& raw) {
-    Time a{1e30, 1e30}, b{1e30, 1e30};
-    for (int i = 0; i < kRuns; ++i) {
-        Time x = ours();
-        a = {std::min(a.wall, x.wall), std::min(a.cpu, x.cpu)};
-        Time y = raw();
-        b = {std::min(b.wall, y.wall), std::min(b.cpu, y.cpu)};
-    }
-    return {a, b};
-}
-
-void print(const char* figure, const std::string& what, Time ours, Time raw, double goal) {
-    std::printf("%s %-44s dataset %6.1f ms (cpu %6.1f)  raw loop %6.1f ms (cpu %6.1f)  ratio %.2f (cpu %.2f), goal <= "
-                "%.1f\n",
-                figure, what.c_str(), ours.wall * 1e3, ours.cpu * 1e3, raw.wall * 1e3, raw.cpu * 1e3,
-                ours.wall / raw.wall, ours.cpu / raw.cpu, goal);
-}
+constexpr int kUpdates = 10000;
+std::filesystem::path indexFile;
 
 struct Raw {
     sqlite3* db = nullptr;
@@ -80,7 +43,7 @@ struct Raw {
 };
 
 // Steps the statement and reads every column; returns the bytes of the values (8 for a number,
-// the length of a text, 0 for null), which also keeps the reads from being optimised away.
+// the length of a text, 0 for null).
 std::size_t rawRead(const std::filesystem::path& p, const std::string& text) {
     Raw raw(p);
     sqlite3_stmt* st = nullptr;
@@ -91,100 +54,120 @@ std::size_t rawRead(const std::filesystem::path& p, const std::string& text) {
         for (int c = 0; c < n; ++c)
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER:
-                bytes += 8 + (sqlite3_column_int64(st, c) & 0);
+                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+                bytes += 8;
                 break;
             case SQLITE_FLOAT:
-                bytes += 8 + (sqlite3_column_double(st, c) > 0 ? 0 : 0);
+                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+                bytes += 8;
                 break;
             case SQLITE_NULL:
                 break;
             default:
-                bytes += (sqlite3_column_text(st, c) ? 0 : 0) + static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
             }
     sqlite3_finalize(st);
     return bytes;
 }
 
-void figureOpen(const std::filesystem::path& p, const char* label, const std::string& sql) {
-    auto [ours, raw] = race(
-        [&] {
-            jov::TableDataset ds("Sqlite3DS_bench");
-            ds.setFileName(p);
-            ds.setTableName("jov_idx");
-            ds.setSql(sql);
-            Time t = seconds([&] { ds.open(); });
-            if (ds.recordCount() != 200000)
-                throw std::runtime_error("unexpected row count");
-            return t;
-        },
-        [&] { return seconds([&] { rawRead(p, sql); }); });
-    print("1.", std::string("open ") + label, ours, raw, 1.3);
+// 1. Opening a dataset on the statement, and the raw loop over it.
+void openDataset(benchmark::State& state, const std::string& sql) {
+    for (auto _ : state) {
+        jov::TableDataset ds("Sqlite3DS_bench");
+        ds.setFileName(indexFile);
+        ds.setTableName("jov_idx");
+        ds.setSql(sql);
+        ds.open();
+        state.PauseTiming();
+        if (ds.recordCount() != 200000)
+            state.SkipWithError("unexpected row count");
+        ds.close();
+        state.ResumeTiming();
+    }
 }
 
-void figureApply(const std::filesystem::path& p) {
-    constexpr int kUpdates = 10000;
-    int round = 0;
-    auto [ours, raw] = race(
-        [&] {
-            jov::TableDataset ds("Sqlite3DS_jov_idx");
-            ds.setFileName(p);
-            ds.setTableName("jov_idx");
-            ds.setKeyField("pk_jov_idx");
-            ds.open();
-            std::string note = "bench note " + std::to_string(++round);
-            int notes = ds.fieldIndex("notes");
-            for (int i = 0; i < kUpdates; ++i) {
-                ds.setRecNo(i * 20);
-                ds.edit();
-                ds.setValue(notes, note);
-                ds.post();
-            }
-            return seconds([&] { ds.applyUpdates(); });
-        },
-        [&] {
-            // The statement the dataset writes for these edits (the changed column, by key), values
-            // bound, all in one transaction.
-            Raw r(p);
-            std::string note = "raw note " + std::to_string(++round);
-            return seconds([&] {
-                sqlite3_stmt* st = nullptr;
-                sqlite3_prepare_v2(r.db, "UPDATE \"jov_idx\" SET \"notes\" = ? WHERE \"pk_jov_idx\" = ?;", -1, &st,
-                                   nullptr);
-                r.exec("BEGIN;");
-                for (int i = 0; i < kUpdates; ++i) {
-                    sqlite3_bind_text(st, 1, note.c_str(), -1, SQLITE_STATIC);
-                    sqlite3_bind_int64(st, 2, i * 20 + 1);
-                    if (sqlite3_step(st) != SQLITE_DONE)
-                        throw std::runtime_error(sqlite3_errmsg(r.db));
-                    sqlite3_reset(st);
-                }
-                r.exec("COMMIT;");
-                sqlite3_finalize(st);
-            });
-        });
-    print("2.", "apply " + std::to_string(kUpdates) + " pending updates", ours, raw, 1.5);
+void openRaw(benchmark::State& state, const std::string& sql) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawRead(indexFile, sql));
 }
 
-void figureMemory(const std::filesystem::path& p) {
-    std::size_t valueBytes = rawRead(p, "Select * from jov_idx;");
-    malloc_trim(0);
-    std::size_t before = mallinfo2().uordblks;
-    auto* ds = new jov::TableDataset("Sqlite3DS_jov_idx");
-    ds->setFileName(p);
-    ds->setTableName("jov_idx");
-    ds->open();
-    std::size_t after = mallinfo2().uordblks;
-    std::size_t rows = ds->memoryUsage();
-    std::printf("3. memory of the open dataset: values %.1f MB; heap in use %.1f MB (ratio %.2f, with the "
-                "connection's page cache); rows alone %.1f MB (ratio %.2f) (goal <= 2.5)\n",
-                valueBytes / 1e6, (after - before) / 1e6, double(after - before) / double(valueBytes), rows / 1e6,
-                double(rows) / double(valueBytes));
-    delete ds;
+// 2. Applying 10,000 pending updates; the edits themselves are not timed.
+void BM_ApplyUpdates_Dataset(benchmark::State& state) {
+    static int round = 0; // a new value each time, so that every edit is a change
+    for (auto _ : state) {
+        state.PauseTiming();
+        jov::TableDataset ds("Sqlite3DS_jov_idx");
+        ds.setFileName(indexFile);
+        ds.setTableName("jov_idx");
+        ds.setKeyField("pk_jov_idx");
+        ds.open();
+        std::string note = "bench note " + std::to_string(++round);
+        int notes = ds.fieldIndex("notes");
+        for (int i = 0; i < kUpdates; ++i) {
+            ds.setRecNo(i * 20);
+            ds.edit();
+            ds.setValue(notes, note);
+            ds.post();
+        }
+        state.ResumeTiming();
+        ds.applyUpdates();
+        state.PauseTiming();
+        ds.close();
+        state.ResumeTiming();
+    }
+}
+
+// The statement the dataset writes for these edits (the changed column, by key), values bound, all
+// in one transaction.
+void BM_ApplyUpdates_RawSqlite(benchmark::State& state) {
+    static int round = 0; // a new value each time, so that every edit is a change
+    for (auto _ : state) {
+        state.PauseTiming();
+        Raw r(indexFile);
+        std::string note = "raw note " + std::to_string(++round);
+        state.ResumeTiming();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(r.db, "UPDATE \"jov_idx\" SET \"notes\" = ? WHERE \"pk_jov_idx\" = ?;", -1, &st, nullptr);
+        r.exec("BEGIN;");
+        for (int i = 0; i < kUpdates; ++i) {
+            sqlite3_bind_text(st, 1, note.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int64(st, 2, i * 20 + 1);
+            if (sqlite3_step(st) != SQLITE_DONE)
+                throw std::runtime_error(sqlite3_errmsg(r.db));
+            sqlite3_reset(st);
+        }
+        r.exec("COMMIT;");
+        sqlite3_finalize(st);
+    }
+}
+
+// 3. The memory of the open dataset against the bytes of its values, as counters.
+void BM_OpenDatasetMemory(benchmark::State& state) {
+    const std::size_t valueBytes = rawRead(indexFile, "Select * from jov_idx;");
+    for (auto _ : state) {
+        malloc_trim(0);
+        std::size_t before = mallinfo2().uordblks;
+        auto* ds = new jov::TableDataset("Sqlite3DS_jov_idx");
+        ds->setFileName(indexFile);
+        ds->setTableName("jov_idx");
+        ds->open();
+        std::size_t after = mallinfo2().uordblks;
+        std::size_t rows = ds->memoryUsage();
+        // The heap in use counts the connection's page cache too; the rows alone are the dataset's own.
+        state.counters["values_MB"] = double(valueBytes) / 1e6;
+        state.counters["heap_MB"] = double(after - before) / 1e6;
+        state.counters["heap_ratio"] = double(after - before) / double(valueBytes);
+        state.counters["rows_MB"] = double(rows) / 1e6;
+        state.counters["rows_ratio(goal<=2.5)"] = double(rows) / double(valueBytes);
+        delete ds;
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
     try {
         std::filesystem::path dir;
         bool temporary = argc < 2;
@@ -197,15 +180,23 @@ int main(int argc, char** argv) {
             dir = argv[1];
             std::filesystem::create_directories(dir);
         }
-        auto p = dir / "JOV_idx.db";
-        if (!std::filesystem::exists(p)) {
-            Time t = seconds([&] { jov::makeDemoIndex(p, jov::kBenchIndex); });
-            std::printf("made the benchmark index %s in %.1f s\n", p.c_str(), t.wall);
+        indexFile = dir / "JOV_idx.db";
+        if (!std::filesystem::exists(indexFile)) {
+            std::printf("making the benchmark index %s ...\n", indexFile.c_str());
+            jov::makeDemoIndex(indexFile, jov::kBenchIndex);
         }
-        figureOpen(p, "\"Select * from jov_idx;\"", "Select * from jov_idx;");
-        figureOpen(p, "\"select * from v_jov_idx order by line\"", "select * from v_jov_idx order by line");
-        figureApply(p);
-        figureMemory(p);
+        const std::string whole = "Select * from jov_idx;";
+        const std::string view = "select * from v_jov_idx order by line";
+        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_OpenTable_Dataset", openDataset, whole), kRuns);
+        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_OpenTable_RawSqlite", openRaw, whole), kRuns);
+        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_OpenView_Dataset", openDataset, view), kRuns);
+        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_OpenView_RawSqlite", openRaw, view), kRuns);
+        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_ApplyUpdates_Dataset", BM_ApplyUpdates_Dataset), kRuns);
+        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_ApplyUpdates_RawSqlite", BM_ApplyUpdates_RawSqlite), kRuns);
+        benchmark::RegisterBenchmark("BM_OpenDatasetMemory", BM_OpenDatasetMemory)->Iterations(1);
+        jov::bench::runBenchmarks({{"BM_OpenTable_Dataset", "BM_OpenTable_RawSqlite", 1.3},
+                                   {"BM_OpenView_Dataset", "BM_OpenView_RawSqlite", 1.3},
+                                   {"BM_ApplyUpdates_Dataset", "BM_ApplyUpdates_RawSqlite", 1.5}});
         if (temporary)
             std::filesystem::remove_all(dir);
     } catch (const std::exception& e) {

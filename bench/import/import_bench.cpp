@@ -1,9 +1,11 @@
 // The whole import against a raw loop on a generated 50,000-row workbook of new issues only; the
 // preview's memory against the bytes of its values; the time to show the import window with that
 // preview; and "Start &Import" pressed in the window, from the press to the log's end line, on our
-// schema and on a file made by hand with no index beyond its keys, as a user's file is.
-// Run by hand: build/bench/import/import_bench [WORKBOOK.xls] [ROUNDS]
+// schema and on a file made by hand with no index beyond its keys, as a user's file is (goal: under
+// 2 s on either). Each figure is the median of 3 repetitions.
+// Run by hand: build/bench/import/import_bench [Google Benchmark's flags] [WORKBOOK.xls]
 // (without a workbook, make_big_workbook.py writes one into a temporary folder).
+#include "bench/common/yardstick.h"
 #include "db/schema.h"
 #include "import/delimited_text_dataset.h"
 #include "import/frm_jov_import_dbf.h"
@@ -15,16 +17,14 @@
 #include "tests/common/recording_desktop.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,15 +32,6 @@ namespace fs = std::filesystem;
 namespace imp = jov::import;
 
 namespace {
-
-double seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void exec(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* st = nullptr;
@@ -66,8 +57,7 @@ long long count(const fs::path& db, const char* sql) {
 }
 
 // The program's import: conversion, preview, run, as the window does them.
-double wholeImport(const std::string& workbook, const fs::path& dir, std::size_t* memory, std::size_t* values) {
-    const auto start = std::chrono::steady_clock::now();
+void wholeImport(const std::string& workbook, const fs::path& dir, std::size_t* memory, std::size_t* values) {
     jov::excelToCsv(workbook, dir / "fromExcel_JOV2CSV.csv");
     jov::DelimitedTextDataset preview("SdfDS_import");
     preview.setDeclaredFields({imp::previewFieldNames.begin(), imp::previewFieldNames.end()});
@@ -82,17 +72,12 @@ double wholeImport(const std::string& workbook, const fs::path& dir, std::size_t
     settings.threshold = "0";
     settings.now = [] { return std::string("now"); };
     imp::runImport(staging, preview, settings);
-    const double t = seconds(start);
-    if (memory) {
-        *memory = preview.memoryUsage();
-        *values = preview.valueBytes();
-    }
-    return t;
+    *memory = preview.memoryUsage();
+    *values = preview.valueBytes();
 }
 
 // The yardstick: our reader, the same statements in one transaction, the three statements.
-double rawLoop(const std::string& workbook, const fs::path& db) {
-    const auto start = std::chrono::steady_clock::now();
+void rawLoop(const std::string& workbook, const fs::path& db) {
     const jov::xls::Workbook wb = jov::xls::Workbook::open(workbook, {.firstWorksheetOnly = true});
     const jov::xls::Sheet& s = wb.firstWorksheet();
     sqlite3* c = nullptr;
@@ -114,7 +99,103 @@ double rawLoop(const std::string& workbook, const fs::path& db) {
     exec(c, imp::newSubjectsStatement);
     exec(c, imp::newIndexLinesStatement);
     sqlite3_close(c);
-    return seconds(start);
+}
+
+constexpr int kRounds = 3;
+std::string workbook;
+fs::path root;
+
+// A folder of its own with a copy of the empty index database, made untimed.
+fs::path freshFolder(const char* name) {
+    const fs::path dir = root / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(root / "empty.db", dir / "JOV_idx.db");
+    return dir;
+}
+
+void BM_Import_Program(benchmark::State& state) {
+    std::size_t memory = 0, values = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path dir = freshFolder("ours");
+        state.ResumeTiming();
+        wholeImport(workbook, dir, &memory, &values);
+    }
+    state.counters["lines_added"] = double(count(root / "ours" / "JOV_idx.db", "select count(*) from jov_idx"));
+    state.counters["preview_MB"] = double(memory) / 1e6;
+    state.counters["values_MB"] = double(values) / 1e6;
+    state.counters["memory_ratio(goal<=2.5)"] = double(memory) / double(values);
+}
+
+void BM_Import_RawLoop(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path dir = freshFolder("raw");
+        state.ResumeTiming();
+        rawLoop(workbook, dir / "JOV_idx.db");
+    }
+    state.counters["lines_added"] = double(count(root / "raw" / "JOV_idx.db", "select count(*) from jov_idx"));
+}
+
+// Showing the window: the last issue, the dialog, the conversion, the 50,000-row preview, painted
+// (goal: under 1 s); and of it, the part after the conversion: the preview read again and painted.
+struct ShownWindow {
+    jov::test::RecordingDesktop desktop;
+    QWidget main;
+    std::unique_ptr<Tjov_import_dbf> win;
+
+    ShownWindow() {
+        fs::create_directories(root / "window");
+        if (!fs::exists(root / "window" / "JOV_idx.db"))
+            fs::copy_file(root / "empty.db", root / "window" / "JOV_idx.db");
+        fs::current_path(root / "window");
+        main.setGeometry(0, 0, 1280, 300);
+        jov::setMainWindow(&main);
+        win = std::make_unique<Tjov_import_dbf>(&main);
+        win->FormCreate();
+    }
+    ~ShownWindow() {
+        win->closeDatasets();
+        win->allowClose();
+        win.reset();
+        jov::setMainWindow(nullptr);
+        fs::current_path(fs::temp_directory_path());
+    }
+    void check(benchmark::State& state) {
+        if (win->SdfDS_import.recordCount() != 50000 || !desktop.errors.isEmpty())
+            state.SkipWithError(("preview rows " + std::to_string(win->SdfDS_import.recordCount()) +
+                                 ", errors: " + desktop.errors.join("; ").toStdString())
+                                    .c_str());
+    }
+};
+
+void BM_ShowImportWindow(benchmark::State& state) {
+    ShownWindow w;
+    for (auto _ : state) {
+        w.desktop.fileAnswers.push_back(QString::fromStdString(workbook));
+        w.win->showWindow();
+        QApplication::processEvents();
+        w.win->repaint();
+        state.PauseTiming();
+        w.check(state);
+        w.win->hide();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ReadAndPaintPreview(benchmark::State& state) {
+    ShownWindow w;
+    w.desktop.fileAnswers.push_back(QString::fromStdString(workbook));
+    w.win->showWindow();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        w.win->SdfDS_import.close();
+        w.win->SdfDS_import.open();
+        w.win->repaint();
+    }
+    w.check(state);
+    w.win->hide();
 }
 
 // A user's file: the tables, keys and view, and no index beyond the keys.
@@ -133,16 +214,52 @@ void makeHandMadeDatabase(const fs::path& path) {
     sqlite3_close(c);
 }
 
+// "Start &Import" pressed on a file of the given shape: the window shown with the workbook, untimed,
+// then the handler timed from the press to its return, when the log holds its end line.
+void pressStartImport(benchmark::State& state, const fs::path& file) {
+    ShownWindow w;
+    long long added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path d = root / "press";
+        fs::current_path(root);
+        fs::remove_all(d);
+        fs::create_directories(d);
+        fs::copy_file(file, d / "JOV_idx.db");
+        fs::current_path(d);
+        w.desktop.fileAnswers.push_back(QString::fromStdString(workbook));
+        w.win->showWindow();
+        state.ResumeTiming();
+        w.win->Btn_analyzeClick();
+        state.PauseTiming();
+        added = count(d / "JOV_idx.db", "select count(*) from jov_idx");
+        if (!w.desktop.errors.isEmpty())
+            state.SkipWithError(("errors: " + w.desktop.errors.join("; ").toStdString()).c_str());
+        w.win->hide();
+        w.win->closeDatasets();
+        state.ResumeTiming();
+    }
+    state.counters["lines_added"] = double(added);
+}
+
+void BM_StartImport_OurSchema(benchmark::State& state) {
+    pressStartImport(state, root / "empty.db");
+}
+
+void BM_StartImport_KeysOnly(benchmark::State& state) {
+    pressStartImport(state, root / "hand_made.db");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    std::string workbook = argc > 1 ? argv[1] : "";
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    benchmark::Initialize(&argc, argv);
+    workbook = argc > 1 ? argv[1] : "";
 
-    const fs::path root = fs::temp_directory_path() / ("import_bench_" + std::to_string(getpid()));
+    root = fs::temp_directory_path() / ("import_bench_" + std::to_string(getpid()));
     fs::create_directories(root);
     if (workbook.empty()) {
         workbook = (root / "big.xls").string();
@@ -154,109 +271,26 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("workbook: %s, %.1f MB\n", workbook.c_str(), fs::file_size(workbook) / 1e6);
-    const fs::path empty = root / "empty.db";
-    jov::createIndexDatabase(empty);
+    std::printf("workbook: %s, %.1f MB\n", workbook.c_str(), double(fs::file_size(workbook)) / 1e6);
+    jov::createIndexDatabase(root / "empty.db");
+    makeHandMadeDatabase(root / "hand_made.db");
 
-    std::vector<double> ours, raw;
-    std::size_t memory = 0, values = 0;
-    long long oursLines = 0, rawLines = 0;
-    for (int i = 0; i < rounds; ++i) {
-        const fs::path a = root / "ours";
-        const fs::path b = root / "raw";
-        fs::remove_all(a);
-        fs::remove_all(b);
-        fs::create_directories(a);
-        fs::create_directories(b);
-        fs::copy_file(empty, a / "JOV_idx.db");
-        fs::copy_file(empty, b / "JOV_idx.db");
-        ours.push_back(wholeImport(workbook, a, &memory, &values));
-        raw.push_back(rawLoop(workbook, b / "JOV_idx.db"));
-        oursLines = count(a / "JOV_idx.db", "select count(*) from jov_idx");
-        rawLines = count(b / "JOV_idx.db", "select count(*) from jov_idx");
-    }
-    const double to = median(ours), tr = median(raw);
-    std::printf("index lines added: ours %lld, raw %lld\n", oursLines, rawLines);
-    std::printf("whole import (conversion, preview, run), median of %d: %.3f s\n", rounds, to);
-    std::printf("raw loop (reader, same statements in one transaction, three statements): %.3f s\n", tr);
-    std::printf("ratio %.2f (at most 1.5)\n", to / tr);
-    std::printf("preview memory %.1f MB for %.1f MB of values: ratio %.2f (at most 2.5)\n", memory / 1e6, values / 1e6,
-                double(memory) / double(values));
-
-    // Showing the window: the last issue, the dialog, the conversion, the 50,000-row preview, painted.
-    fs::current_path(root / "ours");
-    jov::test::RecordingDesktop desktop;
-    QWidget main;
-    main.setGeometry(0, 0, 1280, 300);
-    jov::setMainWindow(&main);
-    std::vector<double> shows, previews;
-    {
-        Tjov_import_dbf win(&main);
-        win.FormCreate();
-        for (int i = 0; i < rounds; ++i) {
-            desktop.fileAnswers.push_back(QString::fromStdString(workbook));
-            QElapsedTimer t;
-            t.start();
-            win.showWindow();
-            QApplication::processEvents();
-            win.repaint();
-            shows.push_back(t.nsecsElapsed() / 1e9);
-            // The part after the conversion: the preview read again and shown.
-            t.restart();
-            win.SdfDS_import.close();
-            win.SdfDS_import.open();
-            win.repaint();
-            previews.push_back(t.nsecsElapsed() / 1e9);
-            if (win.SdfDS_import.recordCount() != 50000 || !desktop.errors.isEmpty())
-                std::printf("preview rows %d, errors: %s\n", win.SdfDS_import.recordCount(),
-                            desktop.errors.join("; ").toStdString().c_str());
-            win.hide();
-        }
-        win.closeDatasets();
-        win.allowClose();
-    }
-
-    // "Start &Import" pressed, on each shape of file: the window shown with the workbook, then the
-    // handler timed from the press to its return, when the log holds its end line.
-    const fs::path handMade = root / "hand_made.db";
-    makeHandMadeDatabase(handMade);
-    for (const auto& [shape, file] :
-         {std::pair{"our schema (name indexes)", empty}, std::pair{"hand-made, keys only", handMade}}) {
-        // The processor time too: on a busy machine the elapsed time says more about the others.
-        std::vector<double> presses, cpuTimes;
-        long long added = 0;
-        Tjov_import_dbf win(&main);
-        win.FormCreate();
-        for (int i = 0; i < rounds; ++i) {
-            const fs::path d = root / "press";
-            fs::current_path(root);
-            fs::remove_all(d);
-            fs::create_directories(d);
-            fs::copy_file(file, d / "JOV_idx.db");
-            fs::current_path(d);
-            desktop.fileAnswers.push_back(QString::fromStdString(workbook));
-            win.showWindow();
-            QElapsedTimer t;
-            t.start();
-            const std::clock_t cpu = std::clock();
-            win.Btn_analyzeClick();
-            presses.push_back(t.nsecsElapsed() / 1e9);
-            cpuTimes.push_back(double(std::clock() - cpu) / CLOCKS_PER_SEC);
-            added = count(d / "JOV_idx.db", "select count(*) from jov_idx");
-            if (!desktop.errors.isEmpty())
-                std::printf("errors: %s\n", desktop.errors.join("; ").toStdString().c_str());
-            win.hide();
-            win.closeDatasets();
-        }
-        win.allowClose();
-        std::printf("Btn_analyzeClick on %s, press to end line, median of %d: %.3f s (under 2 s), processor time "
-                    "%.3f s, %lld index lines\n",
-                    shape, rounds, median(presses), median(cpuTimes), added);
-    }
-    jov::setMainWindow(nullptr);
-    std::printf("showing the window with the %s-row preview, median of %d: %.3f s (under 1 s); of it, the "
-                "preview read and painted: %.3f s\n",
-                "50,000", rounds, median(shows), median(previews));
+    const std::pair<const char*, void (*)(benchmark::State&)> figures[] = {
+        {"BM_Import_Program", BM_Import_Program},
+        {"BM_Import_RawLoop", BM_Import_RawLoop},
+        {"BM_ShowImportWindow", BM_ShowImportWindow},
+        {"BM_ReadAndPaintPreview", BM_ReadAndPaintPreview},
+        {"BM_StartImport_OurSchema", BM_StartImport_OurSchema},
+        {"BM_StartImport_KeysOnly", BM_StartImport_KeysOnly},
+    };
+    for (auto [name, run] : figures)
+        benchmark::RegisterBenchmark(name, run)
+            ->Iterations(1)
+            ->Repetitions(kRounds)
+            ->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    jov::bench::runBenchmarks({{"BM_Import_Program", "BM_Import_RawLoop", 1.5}}, "median");
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(root);
     return 0;

@@ -1,8 +1,9 @@
 // Reads every cell of a big workbook with our reader and with FreeXL, each in a child process of its
-// own so that the peak memory of one does not hide the other's, and prints the times, the peaks and
-// their ratios. Usage: xls_bench [workbook.xls] [rounds]; without a workbook, the 50,000-row one is
-// generated first (bench/import/make_big_workbook.py, with Debian's Python and xlwt).
-#include <algorithm>
+// own so that the peak memory of one does not hide the other's: the times (measured inside the
+// child), the peaks, and their ratios. Usage: xls_bench [Google Benchmark's flags] [workbook.xls];
+// without a workbook, the 50,000-row one is generated first (bench/import/make_big_workbook.py,
+// with Debian's Python and xlwt). Each figure is the median of 5 repetitions.
+#include "bench/common/yardstick.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,18 +95,29 @@ Result measure(unsigned long long (*read)(const std::string&), const std::string
     return r;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+constexpr int kRounds = 5;
+std::string workbook;
+long idlePeakKb = 0;
+
+// Each iteration is one reading in a child process; its time is the one the child measured.
+void readInChild(benchmark::State& state, unsigned long long (*read)(const std::string&)) {
+    Result r;
+    for (auto _ : state) {
+        r = measure(read, workbook);
+        state.SetIterationTime(r.seconds);
+    }
+    state.counters["peak_MB"] = double(r.peakKb) / 1024.0;
+    state.counters["above_idle_MB"] = double(r.peakKb - idlePeakKb) / 1024.0;
+    state.counters["checksum"] = double(r.checksum);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string path = argc > 1 ? argv[1] : "";
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    benchmark::Initialize(&argc, argv);
+    workbook = argc > 1 ? argv[1] : "";
     std::filesystem::path generated;
-    if (path.empty()) {
+    if (workbook.empty()) {
         generated = std::filesystem::temp_directory_path() / ("xls_bench_" + std::to_string(getpid()) + ".xls");
         const std::string cmd = std::string("/usr/bin/python3 ") + JOV_SOURCE_DIR +
                                 "/bench/import/make_big_workbook.py " + generated.string() + " 50000";
@@ -114,35 +126,29 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot generate the workbook (python3-xlwt)\n");
             return 1;
         }
-        path = generated.string();
+        workbook = generated.string();
     }
-    std::printf("workbook: %s, %.1f MB\n", path.c_str(), std::filesystem::file_size(path) / 1e6);
+    std::printf("workbook: %s, %.1f MB\n", workbook.c_str(), double(std::filesystem::file_size(workbook)) / 1e6);
+    idlePeakKb = measure(nullptr, workbook).peakKb;
+    std::printf("a process doing nothing: peak %.1f MB\n", double(idlePeakKb) / 1024.0);
 
-    const Result idle = measure(nullptr, path);
-    std::vector<double> oursT, freexlT, convT;
-    long oursKb = 0, freexlKb = 0, convKb = 0;
-    unsigned long long oursSum = 0, freexlSum = 0;
-    for (int i = 0; i < rounds; ++i) {
-        const Result a = measure(readOurs, path);
-        const Result b = measure(readFreexl, path);
-        const Result c = measure(convert, path);
-        oursT.push_back(a.seconds);
-        freexlT.push_back(b.seconds);
-        convT.push_back(c.seconds);
-        oursKb = std::max(oursKb, a.peakKb);
-        freexlKb = std::max(freexlKb, b.peakKb);
-        convKb = std::max(convKb, c.peakKb);
-        oursSum = a.checksum;
-        freexlSum = b.checksum;
-    }
-    const double to = median(oursT), tf = median(freexlT);
-    std::printf("cells read (text bytes / values): ours %llu, FreeXL %llu\n", oursSum, freexlSum);
-    std::printf("time, median of %d:  ours %.3f s   FreeXL %.3f s   ratio %.2f\n", rounds, to, tf, to / tf);
-    std::printf("peak memory:        ours %.1f MB   FreeXL %.1f MB   ratio %.2f   (a process doing nothing: %.1f MB)\n",
-                oursKb / 1024.0, freexlKb / 1024.0, double(oursKb) / double(freexlKb), idle.peakKb / 1024.0);
-    std::printf("above that floor:   ours %.1f MB   FreeXL %.1f MB   ratio %.2f\n", (oursKb - idle.peakKb) / 1024.0,
-                (freexlKb - idle.peakKb) / 1024.0, double(oursKb - idle.peakKb) / double(freexlKb - idle.peakKb));
-    std::printf("whole conversion to the intermediate file: %.3f s, peak %.1f MB\n", median(convT), convKb / 1024.0);
+    using Reader = unsigned long long (*)(const std::string&);
+    const std::pair<const char*, Reader> readings[] = {
+        {"BM_ReadWorkbook_Ours", readOurs},
+        {"BM_ReadWorkbook_FreeXL", readFreexl},
+        {"BM_ConvertToIntermediateFile", convert},
+    };
+    for (auto [name, read] : readings)
+        benchmark::RegisterBenchmark(name, readInChild, read)
+            ->Iterations(1)
+            ->Repetitions(kRounds)
+            ->ReportAggregatesOnly(true)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    jov::bench::runBenchmarks({{"BM_ReadWorkbook_Ours", "BM_ReadWorkbook_FreeXL", 0},
+                               {"BM_ReadWorkbook_Ours", "BM_ReadWorkbook_FreeXL", 0, "peak_MB"},
+                               {"BM_ReadWorkbook_Ours", "BM_ReadWorkbook_FreeXL", 0, "above_idle_MB"}},
+                              "median");
     if (!generated.empty())
         std::filesystem::remove(generated);
     return 0;

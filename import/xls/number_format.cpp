@@ -410,9 +410,9 @@ std::string NumberFormat::formatNumber(const Section& s, double v, bool negative
         if (t[k].kind != Kind::Comma)
             continue;
         const bool digitBefore =
-            std::any_of(t.begin(), t.begin() + std::ptrdiff_t(k), [&](const Token& x) { return isDigit(x.kind); });
+            std::any_of(t.begin(), t.begin() + std::ptrdiff_t(k), [&](const Token& tok) { return isDigit(tok.kind); });
         const bool digitAfter = std::any_of(t.begin() + std::ptrdiff_t(k) + 1, t.begin() + std::ptrdiff_t(expAt),
-                                            [&](const Token& x) { return isDigit(x.kind); });
+                                            [&](const Token& tok) { return isDigit(tok.kind); });
         if (digitBefore && k < intEnd && !intDigits.empty() && intDigits.back() > k) {
             grouping = true;
             silent[k] = true;
@@ -421,7 +421,8 @@ std::string NumberFormat::formatNumber(const Section& s, double v, bool negative
             silent[k] = true;
         }
     }
-    const int percents = int(std::count_if(t.begin(), t.end(), [](const Token& x) { return x.kind == Kind::Percent; }));
+    const int percents =
+        int(std::count_if(t.begin(), t.end(), [](const Token& tok) { return tok.kind == Kind::Percent; }));
 
     double value = x * std::pow(100.0, percents) / std::pow(1000.0, scaleCommas);
     const int fracCount = int(std::min<std::size_t>(fracDigits.size(), 30));

@@ -125,8 +125,9 @@ TEST_F(QueryByExampleTest, TheTextOfACriterionIsExactlyWhatWasTyped) {
         EXPECT_EQ(QueryByExample::text(notesCriterion), c.read);
         nameCriterion->clear();
         nameCriterion->insert(c.given);
-        if (!c.given.contains(QLatin1Char('\r')) && !c.given.contains(QLatin1Char('\n')))
+        if (!c.given.contains(QLatin1Char('\r')) && !c.given.contains(QLatin1Char('\n'))) {
             EXPECT_EQ(QueryByExample::text(nameCriterion), c.given);
+        }
     }
     QLabel notACriterion(QStringLiteral("label"));
     EXPECT_EQ(QueryByExample::text(&notACriterion), "");

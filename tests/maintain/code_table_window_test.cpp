@@ -158,8 +158,9 @@ TEST_P(TwinTest, ControlsStandWhereTheFormPutsThem) {
             EXPECT_GE(l->width(), l->sizeHint().width()) << p.name << ": the text fits";
         } else {
             EXPECT_EQ(w->geometry(), p.bounds) << p.name;
-            if (auto* b = qobject_cast<QPushButton*>(w))
+            if (auto* b = qobject_cast<QPushButton*>(w)) {
                 EXPECT_EQ(b->text(), p.text);
+            }
             EXPECT_EQ(w->toolTip(), p.hint) << p.name;
         }
     }
@@ -516,7 +517,7 @@ TEST_P(TwinTest, ANewRowWhoseKeyAnotherCopyTookTakesTheNext) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, TwinTest, ::testing::Values(authorsTwin, subjectsTwin),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The authors window's data source is the list of the index window's author lookup.
 TEST_F(MaintainTest, TheIndexAuthorLookupOffersTheAuthorsTheAuthorsWindowFound) {

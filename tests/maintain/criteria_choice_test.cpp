@@ -130,7 +130,7 @@ TEST_P(CriteriaChoiceTest, ARejectedStatementBringsBackTheChoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CriteriaChoiceTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "HandMade" : "Schema"; });
+                         [](const auto& test) { return test.param ? "HandMade" : "Schema"; });
 
 } // namespace
 } // namespace jov::test

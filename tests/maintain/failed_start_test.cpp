@@ -158,7 +158,7 @@ TEST_F(MaintainTest, AStartUpUnderAWriteLockOpensEveryWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, FailedStartTest, ::testing::ValuesIn(causes),
-                         [](const auto& info) { return info.index == 0 ? "Locked" : "Missing"; });
+                         [](const auto& test) { return test.index == 0 ? "Locked" : "Missing"; });
 
 } // namespace
 } // namespace jov::test

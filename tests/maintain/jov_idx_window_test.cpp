@@ -129,8 +129,9 @@ TEST_F(IndexWindowTest, ControlsStandWhereTheFormPutsThem) {
             EXPECT_GE(l->width(), std::max(p.bounds.width(), l->sizeHint().width())) << p.name;
         } else {
             EXPECT_EQ(w->geometry(), p.bounds) << p.name;
-            if (auto* b = qobject_cast<QPushButton*>(w))
+            if (auto* b = qobject_cast<QPushButton*>(w)) {
                 EXPECT_EQ(b->text(), p.text);
+            }
         }
     }
     EXPECT_EQ(jov_idx->Btn_EntQry->toolTip(), "Clean all the fields and accept the new criteria for the next query");

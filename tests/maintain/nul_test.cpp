@@ -202,7 +202,7 @@ TEST_P(NulTest, ANulReadFromTheFileIsKeptByAnEditOfAnotherField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, NulTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "HandMade" : "Schema"; });
+                         [](const auto& test) { return test.param ? "HandMade" : "Schema"; });
 
 } // namespace
 } // namespace jov::test

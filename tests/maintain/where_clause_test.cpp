@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {name("Ann"), key("x"), notes("n")},
                   "",
                   "The Author code criterion \"x\" is not a whole number."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // What a user types into a window's criteria controls (by objectName; a lookup's entry by its
 // text), and the statements its ExecQry stores.
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"DBLCB_author_name", "Ann O'Neil"}},
                    "Select * from jov_idx  where 1 = 1 and cod_author = 3",
                    "Select count(*) as linhas from jov_idx  where 1 = 1 and cod_author = 3"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace jov::test

@@ -465,9 +465,10 @@ TEST_F(ImportRunTest, ACommitThatFailsStagesNoRowAndTheLogSaysSo) {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
                 continue;
             }
-            long rows = -1;
-            if (sqlite3_exec(other, "begin; select count(*) from csv_index;", countRows, &rows, nullptr) == SQLITE_OK &&
-                rows == 0) {
+            long staged = -1;
+            if (sqlite3_exec(other, "begin; select count(*) from csv_index;", countRows, &staged, nullptr) ==
+                    SQLITE_OK &&
+                staged == 0) {
                 held = true;
                 // Held until the run has ended its log, however long the staging takes.
                 while (std::chrono::steady_clock::now() < until && !logEnded())

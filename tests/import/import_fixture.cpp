@@ -1,4 +1,4 @@
-#include "import_fixture.h"
+#include "tests/import/import_fixture.h"
 
 #include "shell/task_window.h"
 

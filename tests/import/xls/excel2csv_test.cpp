@@ -14,7 +14,7 @@
 
 #include "import/xls/excel2csv.h"
 #include "tests/common/temp_workdir.h"
-#include "tests/import/numeric_locale.h"
+#include "tests/import/xls/numeric_locale.h"
 
 namespace {
 

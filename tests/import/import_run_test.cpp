@@ -1,6 +1,6 @@
 // The import run, driven from the window as a user drives it: a workbook chosen, previewed, and
 // "Start &Import" pressed; then the staging table, the three tables and the log are read back.
-#include "import_fixture.h"
+#include "tests/import/import_fixture.h"
 
 #include "db/table_dataset.h"
 #include "import/import_statements.h"

@@ -10,9 +10,9 @@
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "shell/settings.h"
-#include "tests/app/app_support.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
+#include "tests/shell/settings_file_guard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,8 +56,8 @@ struct SettingsTest : ::testing::Test {
 
 TEST(SettingsFilePath, IsTheExecutablesPathWithIni) {
     const QString exe = QCoreApplication::applicationFilePath();
-    EXPECT_TRUE(exe.endsWith("/app_tests"));
-    EXPECT_EQ(jov::settingsFilePath(), QCoreApplication::applicationDirPath() + "/app_tests.ini");
+    EXPECT_TRUE(exe.endsWith("/shell_tests"));
+    EXPECT_EQ(jov::settingsFilePath(), QCoreApplication::applicationDirPath() + "/shell_tests.ini");
 }
 
 TEST(FontSize, PixelsBecomePointsAtTheScreenResolution) {

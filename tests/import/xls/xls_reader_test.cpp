@@ -12,7 +12,7 @@
 
 #include "import/xls/workbook.h"
 #include "tests/common/temp_workdir.h"
-#include "tests/import/numeric_locale.h"
+#include "tests/import/xls/numeric_locale.h"
 
 using jov::xls::Sheet;
 using jov::xls::Workbook;

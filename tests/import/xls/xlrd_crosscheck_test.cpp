@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "import/xls/workbook.h"
+#include "tests/common/numeric_locale.h"
 #include "tests/common/temp_workdir.h"
-#include "tests/import/xls/numeric_locale.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "db/table_dataset.h"
 #include "maintain/frm_authors.h"
 #include "maintain/frm_jov_idx.h"
-#include "tests/app/app_support.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"

@@ -9,9 +9,10 @@
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
-#include "tests/app/app_support.h"
 #include "tests/common/recording_desktop.h"
+#include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
+#include "tests/common/window_fixture.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -87,10 +88,7 @@ TEST(StartUp, WithoutADatabaseEachWindowReportsItsErrorAndTheProgramGoesOn) {
 
     // Every window still exists and can be shown from the menu.
     windows.JOV_menu->setGeometry(50, 50, 1180, 320);
-    QAction* items[] = {windows.JOV_menu->maintain_Authors, windows.JOV_menu->maintain_subjects,
-                        windows.JOV_menu->maintain_jov_idx, windows.JOV_menu->about,
-                        windows.JOV_menu->Import,           windows.JOV_menu->query_JOV_Index};
-    for (QAction* item : items)
+    for (QAction* item : jov::test::taskWindowItems(*windows.JOV_menu))
         item->trigger();
     for (std::size_t i = 1; i < 7; ++i)
         EXPECT_TRUE(windows.all()[i]->isVisible()) << windowOrder[i];

@@ -9,6 +9,7 @@
 #include "query/frm_v_jov_idx_query_g.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
+#include "tests/common/window_fixture.h"
 
 #include <QAction>
 #include <QLabel>
@@ -184,13 +185,7 @@ TEST_F(MainWindowTest, EveryWindowIsShownInsideASmallScreen) {
         // The import window asks for a workbook at its showing.
         desktop.fileAnswers.push_back(QStringLiteral(JOV_FIXTURES_DIR "/import_new_issues.xls"));
         menu.setGeometry(screen);
-        std::vector<std::unique_ptr<jov::TaskWindow>> windows;
-        windows.push_back(std::make_unique<Tauthors>(&menu));
-        windows.push_back(std::make_unique<Tsubjects>(&menu));
-        windows.push_back(std::make_unique<Tjov_idx>(&menu));
-        windows.push_back(std::make_unique<Tjov_about>());
-        windows.push_back(std::make_unique<Tjov_import_dbf>(&menu));
-        windows.push_back(std::make_unique<Tv_jov_idx_query_g>(&menu));
+        std::vector<std::unique_ptr<jov::TaskWindow>> windows = jov::test::makeTaskWindows(&menu);
         for (auto& w : windows) {
             SCOPED_TRACE(w->objectName().toStdString());
             w->FormShow();

@@ -1,7 +1,7 @@
 // The authors and subjects windows: the twins side by side in tables of cases, so that each
 // difference between them shows as a difference of data.
 
-#include "maintain_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "dbui/db_edit.h"
 #include "dbui/db_lookup_combo_box.h"

@@ -1,7 +1,7 @@
 // An author or subject chosen as a criterion in the index entry window stays the criterion, with
 // its name on show, whatever the authors window's queries do to the author lookup's list meanwhile.
 
-#include "maintain_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "dbui/db_edit.h"
 #include "dbui/db_lookup_combo_box.h"

@@ -1,7 +1,7 @@
 // The maintenance windows after a start-up whose opens failed: once the cause is gone, the next
 // ExecQry in each window works, and the index entry window's subject lookup fills.
 
-#include "maintain_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "dbui/db_edit.h"
 #include "dbui/db_lookup_combo_box.h"

@@ -1,6 +1,6 @@
 // The font of the settings file reaches every control of the three windows at each showing.
 
-#include "maintain_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "dbui/db_lookup_combo_box.h"
 #include "shell/paths.h"

@@ -1,7 +1,7 @@
 // The index entry window: its controls, the query by example with the count and the message line,
 // and every post and delete written to the file at once, or reported and kept.
 
-#include "maintain_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "dbui/db_edit.h"
 #include "dbui/db_lookup_combo_box.h"

@@ -1,7 +1,7 @@
 // A notes value of millions of characters without a blank, in the first row of each table: each
 // maintenance window still opens at once, shows the value whole, and writes it back unchanged.
 
-#include "maintain_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "dbui/db_memo.h"
 #include "tests/common/open_time.h"

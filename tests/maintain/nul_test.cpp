@@ -2,7 +2,7 @@
 // any statement is built, and a text pasted into a field with one is refused at the post, each
 // naming the field, with nothing written to the file.
 
-#include "maintain_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "db/nul_character.h"
 #include "dbui/db_memo.h"

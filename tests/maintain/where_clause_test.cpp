@@ -1,7 +1,7 @@
 // The where clause of the maintenance windows: first the plain function over a table of criteria,
 // then the statements that each of the three windows builds from what a user types.
 
-#include "maintain_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "db/nul_character.h"
 #include "dbui/db_lookup_combo_box.h"

@@ -1,7 +1,7 @@
 // A notes value of millions of characters without a blank, in the first row: the query window
 // still opens at once, in form view and in grid view, and shows the value whole in its memo.
 
-#include "query_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "dbui/db_grid.h"
 #include "dbui/db_memo.h"

@@ -1,5 +1,5 @@
 // The query window driven as a user drives it, over a small index in a temporary folder.
-#include "query_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "dbui/db_edit.h"
 #include "dbui/db_grid.h"

@@ -1,5 +1,5 @@
 // The import window: its controls, its placement, and every showing with each of its failures.
-#include "import_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "dbui/db_edit.h"
 #include "dbui/db_grid.h"

@@ -1,6 +1,6 @@
 // The import run, driven from the window as a user drives it: a workbook chosen, previewed, and
 // "Start &Import" pressed; then the staging table, the three tables and the log are read back.
-#include "import_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "db/table_dataset.h"
 #include "import/import_statements.h"
@@ -114,7 +114,7 @@ TEST_F(ImportRunTest, TheNewIssuesWithTheirAuthorsAndSubjects) {
 }
 
 TEST_F(ImportRunTest, UnderADecimalCommaLocaleIssuesStayNumbers) {
-    NumericLocaleGuard comma("de_DE.UTF-8");
+    NumericLocale comma("de_DE.UTF-8");
     if (!comma.ok())
         GTEST_SKIP() << "no de_DE.UTF-8 locale";
     showWith(fixture("import_new_issues.xls"));

@@ -1,6 +1,6 @@
 #pragma once
-// The number texts of a workbook follow LC_NUMERIC, which the test program's QApplication takes from the
-// environment. Tests that expect a decimal point set the "C" locale for their duration.
+// The C library's numeric locale, which the test program's QApplication takes from the environment: the
+// number texts of a workbook and of the import run follow it. Tests that expect a decimal point set "C".
 
 #include <clocale>
 #include <string>

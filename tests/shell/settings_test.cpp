@@ -10,9 +10,10 @@
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "shell/settings.h"
-#include "tests/app/app_support.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
+#include "tests/common/window_fixture.h"
+#include "tests/shell/settings_file_guard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,8 +57,8 @@ struct SettingsTest : ::testing::Test {
 
 TEST(SettingsFilePath, IsTheExecutablesPathWithIni) {
     const QString exe = QCoreApplication::applicationFilePath();
-    EXPECT_TRUE(exe.endsWith("/app_tests"));
-    EXPECT_EQ(jov::settingsFilePath(), QCoreApplication::applicationDirPath() + "/app_tests.ini");
+    EXPECT_TRUE(exe.endsWith("/shell_tests"));
+    EXPECT_EQ(jov::settingsFilePath(), QCoreApplication::applicationDirPath() + "/shell_tests.ini");
 }
 
 TEST(FontSize, PixelsBecomePointsAtTheScreenResolution) {
@@ -167,13 +168,7 @@ TEST_F(SettingsTest, TheFileBesideTheProgramIsReadWhateverTheWorkingDirectoryHol
 TEST_F(SettingsTest, EveryWindowTakesTheFontEachTimeItIsShown) {
     settings("[Settings]\nFont=Tahoma\nFontSize=12\n");
     menu.setGeometry(0, 0, 1280, 960);
-    std::vector<std::unique_ptr<jov::TaskWindow>> windows;
-    windows.push_back(std::make_unique<Tauthors>(&menu));
-    windows.push_back(std::make_unique<Tsubjects>(&menu));
-    windows.push_back(std::make_unique<Tjov_idx>(&menu));
-    windows.push_back(std::make_unique<Tjov_about>());
-    windows.push_back(std::make_unique<Tjov_import_dbf>(&menu));
-    windows.push_back(std::make_unique<Tv_jov_idx_query_g>(&menu));
+    std::vector<std::unique_ptr<jov::TaskWindow>> windows = jov::test::makeTaskWindows(&menu);
     // The import window applies the settings last, after it has previewed a workbook.
     jov::createIndexDatabase(dir.file("JOV_idx.db"));
     for (int i = 0; i < 2; ++i)
@@ -593,10 +588,7 @@ TEST(SettingsEveryControl, TakesTheFontOfTheSettingsFileAtEverySize) {
         desktop.fileAnswers.push_back(QStringLiteral(JOV_FIXTURES_DIR "/import_new_issues.xls"));
         jov::Windows windows;
         windows.JOV_menu->setGeometry(50, 50, 1180, 320);
-        QAction* items[] = {windows.JOV_menu->maintain_Authors, windows.JOV_menu->maintain_subjects,
-                            windows.JOV_menu->maintain_jov_idx, windows.JOV_menu->about,
-                            windows.JOV_menu->Import,           windows.JOV_menu->query_JOV_Index};
-        for (QAction* item : items)
+        for (QAction* item : jov::test::taskWindowItems(*windows.JOV_menu))
             item->trigger();
         EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
         QStringList others; // every control in another font: window, control, class, font

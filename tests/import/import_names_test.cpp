@@ -1,6 +1,6 @@
 // How the import matches the staged authors and subjects with the names of the file: trimmed on both
 // sides, the lowest key of a name, found once per name rather than by a scan per staged row.
-#include "import_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "import/import_statements.h"
 

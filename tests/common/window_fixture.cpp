@@ -1,13 +1,20 @@
-#include "maintain_fixture.h"
-
-#include "shell/pending_writes.h"
+#include "tests/common/window_fixture.h"
 
 namespace jov::test {
+
+std::vector<std::string> column(const std::filesystem::path& db, const std::string& sql) {
+    return Sql(db).rows(sql);
+}
+
+std::string scalarText(const std::filesystem::path& db, const std::string& sql) {
+    auto v = column(db, sql);
+    return v.empty() ? std::string() : v.front();
+}
 
 std::string queryColumn(const std::filesystem::path& file, const std::string& sql) {
     std::string out;
     bool first = true;
-    for (const std::string& row : Sql(file).rows(sql)) {
+    for (const std::string& row : column(file, sql)) {
         out += (first ? "" : "|") + row;
         first = false;
     }
@@ -15,10 +22,36 @@ std::string queryColumn(const std::filesystem::path& file, const std::string& sq
 }
 
 std::string queryValue(const std::filesystem::path& file, const std::string& sql) {
-    std::string all = queryColumn(file, sql);
-    if (all.empty())
-        return "<none>";
-    return all.substr(0, all.find('|'));
+    const auto rows = column(file, sql);
+    return rows.empty() ? "<none>" : rows.front();
+}
+
+void fillSmallIndex(const std::filesystem::path& db) {
+    execSql(db, R"(
+insert into authors values (1, 'John Smith', null), (2, 'Ann O''Neil', null);
+insert into subjects values (1, 'Lathe work', null), (2, 'Clocks', null);
+insert into jov_idx values
+ (1, 1, 187, 1990, 'May', 3, 1, 1, 'lathe', 'Old article', null),
+ (2, 2, 188, 1990, 'June', 5, 2, 2, 'clock', 'Last registered', null);
+)");
+}
+
+void fillFixtureIndex(const std::filesystem::path& db) {
+    execSql(db, R"(
+insert into authors values (1, 'John Smith', null), (2, 'Ann O''Neil', null), (3, 'Bob  Lathe', 'two blanks');
+insert into subjects values (1, 'Lathe work', null), (2, 'Milling', null), (3, 'Clocks', null);
+insert into jov_idx values
+ (1, 1, 1, 1990, 'May', 10, 1, 1, 'lathe; chuck', 'A simple lathe', null),
+ (2, 2, 3, 1990, 'July', 12, 2, 2, 'mill', 'Milling it''s easy', 'note one'),
+ (3, 3, 4, 1991, 'Jan', 5, 1, 3, 'clock', 'Clock  gears', 'two' || char(10) || 'lines'),
+ (4, 4, 10, 1992, 'Feb', 5, 3, 1, 'lathe', 'Lathe 100%', 'C:\dir\file'),
+ (5, 5, 20, 1993, 'Mar', 7, 2, 2, 'tool_post', 'Tool post', 'a -- b; c'),
+ (6, 6, 100, 2000, 'Apr', 8, 1, 1, 'x', 'Big', 'Müller Ærø'),
+ (7, 7, 150, 2005, 'May', 9, 3, 3, 'y', 'Mid', null),
+ (8, 8, 200, 2010, 'Jun', 10, 2, 1, 'z', 'Top', null),
+ (9, 9, null, 2011, 'Jul', 11, 1, 2, 'w', 'No issue', null),
+ (10, 10, 250, 2012, 'Aug', 12, 2, 3, 'v', 'Last', null);
+)");
 }
 
 void fillIndex(const std::filesystem::path& file) {
@@ -54,12 +87,12 @@ create view v_jov_idx as select i.line, i.issue, i.year, i.month, i.page, a.auth
     fillIndex(file);
 }
 
-void MaintainTest::makeDatabase() {
+void WindowFixture::makeDatabase() {
     createIndexDatabase(databasePath());
-    fillIndex(databasePath());
+    fillDatabase(databasePath());
 }
 
-void MaintainTest::SetUp() {
+void WindowFixture::SetUp() {
     makeDatabase();
     main = std::make_unique<QWidget>();
     main->setGeometry(50, 60, 1180, 320);
@@ -67,28 +100,8 @@ void MaintainTest::SetUp() {
     createWindows();
 }
 
-void MaintainTest::createWindows() {
-    authors = std::make_unique<Tauthors>(main.get());
-    authors->FormCreate();
-    subjects = std::make_unique<Tsubjects>(main.get());
-    subjects->FormCreate();
-    jov_idx = std::make_unique<Tjov_idx>(main.get());
-    jov_idx->FormCreate();
-}
-
-void MaintainTest::endProgram() {
-    const auto left = writeAllPendingChanges();
-    for (const auto& u : left)
-        ADD_FAILURE() << u.dataset << ": " << u.reason;
-    jov_idx.reset();
-    subjects.reset();
-    authors.reset();
-}
-
-void MaintainTest::TearDown() {
-    jov_idx.reset();
-    subjects.reset();
-    authors.reset();
+void WindowFixture::TearDown() {
+    destroyWindows();
     setMainWindow(nullptr);
     main.reset();
 }

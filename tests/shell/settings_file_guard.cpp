@@ -1,4 +1,4 @@
-#include "tests/app/app_support.h"
+#include "tests/shell/settings_file_guard.h"
 
 #include "tests/common/temp_workdir.h"
 

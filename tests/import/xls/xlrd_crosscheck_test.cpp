@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "import/xls/workbook.h"
+#include "tests/common/numeric_locale.h"
 #include "tests/common/temp_workdir.h"
-#include "tests/import/numeric_locale.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST_F(XlsCrossCheck, BigWorkbookReadsAsXlrdReadsIt) {
     jov::test::TempWorkdir dir;
     const std::string src = JOV_SOURCE_DIR;
     const std::string make = "/usr/bin/python3 " + src + "/bench/import/make_big_workbook.py big.xls 50000";
-    const std::string dump = "/usr/bin/python3 " + src + "/tests/import/xlrd_dump.py big.xls > xlrd.txt";
+    const std::string dump = "/usr/bin/python3 " + src + "/tests/import/xls/xlrd_dump.py big.xls > xlrd.txt";
     if (std::system(make.c_str()) != 0 || std::system(dump.c_str()) != 0)
         GTEST_SKIP() << "python3-xlwt or python3-xlrd is not installed";
 

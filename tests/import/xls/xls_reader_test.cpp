@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 
 #include "import/xls/workbook.h"
+#include "tests/common/numeric_locale.h"
 #include "tests/common/temp_workdir.h"
-#include "tests/import/numeric_locale.h"
 
 using jov::xls::Sheet;
 using jov::xls::Workbook;

@@ -1,7 +1,7 @@
 // What the import leaves when it does not end as planned: killed midway, refused between the
 // staging table's drop and its create, its log on a full disk, or started after a showing that could
 // not open the index.
-#include "import_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "import/import_statements.h"
 

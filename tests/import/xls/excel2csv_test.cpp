@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "import/xls/excel2csv.h"
+#include "tests/common/numeric_locale.h"
 #include "tests/common/temp_workdir.h"
-#include "tests/import/numeric_locale.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The preview dataset over the intermediate file: its reading rules, its rows in memory, and the
 // grid and navigator over it.
-#include "import_fixture.h"
+#include "tests/common/window_fixture.h"
 
 #include "dbui/data_source.h"
 #include "dbui/db_grid.h"

@@ -152,26 +152,23 @@ std::string stagedIssue(std::string_view issue, std::string_view decimalPoint) {
     return n ? *n : std::string(issue);
 }
 
+std::array<std::string_view, stagingValueCount> stagingValues(const PreviewRow& row, std::string_view issue) {
+    return {row[Line], issue, row[Year], row[Month], row[Page], row[Subject], row[Author], row[KeyWord],
+            row[ArticleTitle]};
+}
+
 std::string stagingStatement(const PreviewRow& row, std::string_view decimalPoint) {
-    std::string s = "insert into csv_index values(";
-    s += sqlLiteral(row[Line]);
-    s += ',';
-    s += sqlLiteral(stagedIssue(row[Issue], decimalPoint));
-    s += ',';
-    s += sqlLiteral(row[Year]);
-    s += ',';
-    s += sqlLiteral(row[Month]);
-    s += ',';
-    s += sqlLiteral(row[Page]);
-    s += ',';
-    s += sqlLiteral(row[Subject]);
-    s += ",'0',";
-    s += sqlLiteral(row[Author]);
-    s += ",'0',";
-    s += sqlLiteral(row[KeyWord]);
-    s += ',';
-    s += sqlLiteral(row[ArticleTitle]);
-    s += ");";
+    const std::string issue = stagedIssue(row[Issue], decimalPoint);
+    const auto values = stagingValues(row, issue);
+    // The insert's own text with each parameter written as the literal of its value.
+    std::string s;
+    std::size_t next = 0;
+    for (const char* c = stagingInsert; *c; ++c) {
+        if (*c == '?')
+            s += sqlLiteral(values[next++]);
+        else
+            s += *c;
+    }
     return s;
 }
 

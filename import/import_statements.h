@@ -54,8 +54,18 @@ std::string_view localeDecimalPoint();
 // text as it is.
 std::string stagedIssue(std::string_view issue, std::string_view decimalPoint);
 
-// "insert into csv_index values(" and eleven string literals: the row's fields in the column order
-// of csv_index, with the text 0 for the two codes; an empty field is an empty literal.
+// The staging insert the run prepares once: a parameter for each of the nine values of
+// stagingValues, and the text 0 for the two codes.
+inline constexpr const char* stagingInsert = "insert into csv_index values(?,?,?,?,?,?,'0',?,'0',?,?);";
+inline constexpr int stagingValueCount = 9;
+// The values the staging insert binds, in the column order of csv_index: the row's fields, with
+// issue (the row's Issue as stagedIssue gives it) in place of its Issue.
+std::array<std::string_view, stagingValueCount> stagingValues(const PreviewRow& row, std::string_view issue);
+
+// The staging insert as the log shows it: "insert into csv_index values(" and eleven string
+// literals, stagingValues' values and the text 0 for the two codes; an empty field is an empty
+// literal. The engine stores the bound values as it would store these literals: texts, each taking
+// its column's affinity.
 std::string stagingStatement(const PreviewRow& row, std::string_view decimalPoint);
 
 // The row's marker lines, in the order of the four tests.

@@ -3,7 +3,6 @@
 #include "db/instr.h"
 
 #include <charconv>
-#include <clocale>
 
 namespace jov::import {
 
@@ -140,11 +139,6 @@ std::optional<double> readNumber(std::string_view text, std::string_view decimal
     if (r.ec != std::errc() || r.ptr != digits.data() + digits.size())
         return std::nullopt;
     return negative ? -v : v;
-}
-
-std::string_view localeDecimalPoint() {
-    const std::lconv* lc = std::localeconv();
-    return lc && lc->decimal_point && *lc->decimal_point ? std::string_view(lc->decimal_point) : std::string_view(".");
 }
 
 std::string stagedIssue(std::string_view issue, std::string_view decimalPoint) {

@@ -46,8 +46,6 @@ std::string sqlLiteral(std::string_view text);
 // is a number: no exponent, no "inf", no hexadecimal, no group separators. nullopt when text is not
 // a number by that rule.
 std::optional<double> readNumber(std::string_view text, std::string_view decimalPoint);
-// The decimal separator of the C library's numeric locale, the one the conversion writes.
-std::string_view localeDecimalPoint();
 
 // The Issue text as the staging statement holds it: a number by the rule above with a point as its
 // separator and without the blanks around it, so that the file stores it as a number; any other

@@ -9,11 +9,6 @@ namespace jov::import {
 const std::array<const char*, PreviewFieldCount> previewFieldNames = {
     "Line", "Issue", "Year", "Month", "Page", "Subject", "Author", "Key Word", "Article Title"};
 
-const std::string createStagingTable =
-    "create table if not exists csv_index (line integer, issue integer, year integer, month varchar(25), "
-    "page integer, subject varchar(60), cod_subject integer, author varchar(60), cod_author integer, "
-    "key_word varchar(100), article_title varchar(100));";
-
 std::string trimmedName(std::string_view column) {
     // The blanks of the number rule and of the preview's reading: codes 1 to 32.
     static const std::string blanks = [] {

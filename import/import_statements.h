@@ -3,6 +3,8 @@
 // statement, the number rule for the threshold and the Issue text, the marker lines of the log.
 // Plain text in, plain text out.
 
+#include "db/schema.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -19,7 +21,7 @@ using PreviewRow = std::array<std::string_view, PreviewFieldCount>;
 
 inline constexpr const char* lastIssueQuery = "Select ifnull(max(issue),0) as last_issue from jov_idx;";
 inline constexpr const char* dropStagingTable = "drop table if exists csv_index;";
-extern const std::string createStagingTable;
+using jov::createStagingTable;
 // The SQL expression of a name as the import compares and stores it: the column's text without the
 // blanks (codes 1 to 32) around it. The three statements below compare staged names and the names
 // of the file through it, so "  Bob Smith" is the author "Bob Smith".

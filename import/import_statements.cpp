@@ -142,8 +142,8 @@ std::string stagedIssue(std::string_view issue, std::string_view decimalPoint) {
 }
 
 std::array<std::string_view, stagingValueCount> stagingValues(const PreviewRow& row, std::string_view issue) {
-    return {row[Line], issue, row[Year], row[Month], row[Page], row[Subject], row[Author], row[KeyWord],
-            row[ArticleTitle]};
+    return {row[Line],    issue,       row[Year],    row[Month],       row[Page],
+            row[Subject], row[Author], row[KeyWord], row[ArticleTitle]};
 }
 
 std::string stagingStatement(const PreviewRow& row, std::string_view decimalPoint) {

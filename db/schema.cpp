@@ -34,7 +34,7 @@ void createIndexDatabase(const std::filesystem::path& path) {
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     std::string message;
     if (rc == SQLITE_OK) {
-        std::string script = "BEGIN;\n" + std::string(schemaSql()) + "\nCOMMIT;";
+        std::string script = "BEGIN;\n" + std::string(schemaSql()) + "\n" + createStagingTable + "\nCOMMIT;";
         char* err = nullptr;
         rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &err);
         if (rc != SQLITE_OK)

@@ -9,6 +9,13 @@ namespace jov {
 // The statements of db/schema.sql.
 std::string_view schemaSql();
 
+// The import's staging table: made in a new index database after schemaSql()'s statements, and
+// dropped and made again by the import at every run.
+inline constexpr const char* createStagingTable =
+    "create table if not exists csv_index (line integer, issue integer, year integer, month varchar(25), "
+    "page integer, subject varchar(60), cod_subject integer, author varchar(60), cod_author integer, "
+    "key_word varchar(100), article_title varchar(100));";
+
 // Makes a new index database at path with the tables, indexes and view of the schema, in a new
 // file or in an existing empty (zero-byte) one. Throws std::runtime_error, leaving things as they
 // were, when a file that is not empty exists there or the schema cannot be written.

@@ -47,17 +47,5 @@ from jov_idx j
 left join authors a on a.pk_authors = j.cod_author
 left join subjects s on s.pk_subjects = j.cod_subject;
 
--- The import drops and creates this table again at every run.
-create table csv_index (
-    line integer,
-    issue integer,
-    year integer,
-    month varchar(25),
-    page integer,
-    subject varchar(60),
-    cod_subject integer,
-    author varchar(60),
-    cod_author integer,
-    key_word varchar(100),
-    article_title varchar(100)
-);
+-- The import's staging table, csv_index, follows these statements in a new file: its one text is
+-- createStagingTable (db/schema.h), which the import runs again at every run.

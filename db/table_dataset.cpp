@@ -826,6 +826,45 @@ int TableDataset::executeStatement(const std::string& text) {
     return sqlite3_changes(db_);
 }
 
+TableDataset::RepeatedStatement::RepeatedStatement(TableDataset& dataset, std::string text)
+    : dataset_(&dataset), text_(std::move(text)), statement_(std::make_unique<Statement>()) {
+    dataset.prepare(text_, *statement_);
+    if (!statement_->p)
+        throw DatabaseError(dataset.name_, SQLITE_MISUSE, "the SQL text holds no statement", text_);
+}
+
+TableDataset::RepeatedStatement::RepeatedStatement(RepeatedStatement&&) noexcept = default;
+TableDataset::RepeatedStatement::~RepeatedStatement() = default;
+
+void TableDataset::RepeatedStatement::run(std::span<const std::string_view> values) {
+    sqlite3_stmt* st = statement_->p;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string_view v = values[i];
+        if (holdsNul(v))
+            throw DatabaseError(dataset_->name_, SQLITE_MISUSE,
+                                "value " + std::to_string(i + 1) + " holds a NUL character; it is not stored", text_);
+        // A null pointer would bind NULL: an empty value is the empty text.
+        const int rc = sqlite3_bind_text(st, static_cast<int>(i + 1), v.empty() ? "" : v.data(),
+                                         static_cast<int>(v.size()), SQLITE_STATIC);
+        if (rc != SQLITE_OK)
+            dataset_->fail(rc, text_);
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(st);
+        dataset_->fail(rc, text_);
+    }
+    sqlite3_reset(st);
+}
+
+TableDataset::RepeatedStatement TableDataset::prepareRepeated(const std::string& text) {
+    return RepeatedStatement(*this, text);
+}
+
 std::size_t TableDataset::memoryUsage() const {
     return sizeof(*this) + rows_.capacity() * sizeof(Row) + arena_.bytes() + fields_.capacity() * sizeof(Field) +
            changes_.size() * (sizeof(PendingChange) + 4 * sizeof(void*));

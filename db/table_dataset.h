@@ -16,7 +16,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -113,6 +115,28 @@ public:
     // the rows in memory are untouched. Returns the number of rows it changed. Throws
     // DatabaseError when it fails to compile or while it runs.
     int executeStatement(const std::string& text);
+
+    // A statement prepared once on this dataset's connection and run again for each set of values,
+    // so that the engine parses its text once. The rows in memory are untouched. It must go before
+    // the dataset's connection closes.
+    class RepeatedStatement {
+    public:
+        RepeatedStatement(RepeatedStatement&&) noexcept;
+        ~RepeatedStatement();
+        // Binds the values as texts to the parameters in order (an empty value is the empty text,
+        // never NULL), steps the statement to the end and resets it. A value that holds a NUL is
+        // refused before it is bound, as a statement's text that holds one is. Throws DatabaseError.
+        void run(std::span<const std::string_view> values);
+
+    private:
+        friend class TableDataset;
+        RepeatedStatement(TableDataset& dataset, std::string text);
+        TableDataset* dataset_;
+        std::string text_;
+        std::unique_ptr<Statement> statement_;
+    };
+    // Throws DatabaseError when the text fails to compile or holds no statement.
+    RepeatedStatement prepareRepeated(const std::string& text);
 
     // Bytes held for the rows (row table, row storage, pending list), for the benchmarks.
     std::size_t memoryUsage() const;

@@ -9,6 +9,7 @@
 #include "import/import_run.h"
 #include "import/import_statements.h"
 #include "import/xls/excel2csv.h"
+#include "import/xls/number_format.h"
 #include "shell/desktop.h"
 #include "shell/paths.h"
 #include "shell/pending_writes.h"
@@ -285,7 +286,7 @@ void Tjov_import_dbf::Btn_analyzeClick() {
     jov::import::ImportRunSettings settings;
     settings.log = std::filesystem::current_path() / importLog;
     settings.threshold = E_jov_last_issue->text().toStdString();
-    settings.decimalPoint = std::string(jov::import::localeDecimalPoint());
+    settings.decimalPoint = std::string(jov::xls::localeDecimalPoint());
     settings.now = [] { return jov::timestampNow().toStdString(); };
     try {
         jov::import::runImport(Sqlite3DS_csv_index, SdfDS_import, settings);

@@ -1,5 +1,6 @@
 #include "import/import_run.h"
 
+#include "db/nul_character.h"
 #include "import/import_statements.h"
 
 #include <cerrno>
@@ -158,6 +159,9 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
     std::optional<double> threshold;
     int row = 0;
     try {
+        // Prepared at the first row staged, on the connection of the new table, and gone before
+        // the transaction ends.
+        std::optional<TableDataset::RepeatedStatement> insert;
         for (; row < rows; ++row) {
             if (!staging.active())
                 staging.open();
@@ -172,7 +176,6 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
             // A blank row of the workbook: the conversion writes every row down to the last one.
             if (isEmptyRow(fields))
                 continue;
-            const std::string statement = stagingStatement(fields, settings.decimalPoint);
             if (!threshold) {
                 threshold = readNumber(settings.threshold, settings.decimalPoint);
                 if (!threshold)
@@ -187,8 +190,16 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
                                         "subject or index line was added.",
                                     row);
             if (*issue > *threshold) {
+                // The log shows the insert as text; the engine gets the values bound to the insert
+                // it parsed once.
+                const std::string statement = stagingStatement(fields, settings.decimalPoint);
                 try {
-                    staging.executeStatement(statement);
+                    if (holdsNul(statement))
+                        staging.executeStatement(statement); // refused there, naming the byte, as any text with a NUL
+                    if (!insert)
+                        insert.emplace(staging.prepareRepeated(stagingInsert));
+                    const std::string stagedIssueText = stagedIssue(fields[Issue], settings.decimalPoint);
+                    insert->run(stagingValues(fields, stagedIssueText));
                 } catch (const std::exception& e) {
                     throw ImportStopped(where(preview, row) + ": " + e.what(), row);
                 }
@@ -197,6 +208,7 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
             for (const std::string& marker : markerLines(fields))
                 log.line(marker);
         }
+        insert.reset();
         commit();
         log.flush();
     } catch (const ImportStopped& e) {

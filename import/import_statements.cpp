@@ -3,17 +3,11 @@
 #include "db/instr.h"
 
 #include <charconv>
-#include <clocale>
 
 namespace jov::import {
 
 const std::array<const char*, PreviewFieldCount> previewFieldNames = {
     "Line", "Issue", "Year", "Month", "Page", "Subject", "Author", "Key Word", "Article Title"};
-
-const std::string createStagingTable =
-    "create table if not exists csv_index (line integer, issue integer, year integer, month varchar(25), "
-    "page integer, subject varchar(60), cod_subject integer, author varchar(60), cod_author integer, "
-    "key_word varchar(100), article_title varchar(100));";
 
 std::string trimmedName(std::string_view column) {
     // The blanks of the number rule and of the preview's reading: codes 1 to 32.
@@ -142,36 +136,28 @@ std::optional<double> readNumber(std::string_view text, std::string_view decimal
     return negative ? -v : v;
 }
 
-std::string_view localeDecimalPoint() {
-    const std::lconv* lc = std::localeconv();
-    return lc && lc->decimal_point && *lc->decimal_point ? std::string_view(lc->decimal_point) : std::string_view(".");
-}
-
 std::string stagedIssue(std::string_view issue, std::string_view decimalPoint) {
     std::optional<std::string> n = normalised(issue, decimalPoint);
     return n ? *n : std::string(issue);
 }
 
+std::array<std::string_view, stagingValueCount> stagingValues(const PreviewRow& row, std::string_view issue) {
+    return {row[Line],    issue,       row[Year],    row[Month],       row[Page],
+            row[Subject], row[Author], row[KeyWord], row[ArticleTitle]};
+}
+
 std::string stagingStatement(const PreviewRow& row, std::string_view decimalPoint) {
-    std::string s = "insert into csv_index values(";
-    s += sqlLiteral(row[Line]);
-    s += ',';
-    s += sqlLiteral(stagedIssue(row[Issue], decimalPoint));
-    s += ',';
-    s += sqlLiteral(row[Year]);
-    s += ',';
-    s += sqlLiteral(row[Month]);
-    s += ',';
-    s += sqlLiteral(row[Page]);
-    s += ',';
-    s += sqlLiteral(row[Subject]);
-    s += ",'0',";
-    s += sqlLiteral(row[Author]);
-    s += ",'0',";
-    s += sqlLiteral(row[KeyWord]);
-    s += ',';
-    s += sqlLiteral(row[ArticleTitle]);
-    s += ");";
+    const std::string issue = stagedIssue(row[Issue], decimalPoint);
+    const auto values = stagingValues(row, issue);
+    // The insert's own text with each parameter written as the literal of its value.
+    std::string s;
+    std::size_t next = 0;
+    for (const char* c = stagingInsert; *c; ++c) {
+        if (*c == '?')
+            s += sqlLiteral(values[next++]);
+        else
+            s += *c;
+    }
     return s;
 }
 

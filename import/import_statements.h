@@ -3,6 +3,8 @@
 // statement, the number rule for the threshold and the Issue text, the marker lines of the log.
 // Plain text in, plain text out.
 
+#include "db/schema.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -19,7 +21,7 @@ using PreviewRow = std::array<std::string_view, PreviewFieldCount>;
 
 inline constexpr const char* lastIssueQuery = "Select ifnull(max(issue),0) as last_issue from jov_idx;";
 inline constexpr const char* dropStagingTable = "drop table if exists csv_index;";
-extern const std::string createStagingTable;
+using jov::createStagingTable;
 // The SQL expression of a name as the import compares and stores it: the column's text without the
 // blanks (codes 1 to 32) around it. The three statements below compare staged names and the names
 // of the file through it, so "  Bob Smith" is the author "Bob Smith".
@@ -46,16 +48,24 @@ std::string sqlLiteral(std::string_view text);
 // is a number: no exponent, no "inf", no hexadecimal, no group separators. nullopt when text is not
 // a number by that rule.
 std::optional<double> readNumber(std::string_view text, std::string_view decimalPoint);
-// The decimal separator of the C library's numeric locale, the one the conversion writes.
-std::string_view localeDecimalPoint();
 
 // The Issue text as the staging statement holds it: a number by the rule above with a point as its
 // separator and without the blanks around it, so that the file stores it as a number; any other
 // text as it is.
 std::string stagedIssue(std::string_view issue, std::string_view decimalPoint);
 
-// "insert into csv_index values(" and eleven string literals: the row's fields in the column order
-// of csv_index, with the text 0 for the two codes; an empty field is an empty literal.
+// The staging insert the run prepares once: a parameter for each of the nine values of
+// stagingValues, and the text 0 for the two codes.
+inline constexpr const char* stagingInsert = "insert into csv_index values(?,?,?,?,?,?,'0',?,'0',?,?);";
+inline constexpr int stagingValueCount = 9;
+// The values the staging insert binds, in the column order of csv_index: the row's fields, with
+// issue (the row's Issue as stagedIssue gives it) in place of its Issue.
+std::array<std::string_view, stagingValueCount> stagingValues(const PreviewRow& row, std::string_view issue);
+
+// The staging insert as the log shows it: "insert into csv_index values(" and eleven string
+// literals, stagingValues' values and the text 0 for the two codes; an empty field is an empty
+// literal. The engine stores the bound values as it would store these literals: texts, each taking
+// its column's affinity.
 std::string stagingStatement(const PreviewRow& row, std::string_view decimalPoint);
 
 // The row's marker lines, in the order of the four tests.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 
@@ -94,6 +95,11 @@ constexpr long long days1899_12_30 = -25569; // relative to 1970-01-01
 constexpr long long days1904_01_01 = -24107;
 
 } // namespace
+
+std::string_view localeDecimalPoint() {
+    const std::lconv* lc = std::localeconv();
+    return lc && lc->decimal_point && *lc->decimal_point ? std::string_view(lc->decimal_point) : std::string_view(".");
+}
 
 std::string generalNumber(double v, std::string_view decimalPoint) {
     if (!std::isfinite(v))

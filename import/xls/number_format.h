@@ -12,6 +12,10 @@ namespace jov::xls {
 // decimalPoint in place of the point otherwise.
 std::string generalNumber(double v, std::string_view decimalPoint);
 
+// The decimal separator of the C library's numeric locale: the one the conversion writes numbers
+// with, and so the one the import reads them back with. A point when the locale gives none.
+std::string_view localeDecimalPoint();
+
 // The code of a built-in format by its index, empty for one with no fixed code (General is "General").
 std::string_view builtinFormatCode(unsigned index);
 

@@ -1,7 +1,6 @@
 #include "import/xls/workbook.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -320,11 +319,6 @@ std::string errorText(std::uint8_t code) {
     default:
         return "#N/A";
     }
-}
-
-std::string_view decimalPoint() {
-    const std::lconv* lc = std::localeconv();
-    return lc && lc->decimal_point && *lc->decimal_point ? std::string_view(lc->decimal_point) : ".";
 }
 
 } // namespace
@@ -706,7 +700,7 @@ std::string Sheet::cellText(std::uint32_t row, std::uint32_t col) const {
         return errorText(c->code);
     case Kind::Number:
     default:
-        return globals_->format(c->xf).format(c->number, globals_->date1904, decimalPoint());
+        return globals_->format(c->xf).format(c->number, globals_->date1904, localeDecimalPoint());
     }
 }
 

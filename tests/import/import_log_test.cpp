@@ -140,7 +140,7 @@ TEST_F(ImportLogTest, WhileTheRunGoesOnTheLogIsUnfinished) {
 
 TEST_F(ImportLogTest, TheMessageCountsWhatAKilledRunLeftInTheFile) {
     // A run killed after its authors and subjects were added, before the index lines.
-    execSql(db(), "drop table csv_index;" + stmt::createStagingTable +
+    execSql(db(), "drop table csv_index;" + std::string(stmt::createStagingTable) +
                       "insert into csv_index values (1, 300, 2000, '', 1, ' New S', 0, 'New A', 0, '', ''),"
                       " (2, 300, 2000, '', 1, 'Clocks', 0, 'Other', 0, '', ''),"
                       " (3, 188, 2000, '', 1, 'Clocks', 0, 'John Smith', 0, '', '');"

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "import/xls/number_format.h"
 #include "import/xls/workbook.h"
 #include "tests/common/numeric_locale.h"
 #include "tests/common/temp_workdir.h"
@@ -271,6 +272,7 @@ TEST_F(XlsReader, NumbersUseTheLocaleDecimalSeparator) {
     if (!comma->ok())
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    EXPECT_EQ(jov::xls::localeDecimalPoint(), ",");
     const Workbook wb = Workbook::open(fixture("cells.xls"));
     const Sheet& s = wb.firstWorksheet();
     EXPECT_EQ(s.cellText(3, 1), "12,5");

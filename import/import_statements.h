@@ -3,6 +3,8 @@
 // statement, the number rule for the threshold and the Issue text, the marker lines of the log.
 // Plain text in, plain text out.
 
+#include "db/sqlite_statement.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -38,8 +40,8 @@ inline constexpr const char* endLogSuffix = "  End of file";
 inline constexpr const char* stagingLostLogLine =
     "Staging rolled back: none of the rows above is in csv_index, and nothing was added to the index.";
 
-// The text as an SQL string literal: enclosed in apostrophes, every apostrophe inside doubled.
-std::string sqlLiteral(std::string_view text);
+// The text as an SQL string literal, apostrophes doubled (db/sqlite_statement.h).
+using jov::sqlLiteral;
 
 // The number rule of the threshold and of every Issue text: blanks (codes 1 to 32) around, an
 // optional sign, digits with at most one decimal separator (decimalPoint, or a point). Nothing else

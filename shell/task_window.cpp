@@ -4,6 +4,7 @@
 #include "shell/desktop.h"
 #include "shell/pending_writes.h"
 #include "shell/settings.h"
+#include "shell/window_font.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

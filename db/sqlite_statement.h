@@ -1,7 +1,7 @@
 #pragma once
 // What every statement of the table dataset goes through on its way to the engine: preparing it
 // with all of its bytes, and the text of a failure, said once for the whole dataset layer; and the
-// quoting of a name or a looked-for text that every statement built as text shares.
+// quoting of a name or a text that every statement built as text shares.
 
 #include "db/database_error.h"
 

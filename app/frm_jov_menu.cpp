@@ -1,8 +1,10 @@
 #include "app/frm_jov_menu.h"
 
 #include "shell/desktop.h"
+#include "shell/font_size.h"
 #include "shell/paths.h"
 #include "shell/settings.h"
+#include "shell/window_font.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -193,12 +195,9 @@ void TJOV_menu::chosefontClick() {
     if (!chosen)
         return;
     const int size = jov::pointSizeOf(*chosen);
-    if (size < jov::minFontSize || size > jov::maxFontSize) {
-        jov::Desktop::current().message(QStringLiteral("The font size %1 is outside %2 to %3 points; the font is not "
-                                                       "changed.")
-                                            .arg(size)
-                                            .arg(jov::minFontSize)
-                                            .arg(jov::maxFontSize));
+    if (!jov::fontSizeInRange(size)) {
+        jov::Desktop::current().message(
+            QString::fromStdString(jov::fontSizeOutsideText(std::to_string(size)) + "; the font is not changed."));
         return;
     }
     FontDialog = *chosen;

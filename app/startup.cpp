@@ -54,16 +54,8 @@ namespace {
 // changes and the first line of the reason.
 QString unwrittenQuestion(const std::vector<UnwrittenChanges>& left) {
     QString text = QStringLiteral("These changes could not be written to the database file:\n");
-    for (const UnwrittenChanges& u : left) {
-        std::string reason = u.reason.substr(0, u.reason.find('\n'));
-        if (reason.starts_with(u.dataset + ": "))
-            reason.erase(0, u.dataset.size() + 2);
-        text += QStringLiteral("\n%1: %2 %3 (%4)")
-                    .arg(QString::fromStdString(u.dataset))
-                    .arg(u.count)
-                    .arg(u.count == 1 ? QStringLiteral("change") : QStringLiteral("changes"))
-                    .arg(QString::fromStdString(reason));
-    }
+    for (const UnwrittenChanges& u : left)
+        text += QStringLiteral("\n") + QString::fromStdString(unwrittenLine(u));
     text += QStringLiteral("\n\nRetry the writes, end the program and lose these changes, or go back to the program "
                            "with every window as it was?");
     return text;

@@ -38,10 +38,15 @@ Dataset::~Dataset() {
         o->datasetDestroyed(*this);
 }
 
-Value Dataset::fieldValue(std::string_view name) const {
-    int f = fieldIndex(name);
+int Dataset::requiredFieldIndex(std::string_view name) const {
+    const int f = fieldIndex(name);
     if (f < 0)
         throw std::runtime_error(this->name() + ": Field '" + std::string(name) + "' not found");
+    return f;
+}
+
+Value Dataset::fieldValue(std::string_view name) const {
+    const int f = requiredFieldIndex(name);
     int row = recNo();
     if (row < 0)
         return {};
@@ -49,9 +54,7 @@ Value Dataset::fieldValue(std::string_view name) const {
 }
 
 void Dataset::setFieldValue(std::string_view name, Value v) {
-    int f = fieldIndex(name);
-    if (f < 0)
-        throw std::runtime_error(this->name() + ": Field '" + std::string(name) + "' not found");
+    const int f = requiredFieldIndex(name);
     setValue(f, std::move(v));
 }
 

@@ -103,6 +103,8 @@ public:
     virtual int fieldCount() const = 0;
     virtual const Field& field(int index) const = 0;
     virtual int fieldIndex(std::string_view name) const = 0; // case-insensitive; -1 when absent
+    // fieldIndex of a field the caller needs: throws «<dataset>: Field '<name>' not found» when absent.
+    int requiredFieldIndex(std::string_view name) const;
 
     // The value of a field in any row held in memory. For the current row while it is being
     // edited or inserted, the edit buffer's value.

@@ -66,14 +66,24 @@ std::string quoteId(const std::string& name) {
     return q + "\"";
 }
 
-std::string containsLiteral(std::string_view text) {
-    std::string s = "'%";
+std::string sqlLiteral(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '\'';
     for (char c : text) {
-        s += c;
         if (c == '\'')
-            s += '\'';
+            out += '\'';
+        out += c;
     }
-    return s + "%'";
+    out += '\'';
+    return out;
+}
+
+std::string containsLiteral(std::string_view text) {
+    std::string pattern;
+    pattern.reserve(text.size() + 2);
+    pattern.append("%").append(text).append("%");
+    return sqlLiteral(pattern);
 }
 
 } // namespace jov

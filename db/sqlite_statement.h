@@ -1,7 +1,7 @@
 #pragma once
 // What every statement of the table dataset goes through on its way to the engine: preparing it
 // with all of its bytes, and the text of a failure, said once for the whole dataset layer; and the
-// quoting of a name or a looked-for text that every statement built as text shares.
+// quoting of a name or a text that every statement built as text shares.
 
 #include "db/database_error.h"
 
@@ -42,8 +42,12 @@ void prepareStatement(sqlite3* db, const std::string& text, Statement& st, const
 // so that any name reads as the one name it is.
 std::string quoteId(const std::string& name);
 
-// A string literal for a substring match, as every criterion that looks for a text writes it: '%text%'
-// with every single quote doubled, so that no text can end the literal.
+// The text as an SQL string literal: enclosed in apostrophes, every apostrophe inside doubled, so
+// that no text can end the literal.
+std::string sqlLiteral(std::string_view text);
+
+// The literal for a substring match, as every criterion that looks for a text writes it: the
+// literal of '%' + text + '%'.
 std::string containsLiteral(std::string_view text);
 
 } // namespace jov

@@ -4,8 +4,6 @@
 
 #include <QKeyEvent>
 
-#include <stdexcept>
-
 namespace jov {
 
 DataSource::DataSource(QObject* parent) : QObject(parent) {}
@@ -182,9 +180,7 @@ bool FieldLink::tryWrite(const std::function<void(Dataset&, int)>& set) {
     if (!bound())
         return false;
     Dataset* ds = source()->dataset();
-    int f = ds->fieldIndex(fieldName_.toStdString());
-    if (f < 0)
-        throw std::runtime_error(ds->name() + ": Field '" + fieldName_.toStdString() + "' not found");
+    const int f = ds->requiredFieldIndex(fieldName_.toStdString());
     if (!source()->beginUserEdit())
         return false;
     if (!before_)

@@ -10,6 +10,10 @@ class QWidget;
 
 namespace jov {
 
+// The hints of the two buttons that every window querying by example has.
+inline constexpr const char* entQryHint = "Clean all the fields and accept the new criteria for the next query";
+inline constexpr const char* execQryHint = "Execute the query with previously defined criteria or no criteria at all";
+
 class QueryByExample {
 public:
     struct Pair {

@@ -277,9 +277,9 @@ void Tjov_import_dbf::Btn_analyzeClick() {
     if (!left.empty()) {
         std::string text = "The import did not start: the changes pending in other windows must be written first, "
                            "and some could not be.";
+        // The whole reason, not only its first line: the import waits until each of these is mended.
         for (const auto& u : left)
-            text += "\n" + u.dataset + ": " + std::to_string(u.count) + (u.count == 1 ? " change" : " changes") +
-                    " not written: " + u.reason;
+            text += "\n" + u.dataset + ": " + jov::changeCount(u.count) + " not written: " + u.reason;
         throw std::runtime_error(text);
     }
 

@@ -58,19 +58,6 @@ const std::string newIndexLinesStatement =
     " where c.issue not in (select issue from jov_idx where issue is not null) and c.issue is not null "
     "and c.year <> 'Issued' and c.subject not like '%Copyright%';";
 
-std::string sqlLiteral(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '\'';
-    for (char c : text) {
-        if (c == '\'')
-            out += '\'';
-        out += c;
-    }
-    out += '\'';
-    return out;
-}
-
 namespace {
 
 bool isBlank(char c) {
@@ -87,6 +74,7 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // The number's text with a point for its separator, or nullopt when it is no number by the rule.
+// Not db/whole_number.h's rule: it takes a decimal separator and a fraction, and any blank of codes 1 to 32.
 std::optional<std::string> normalised(std::string_view text, std::string_view decimalPoint) {
     std::string_view s = trimmed(text);
     std::string out;

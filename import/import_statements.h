@@ -4,6 +4,7 @@
 // Plain text in, plain text out.
 
 #include "db/schema.h"
+#include "db/sqlite_statement.h"
 
 #include <array>
 #include <optional>
@@ -40,8 +41,8 @@ inline constexpr const char* endLogSuffix = "  End of file";
 inline constexpr const char* stagingLostLogLine =
     "Staging rolled back: none of the rows above is in csv_index, and nothing was added to the index.";
 
-// The text as an SQL string literal: enclosed in apostrophes, every apostrophe inside doubled.
-std::string sqlLiteral(std::string_view text);
+// The text as an SQL string literal, apostrophes doubled (db/sqlite_statement.h).
+using jov::sqlLiteral;
 
 // The number rule of the threshold and of every Issue text: blanks (codes 1 to 32) around, an
 // optional sign, digits with at most one decimal separator (decimalPoint, or a point). Nothing else

@@ -4,6 +4,7 @@
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
 #include "dbui/db_memo.h"
+#include "dbui/query_by_example.h"
 #include "shell/desktop.h"
 
 #include <QLabel>
@@ -16,9 +17,6 @@
 namespace jov {
 
 namespace {
-
-const QString entQryHint = QStringLiteral("Clean all the fields and accept the new criteria for the next query");
-const QString execQryHint = QStringLiteral("Execute the query with previously defined criteria or no criteria at all");
 
 // A label is placed as designed and widened, never narrowed, to fit its text in the font it is made with.
 QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top, QSize size) {
@@ -191,7 +189,7 @@ std::string CodeTableWindow::statement(const std::string& where) const {
 }
 
 void CodeTableWindow::Btn_ExecQryClick() {
-    const maintain::WhereClause where = maintain::buildWhereClause(criteria());
+    const maintain::CriteriaClause where = maintain::buildCriteriaClause(criteria());
     if (!where.ok()) {
         // The window stays as it is: in criteria mode the typed criteria are there to correct.
         Desktop::current().message(QString::fromStdString(where.message));

@@ -6,6 +6,7 @@
 #include "dbui/db_lookup_combo_box.h"
 #include "dbui/db_memo.h"
 #include "dbui/db_navigator.h"
+#include "dbui/query_by_example.h"
 #include "maintain/frm_authors.h"
 #include "maintain/frm_subjects.h"
 #include "shell/desktop.h"
@@ -19,9 +20,6 @@
 #include <stdexcept>
 
 namespace {
-
-const QString entQryHint = QStringLiteral("Clean all the fields and accept the new criteria for the next query");
-const QString execQryHint = QStringLiteral("Execute the query with previously defined criteria or no criteria at all");
 
 template <class Window> Window* firstWindow() {
     for (jov::TaskWindow* w : jov::taskWindows())
@@ -167,9 +165,9 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     E_page = criteriaEdit("E_page");
     E_cod_author = criteriaEdit("E_cod_author");
     E_cod_subject = criteriaEdit("E_cod_subject");
-    Btn_EntQry = button("Btn_EntQry", QStringLiteral("&EntQry"), entQryHint, 480, 410, 91);
+    Btn_EntQry = button("Btn_EntQry", QStringLiteral("&EntQry"), jov::entQryHint, 480, 410, 91);
     E_key_word = criteriaEdit("E_key_word");
-    BtnExecQry = button("BtnExecQry", QStringLiteral("ExecQr&y"), execQryHint, 600, 408, 75);
+    BtnExecQry = button("BtnExecQry", QStringLiteral("ExecQr&y"), jov::execQryHint, 600, 408, 75);
     M_article_title = criteriaMemo("M_article_title");
     E_messages = named(new QLineEdit(this), "E_messages");
     E_messages->setAlignment(Qt::AlignCenter);
@@ -298,7 +296,7 @@ void Tjov_idx::BtnExecQryClick() {
     E_cod_author->setText(keyText(DBLCB_author_name));
     E_cod_subject->setText(keyText(DBLCB_subjects));
 
-    const jov::maintain::WhereClause where = jov::maintain::buildWhereClause(criteria());
+    const jov::maintain::CriteriaClause where = jov::maintain::buildCriteriaClause(criteria());
     if (!where.ok()) {
         // The window stays as it is: in criteria mode the typed criteria are there to correct.
         jov::Desktop::current().message(QString::fromStdString(where.message));

@@ -5,15 +5,15 @@
 
 namespace jov::maintain {
 
-WhereClause buildWhereClause(const std::vector<Criterion>& criteria) {
+CriteriaClause buildCriteriaClause(const std::vector<Criterion>& criteria) {
     auto refuse = [](const Criterion& c, std::string message) {
-        WhereClause r;
+        CriteriaClause r;
         r.field = c.field;
         r.text = c.text;
         r.message = std::move(message);
         return r;
     };
-    WhereClause w;
+    CriteriaClause w;
     w.sql = " where 1 = 1";
     for (const Criterion& c : criteria) {
         if (c.text.empty())

@@ -25,7 +25,7 @@ struct Criterion {
     std::string text; // exactly as typed; empty means no criterion
 };
 
-struct WhereClause {
+struct CriteriaClause {
     std::string sql;     // " where 1 = 1 and ..." when ok
     std::string message; // why a criterion was refused; empty when ok
     std::string field;   // the refused criterion's field and text
@@ -40,6 +40,6 @@ using jov::containsLiteral;
 // Nothing is trimmed: a text of blanks is a criterion. The first criterion at fault refuses the whole
 // clause, naming the field: one that holds a NUL (by the rule of db/nul_character.h), or a
 // whole-number criterion that is not a whole number (by the one rule of db/whole_number.h).
-WhereClause buildWhereClause(const std::vector<Criterion>& criteria);
+CriteriaClause buildCriteriaClause(const std::vector<Criterion>& criteria);
 
 } // namespace jov::maintain

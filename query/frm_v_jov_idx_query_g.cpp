@@ -7,6 +7,7 @@
 #include "dbui/db_grid.h"
 #include "dbui/db_memo.h"
 #include "dbui/db_navigator.h"
+#include "dbui/query_by_example.h"
 #include "query/query_criteria.h"
 #include "query/query_log.h"
 #include "shell/desktop.h"
@@ -170,10 +171,8 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
         b->setGeometry(left, top, width, height);
         return b;
     };
-    Btn_EntQry = button("Btn_EntQry", "&EntQry", "Clean all the fields and accept the new criteria for the next query",
-                        457, 410, 90, 33);
-    Btn_ExecQry = button("Btn_ExecQry", "ExecQr&y",
-                         "Execute the query with previously defined criteria or no criteria at all", 570, 410, 90, 33);
+    Btn_EntQry = button("Btn_EntQry", "&EntQry", jov::entQryHint, 457, 410, 90, 33);
+    Btn_ExecQry = button("Btn_ExecQry", "ExecQr&y", jov::execQryHint, 570, 410, 90, 33);
     Btn_Browse = button("Btn_Browse", browseCaption, "Show the data in a grid", 704, 352, 130, 30);
     Btn_Close = button("Btn_Close", "&Close", "Hide this form", 388, 458, 104, 33);
 

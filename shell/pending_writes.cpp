@@ -62,4 +62,21 @@ void dropAllPendingChanges() {
     }
 }
 
+std::string changeCount(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " change" : " changes");
+}
+
+std::string unwrittenLine(const UnwrittenChanges& u) {
+    std::string reason = u.reason.substr(0, u.reason.find('\n'));
+    if (reason.starts_with(u.dataset + ": "))
+        reason.erase(0, u.dataset.size() + 2);
+    return u.dataset + ": " + changeCount(u.count) + " (" + reason + ")";
+}
+
+std::string lostAtEndMessage(const std::string& dataset, std::size_t count, const std::string& file,
+                             const std::string& reason) {
+    return dataset + ": " + std::to_string(count) + (count == 1 ? " change was" : " changes were") +
+           " not written to " + file + " and will be lost when the program ends.\n" + reason;
+}
+
 } // namespace jov

@@ -22,6 +22,19 @@ struct UnwrittenChanges {
 // returned. Returns what is left unwritten.
 std::vector<UnwrittenChanges> writeAllPendingChanges();
 
+// "1 change", "3 changes": how every text about unwritten changes counts them.
+std::string changeCount(std::size_t n);
+
+// One dataset's unwritten changes on one line: «Sqlite3DS_authors: 2 changes (<reason>)», the
+// reason's first line without the dataset's name that begins it.
+std::string unwrittenLine(const UnwrittenChanges& u);
+
+// The error of a dataset that could not write its changes as its window closes at the end:
+// «<dataset>: 2 changes were not written to <file> and will be lost when the program ends.» and
+// the reason on the next line.
+std::string lostAtEndMessage(const std::string& dataset, std::size_t count, const std::string& file,
+                             const std::string& reason);
+
 // Over the same datasets: closes them without writing, so that what could not be written is
 // dropped. For the end of the program, once the user chose to lose it.
 void dropAllPendingChanges();

@@ -1,16 +1,13 @@
 #pragma once
-// The settings file and the application font. The one setting is the font: a name and a size in
+// The settings file. The one setting is the font: a name and a size in
 // points, in section "Settings", keys "Font" and "FontSize". The file read and written is the
 // executable's own path with the extension ".ini"; it is read only when a "JOV_Indexes.ini" exists
 // in the working directory. With the executable JOV_Indexes started in its own folder, both name
 // the same file.
 
-#include <QFont>
 #include <QString>
 #include <filesystem>
 #include <optional>
-
-class QWidget;
 
 namespace jov {
 
@@ -36,28 +33,9 @@ struct FontSettings {
 // UTF-8 text.
 std::optional<FontSettings> readFontSettings();
 
-// The font sizes the settings may hold, in points: outside them the menu cannot be read, and so the
-// font dialog that would undo the choice cannot be reached.
-inline constexpr int minFontSize = 4;
-inline constexpr int maxFontSize = 96;
-
-// Applies the settings file's font to a window: first the name, as read (even when empty), then
-// the size in points. Returns false when there is no settings file to read, and when it cannot be
-// read, which the default error report shows. "FontSize" is read by the program's one rule for
-// whole numbers. Throws when it is not a whole number, after the name has been applied; throws when
-// it is a whole number outside minFontSize to maxFontSize, however large, before anything is
-// applied. Both errors name the file, the key and the value.
-bool loadFontSettings(QWidget& window);
-
 // Writes the font name and size to the settings file, creating it when missing, and makes sure
 // both are on disk. Throws with the file's path, and the reason where one is known, when the file
 // cannot be written; the file then stays as it was.
 void saveFontSettings(const QString& fontName, const QString& fontSize);
-
-// A size in pixels as points at a screen resolution: 15 pixels are 11 points at 96 dots per inch.
-int pixelsToPoints(int pixels, double dotsPerInch);
-
-// A font's size in points; a font set in pixels is converted at the screen's resolution.
-int pointSizeOf(const QFont& font);
 
 } // namespace jov

@@ -2,7 +2,9 @@
 
 #include "db/table_dataset.h"
 #include "shell/desktop.h"
+#include "shell/pending_writes.h"
 #include "shell/settings.h"
+#include "shell/window_font.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -31,10 +33,7 @@ void closeDatasetAtEnd(TableDataset& dataset) {
         const std::size_t left = dataset.pendingCount();
         if (left == 0)
             throw; // nothing is lost: edits whose rows another program removed, and said so
-        std::string text = dataset.name() + ": " + std::to_string(left) +
-                           (left == 1 ? " change was" : " changes were") + " not written to " +
-                           dataset.fileName().string() + " and will be lost when the program ends.\n" + e.what();
-        throw std::runtime_error(text);
+        throw std::runtime_error(lostAtEndMessage(dataset.name(), left, dataset.fileName().string(), e.what()));
     }
 }
 

@@ -10,8 +10,8 @@
 // temporary folder).
 
 #include "bench/common/yardstick.h"
-#include "db/demo_index.h"
 #include "db/table_dataset.h"
+#include "db/tools/demo_index.h"
 
 #include <cstdio>
 #include <cstdlib>

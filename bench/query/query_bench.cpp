@@ -8,7 +8,7 @@
 // missing; without a folder, in a temporary one).
 
 #include "bench/common/yardstick.h"
-#include "db/demo_index.h"
+#include "db/tools/demo_index.h"
 #include "dbui/db_edit.h"
 #include "query/frm_v_jov_idx_query_g.h"
 

@@ -2,7 +2,7 @@
 // jov_make_demo --bench PATH: makes the benchmarks' index of 200,000 lines.
 // An existing file is never overwritten.
 
-#include "db/demo_index.h"
+#include "db/tools/demo_index.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The schema of a new index database, the commands that make one, and the demo index.
 
-#include "db/demo_index.h"
 #include "db/schema.h"
+#include "db/tools/demo_index.h"
 #include "tests/db/db_test_support.h"
 
 #include <cstdlib>

@@ -47,7 +47,7 @@ class WhereClauseCases : public ::testing::TestWithParam<WhereCase> {};
 
 TEST_P(WhereClauseCases, BuildsTheClauseOrRefusesIt) {
     const WhereCase& c = GetParam();
-    const maintain::WhereClause w = maintain::buildWhereClause(c.criteria);
+    const maintain::CriteriaClause w = maintain::buildCriteriaClause(c.criteria);
     EXPECT_EQ(w.message, c.message);
     EXPECT_EQ(w.sql, c.sql);
     EXPECT_EQ(w.ok(), c.message.empty());

@@ -9,7 +9,9 @@
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
+#include "shell/font_size.h"
 #include "shell/settings.h"
+#include "shell/window_font.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
 #include "tests/common/window_fixture.h"
@@ -444,6 +446,30 @@ TEST_F(SettingsTest, AChosenSizeOutsideFourToNinetySixPointsIsNotSaved) {
         EXPECT_EQ(SettingsFileGuard::read(), before) << size;
         EXPECT_EQ(desktop.lastInitialFont.pointSize(), 12) << "the dialog keeps the font in use";
     }
+}
+
+// The file's size and the dialog's are refused by the one range, in the words of each.
+TEST_F(SettingsTest, ASizeOutsideTheRangeIsRefusedInTheSameWordsFromTheFileAndTheDialog) {
+    settings("[Settings]\nFont=Tahoma\nFontSize=97\n");
+    QWidget w;
+    try {
+        jov::loadFontSettings(w);
+        FAIL() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "The font size '97' (key FontSize of section Settings in " +
+                                             jov::settingsFile().string() +
+                                             ") is outside 4 to 96 points; the default font is kept.");
+    }
+    settings("[Settings]\nFont=Tahoma\nFontSize=12\n");
+    menu.FormCreate();
+    QFont huge("Tahoma");
+    huge.setPointSize(97);
+    desktop.fontAnswers.push_back(huge);
+    desktop.messages.clear();
+    menu.chosefontClick();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].toStdString(),
+              "The font size 97 is outside 4 to 96 points; the font is not changed.");
 }
 
 TEST_F(SettingsTest, AFontNameWithACommaReadsBackWhole) {

@@ -1,4 +1,4 @@
-#include "db/demo_index.h"
+#include "db/tools/demo_index.h"
 
 #include "db/schema.h"
 

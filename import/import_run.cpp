@@ -122,12 +122,7 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
                             -1);
     // The rows are staged as they stand: an edit in progress is posted first (an unmodified one
     // cancelled), as a move to another row would.
-    if (preview.state() == DatasetState::Edit || preview.state() == DatasetState::Insert) {
-        if (preview.modified())
-            preview.post();
-        else
-            preview.cancel();
-    }
+    preview.settleEdit();
 
     bool inTransaction = false;
     // Ends the staging transaction. When the engine rolled it back by itself, or the commit fails,

@@ -25,9 +25,9 @@ void NavigableDataset::checkEditable(int field) const {
 }
 
 int NavigableDataset::fieldIndex(std::string_view name) const {
-    for (int i = 0; i < fieldCount(); ++i)
-        if (equalsNoCase(field(i).name, name))
-            return i;
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (equalsNoCase(fields_[i].name, name))
+            return static_cast<int>(i);
     return -1;
 }
 

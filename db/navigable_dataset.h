@@ -5,7 +5,7 @@
 // than posted while it changes nothing; cancelling an insert takes its row away; deleting an
 // inserted row cancels it), and post, which cancels rather than posts an edit that changesNothing().
 // A dataset keeps its rows, fields and edit buffer; this class works over them through
-// recordCount(), field(), modified(), insert() and the hooks below, and holds the state.
+// recordCount(), modified(), insert() and the hooks below, and holds the state and the fields.
 
 #include "db/dataset.h"
 
@@ -23,6 +23,8 @@ public:
     void setRecNo(int row) final;
     DatasetState state() const final { return state_; }
 
+    int fieldCount() const final { return static_cast<int>(fields_.size()); }
+    const Field& field(int index) const final { return fields_.at(static_cast<std::size_t>(index)); }
     int fieldIndex(std::string_view name) const final;
 
     void edit() final;
@@ -79,6 +81,9 @@ protected:
     void settleCursor(int row);
     // Where insert puts a new row: after the current one, or first when there is none.
     int insertPosition() const { return cur_ < 0 ? 0 : cur_ + 1; }
+
+    // The fields of the rows as open read them; none while closed.
+    std::vector<Field> fields_;
 
 private:
     DatasetState state_ = DatasetState::Inactive;

@@ -81,8 +81,6 @@ public:
     Bookmark bookmark() const;
     bool gotoBookmark(Bookmark b);
 
-    int fieldCount() const override { return static_cast<int>(fields_.size()); }
-    const Field& field(int index) const override { return fields_.at(static_cast<std::size_t>(index)); }
     Value value(int row, int field) const override;
     void setValue(int field, Value v) override;
     void setText(int field, std::string_view text) override;
@@ -172,7 +170,6 @@ private:
 
     sqlite3* db_ = nullptr;
     bool active_ = false;
-    std::vector<Field> fields_;
     std::vector<Row> rows_;
     Arena arena_;
     Bookmark nextId_ = 1;

@@ -51,8 +51,6 @@ public:
     // The data rows: the title line is not a row.
     int recordCount() const override { return static_cast<int>(rows_.size()); }
 
-    int fieldCount() const override { return static_cast<int>(fields_.size()); }
-    const Field& field(int index) const override { return fields_.at(static_cast<std::size_t>(index)); }
     // Always text; an empty field is the empty text.
     Value value(int row, int field) const override;
     // The text of a value in a row, without building a Value.
@@ -88,7 +86,6 @@ private:
     std::vector<std::string> declared_;
 
     bool active_ = false;
-    std::vector<Field> fields_;
     std::vector<const char*> rows_; // nullptr for an inserted row not yet posted
     Arena arena_;
 

@@ -23,6 +23,10 @@ inline bool isNull(const Value& v) {
 constexpr char asciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
+// The small letter of a letter A to Z; every other byte as it is.
+constexpr char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Two names the same but for the case of the letters A to Z, as field and column names are
 // matched. Other bytes must be equal, so that the result does not hang on the locale.

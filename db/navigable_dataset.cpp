@@ -11,14 +11,33 @@ void NavigableDataset::checkActive(const char* operation) const {
         throw std::runtime_error(name() + ": cannot " + operation + " a closed dataset");
 }
 
-void NavigableDataset::checkBrowseMode() {
-    DatasetState s = state();
-    if (s == DatasetState::Edit || s == DatasetState::Insert) {
-        if (modified())
-            post();
-        else
-            cancel();
-    }
+void NavigableDataset::checkValueAt(int row, int field) const {
+    if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())
+        throw std::out_of_range(name() + ": no value at row " + std::to_string(row) + ", field " +
+                                std::to_string(field));
+}
+
+void NavigableDataset::checkEditable(int field) const {
+    if (!editing())
+        throw std::runtime_error(name() + ": the dataset is not in edit or insert mode");
+    if (field < 0 || field >= fieldCount())
+        throw std::out_of_range(name() + ": no field " + std::to_string(field));
+}
+
+int NavigableDataset::fieldIndex(std::string_view name) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (equalsNoCase(fields_[i].name, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void NavigableDataset::settleEdit() {
+    if (!editing())
+        return;
+    if (modified())
+        post();
+    else
+        cancel();
 }
 
 void NavigableDataset::moveTo(int row, bool bof, bool eof) {
@@ -51,7 +70,7 @@ void NavigableDataset::settleCursor(int row) {
 
 void NavigableDataset::first() {
     checkActive("move in");
-    checkBrowseMode();
+    settleEdit();
     if (recordCount() == 0)
         moveTo(-1, true, true);
     else
@@ -60,7 +79,7 @@ void NavigableDataset::first() {
 
 void NavigableDataset::last() {
     checkActive("move in");
-    checkBrowseMode();
+    settleEdit();
     if (recordCount() == 0)
         moveTo(-1, true, true);
     else
@@ -69,7 +88,7 @@ void NavigableDataset::last() {
 
 void NavigableDataset::next() {
     checkActive("move in");
-    checkBrowseMode();
+    settleEdit();
     if (cur_ + 1 < recordCount())
         moveTo(cur_ + 1, false, false);
     else
@@ -78,7 +97,7 @@ void NavigableDataset::next() {
 
 void NavigableDataset::prior() {
     checkActive("move in");
-    checkBrowseMode();
+    settleEdit();
     if (cur_ > 0)
         moveTo(cur_ - 1, false, false);
     else
@@ -89,7 +108,7 @@ void NavigableDataset::setRecNo(int row) {
     checkActive("move in");
     int insertedAt = state() == DatasetState::Insert ? cur_ : -1;
     int count = recordCount();
-    checkBrowseMode();
+    settleEdit();
     // Cancelling an unmodified insert took its row away: the rows after it moved up by one.
     if (insertedAt >= 0 && recordCount() < count && row > insertedAt)
         --row;
@@ -102,7 +121,7 @@ void NavigableDataset::setRecNo(int row) {
 
 void NavigableDataset::edit() {
     checkActive("edit");
-    if (state() == DatasetState::Edit || state() == DatasetState::Insert)
+    if (editing())
         return;
     if (recordCount() == 0) {
         insert();
@@ -118,6 +137,21 @@ bool NavigableDataset::changesNothing() const {
     // blank; one that typing began, and that holds nothing typed, is no row the user asked for.
     const DatasetState s = state();
     return (s == DatasetState::Edit || (s == DatasetState::Insert && insertedByEdit_)) && !modified();
+}
+
+void NavigableDataset::post() {
+    checkActive("post to");
+    if (!editing())
+        return;
+    if (changesNothing()) {
+        cancel();
+        return;
+    }
+    storeEdit(cur_);
+    endEdit();
+    notify(DatasetEvent::RowsChanged);
+    notify(DatasetEvent::StateChanged);
+    afterPosted();
 }
 
 void NavigableDataset::cancel() {

@@ -52,6 +52,39 @@ std::string changedFields(const char* before, const char* after, std::size_t cou
 
 // ---- the encoding
 
+// A length in 7 bits a byte, the low bits first, the high bit of each byte but the last set: the
+// length of a text here, and the preview's value count and value lengths
+// (import/delimited_text_dataset.cpp).
+inline std::size_t lengthSize(std::size_t n) {
+    std::size_t s = 1;
+    while (n >= 0x80) {
+        n >>= 7;
+        ++s;
+    }
+    return s;
+}
+
+inline char* putLength(char* p, std::size_t n) {
+    while (n >= 0x80) {
+        *p++ = static_cast<char>((n & 0x7f) | 0x80);
+        n >>= 7;
+    }
+    *p++ = static_cast<char>(n);
+    return p;
+}
+
+inline const char* getLength(const char* p, std::size_t& n) {
+    n = 0;
+    int shift = 0;
+    unsigned char b;
+    do {
+        b = static_cast<unsigned char>(*p++);
+        n |= static_cast<std::size_t>(b & 0x7f) << shift;
+        shift += 7;
+    } while (b & 0x80);
+    return p;
+}
+
 namespace detail {
 
 // Each value is a tag byte, then an integer in the fewest of 1, 2, 4 or 8 bytes that hold it,
@@ -91,36 +124,6 @@ template <class T> inline std::int64_t getFixed(const char* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
-}
-
-inline std::size_t lengthSize(std::size_t n) {
-    std::size_t s = 1;
-    while (n >= 0x80) {
-        n >>= 7;
-        ++s;
-    }
-    return s;
-}
-
-inline char* putLength(char* p, std::size_t n) {
-    while (n >= 0x80) {
-        *p++ = static_cast<char>((n & 0x7f) | 0x80);
-        n >>= 7;
-    }
-    *p++ = static_cast<char>(n);
-    return p;
-}
-
-inline const char* getLength(const char* p, std::size_t& n) {
-    n = 0;
-    int shift = 0;
-    unsigned char b;
-    do {
-        b = static_cast<unsigned char>(*p++);
-        n |= static_cast<std::size_t>(b & 0x7f) << shift;
-        shift += 7;
-    } while (b & 0x80);
-    return p;
 }
 
 inline std::size_t encodedSize(const Cell& c) {
@@ -203,7 +206,7 @@ inline Cell readCell(const char* p) {
         break;
     case detail::TagText:
         c.kind = Cell::Text;
-        c.bytes = detail::getLength(p, c.length);
+        c.bytes = getLength(p, c.length);
         break;
     default:
         break;
@@ -224,7 +227,7 @@ inline const char* skip(const char* p) {
         return p + 8;
     case detail::TagText: {
         std::size_t n;
-        p = detail::getLength(p, n);
+        p = getLength(p, n);
         return p + n;
     }
     default:

@@ -256,7 +256,7 @@ void TableDataset::open() {
     fields_ = std::move(fields);
     rows_ = std::move(rows);
     active_ = true;
-    state_ = DatasetState::Browse;
+    setState(DatasetState::Browse);
     highestKey_.reset();
     resetCursor();
     notify(DatasetEvent::Opened);
@@ -286,7 +286,7 @@ void TableDataset::close() {
         applyUpdates(); // on failure the dataset stays open with its changes
     dropRows();
     active_ = false;
-    state_ = DatasetState::Inactive;
+    setState(DatasetState::Inactive);
     closeConnection();
     notify(DatasetEvent::Closed);
 }
@@ -299,7 +299,7 @@ TableDataset::Bookmark TableDataset::bookmark() const {
 
 bool TableDataset::gotoBookmark(Bookmark b) {
     checkActive("move in");
-    checkBrowseMode();
+    settleEdit();
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (rows_[i].id == b) {
             moveTo(static_cast<int>(i), false, false);
@@ -310,27 +310,15 @@ bool TableDataset::gotoBookmark(Bookmark b) {
 
 // ---- fields and values
 
-int TableDataset::fieldIndex(std::string_view name) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        if (equalsNoCase(fields_[i].name, name))
-            return static_cast<int>(i);
-    return -1;
-}
-
 Value TableDataset::value(int row, int field) const {
-    if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())
-        throw std::out_of_range(name_ + ": no value at row " + std::to_string(row) + ", field " +
-                                std::to_string(field));
-    if (row == recNo() && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
+    checkValueAt(row, field);
+    if (editsRow(row))
         return buffer_[field];
     return row_codec::decode(rows_[row].data, field);
 }
 
 void TableDataset::setValue(int field, Value v) {
-    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
-        throw std::runtime_error(name_ + ": the dataset is not in edit or insert mode");
-    if (field < 0 || field >= fieldCount())
-        throw std::out_of_range(name_ + ": no field " + std::to_string(field));
+    checkEditable(field);
     if (buffer_[field] == v && badText_[field] == WholeNumber::Status::Ok && !typedNul_[field])
         return;
     buffer_[field] = std::move(v);
@@ -340,10 +328,7 @@ void TableDataset::setValue(int field, Value v) {
 }
 
 void TableDataset::setText(int field, std::string_view text) {
-    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
-        throw std::runtime_error(name_ + ": the dataset is not in edit or insert mode");
-    if (field < 0 || field >= fieldCount())
-        throw std::out_of_range(name_ + ": no field " + std::to_string(field));
+    checkEditable(field);
     Value v;
     WholeNumber::Status bad = WholeNumber::Status::Ok;
     if (!text.empty()) {
@@ -381,7 +366,7 @@ void TableDataset::setText(int field, std::string_view text) {
 }
 
 bool TableDataset::modified() const {
-    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+    if (!editing())
         return false;
     return buffer_ != original_ ||
            std::any_of(badText_.begin(), badText_.end(), [](auto s) { return s != WholeNumber::Status::Ok; });
@@ -434,12 +419,12 @@ void TableDataset::startEdit(DatasetState state) {
     original_ = buffer_;
     badText_.assign(fields_.size(), WholeNumber::Status::Ok);
     typedNul_.assign(fields_.size(), false);
-    state_ = state;
+    setState(state);
 }
 
 void TableDataset::insert() {
     checkActive("insert into");
-    checkBrowseMode();
+    settleEdit();
     buffer_.assign(fields_.size(), Value{});
     if (autoKey_ && !keyField_.empty()) {
         int k = keyIndex();
@@ -473,17 +458,14 @@ void TableDataset::beginEdit(int row) {
 }
 
 void TableDataset::endEdit() {
-    state_ = DatasetState::Browse;
+    setState(DatasetState::Browse);
     buffer_.clear();
     original_.clear();
     badText_.clear();
     typedNul_.clear();
 }
 
-void TableDataset::post() {
-    checkActive("post to");
-    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
-        return;
+void TableDataset::storeEdit(int current) {
     // First, so that no message shows a text cut at its NUL. A text as the row held it is kept.
     for (std::size_t f = 0; f < fields_.size(); ++f)
         if (typedNul_[f] && buffer_[f] != original_[f])
@@ -495,12 +477,8 @@ void TableDataset::post() {
                                           ? "' is too large for a whole number (64 bits) in field '"
                                           : "' is not a valid integer value for field '") +
                                      fields_[f].name + "'");
-    Row& row = rows_[recNo()];
+    Row& row = rows_[current];
     int k = keyIndex();
-    if (changesNothing()) {
-        cancel();
-        return;
-    }
     const char* data = row_codec::encode(arena_, buffer_);
     // A key the user typed over the one the dataset chose is the user's.
     const bool keyKept = k >= 0 && !isNull(original_[k]) && buffer_[k] == original_[k];
@@ -510,7 +488,7 @@ void TableDataset::post() {
         c.keyChosen = c.keyChosen && keyKept;
     } else {
         PendingChange c;
-        c.kind = state_ == DatasetState::Insert ? ChangeKind::Insert : ChangeKind::Update;
+        c.kind = state() == DatasetState::Insert ? ChangeKind::Insert : ChangeKind::Update;
         if (c.kind == ChangeKind::Update && k >= 0)
             c.key = row_codec::decode(row.data, k); // the key as read names the row
         c.original = row.data;
@@ -522,9 +500,9 @@ void TableDataset::post() {
     row.data = data;
     if (k >= 0)
         noteKey(buffer_[k]);
-    endEdit();
-    notify(DatasetEvent::RowsChanged);
-    notify(DatasetEvent::StateChanged);
+}
+
+void TableDataset::afterPosted() {
     if (afterPost_)
         afterPost_(*this);
 }
@@ -568,7 +546,7 @@ void TableDataset::afterDeleted() {
 void TableDataset::applyUpdates() {
     if (!active_)
         return;
-    checkBrowseMode();
+    settleEdit();
     if (changes_.empty())
         return;
 
@@ -793,7 +771,7 @@ std::vector<Value> TableDataset::followKey(const std::string& field, const Value
         moved.push_back(key);
         currentMoved = currentMoved || static_cast<int>(i) == recNo();
     }
-    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) {
+    if (editing()) {
         if (currentMoved && original_[f] == from)
             original_[f] = to;
         if (buffer_[f] == from && original_[f] != from) {

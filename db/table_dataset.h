@@ -76,7 +76,6 @@ public:
     // open with its changes and the error is thrown. Otherwise drops the rows and the changes.
     void close() override;
     bool active() const override { return active_; }
-    DatasetState state() const override { return state_; }
 
     int recordCount() const override { return static_cast<int>(rows_.size()); }
     // A bookmark names the current row for as long as it is held; gotoBookmark returns false
@@ -84,16 +83,12 @@ public:
     Bookmark bookmark() const;
     bool gotoBookmark(Bookmark b);
 
-    int fieldCount() const override { return static_cast<int>(fields_.size()); }
-    const Field& field(int index) const override { return fields_.at(static_cast<std::size_t>(index)); }
-    int fieldIndex(std::string_view name) const override;
     Value value(int row, int field) const override;
     void setValue(int field, Value v) override;
     void setText(int field, std::string_view text) override;
 
     void insert() override;
     // Edit and remove refuse a row read without a value in its key field: apply could not name it.
-    void post() override;
     bool modified() const override;
 
     // Writes the pending changes: first posts an edit in progress when it was modified (else
@@ -153,6 +148,8 @@ private:
     void prepare(const std::string& text, Statement& st);
     void startEdit(DatasetState state);
     void beginEdit(int row) override;
+    void storeEdit(int row) override;
+    void afterPosted() override;
     void endEdit() override;
     void dropInsertedRow(int row) override;
     void checkDeletable(int row) const override;
@@ -197,8 +194,6 @@ private:
 
     sqlite3* db_ = nullptr;
     bool active_ = false;
-    DatasetState state_ = DatasetState::Inactive;
-    std::vector<Field> fields_;
     std::vector<Row> rows_;
     Arena arena_;
     Bookmark nextId_ = 1;

@@ -115,14 +115,7 @@ void DBNavigator::doAction(Button b) {
     case Delete:
         if (!Desktop::current().confirm(deleteQuestion()))
             return;
-        // A row not yet posted is dropped rather than deleted; an unposted edit goes with its row.
-        if (ds->state() == DatasetState::Insert) {
-            ds->cancel();
-        } else {
-            if (ds->state() == DatasetState::Edit)
-                ds->cancel();
-            ds->remove();
-        }
+        ds->remove();
         break;
     case Edit:
         ds->edit();

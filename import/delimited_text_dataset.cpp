@@ -1,5 +1,7 @@
 #include "import/delimited_text_dataset.h"
 
+#include "db/row_codec.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,36 +15,6 @@ namespace {
 bool isBlank(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u >= 1 && u <= 32;
-}
-
-char* putLength(char* p, std::size_t n) {
-    while (n >= 0x80) {
-        *p++ = static_cast<char>((n & 0x7f) | 0x80);
-        n >>= 7;
-    }
-    *p++ = static_cast<char>(n);
-    return p;
-}
-
-std::size_t lengthSize(std::size_t n) {
-    std::size_t s = 1;
-    while (n >= 0x80) {
-        n >>= 7;
-        ++s;
-    }
-    return s;
-}
-
-const char* getLength(const char* p, std::size_t& n) {
-    n = 0;
-    int shift = 0;
-    for (;;) {
-        auto b = static_cast<unsigned char>(*p++);
-        n |= static_cast<std::size_t>(b & 0x7f) << shift;
-        if (!(b & 0x80))
-            return p;
-        shift += 7;
-    }
 }
 
 } // namespace
@@ -118,6 +90,7 @@ const char* DelimitedTextDataset::encode(const std::vector<std::string>& values,
     std::size_t stored = std::min(count, fields_.size());
     while (stored > 0 && values[stored - 1].empty())
         --stored;
+    using row_codec::lengthSize, row_codec::putLength;
     std::size_t size = lengthSize(stored);
     for (std::size_t f = 0; f < stored; ++f)
         size += lengthSize(values[f].size()) + values[f].size();
@@ -137,12 +110,12 @@ std::string_view DelimitedTextDataset::decode(const char* data, int field) const
     if (!data)
         return {};
     std::size_t stored = 0;
-    const char* p = getLength(data, stored);
+    const char* p = row_codec::getLength(data, stored);
     if (static_cast<std::size_t>(field) >= stored)
         return {};
     std::size_t len = 0;
     for (int f = 0;; ++f) {
-        p = getLength(p, len);
+        p = row_codec::getLength(p, len);
         if (f == field)
             return {p, len};
         p += len;
@@ -221,7 +194,7 @@ void DelimitedTextDataset::open() {
     }
     rows_ = std::move(rows);
     active_ = true;
-    state_ = DatasetState::Browse;
+    setState(DatasetState::Browse);
     resetCursor();
     notify(DatasetEvent::Opened);
 }
@@ -242,24 +215,15 @@ void DelimitedTextDataset::close() {
     // The edits live in memory only: closing drops them, and the file stays as it was.
     dropRows();
     active_ = false;
-    state_ = DatasetState::Inactive;
+    setState(DatasetState::Inactive);
     notify(DatasetEvent::Closed);
 }
 
 // ---- fields and values
 
-int DelimitedTextDataset::fieldIndex(std::string_view name) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        if (equalsNoCase(fields_[i].name, name))
-            return static_cast<int>(i);
-    return -1;
-}
-
 std::string_view DelimitedTextDataset::text(int row, int field) const {
-    if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())
-        throw std::out_of_range(name_ + ": no value at row " + std::to_string(row) + ", field " +
-                                std::to_string(field));
-    if (row == recNo() && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
+    checkValueAt(row, field);
+    if (editsRow(row))
         return buffer_[static_cast<std::size_t>(field)];
     return decode(rows_[static_cast<std::size_t>(row)], field);
 }
@@ -269,10 +233,7 @@ Value DelimitedTextDataset::value(int row, int field) const {
 }
 
 void DelimitedTextDataset::setText(int field, std::string_view text) {
-    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
-        throw std::runtime_error(name_ + ": the dataset is not in edit or insert mode");
-    if (field < 0 || field >= fieldCount())
-        throw std::out_of_range(name_ + ": no field " + std::to_string(field));
+    checkEditable(field);
     std::string& slot = buffer_[static_cast<std::size_t>(field)];
     if (slot == text)
         return;
@@ -285,7 +246,7 @@ void DelimitedTextDataset::setValue(int field, Value v) {
 }
 
 bool DelimitedTextDataset::modified() const {
-    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+    if (!editing())
         return false;
     return buffer_ != original_;
 }
@@ -294,12 +255,12 @@ bool DelimitedTextDataset::modified() const {
 
 void DelimitedTextDataset::startEdit(DatasetState state) {
     original_ = buffer_;
-    state_ = state;
+    setState(state);
 }
 
 void DelimitedTextDataset::insert() {
     checkActive("insert into");
-    checkBrowseMode();
+    settleEdit();
     buffer_.assign(fields_.size(), std::string());
     const int at = insertPosition();
     rows_.insert(rows_.begin() + at, nullptr);
@@ -314,9 +275,9 @@ void DelimitedTextDataset::beginEdit(int row) {
     buffer_.assign(fields_.size(), std::string());
     if (const char* p = rows_[static_cast<std::size_t>(row)]) {
         std::size_t stored = 0, len = 0;
-        p = getLength(p, stored);
+        p = row_codec::getLength(p, stored);
         for (std::size_t f = 0; f < stored; ++f, p += len) {
-            p = getLength(p, len);
+            p = row_codec::getLength(p, len);
             buffer_[f].assign(p, len);
         }
     }
@@ -324,23 +285,13 @@ void DelimitedTextDataset::beginEdit(int row) {
 }
 
 void DelimitedTextDataset::endEdit() {
-    state_ = DatasetState::Browse;
+    setState(DatasetState::Browse);
     buffer_.clear();
     original_.clear();
 }
 
-void DelimitedTextDataset::post() {
-    checkActive("post to");
-    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
-        return;
-    if (changesNothing()) {
-        cancel();
-        return;
-    }
-    rows_[static_cast<std::size_t>(recNo())] = encode(buffer_, buffer_.size());
-    endEdit();
-    notify(DatasetEvent::RowsChanged);
-    notify(DatasetEvent::StateChanged);
+void DelimitedTextDataset::storeEdit(int row) {
+    rows_[static_cast<std::size_t>(row)] = encode(buffer_, buffer_.size());
 }
 
 void DelimitedTextDataset::dropInsertedRow(int row) {

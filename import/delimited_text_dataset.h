@@ -47,14 +47,10 @@ public:
     void open() override;
     void close() override;
     bool active() const override { return active_; }
-    DatasetState state() const override { return state_; }
 
     // The data rows: the title line is not a row.
     int recordCount() const override { return static_cast<int>(rows_.size()); }
 
-    int fieldCount() const override { return static_cast<int>(fields_.size()); }
-    const Field& field(int index) const override { return fields_.at(static_cast<std::size_t>(index)); }
-    int fieldIndex(std::string_view name) const override;
     // Always text; an empty field is the empty text.
     Value value(int row, int field) const override;
     // The text of a value in a row, without building a Value.
@@ -63,7 +59,6 @@ public:
     void setText(int field, std::string_view text) override;
 
     void insert() override;
-    void post() override;
     bool modified() const override;
 
     // Bytes held for the rows (row table and row storage), for the benchmarks.
@@ -74,12 +69,14 @@ public:
 private:
     void startEdit(DatasetState state);
     void beginEdit(int row) override;
+    void storeEdit(int row) override;
     void endEdit() override;
     void dropInsertedRow(int row) override;
     void deleteRow(int row) override;
     void dropRows();
-    // A row as the number of values stored, then the length and bytes of each, one after another:
-    // the first count of values, without the empty ones at the end.
+    // A row as the number of values stored, then the length and bytes of each, one after another,
+    // each number in the codec's length coding (db/row_codec.h): the first count of values,
+    // without the empty ones at the end.
     const char* encode(const std::vector<std::string>& values, std::size_t count);
     std::string_view decode(const char* data, int field) const;
 
@@ -89,8 +86,6 @@ private:
     std::vector<std::string> declared_;
 
     bool active_ = false;
-    DatasetState state_ = DatasetState::Inactive;
-    std::vector<Field> fields_;
     std::vector<const char*> rows_; // nullptr for an inserted row not yet posted
     Arena arena_;
 

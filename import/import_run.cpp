@@ -121,14 +121,8 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
         throw ImportStopped(preview.name() + ": there are no preview rows to import: no workbook has been "
                                              "converted and previewed since the window was shown",
                             -1);
-    // The rows are staged as they stand: an edit in progress is posted first (an unmodified one
-    // cancelled), as a move to another row would.
-    if (preview.state() == DatasetState::Edit || preview.state() == DatasetState::Insert) {
-        if (preview.modified())
-            preview.post();
-        else
-            preview.cancel();
-    }
+    // The rows are staged as they stand, with the edit in progress settled as a move would.
+    preview.settleEdit();
 
     bool inTransaction = false;
     // Ends the staging transaction. When the engine rolled it back by itself, or the commit fails,

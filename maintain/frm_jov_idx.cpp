@@ -241,12 +241,7 @@ void Tjov_idx::writePending() {
     jov::TableDataset& ds = Sqlite3DS_jov_idx;
     if (!ds.active())
         return;
-    if (ds.state() == jov::DatasetState::Edit || ds.state() == jov::DatasetState::Insert) {
-        if (ds.modified())
-            ds.post(); // written at once by the after-post handler
-        else
-            ds.cancel();
-    }
+    ds.settleEdit(); // a post is written at once by the after-post handler
     // What an earlier write could not write is still pending: one more try.
     if (ds.pendingCount() > 0)
         Sqlite3DS_jov_idxAfterPost();

@@ -1,5 +1,6 @@
 #include "query/query_criteria.h"
 
+#include "db/dataset.h"
 #include "db/instr.h"
 #include "db/whole_number.h"
 
@@ -47,8 +48,7 @@ std::string characterAt(std::string_view s, std::size_t pos) {
 NumFieldCheck parseNumField(std::string_view typed) {
     std::string text(typed);
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = asciiLower(c);
     std::size_t b = 0, e = text.size();
     while (b < e && isTrimmed(static_cast<unsigned char>(text[b])))
         ++b;

@@ -27,12 +27,7 @@ std::vector<UnwrittenChanges> writeAllPendingChanges() {
         if (!ds->active())
             continue;
         try {
-            if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert) {
-                if (ds->modified())
-                    ds->post();
-                else
-                    ds->cancel();
-            }
+            ds->settleEdit();
             if (ds->pendingCount() > 0)
                 ds->applyUpdates();
         } catch (const ChangesNotWrittenError& e) {

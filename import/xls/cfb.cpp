@@ -24,6 +24,8 @@ std::uint64_t u64(const unsigned char* p) {
     return std::uint64_t(u32(p)) | (std::uint64_t(u32(p + 4)) << 32);
 }
 
+// The compound file's names are UTF-16 and the reader uses nothing of db/: this is the same fold of
+// a to z as db/dataset.h's asciiUpper, over UTF-16 units, never the locale's.
 char16_t foldCase(char16_t c) {
     return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
 }

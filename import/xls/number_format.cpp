@@ -10,6 +10,8 @@ namespace jov::xls {
 
 namespace {
 
+// Number-format codes ("General", "yyyy", "AM/PM") are matched without regard to case; the reader
+// uses nothing of db/, so its fold of A to Z is its own, never the locale's.
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }

@@ -54,6 +54,10 @@ TEST(DeclaredTypesUnderTheTurkishLocale, AreReadByTheirAsciiLetters) {
     for (const auto& [name, type] : cases)
         EXPECT_EQ(ds.field(ds.fieldIndex(name)).type, type) << name;
     EXPECT_EQ(ds.field(ds.fieldIndex("month")).size, 12);
+    // Field names are matched by their ASCII letters too, in either case.
+    EXPECT_EQ(ds.fieldIndex("PK_JOV_IDX"), ds.fieldIndex("pk_jov_idx"));
+    EXPECT_EQ(ds.fieldIndex("Issue"), 1);
+    EXPECT_EQ(ds.fieldIndex("ıssue"), -1);
 }
 
 } // namespace

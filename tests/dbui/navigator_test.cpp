@@ -147,6 +147,14 @@ TEST_F(NavigatorOverAuthors, DeleteAsksFirst) {
     EXPECT_EQ(ds->state(), DatasetState::Browse);
     EXPECT_EQ(ds->recordCount(), 2);
     EXPECT_EQ(ds->pendingCount(), 1u);
+    // A row being edited is deleted with its typed change, which is never posted.
+    ds->edit();
+    ds->setFieldValue("author_name", Value{std::string("Typed")});
+    clickButton(nav, Nav::Delete);
+    EXPECT_EQ(ds->state(), DatasetState::Browse);
+    EXPECT_EQ(ds->recordCount(), 1);
+    EXPECT_NE(text(ds->fieldValue("author_name")), "Typed");
+    EXPECT_EQ(ds->pendingCount(), 2u);
     // Nothing reached the file.
     EXPECT_EQ(querySql(file(), "select count(*) from authors"), "3");
 }

@@ -190,4 +190,21 @@ protected:
     std::unique_ptr<Tjov_idx> jov_idx;
 };
 
+// A maintenance test run twice: on a file our schema made (false) and on one made by hand with no
+// index beyond its keys (true), as a user's file may be.
+class MaintainOnBothFiles : public MaintainTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void makeDatabase() override {
+        if (GetParam())
+            makeHandMadeIndex(db());
+        else
+            MaintainTest::makeDatabase();
+    }
+};
+
+// The names of the two runs of a MaintainOnBothFiles test.
+inline std::string fileShapeName(const ::testing::TestParamInfo<bool>& test) {
+    return test.param ? "HandMade" : "Schema";
+}
+
 } // namespace jov::test

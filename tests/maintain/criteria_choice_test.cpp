@@ -14,14 +14,8 @@
 namespace jov::test {
 namespace {
 
-class CriteriaChoiceTest : public MaintainTest, public ::testing::WithParamInterface<bool> {
+class CriteriaChoiceTest : public MaintainOnBothFiles {
 protected:
-    void makeDatabase() override {
-        if (GetParam())
-            makeHandMadeIndex(db());
-        else
-            MaintainTest::makeDatabase();
-    }
     void SetUp() override {
         MaintainTest::SetUp();
         jov_idx->showWindow();
@@ -129,8 +123,7 @@ TEST_P(CriteriaChoiceTest, ARejectedStatementBringsBackTheChoice) {
     EXPECT_EQ(keys(), "3");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CriteriaChoiceTest, ::testing::Bool(),
-                         [](const auto& test) { return test.param ? "HandMade" : "Schema"; });
+INSTANTIATE_TEST_SUITE_P(Files, CriteriaChoiceTest, ::testing::Bool(), fileShapeName);
 
 } // namespace
 } // namespace jov::test

@@ -21,14 +21,8 @@ namespace {
 
 const QString withNul = QStringLiteral("Smi") + QChar(0) + QStringLiteral("th");
 
-class NulTest : public MaintainTest, public ::testing::WithParamInterface<bool> {
+class NulTest : public MaintainOnBothFiles {
 protected:
-    void makeDatabase() override {
-        if (GetParam())
-            makeHandMadeIndex(db());
-        else
-            MaintainTest::makeDatabase();
-    }
     TaskWindow* window(const std::string& name) const {
         if (name == "authors")
             return authors.get();
@@ -201,8 +195,7 @@ TEST_P(NulTest, ANulReadFromTheFileIsKeptByAnEditOfAnotherField) {
               "John Smythe/610062");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, NulTest, ::testing::Bool(),
-                         [](const auto& test) { return test.param ? "HandMade" : "Schema"; });
+INSTANTIATE_TEST_SUITE_P(Files, NulTest, ::testing::Bool(), fileShapeName);
 
 } // namespace
 } // namespace jov::test

@@ -33,6 +33,7 @@ enum class ControlKind {
     DBLookup,
     DBNavigator,
     DBGrid,
+    List, // QTableWidget: rows of plain text, one selected at a time
 };
 
 struct ControlSpec {

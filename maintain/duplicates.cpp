@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -194,24 +195,42 @@ std::string foldName(std::string_view name) {
     return out.toStdString();
 }
 
-int boundedEditDistance(std::u32string_view a, std::u32string_view b, int limit) {
+namespace {
+
+// The distance with the caller's rows of the table, so that a search over many pairs allocates none.
+int editDistanceIn(std::u32string_view a, std::u32string_view b, int limit, std::vector<int>& prev,
+                   std::vector<int>& cur) {
+    // A common beginning and end change no distance; names of one block share much of both.
+    while (!a.empty() && !b.empty() && a.front() == b.front()) {
+        a.remove_prefix(1);
+        b.remove_prefix(1);
+    }
+    while (!a.empty() && !b.empty() && a.back() == b.back()) {
+        a.remove_suffix(1);
+        b.remove_suffix(1);
+    }
     if (a.size() > b.size())
         std::swap(a, b);
     const int n = static_cast<int>(a.size());
     const int m = static_cast<int>(b.size());
-    if (m - n > limit)
-        return limit + 1;
-    // One row of the table at a time, only the cells within limit of the diagonal.
     const int big = limit + 1;
-    std::vector<int> prev(static_cast<std::size_t>(m) + 1), cur(static_cast<std::size_t>(m) + 1);
-    for (int j = 0; j <= m; ++j)
-        prev[static_cast<std::size_t>(j)] = j <= limit ? j : big;
+    if (m - n > limit)
+        return big;
+    if (n == 0)
+        return m;
+    // One row of the table at a time, only the cells within limit of the diagonal.
+    prev.assign(static_cast<std::size_t>(m) + 1, big);
+    cur.assign(static_cast<std::size_t>(m) + 1, big);
+    for (int j = 0; j <= std::min(m, limit); ++j)
+        prev[static_cast<std::size_t>(j)] = j;
     for (int i = 1; i <= n; ++i) {
         const int lo = std::max(1, i - limit);
         const int hi = std::min(m, i + limit);
-        std::fill(cur.begin(), cur.end(), big);
-        cur[0] = i <= limit ? i : big;
-        int best = cur[0];
+        // The cells beside the band stay "too far".
+        cur[static_cast<std::size_t>(lo - 1)] = i <= limit && lo == 1 ? i : big;
+        if (hi < m)
+            cur[static_cast<std::size_t>(hi) + 1] = big;
+        int best = big;
         for (int j = lo; j <= hi; ++j) {
             const auto uj = static_cast<std::size_t>(j);
             const int replace = prev[uj - 1] + (a[static_cast<std::size_t>(i - 1)] == b[uj - 1] ? 0 : 1);
@@ -224,6 +243,13 @@ int boundedEditDistance(std::u32string_view a, std::u32string_view b, int limit)
         std::swap(prev, cur);
     }
     return std::min(prev[static_cast<std::size_t>(m)], big);
+}
+
+} // namespace
+
+int boundedEditDistance(std::u32string_view a, std::u32string_view b, int limit) {
+    std::vector<int> prev, cur;
+    return editDistanceIn(a, b, limit, prev, cur);
 }
 
 std::vector<Candidate> findCandidates(const std::vector<NameRow>& rows) {
@@ -249,19 +275,27 @@ std::vector<Candidate> findCandidates(const std::vector<NameRow>& rows) {
     // Blocks of folds that share their first, or their last, three characters; each pair of folds
     // once, whichever block finds it.
     std::map<std::u32string, std::vector<std::size_t>> blocks;
+    // The characters each fold holds, as bits: one edit adds or takes away at most two of them, so
+    // two folds whose sets differ in more than twice the distance are never near.
+    std::vector<std::uint64_t> held(folds.size());
     for (std::size_t f = 0; f < folds.size(); ++f) {
         const std::u32string& fold = folds[f]->first;
+        for (char32_t ch : fold)
+            held[f] |= std::uint64_t{1} << (ch % 64);
         blocks[U"<" + fold.substr(0, kBlock)].push_back(f);
         blocks[U">" + fold.substr(fold.size() - kBlock)].push_back(f);
     }
     std::set<std::pair<std::size_t, std::size_t>> near;
+    std::vector<int> prev, cur;
     for (const auto& block : blocks) {
         const auto& members = block.second;
         for (std::size_t x = 0; x < members.size(); ++x)
             for (std::size_t y = x + 1; y < members.size(); ++y) {
+                if (std::popcount(held[members[x]] ^ held[members[y]]) > 2 * kNearDistance)
+                    continue;
                 const std::u32string& a = folds[members[x]]->first;
                 const std::u32string& b = folds[members[y]]->first;
-                if (boundedEditDistance(a, b, kNearDistance) <= kNearDistance)
+                if (editDistanceIn(a, b, kNearDistance, prev, cur) <= kNearDistance)
                     near.insert(std::minmax(members[x], members[y]));
             }
     }
@@ -379,6 +413,9 @@ MergeOutcome mergeNames(const std::filesystem::path& file, NameKind kind, std::i
     MergeOutcome m;
     try {
         Connection c(file, std::string("Merge of ") + t.table);
+        // Read once before the lock too, so that a locked file's message names the two.
+        m.kept = readRow(c, t, kept);
+        m.removed = readRow(c, t, removed);
         // The write lock from the start: the rows read are the rows changed.
         c.exec("BEGIN IMMEDIATE");
         try {

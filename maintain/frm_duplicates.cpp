@@ -79,10 +79,11 @@ void Tduplicates::FormCreate() {
 }
 
 void Tduplicates::FormShow() {
+    // The font first, so that the window is placed at the size it lays out to and kept on screen.
+    LoadDefaultValues();
     // Placed as the authors window places itself.
     const QRect main = jov::mainWindowBounds();
     placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 50);
-    LoadDefaultValues();
 }
 
 void Tduplicates::applyLayout() {

@@ -26,7 +26,7 @@ namespace {
 using jov::test::execSql;
 using jov::test::querySql;
 
-const char* const windowOrder[] = {"JOV_menu",  "authors",        "subjects",         "jov_idx",
+const char* const windowOrder[] = {"JOV_menu",  "authors",        "subjects",          "jov_idx",
                                    "jov_about", "jov_import_dbf", "v_jov_idx_query_g", "duplicates"};
 
 void fillIndex(const std::filesystem::path& db) {

@@ -293,6 +293,35 @@ TEST_P(DuplicatesTest, AFileWithoutMarksIsNotChangedByListing) {
     EXPECT_EQ(q("select count(*) from sqlite_schema where name like 'jovapp%'"), "0");
 }
 
+TEST_P(DuplicatesTest, TheControlsStandAtTheirPlacesAndGrowWithTheFont) {
+    QWidget* content = duplicates->content();
+    for (const ControlSpec& c : Tduplicates::controls()) {
+        auto* w = content->findChild<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->geometry(), c.place) << c.name;
+    }
+    EXPECT_EQ(duplicates->Btn_KeepFirst->nextInFocusChain(), duplicates->Btn_KeepSecond);
+    EXPECT_EQ(duplicates->Btn_Close->text().toStdString(), "&Close");
+
+    duplicates->setFont(QFont(QStringLiteral("DejaVu Sans"), 24));
+    std::vector<QWidget*> shown;
+    for (QWidget* w : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden())
+            shown.push_back(w);
+    for (QWidget* a : shown) {
+        const std::string name = a->objectName().toStdString();
+        EXPECT_TRUE(QRect(QPoint(0, 0), duplicates->clientSize()).contains(a->geometry())) << name;
+        if (auto* b = qobject_cast<QPushButton*>(a)) {
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&'))) << name;
+        }
+        for (QWidget* b : shown) {
+            if (a != b) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry())) << name << " / " << b->objectName().toStdString();
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, DuplicatesTest, ::testing::Bool(), fileShapeName);
 
 } // namespace

@@ -159,6 +159,35 @@ TEST_P(DuplicatesTest, ASubjectMergeKeepsTheSecondNameAndItsNotes) {
     EXPECT_EQ(jov_idx->Sqlite3DS_subjects.recordCount(), 3) << "the subject lookup's rows read afresh";
 }
 
+TEST_P(DuplicatesTest, TheNotesOfTheRemovedRowAreAddedWhenTheyDiffer) {
+    struct Case {
+        const char* kept;
+        const char* removed;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"NULL", "'pen name'", "pen name"},
+        {"''", "'pen name'", "pen name"},
+        {"'lathes'", "'pen name'", "lathes\npen name"},
+        {"'lathes'", "'lathes'", "lathes"},
+        {"'lathes'", "NULL", "lathes"},
+        {"'lathes'", "''", "lathes"},
+        {"NULL", "NULL", "NULL"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string kept = std::to_string(100 + 2 * n);
+        const std::string removed = std::to_string(101 + 2 * n++);
+        execSql(db(), "insert into authors values (" + kept + ", 'Twin', " + c.kept + "), (" + removed + ", 'Twin', " +
+                          c.removed + ")");
+        maintain::mergeNames(db(), NameKind::Authors, std::stoll(kept), std::stoll(removed), dir.file("merge_JOV.log"),
+                             "now");
+        EXPECT_EQ(q("select ifnull(notes, 'NULL') from authors where pk_authors = " + kept), c.after)
+            << c.kept << " + " << c.removed;
+        EXPECT_EQ(q("select count(*) from authors where pk_authors = " + removed), "0");
+    }
+}
+
 TEST_P(DuplicatesTest, NoAnswerNoMerge) {
     findAuthorDuplicates();
     const std::string before = readFile(db());

@@ -458,8 +458,6 @@ MergeOutcome mergeNames(const std::filesystem::path& file, NameKind kind, std::i
             c.rollback();
             throw;
         }
-    } catch (const std::logic_error&) {
-        throw;
     } catch (const std::exception& e) {
         throw std::runtime_error(quoted(m.removed.name.value_or(std::to_string(removed))) + " was not merged into " +
                                  quoted(m.kept.name.value_or(std::to_string(kept))) + "; the file is as it was.\n" +

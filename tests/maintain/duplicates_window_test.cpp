@@ -7,6 +7,9 @@
 #include "db/extras.h"
 #include "dbui/db_edit.h"
 #include "maintain/frm_duplicates.h"
+#include "tests/common/layout_check.h"
+
+#include <QApplication>
 
 #include <QTableWidget>
 
@@ -348,6 +351,21 @@ TEST_P(DuplicatesTest, TheControlsStandAtTheirPlacesAndGrowWithTheFont) {
                 EXPECT_FALSE(a->geometry().intersects(b->geometry())) << name << " / " << b->objectName().toStdString();
             }
         }
+    }
+}
+
+TEST_P(DuplicatesTest, ReadsWholeAtEveryFontOnA1024x768Screen) {
+    desktop.available = QRect(0, 0, 1024, 768);
+    findAuthorDuplicates();
+    for (const int size : {4, 8, 12, 16, 24, 96}) {
+        duplicates->setFont(QFont(designFont().family(), size));
+        duplicates->hide();
+        duplicates->showWindow();
+        QApplication::processEvents();
+        std::string problems;
+        for (const std::string& p : layoutProblems(*duplicates))
+            problems += "\n  " + p;
+        EXPECT_TRUE(problems.empty()) << size << problems;
     }
 }
 

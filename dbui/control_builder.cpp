@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 
 #include <algorithm>
@@ -61,7 +61,7 @@ QWidget* make(QWidget& parent, const ControlSpec& c) {
     case ControlKind::DBGrid:
         return new DBGrid(&parent);
     case ControlKind::List: {
-        auto* t = new QTableWidget(&parent);
+        auto* t = new QTableView(&parent);
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
         t->setSelectionBehavior(QAbstractItemView::SelectRows);
         t->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -6,16 +6,69 @@
 #include "shell/pending_writes.h"
 #include "shell/timestamp.h"
 
+#include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <algorithm>
 
 using jov::ControlKind;
 using jov::maintain::Candidate;
 using jov::maintain::NameKind;
+
+// The list reads the pairs where they are: tens of thousands of them cost no item each.
+class Tduplicates::PairsModel : public QAbstractTableModel {
+public:
+    PairsModel(const std::vector<Candidate>& pairs, QObject* parent) : QAbstractTableModel(parent), pairs_(pairs) {}
+    // The list's rows change only inside this, so that the view never reads a pair that is gone.
+    void replace(std::vector<Candidate>& pairs, std::vector<Candidate> now) {
+        beginResetModel();
+        pairs = std::move(now);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(pairs_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 7; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const char* const titles[] = {"Match", "Key", "First name", "Lines", "Key", "Second name", "Lines"};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 7)
+            return {};
+        return QString::fromLatin1(titles[section]);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount({}))
+            return {};
+        const bool number = index.column() != 0 && index.column() != 2 && index.column() != 5;
+        if (role == Qt::TextAlignmentRole)
+            return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+        if (role != Qt::DisplayRole)
+            return {};
+        const Candidate& p = pairs_[static_cast<std::size_t>(index.row())];
+        switch (index.column()) {
+        case 0:
+            return p.exact ? QStringLiteral("exact") : QStringLiteral("near");
+        case 1:
+            return QString::number(p.first.key);
+        case 2:
+            return QString::fromStdString(p.first.name);
+        case 3:
+            return QString::number(p.first.lines);
+        case 4:
+            return QString::number(p.second.key);
+        case 5:
+            return QString::fromStdString(p.second.name);
+        default:
+            return QString::number(p.second.lines);
+        }
+    }
+
+private:
+    const std::vector<Candidate>& pairs_;
+};
 
 const jov::ControlTable& Tduplicates::controls() {
     static const jov::ControlTable table{
@@ -50,21 +103,20 @@ Tduplicates::Tduplicates(QWidget* mainWindow) : TaskWindow(QStringLiteral("dupli
     jov::buildControls(*c, made);
     Btn_Close = makeCloseButton(104, 33, [this] { Btn_CloseClick(); });
     L_pairs = jov::control<QLabel>(*c, "L_pairs");
-    LV_pairs = jov::control<QTableWidget>(*c, "LV_pairs");
+    LV_pairs = jov::control<QTableView>(*c, "LV_pairs");
     Btn_KeepFirst = jov::control<QPushButton>(*c, "Btn_KeepFirst");
     Btn_KeepSecond = jov::control<QPushButton>(*c, "Btn_KeepSecond");
     Btn_NotSame = jov::control<QPushButton>(*c, "Btn_NotSame");
     Btn_Refresh = jov::control<QPushButton>(*c, "Btn_Refresh");
     L_status = jov::control<QLabel>(*c, "L_status");
 
-    LV_pairs->setColumnCount(7);
-    LV_pairs->setHorizontalHeaderLabels({QStringLiteral("Match"), QStringLiteral("Key"), QStringLiteral("First name"),
-                                         QStringLiteral("Lines"), QStringLiteral("Key"), QStringLiteral("Second name"),
-                                         QStringLiteral("Lines")});
+    model_ = new PairsModel(candidates_, this);
+    LV_pairs->setModel(model_);
     LV_pairs->verticalHeader()->hide();
     LV_pairs->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     LV_pairs->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
-    connect(LV_pairs, &QTableWidget::itemSelectionChanged, this, jov::guarded([this] { enableButtons(); }));
+    connect(LV_pairs->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            jov::guarded([this] { enableButtons(); }));
     connect(Btn_KeepFirst, &QPushButton::clicked, this, jov::guarded([this] { Btn_KeepFirstClick(); }));
     connect(Btn_KeepSecond, &QPushButton::clicked, this, jov::guarded([this] { Btn_KeepSecondClick(); }));
     connect(Btn_NotSame, &QPushButton::clicked, this, jov::guarded([this] { Btn_NotSameClick(); }));
@@ -100,43 +152,23 @@ void Tduplicates::showFor(NameKind kind) {
 }
 
 void Tduplicates::Btn_RefreshClick() {
-    candidates_.clear();
-    showList(-1);
-    candidates_ = jov::maintain::listCandidates(file_, kind_);
-    showList(0);
+    // An empty list while the file is read: a read that fails leaves no pairs of the other kind on show.
+    showList({}, -1);
+    showList(jov::maintain::listCandidates(file_, kind_), 0);
 }
 
-void Tduplicates::showList(int row) {
-    LV_pairs->setUpdatesEnabled(false);
-    LV_pairs->clearContents();
-    LV_pairs->setRowCount(static_cast<int>(candidates_.size()));
-    auto cell = [&](int r, int c, const QString& text, bool number) {
-        auto* item = new QTableWidgetItem(text);
-        if (number)
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        LV_pairs->setItem(r, c, item);
-    };
-    for (int r = 0; r < static_cast<int>(candidates_.size()); ++r) {
-        const Candidate& p = candidates_[static_cast<std::size_t>(r)];
-        cell(r, 0, p.exact ? QStringLiteral("exact") : QStringLiteral("near"), false);
-        cell(r, 1, QString::number(p.first.key), true);
-        cell(r, 2, QString::fromStdString(p.first.name), false);
-        cell(r, 3, QString::number(p.first.lines), true);
-        cell(r, 4, QString::number(p.second.key), true);
-        cell(r, 5, QString::fromStdString(p.second.name), false);
-        cell(r, 6, QString::number(p.second.lines), true);
-    }
+void Tduplicates::showList(std::vector<Candidate> pairs, int row) {
+    model_->replace(candidates_, std::move(pairs));
     for (int c : {0, 1, 3, 4, 6})
         LV_pairs->resizeColumnToContents(c);
-    LV_pairs->setUpdatesEnabled(true);
     selectPair(candidates_.empty() ? -1 : std::min(row, static_cast<int>(candidates_.size()) - 1));
 }
 
 const Candidate* Tduplicates::selectedPair() const {
-    const QList<QTableWidgetItem*> selected = LV_pairs->selectedItems();
+    const QModelIndexList selected = LV_pairs->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return nullptr;
-    const int row = selected.front()->row();
+    const int row = selected.front().row();
     return row >= 0 && row < static_cast<int>(candidates_.size()) ? &candidates_[static_cast<std::size_t>(row)]
                                                                   : nullptr;
 }
@@ -160,10 +192,9 @@ void Tduplicates::Btn_NotSameClick() {
     const Candidate* p = selectedPair();
     if (!p)
         return;
-    const int row = LV_pairs->currentRow();
+    const int row = LV_pairs->currentIndex().row();
     jov::maintain::markNotSame(file_, kind_, *p);
-    candidates_ = jov::maintain::listCandidates(file_, kind_);
-    showList(row);
+    showList(jov::maintain::listCandidates(file_, kind_), row);
 }
 
 bool Tduplicates::writePendingFirst() {
@@ -187,7 +218,7 @@ void Tduplicates::merge(bool keepFirst) {
     if (!p)
         return;
     const Candidate pair = *p;
-    const int row = LV_pairs->currentRow();
+    const int row = LV_pairs->currentIndex().row();
     const jov::maintain::NameRow& kept = keepFirst ? pair.first : pair.second;
     const jov::maintain::NameRow& removed = keepFirst ? pair.second : pair.first;
     if (!jov::Desktop::current().confirm(QString::fromStdString(jov::maintain::mergeQuestion(kept, removed))))
@@ -205,6 +236,5 @@ void Tduplicates::merge(bool keepFirst) {
                                done.movedLines.size() == 1
                                    ? QStringLiteral("1 index line")
                                    : QStringLiteral("%1 index lines").arg(done.movedLines.size())));
-    candidates_ = jov::maintain::listCandidates(file_, kind_);
-    showList(row);
+    showList(jov::maintain::listCandidates(file_, kind_), row);
 }

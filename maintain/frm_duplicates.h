@@ -12,7 +12,7 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 class Tduplicates : public jov::TaskWindow {
     Q_OBJECT
@@ -45,7 +45,7 @@ public:
     void selectPair(int row);
 
     QLabel* L_pairs = nullptr;
-    QTableWidget* LV_pairs = nullptr;
+    QTableView* LV_pairs = nullptr;
     QPushButton* Btn_KeepFirst = nullptr;
     QPushButton* Btn_KeepSecond = nullptr;
     QPushButton* Btn_NotSame = nullptr;
@@ -58,10 +58,12 @@ private:
     // The pass that program end uses; when something cannot be written, asks to retry or to cancel
     // the merge. Returns false when the merge is cancelled.
     bool writePendingFirst();
-    void showList(int row);
+    void showList(std::vector<jov::maintain::Candidate> pairs, int row);
     void enableButtons();
 
     jov::maintain::NameKind kind_ = jov::maintain::NameKind::Authors;
     std::filesystem::path file_;
     std::vector<jov::maintain::Candidate> candidates_;
+    class PairsModel;
+    PairsModel* model_ = nullptr;
 };

@@ -33,7 +33,7 @@ enum class ControlKind {
     DBLookup,
     DBNavigator,
     DBGrid,
-    List, // QTableWidget: rows of plain text, one selected at a time
+    List, // QTableView over a model of the window's own: rows of text, one selected at a time
 };
 
 struct ControlSpec {

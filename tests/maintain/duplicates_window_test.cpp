@@ -11,7 +11,7 @@
 
 #include <QApplication>
 
-#include <QTableWidget>
+#include <QTableView>
 
 namespace jov::test {
 namespace {
@@ -59,8 +59,9 @@ protected:
     // The three clicks: the pair's row, the name to keep, and the answer to the question.
     void mergeRow(int row, bool keepFirst, bool confirm = true) {
         desktop.confirmAnswers.push_back(confirm);
-        QTableWidget* list = duplicates->LV_pairs;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row, 2)).center());
+        QTableView* list = duplicates->LV_pairs;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 2)).center());
         QTest::mouseClick(keepFirst ? duplicates->Btn_KeepFirst : duplicates->Btn_KeepSecond, Qt::LeftButton);
     }
     void findAuthorDuplicates() {
@@ -88,8 +89,8 @@ TEST_P(DuplicatesTest, TheButtonsOfTheTwinsListTheirPairs) {
     EXPECT_EQ(duplicates->objectName().toStdString(), "duplicates");
     EXPECT_EQ(pairs(),
               (std::vector<std::string>{"exact 12 John Smith / 20 Smith, John", "near 3 Ann O'Neil / 21 Ann ONeil"}));
-    EXPECT_EQ(duplicates->LV_pairs->item(0, 3)->text().toStdString(), "3");
-    EXPECT_EQ(duplicates->LV_pairs->item(0, 6)->text().toStdString(), "1");
+    EXPECT_EQ(duplicates->LV_pairs->model()->index(0, 3).data().toString().toStdString(), "3");
+    EXPECT_EQ(duplicates->LV_pairs->model()->index(0, 6).data().toString().toStdString(), "1");
     EXPECT_EQ(duplicates->geometry().topLeft(), QPoint(590 - duplicates->width() / 2 + 50, 60 + 50))
         << "placed as the authors window places itself";
 
@@ -285,8 +286,8 @@ TEST_P(DuplicatesTest, AWindowEnteringCriteriaIsLeftAlone) {
 
 TEST_P(DuplicatesTest, NotTheSameSurvivesARestartAndGoesWithARename) {
     findAuthorDuplicates();
-    QTableWidget* list = duplicates->LV_pairs;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1, 2)).center());
+    QTableView* list = duplicates->LV_pairs;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 2)).center());
     QTest::mouseClick(duplicates->Btn_NotSame, Qt::LeftButton);
     ASSERT_EQ(reported(), "");
     EXPECT_EQ(pairs(), (std::vector<std::string>{"exact 12 John Smith / 20 Smith, John"}));

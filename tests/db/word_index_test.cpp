@@ -5,6 +5,7 @@
 #include "db/extras.h"
 #include "db/table_dataset.h"
 #include "db/word_index.h"
+#include "tests/common/word_index_check.h"
 #include "tests/db/db_test_support.h"
 
 #include <algorithm>
@@ -83,16 +84,8 @@ std::string bytes(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The index holds, for every line, the texts that the tables give it, and its full-text index agrees
-// with the texts it holds.
 void expectInStep(const std::filesystem::path& file) {
-    Sql sql(file);
-    EXPECT_EQ(sql.rows("select rowid, article_title, key_word, notes, author_name, subject from jovapp_words "
-                       "order by rowid"),
-              sql.rows("select j.pk_jov_idx, j.article_title, j.key_word, j.notes, a.author_name, s.subject "
-                       "from jov_idx j left join authors a on a.pk_authors = j.cod_author "
-                       "left join subjects s on s.pk_subjects = j.cod_subject order by 1"));
-    EXPECT_NO_THROW(sql.exec("insert into jovapp_words (jovapp_words, rank) values ('integrity-check', 1)"));
+    EXPECT_EQ(jov::test::wordIndexOutOfStep(file), "");
     EXPECT_EQ(check(file).state, State::Sound) << check(file).reason;
 }
 

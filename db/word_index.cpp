@@ -87,9 +87,9 @@ std::string indexLines(std::string_view where) {
 
 // The table and its triggers, made anew: what is left of an older or broken index goes first. A
 // delete goes by rowid alone, for the table keeps its own copy of the texts. The insert trigger
-// takes out a row of the same rowid first: an "insert or replace" into jov_idx removes the line it
-// replaces without a delete trigger. An update that changes none of the indexed columns (the table
-// dataset writes every column) leaves the index alone.
+// takes out a row of the same rowid first: a line replaced through the key's own "on conflict
+// replace" goes without a delete trigger, and the index's insert has no conflict clause to follow. An update that
+// changes none of the indexed columns (the table dataset writes every column) leaves the index alone.
 std::string wordIndexDdl() {
     std::string ddl;
     for (std::string_view trigger : wordIndexTriggers)

@@ -181,15 +181,19 @@ TEST_P(WordIndexOnBothFiles, EveryWriterKeepsItInStep) {
     EXPECT_EQ(found(f.path, "zoe"), (Rows{"1", "9"}));
     EXPECT_EQ(found(f.path, "muller"), Rows{});
 
-    // Another program's writes, in plain SQL: an insert or replace, a changed code, a changed key.
+    // Another program's writes, in plain SQL, each checked alone: an insert or replace, a changed code,
+    // a changed author key (its lines lose the name), a changed line key, a delete.
     Sql other(f.path);
     other.exec("insert or replace into jov_idx (pk_jov_idx, line, cod_author, article_title) values (9, 9, 1, 'Tap');"
-               "update jov_idx set cod_subject = 2 where pk_jov_idx = 1;"
-               "update authors set pk_authors = 7 where pk_authors = 2;"
-               "update jov_idx set pk_jov_idx = 12 where pk_jov_idx = 2;");
+               "update jov_idx set cod_subject = 2 where pk_jov_idx = 1;");
     expectInStep(f.path);
     EXPECT_EQ(found(f.path, "tap"), (Rows{"9"}));
-    EXPECT_EQ(found(f.path, "oneil"), Rows{});
+    other.exec("update authors set pk_authors = 7 where pk_authors = 2;");
+    expectInStep(f.path);
+    EXPECT_EQ(found(f.path, "neil"), Rows{});
+    other.exec("update jov_idx set pk_jov_idx = 12 where pk_jov_idx = 2;");
+    expectInStep(f.path);
+    EXPECT_EQ(found(f.path, "escapements"), (Rows{"12"}));
     other.exec("delete from jov_idx where pk_jov_idx = 12;");
     expectInStep(f.path);
     EXPECT_EQ(found(f.path, "escapements"), Rows{});
@@ -369,4 +373,22 @@ TEST(WordIndex, TheWordsOfATextAreTheIndexsWords) {
               (V{"hans", "muller", "s", "ecole", "1", "2", "inch"}));
     EXPECT_EQ(jov::wordIndexTokens(" % _ -- * \" "), V{});
     EXPECT_EQ(jov::wordIndexTokens(""), V{});
+}
+
+TEST(WordIndex, ALineReplacedThroughItsKeysConflictClauseIsIndexedOnce) {
+    // The key's own "on conflict replace" removes the old line without a delete trigger, and the
+    // index's insert carries no conflict clause of its own.
+    TempWorkdir dir;
+    const auto path = dir.file("JOV_idx.db");
+    Sql(path).exec("create table authors (pk_authors integer primary key, author_name);"
+                   "create table subjects (pk_subjects integer primary key, subject);"
+                   "create table jov_idx (pk_jov_idx integer primary key on conflict replace, line, cod_author, "
+                   "  cod_subject, key_word, article_title, notes);"
+                   "create view v_jov_idx as select * from jov_idx;"
+                   "insert into jov_idx (pk_jov_idx, line, article_title) values (1, 1, 'Old title');");
+    build(path);
+    Sql(path).exec("insert into jov_idx (pk_jov_idx, line, article_title) values (1, 1, 'New title');");
+    expectInStep(path);
+    EXPECT_EQ(found(path, "old"), Rows{});
+    EXPECT_EQ(found(path, "new"), (Rows{"1"}));
 }

@@ -8,6 +8,8 @@
 
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QShowEvent>
 
 #include <stdexcept>
@@ -111,8 +113,61 @@ void TaskWindow::showWindow() {
     activateWindow();
 }
 
+QWidget* TaskWindow::content() {
+    if (!content_) {
+        scroll_ = new QScrollArea(this);
+        scroll_->setObjectName(QStringLiteral("contentScroll"));
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setWidgetResizable(true);
+        content_ = new QWidget;
+        content_->setObjectName(QStringLiteral("content"));
+        scroll_->setWidget(content_);
+        scroll_->setGeometry(rect());
+    }
+    return content_;
+}
+
+void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
+    content()->setMinimumSize(clientSize);
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QSize frameExtra = frame.size() - inner.size();
+    const QSize available = Desktop::current().availableGeometry().size() - frameExtra;
+    QSize size = clientSize;
+    if (!available.isEmpty())
+        size = size.boundedTo(available);
+    if (fixed)
+        setFixedSize(size);
+    else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(size);
+    }
+    content_->resize(std::max(clientSize.width(), width()), std::max(clientSize.height(), height()));
+}
+
+QSize TaskWindow::clientSize() const {
+    return content_ ? content_->size() : size();
+}
+
+void TaskWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (scroll_)
+        scroll_->setGeometry(rect());
+}
+
+void TaskWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A layout that sets a font of its own must not run itself again.
+    if (event->type() == QEvent::FontChange && !layingOut_) {
+        layingOut_ = true;
+        guarded([this] { applyLayout(); })();
+        layingOut_ = false;
+    }
+}
+
 QPushButton* TaskWindow::makeCloseButton(int width, int height, std::function<void()> onClick) {
-    auto* button = new QPushButton(QStringLiteral("&Close"), this);
+    auto* button = new QPushButton(QStringLiteral("&Close"), content_ ? content_ : this);
     button->setObjectName(QStringLiteral("Btn_Close"));
     button->setToolTip(QStringLiteral("Hide this form"));
     button->resize(width, height);

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QPushButton;
+class QScrollArea;
 
 namespace jov {
 
@@ -80,6 +81,21 @@ public:
     // given it one) is moved back inside it. Set the window's size before placing it.
     void placeAt(int left, int top);
 
+    // The widget that holds a window's controls, inside a scroll area that fills the window: a
+    // window larger than the screen's available area keeps its frame within that area and its
+    // content, at its own size, scrolls. Made at the first call; a window that never asks for it
+    // holds its controls itself.
+    QWidget* content();
+    // Gives the content its size, and the window that size as far as the screen's available area
+    // holds it (less the frame, once the window system has given one). A fixed window keeps the
+    // size it is given; another may be resized, and its content follows down to clientSize.
+    void setClientSize(QSize clientSize, bool fixed);
+    QSize clientSize() const;
+
+    // Lays the window's controls out again for its font: run whenever the font changes (the
+    // settings file's font at the show, a font chosen at run time).
+    virtual void applyLayout() {}
+
     // The title bar offers the system menu and minimise only, no maximise (the creation handlers'
     // first step).
     void offerSystemMenuAndMinimizeOnly();
@@ -96,8 +112,13 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    bool layingOut_ = false;
     bool closeBoxHides_ = false;
     bool closing_ = false;
 };

@@ -1,0 +1,158 @@
+#include "shell/control_layout.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace jov {
+
+QFont designFont() {
+    return QApplication::font();
+}
+
+Scale Scale::forFont(const QFont& font) {
+    const double design = QFontMetricsF(designFont()).height();
+    const double height = QFontMetricsF(font).height();
+    return Scale(design > 0 && height > design ? height / design : 1.0);
+}
+
+Scale Scale::of(const QWidget& widget) {
+    return forFont(widget.font());
+}
+
+int Scale::operator()(int design) const {
+    return factor_ == 1.0 ? design : static_cast<int>(std::lround(design * factor_));
+}
+
+QSize Scale::operator()(QSize design) const {
+    return {(*this)(design.width()), (*this)(design.height())};
+}
+
+QRect Scale::operator()(const QRect& design) const {
+    if (factor_ == 1.0)
+        return design;
+    // Scaling the edges rather than the sizes keeps controls that touch in the design touching.
+    const int left = (*this)(design.left());
+    const int top = (*this)(design.top());
+    return {left, top, (*this)(design.left() + design.width()) - left, (*this)(design.top() + design.height()) - top};
+}
+
+namespace {
+
+// A memo placed for one line: shorter than two lines of its font.
+bool placedForOneLine(const QPlainTextEdit& memo) {
+    return memo.height() < 2 * QFontMetrics(memo.font()).lineSpacing() + 2 * memo.frameWidth();
+}
+
+// The width a label's or button's caption needs at its font, or 0 for a control that is not fitted.
+int textWidth(const QWidget& w) {
+    if (auto* label = qobject_cast<const QLabel*>(&w)) {
+        if (label->text().isEmpty() || label->wordWrap())
+            return 0;
+        return label->sizeHint().width();
+    }
+    if (auto* button = qobject_cast<const QPushButton*>(&w)) {
+        if (button->text().isEmpty())
+            return 0;
+        // The style's own least width for a push button is left out: a button narrower than it in
+        // the design keeps its width when its text fits.
+        QString text = button->text();
+        text.remove(QLatin1Char('&'));
+        const QStyle* style = button->style();
+        return QFontMetrics(button->font()).horizontalAdvance(text) + style->pixelMetric(QStyle::PM_ButtonMargin) +
+               2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    }
+    if (auto* button = qobject_cast<const QAbstractButton*>(&w))
+        return button->text().isEmpty() ? 0 : button->sizeHint().width();
+    return 0;
+}
+
+bool sharesRows(const QRect& a, const QRect& b) {
+    return a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+} // namespace
+
+int oneLineHeight(const QWidget& control) {
+    if (qobject_cast<const QLineEdit*>(&control) || qobject_cast<const QComboBox*>(&control))
+        return control.minimumSizeHint().height();
+    if (auto* memo = qobject_cast<const QPlainTextEdit*>(&control)) {
+        const QMargins m = memo->contentsMargins();
+        return QFontMetrics(memo->font()).lineSpacing() + static_cast<int>(2 * memo->document()->documentMargin()) +
+               m.top() + m.bottom();
+    }
+    return 0;
+}
+
+QSize fitToText(QWidget& content, QSize clientSize) {
+    std::vector<QWidget*> shown;
+    for (QWidget* w : content.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden() && !w->isWindow())
+            shown.push_back(w);
+    std::stable_sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+
+    // Each control's right and bottom margin as placed, kept when controls grow.
+    struct Margins {
+        QWidget* w;
+        int right;
+        int bottom;
+    };
+    std::vector<Margins> margins;
+    for (QWidget* w : shown)
+        margins.push_back(
+            {w, clientSize.width() - (w->x() + w->width()), clientSize.height() - (w->y() + w->height())});
+
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        QWidget* w = shown[i];
+        const int need = textWidth(*w);
+        if (need > w->width()) {
+            const QRect before = w->geometry();
+            const int grow = need - before.width();
+            w->resize(need, before.height());
+            for (std::size_t j = 0; j < shown.size(); ++j) {
+                QWidget* r = shown[j];
+                if (r != w && r->x() >= before.x() + before.width() && sharesRows(before, r->geometry()))
+                    r->move(r->x() + grow, r->y());
+            }
+        }
+        const int line = oneLineHeight(*w);
+        if (line > w->height()) {
+            auto* memo = qobject_cast<QPlainTextEdit*>(w);
+            if (!memo || placedForOneLine(*memo))
+                w->resize(w->width(), line);
+        }
+    }
+
+    QSize size = clientSize;
+    for (const Margins& m : margins) {
+        if (m.right >= 0)
+            size.setWidth(std::max(size.width(), m.w->x() + m.w->width() + m.right));
+        if (m.bottom >= 0)
+            size.setHeight(std::max(size.height(), m.w->y() + m.w->height() + m.bottom));
+    }
+    return size;
+}
+
+QSize layOut(QWidget& content, const ControlTable& table, QSize designClient) {
+    const Scale scale = Scale::of(content);
+    for (const ControlSpec& c : table) {
+        if (c.place.isNull())
+            continue;
+        if (auto* w = content.findChild<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly))
+            w->setGeometry(scale(c.place));
+    }
+    return fitToText(content, scale(designClient));
+}
+
+} // namespace jov

@@ -1,0 +1,114 @@
+// The one layout function: places exact at the design font, scaled at a larger one, captions that
+// still do not fit grown with their neighbours moved, and a window larger than the screen scrolling.
+#include "dbui/control_builder.h"
+#include "shell/control_layout.h"
+#include "shell/task_window.h"
+#include "tests/common/recording_desktop.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+using jov::ControlKind;
+
+const jov::ControlTable table = {
+    {"L_name", ControlKind::Label, {12, 17, 40, 21}, "Name:"},
+    {"E_name", ControlKind::Edit, {56, 14, 80, 28}, "", "", 0},
+    {"M_month", ControlKind::Memo, {56, 48, 200, 25}, "", "", 1},
+    {"M_notes", ControlKind::Memo, {56, 80, 200, 80}, "", "", 2},
+    {"Btn_go", ControlKind::Button, {12, 170, 60, 30}, "&Go", "Go on", 3},
+    {"Btn_next", ControlKind::Button, {80, 170, 60, 30}, "&Next", "", 4},
+    {"E_later", ControlKind::Edit, {}, "", "", 5},
+};
+const QSize designClient(300, 220);
+
+QFont sized(double factor) {
+    QFont f = jov::designFont();
+    f.setPointSizeF(f.pointSizeF() * factor);
+    return f;
+}
+
+template <class T> T* named(QWidget& w, const char* name) {
+    return jov::control<T>(w, name);
+}
+
+TEST(ControlLayout, TheDesignFontAndSmallerOnesKeepEveryPlace) {
+    for (double factor : {1.0, 0.5}) {
+        QWidget content;
+        content.setFont(sized(factor));
+        jov::buildControls(content, table);
+        const QSize size = jov::layOut(content, table, designClient);
+        EXPECT_EQ(size, designClient) << factor;
+        for (const auto& c : table) {
+            if (!c.place.isNull()) {
+                EXPECT_EQ(named<QWidget>(content, c.name)->geometry(), c.place) << c.name << " at " << factor;
+            }
+        }
+    }
+}
+
+TEST(ControlLayout, ControlsAreMadeWithTheirCaptionsHintsAndTabOrder) {
+    QWidget content;
+    jov::buildControls(content, table);
+    EXPECT_EQ(named<QLabel>(content, "L_name")->text(), "Name:");
+    EXPECT_EQ(named<QPushButton>(content, "Btn_go")->toolTip(), "Go on");
+    EXPECT_TRUE(named<QPlainTextEdit>(content, "M_notes")->tabChangesFocus());
+    EXPECT_THROW(named<QLineEdit>(content, "Btn_go"), std::logic_error);
+    // The focus chain follows the tab positions.
+    EXPECT_EQ(named<QLineEdit>(content, "E_name")->nextInFocusChain(), named<QWidget>(content, "M_month"));
+}
+
+TEST(ControlLayout, ALargerFontScalesEveryPlaceAndGrowsWhatStillDoesNotFit) {
+    QWidget content;
+    content.setFont(sized(3));
+    const jov::Scale scale = jov::Scale::of(content);
+    ASSERT_GT(scale.factor(), 2.0);
+    jov::buildControls(content, table);
+    const QSize size = jov::layOut(content, table, designClient);
+
+    auto* label = named<QLabel>(content, "L_name");
+    auto* edit = named<QLineEdit>(content, "E_name");
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    // The edit keeps its scaled distance from the label's right edge.
+    EXPECT_EQ(edit->x() - (label->x() + label->width()), scale(56) - scale(12 + 40));
+    EXPECT_GE(edit->height(), jov::oneLineHeight(*edit));
+    auto* month = named<QPlainTextEdit>(content, "M_month");
+    EXPECT_GE(month->height(), jov::oneLineHeight(*month));
+    auto* notes = named<QPlainTextEdit>(content, "M_notes");
+    EXPECT_EQ(notes->height(), scale(80)) << "a memo of several lines keeps its scaled height";
+    auto* go = named<QPushButton>(content, "Btn_go");
+    auto* next = named<QPushButton>(content, "Btn_next");
+    EXPECT_GE(next->x(), go->x() + go->width()) << "a grown button pushes its neighbour";
+    EXPECT_GE(size.width(), scale(designClient.width()));
+    for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(edit), static_cast<QWidget*>(notes),
+                       static_cast<QWidget*>(next)})
+        EXPECT_LE(w->x() + w->width(), size.width()) << w->objectName().toStdString();
+    EXPECT_TRUE(named<QLineEdit>(content, "E_later")->geometry().topLeft().isNull()) << "placed by its window";
+}
+
+TEST(ControlLayout, AWindowLargerThanTheScreenScrollsItsContent) {
+    jov::test::RecordingDesktop desktop;
+    desktop.available = QRect(0, 0, 400, 300);
+    jov::TaskWindow window(QStringLiteral("w"), nullptr);
+    jov::buildControls(*window.content(), table);
+    window.setClientSize({900, 700}, true);
+    window.show();
+    EXPECT_LE(window.width(), 400);
+    EXPECT_LE(window.height(), 300);
+    EXPECT_EQ(window.clientSize(), QSize(900, 700));
+    auto* scroll = window.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+
+    window.setClientSize({300, 200}, true);
+    EXPECT_EQ(window.size(), QSize(300, 200)) << "a window that fits has its content's size";
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "tests/common/wheel.h"
 #include "tests/common/window_fixture.h"
 
+#include "dbui/db_grid.h"
 #include "dbui/db_lookup_combo_box.h"
 #include "dbui/db_memo.h"
 #include "dbui/db_navigator.h"
@@ -293,6 +294,38 @@ TEST_F(IndexKeyboardTest, TheWheelOverALookupWithoutTheFocusLeavesTheRowAndTheFi
     jov_idx->DBN_jov_idx->button(Nav::Next)->click();
     EXPECT_EQ(jov_idx->Sqlite3DS_jov_idx.recNo(), 2);
     EXPECT_EQ(queryValue(db(), "select cod_author from jov_idx where pk_jov_idx = 2"), "3");
+    EXPECT_EQ(errors(), "");
+}
+
+// The import window's navigator moves through the preview of a workbook.
+class ImportKeyboardTest : public ImportWindowTest {
+protected:
+    void SetUp() override {
+        ImportWindowTest::SetUp();
+        showWith(fixture("import_new_issues.xls"));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+        ASSERT_GE(win->SdfDS_import.recordCount(), 3);
+    }
+};
+
+TEST_F(ImportKeyboardTest, TheNavigatorIsInTheTabOrderAndItsKeysMoveThePreview) {
+    Nav* nav = win->DBN_jov_idx_import;
+    win->SdfDS_import.next();
+    // Back from "Start Import" through the buttons to the grid: Tab inside the grid goes from cell
+    // to cell.
+    const QStringList buttons = focusableButtons(*nav);
+    QStringList back(buttons.rbegin(), buttons.rend());
+    EXPECT_EQ(tabFrom(win->Btn_analyze, win->DBG_jov_idx_import, Qt::ShiftModifier).join(","),
+              (back + QStringList{"DBG_jov_idx_import"}).join(","));
+
+    win->E_jov_last_issue->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(win->E_jov_last_issue, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(win->SdfDS_import.recNo(), 2);
+    win->DBG_jov_idx_import->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(win->DBG_jov_idx_import, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(win->SdfDS_import.recNo(), win->SdfDS_import.recordCount() - 1);
+    QTest::keyClick(win->DBG_jov_idx_import, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(win->SdfDS_import.recNo(), 0);
     EXPECT_EQ(errors(), "");
 }
 

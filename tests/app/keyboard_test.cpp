@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
-#include <QWindow>
 
 #include <functional>
 
@@ -241,18 +240,19 @@ TEST_P(KeyboardTest, EachMovingButtonsHintNamesItsKey) {
 INSTANTIATE_TEST_SUITE_P(Windows, KeyboardTest, ::testing::ValuesIn(keyCases),
                          [](const ::testing::TestParamInfo<KeyCase>& c) { return std::string(c.param.window); });
 
-// The index entry window writes every post at once, so what a key posts can be read in the file.
-class IndexKeyboardTest : public MaintainTest {
+// The index entry window writes every post at once, so what a key posts can be read in the file: on
+// one our schema made and on one made by hand.
+class IndexKeyboardTest : public MaintainOnBothFiles {
 protected:
     void SetUp() override {
-        MaintainTest::SetUp();
+        MaintainOnBothFiles::SetUp();
         jov_idx->showWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(jov_idx.get()));
     }
     std::string notesOfLine1() const { return queryValue(db(), "select notes from jov_idx where pk_jov_idx = 1"); }
 };
 
-TEST_F(IndexKeyboardTest, CtrlPgDownPostsTheEditInProgressAsANextClickDoes) {
+TEST_P(IndexKeyboardTest, CtrlPgDownPostsTheEditInProgressAsANextClickDoes) {
     jov_idx->DBM_notes->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(jov_idx->DBM_notes, "typed");
     QTest::keyClick(jov_idx->DBM_notes, Qt::Key_PageDown, Qt::ControlModifier);
@@ -261,7 +261,7 @@ TEST_F(IndexKeyboardTest, CtrlPgDownPostsTheEditInProgressAsANextClickDoes) {
     EXPECT_EQ(errors(), "");
 }
 
-TEST_F(IndexKeyboardTest, SpaceOnThePostButtonPosts) {
+TEST_P(IndexKeyboardTest, SpaceOnThePostButtonPosts) {
     jov_idx->DBM_notes->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(jov_idx->DBM_notes, "posted by Space");
     ASSERT_EQ(jov_idx->Sqlite3DS_jov_idx.state(), DatasetState::Edit);
@@ -278,7 +278,7 @@ TEST_F(IndexKeyboardTest, SpaceOnThePostButtonPosts) {
     EXPECT_EQ(errors(), "");
 }
 
-TEST_F(IndexKeyboardTest, TheWheelOverALookupWithoutTheFocusLeavesTheRowAndTheFile) {
+TEST_P(IndexKeyboardTest, TheWheelOverALookupWithoutTheFocusLeavesTheRowAndTheFile) {
     // The second line's author is the first of the list: the wheel would choose the next one.
     jov_idx->DBN_jov_idx->button(Nav::Next)->click();
     DBLookupComboBox* lookup = jov_idx->DBLCB_author_name;
@@ -296,6 +296,8 @@ TEST_F(IndexKeyboardTest, TheWheelOverALookupWithoutTheFocusLeavesTheRowAndTheFi
     EXPECT_EQ(queryValue(db(), "select cod_author from jov_idx where pk_jov_idx = 2"), "3");
     EXPECT_EQ(errors(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, IndexKeyboardTest, ::testing::Bool(), fileShapeName);
 
 // The import window's navigator moves through the preview of a workbook.
 class ImportKeyboardTest : public ImportWindowTest {

@@ -92,8 +92,14 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
     setFocusProxy(buttons_[0]);
     // A shortcut takes its key even from the widget with the focus (a read-only memo does not
     // claim Ctrl+Home), so the text keys are withdrawn while a memo or an edit has the focus.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
+    focusFollower_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
     updateButtons();
+}
+
+DBNavigator::~DBNavigator() {
+    // The focus moves while the widget part goes (its window closes), after this part has gone.
+    disconnect(focusFollower_);
 }
 
 QKeySequence DBNavigator::keyOf(Button b) {

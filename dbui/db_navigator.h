@@ -41,6 +41,7 @@ public:
     static constexpr Buttons allButtons() { return Buttons(0x3ff); }
 
     explicit DBNavigator(QWidget* parent = nullptr);
+    ~DBNavigator() override;
 
     DataSource* dataSource() const { return subscription_.source(); }
     void setDataSource(DataSource* source);
@@ -74,6 +75,7 @@ private:
     SourceSubscription subscription_;
     std::array<QToolButton*, 10> buttons_{};
     std::array<QShortcut*, 10> shortcuts_{};
+    QMetaObject::Connection focusFollower_;
     Buttons visible_ = allButtons();
 };
 

@@ -41,8 +41,8 @@ struct WindowCase {
 };
 
 const WindowCase windowCases[] = {
-    // Enabled by the main window's conversion.
-    {"main", {}, {}, {}, false},
+    // The menu bar stands over the top of the content, which the design leaves free for it.
+    {"main", {}, {}, {{"MainMenu", "contentScroll"}}, true},
     {"about", [](TJOV_menu& m) { return m.about; }, {}, {}, true},
     // Enabled by the maintenance windows' conversion.
     {"authors", [](TJOV_menu& m) { return m.maintain_Authors; }, {}, {}, false},

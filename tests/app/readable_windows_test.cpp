@@ -121,6 +121,20 @@ TEST_P(ReadableWindows, ReadsWholeOnA1024x768Screen) {
         w->allowClose();
 }
 
+// The main window's bounds when it leaves full screen: on a screen shorter than a quarter of its
+// width they are kept within the available area.
+TEST(MainWindowBounds, LieWithinTheAvailableArea) {
+    jov::test::TempWorkdir dir;
+    jov::test::RecordingDesktop desktop;
+    desktop.screen = 1280;
+    desktop.available = QRect(0, 24, 1280, 300);
+    TJOV_menu menu;
+    menu.FormCreate();
+    EXPECT_TRUE(desktop.available.contains(menu.geometry()))
+        << menu.geometry().y() << " " << menu.geometry().width() << "x" << menu.geometry().height();
+    EXPECT_EQ(menu.width(), 1180);
+}
+
 std::vector<WindowCase> casesWhere(bool enabled) {
     std::vector<WindowCase> cases;
     for (const WindowCase& c : windowCases)

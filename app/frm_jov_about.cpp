@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 // The one control fills the window: the content's layout holds it there, so it has no place of its
@@ -94,10 +93,6 @@ void Tjov_about::FormShow() {
     const int top = jov::half(bounds.height()) - jov::half(height()) + scale(250);
     applyLayout();
     placeAt(left, top);
-    // Not a child of the main window, but kept above it: the main window fills the screen, and
-    // the window system would otherwise show the About text behind it.
-    if (QWidget* main = jov::mainWindow(); main && main->windowHandle() && windowHandle())
-        windowHandle()->setTransientParent(main->windowHandle());
     LoadDefaultValues();
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/desktop.h"
 #include "shell/font_size.h"
+#include "shell/installation.h"
 #include "shell/paths.h"
 #include "shell/settings.h"
 #include "shell/window_font.h"
@@ -210,10 +211,16 @@ void TJOV_menu::chosefontClick() {
     SaveDefaultValues();
 }
 
+void TJOV_menu::showFolder(const std::filesystem::path& folder) {
+    setWindowTitle(QStringLiteral("JOV Index menu — ") + jov::toQString(folder));
+}
+
 void TJOV_menu::CallBrowserClick() {
     const std::filesystem::path dir = std::filesystem::current_path();
-    const std::filesystem::path file = dir / helpFileName;
+    std::filesystem::path file = dir / helpFileName;
     std::error_code ec;
+    if (!std::filesystem::exists(file, ec) && !jov::installedDataFile(helpFileName).empty())
+        file = jov::installedDataFile(helpFileName);
     if (std::filesystem::exists(file, ec)) {
         jov::Desktop::current().openUrl(jov::fileUrl(file));
         return;

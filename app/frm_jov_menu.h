@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QPointer>
+#include <filesystem>
 #include <functional>
 
 class QAction;
@@ -27,6 +28,9 @@ public:
     // Applies the settings file's font to the window and shows its name and size in the font row.
     void LoadDefaultValues() override;
     void SaveDefaultValues();
+
+    // The caption names the folder the program works in: "JOV Index menu — FOLDER".
+    void showFolder(const std::filesystem::path& folder);
 
     void Btn_ExitClick();
     void file_baseClick();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Draws the program's window icon (18 x 17) and the main window's picture (309 x 130) with
-# ImageMagick, and renders the desktop's icon, drawn as app/desktop/org.jovabench.Index.svg, at 48
+# ImageMagick, and renders the desktop's icon, drawn as app/desktop/org.jovabench.index.svg, at 48
 # and 256 pixels with rsvg-convert (Debian's librsvg2-bin). The results are committed under
 # app/resources and app/desktop; run this only to draw them anew.
 set -euo pipefail
@@ -35,6 +35,6 @@ identify jov_icon.png jov_picture.jpg
 
 cd ../desktop
 for size in 48 256; do
-    rsvg-convert --width "$size" --height "$size" --output "org.jovabench.Index-$size.png" org.jovabench.Index.svg
+    rsvg-convert --width "$size" --height "$size" --output "org.jovabench.index-$size.png" org.jovabench.index.svg
 done
-identify org.jovabench.Index-48.png org.jovabench.Index-256.png
+identify org.jovabench.index-48.png org.jovabench.index-256.png

@@ -100,9 +100,9 @@ TEST_F(InstalledProgram, ItsFilesAreInPlace) {
         EXPECT_TRUE(fs::is_regular_file(prefix / JOV_TEST_BINDIR / name)) << name;
     const fs::path share = prefix / JOV_TEST_DATADIR;
     for (const char* file :
-         {"jovabench-index/JOV_Indexes_help.htm", "applications/org.jovabench.Index.desktop",
-          "metainfo/org.jovabench.Index.metainfo.xml", "icons/hicolor/scalable/apps/org.jovabench.Index.svg",
-          "icons/hicolor/48x48/apps/org.jovabench.Index.png", "icons/hicolor/256x256/apps/org.jovabench.Index.png"})
+         {"jovabench-index/JOV_Indexes_help.htm", "applications/org.jovabench.index.desktop",
+          "metainfo/org.jovabench.index.metainfo.xml", "icons/hicolor/scalable/apps/org.jovabench.index.svg",
+          "icons/hicolor/48x48/apps/org.jovabench.index.png", "icons/hicolor/256x256/apps/org.jovabench.index.png"})
         EXPECT_TRUE(fs::is_regular_file(share / file)) << file;
 }
 

@@ -219,8 +219,10 @@ void TJOV_menu::CallBrowserClick() {
     const std::filesystem::path dir = std::filesystem::current_path();
     std::filesystem::path file = dir / helpFileName;
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && !jov::installedDataFile(helpFileName).empty())
-        file = jov::installedDataFile(helpFileName);
+    // An installed program has its own copy of the page for a working folder without one.
+    if (const std::filesystem::path installed = jov::installedDataFile(helpFileName);
+        !std::filesystem::exists(file, ec) && !installed.empty())
+        file = installed;
     if (std::filesystem::exists(file, ec)) {
         jov::Desktop::current().openUrl(jov::fileUrl(file));
         return;

@@ -35,7 +35,7 @@ public:
     void error(const QString& text) override { say("error", text); }
     bool confirm(const QString& text) override {
         say("confirm", text);
-        return next().value_or("1") == "1";
+        return next().value_or("0") == "1";
     }
     int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
         say("choose", text + QStringLiteral(" [") + answers.join(QStringLiteral("] [")) + QStringLiteral("]"));

@@ -4,6 +4,7 @@
 #include "shell/control_layout.h"
 #include "shell/desktop.h"
 #include "shell/font_size.h"
+#include "shell/installation.h"
 #include "shell/paths.h"
 #include "shell/settings.h"
 #include "shell/window_font.h"
@@ -262,10 +263,18 @@ void TJOV_menu::chosefontClick() {
     FormShow();
 }
 
+void TJOV_menu::showFolder(const std::filesystem::path& folder) {
+    setWindowTitle(QStringLiteral("JOV Index menu — ") + jov::toQString(folder));
+}
+
 void TJOV_menu::CallBrowserClick() {
     const std::filesystem::path dir = std::filesystem::current_path();
-    const std::filesystem::path file = dir / helpFileName;
+    std::filesystem::path file = dir / helpFileName;
     std::error_code ec;
+    // An installed program has its own copy of the page for a working folder without one.
+    if (const std::filesystem::path installed = jov::installedDataFile(helpFileName);
+        !std::filesystem::exists(file, ec) && !installed.empty())
+        file = installed;
     if (std::filesystem::exists(file, ec)) {
         jov::Desktop::current().openUrl(jov::fileUrl(file));
         return;

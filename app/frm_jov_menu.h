@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QPointer>
+#include <filesystem>
 #include <functional>
 
 class QAction;
@@ -28,6 +29,9 @@ public:
     // in the font row, the toolkit's own when there is no settings file.
     void LoadDefaultValues() override;
     void SaveDefaultValues();
+
+    // The caption names the folder the program works in: "JOV Index menu — FOLDER".
+    void showFolder(const std::filesystem::path& folder);
 
     void Btn_ExitClick();
     void file_baseClick();

@@ -1,5 +1,6 @@
 #include "dbui/db_grid.h"
 
+#include "shell/control_layout.h"
 #include "shell/desktop.h"
 
 #include <QEvent>
@@ -181,10 +182,12 @@ void DBGrid::setReadOnly(bool on) {
 void DBGrid::applyColumnWidths() {
     const auto& cols = model_->shownColumns();
     auto* header = horizontalHeader();
+    // A column's width is its design width, grown with the font as every place of the window.
+    const Scale scale = Scale::of(*this);
     for (int c = 0; c < int(cols.size()); ++c)
         header->resizeSection(
             c, cols[c].width >= 0
-                   ? cols[c].width
+                   ? scale(cols[c].width)
                    : std::max(64, header->fontMetrics().horizontalAdvance(
                                       model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
                                       16));
@@ -212,8 +215,10 @@ void DBGrid::fitRowsToFont() {
 void DBGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     // A window applies the user's font when it is shown, after its grid was made.
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         fitRowsToFont();
+        applyColumnWidths();
+    }
 }
 
 bool DBGrid::selectsOnly(int row) const {

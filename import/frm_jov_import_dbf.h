@@ -7,6 +7,7 @@
 
 #include "db/table_dataset.h"
 #include "import/delimited_text_dataset.h"
+#include "shell/control_layout.h"
 #include "shell/task_window.h"
 
 #include <QString>
@@ -43,11 +44,17 @@ public:
     static int InStr(std::string_view ISTR, std::string_view ISUBSTR, int OCURR);
 
     void closeDatasets() override;
+    void applyLayout() override;
 
-    // The open-file dialog: the name it starts with and the file the user chose (empty when
-    // cancelled). It goes through the desktop seam.
+    // The window's controls with their design places; the grid, the navigator and the buttons
+    // below it have none, since the window places them from the main window's width.
+    static const jov::ControlTable& controlTable();
+
+    // The open-file dialog: the name it starts with, the filter list (the workbooks first) and the
+    // file the user chose (empty when cancelled). It goes through the desktop seam.
     struct OpenDialog {
         QString initialFileName;
+        QString filter;
         QString fileName;
         bool execute(QWidget* parent);
     };
@@ -97,7 +104,8 @@ private:
     std::filesystem::path unfinishedLog_;
     bool unfinishedTold_ = false;
 
-    // With a font larger than the form was drawn for, the labels, edits and buttons grow to their
-    // texts and the controls to their right move along; at the form's own font nothing moves.
-    void fitControlsToFont();
+    // The main window's width as the last showing read it; 0 before the first showing.
+    int mainWidth_ = 0;
+    // Puts the window where a showing puts it, from the main window's position.
+    void placeFromMainWindow();
 };

@@ -89,6 +89,20 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(shown_[index.column()].alignment);
+    if (marks_ && (role == Qt::ForegroundRole || role == Qt::FontRole || role == Qt::ToolTipRole)) {
+        const DBGridRowMark mark = marks_(index.row());
+        if (role == Qt::ForegroundRole)
+            return mark.color.isValid() ? QVariant(mark.color) : QVariant();
+        if (role == Qt::FontRole) {
+            if (!mark.italic)
+                return {};
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
+        }
+        if (!mark.hint.isEmpty())
+            return mark.hint;
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     Dataset* ds = dataset();
@@ -101,6 +115,12 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole)
         return text.empty() ? QVariant() : QVariant(prefix(text, toolTipLimit));
     return QString::fromStdString(text);
+}
+
+void DBGridModel::setRowMarks(std::function<DBGridRowMark(int row)> marks) {
+    marks_ = std::move(marks);
+    if (rows_ > 0 && !shown_.empty())
+        emit dataChanged(index(0, 0), index(rows_ - 1, int(shown_.size()) - 1));
 }
 
 QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

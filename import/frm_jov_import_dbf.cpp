@@ -7,6 +7,7 @@
 #include "dbui/db_edit.h"
 #include "dbui/db_grid.h"
 #include "dbui/db_navigator.h"
+#include "import/import_record.h"
 #include "import/import_run.h"
 #include "import/import_statements.h"
 #include "import/xls/excel2csv.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <utility>
 
@@ -38,6 +40,10 @@ constexpr int analyzeOffset = 140;
 constexpr QSize analyzeSize(110, 33);
 constexpr int closeOffset = 300;
 constexpr QSize closeSize(71, 33);
+constexpr int undoOffset = 40; // from the Close button's right edge
+constexpr QSize undoSize(130, 33);
+constexpr int summaryGap = 6;     // below the navigator
+constexpr int summaryHeight = 36; // two lines
 constexpr int windowHeight = 650;
 // The window's size before a showing has read the main window's.
 constexpr QSize unshownClient(640, 550);
@@ -61,7 +67,14 @@ const jov::ControlTable& Tjov_import_dbf::controlTable() {
         {"DBG_jov_idx_import", ControlKind::DBGrid, {}, "", "", 2},
         {"DBN_jov_idx_import", ControlKind::DBNavigator, {}, "", "", 3},
         {"Btn_analyze", ControlKind::Button, {}, "Start &Import", "", 4},
+        {"Btn_undo_import",
+         ControlKind::Button,
+         {},
+         "&Undo last import",
+         "Remove the index lines, authors and subjects that the last import added",
+         5},
         {"DBE_jov_last_issue", ControlKind::DBEdit, {}},
+        {"L_run_summary", ControlKind::Label, {}},
     };
     return table;
 }
@@ -99,6 +112,11 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
     DBG_jov_idx_import = jov::control<jov::DBGrid>(box, "DBG_jov_idx_import");
     DBN_jov_idx_import = jov::control<jov::DBNavigator>(box, "DBN_jov_idx_import");
     Btn_analyze = jov::control<QPushButton>(box, "Btn_analyze");
+    Btn_undo_import = jov::control<QPushButton>(box, "Btn_undo_import");
+    L_run_summary = jov::control<QLabel>(box, "L_run_summary");
+    L_run_summary->setWordWrap(true);
+    L_run_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Btn_undo_import->setEnabled(false);
 
     DBE_jov_last_issue->setDataSource(DS_jov_last_issue);
     DBE_jov_last_issue->hide();
@@ -115,6 +133,44 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
                                     column("Article Title", "ARTICLE_TITLE", 450, left)});
     DBN_jov_idx_import->setDataSource(DS_import);
     connect(Btn_analyze, &QPushButton::clicked, this, jov::guarded([this] { Btn_analyzeClick(); }));
+    connect(Btn_undo_import, &QPushButton::clicked, this, jov::guarded([this] { Btn_undo_importClick(); }));
+
+    // The summary follows the preview and the threshold once the typing stops.
+    summaryTimer_.setSingleShot(true);
+    summaryTimer_.setInterval(summaryDelayMs);
+    connect(&summaryTimer_, &QTimer::timeout, this, jov::guarded([this] { refreshSummary(); }));
+    connect(E_jov_last_issue, &QLineEdit::textEdited, this, [this] {
+        if (previewed_)
+            summaryTimer_.start();
+    });
+    connect(DS_import, &jov::DataSource::datasetChanged, this, [this](jov::DatasetEvent event, int) {
+        if (previewed_ && (event == jov::DatasetEvent::ValueChanged || event == jov::DatasetEvent::RowsChanged))
+            summaryTimer_.start();
+    });
+    DBG_jov_idx_import->gridModel()->setRowMarks([this](int row) {
+        using jov::import::RowOutcome;
+        jov::DBGridRowMark mark;
+        if (!previewed_ || row >= static_cast<int>(prediction_.rows.size()))
+            return mark;
+        switch (prediction_.rows[static_cast<std::size_t>(row)]) {
+        case RowOutcome::Skipped:
+        case RowOutcome::IssueInIndex:
+        case RowOutcome::NotReached:
+            mark.color = Qt::gray;
+            break;
+        case RowOutcome::Stops:
+            mark.color = Qt::red;
+            break;
+        case RowOutcome::Issued:
+        case RowOutcome::Copyright:
+            mark.italic = true;
+            break;
+        default:
+            break;
+        }
+        mark.hint = QString::fromStdString(jov::import::rowHint(prediction_, row));
+        return mark;
+    });
     // Made last, it is last in the tab order.
     Btn_Close = makeCloseButton(closeSize.width(), closeSize.height(), [this] { Btn_CloseClick(); });
     setPreviewed(false);
@@ -145,7 +201,8 @@ void Tjov_import_dbf::applyLayout() {
     const jov::Scale scale = jov::Scale::of(*this);
     // The window is as wide as the main window less the margins, and at least wide enough for the
     // buttons below the grid at their places.
-    const int least = scale(margin + navigatorSize.width() + closeOffset + closeSize.width() + margin);
+    const int least = scale(margin + navigatorSize.width() + closeOffset + closeSize.width() + undoOffset +
+                            undoSize.width() + margin);
     QSize client = mainWidth_ > 0 ? QSize(std::max(mainWidth_ - scale(2 * margin), least), scale(windowHeight))
                                   : scale(unshownClient);
     DBG_jov_idx_import->setGeometry(scale(margin), scale(gridTop), client.width() - scale(2 * margin),
@@ -158,6 +215,10 @@ void Tjov_import_dbf::applyLayout() {
                              scale(analyzeSize.width()), nav.height());
     Btn_Close->setGeometry(nav.x() + scale(navigatorSize.width() + closeOffset), nav.y(), scale(closeSize.width()),
                            nav.height());
+    Btn_undo_import->setGeometry(nav.x() + scale(navigatorSize.width() + closeOffset + closeSize.width() + undoOffset),
+                                 nav.y(), scale(undoSize.width()), nav.height());
+    L_run_summary->setGeometry(grid.x(), nav.y() + nav.height() + scale(summaryGap), grid.width(),
+                               scale(summaryHeight));
     // The top row at its places; then a caption that still does not fit grows, the controls to its
     // right move along, and the window widens to hold them.
     jov::layOut(*content(), controlTable(), QSize());
@@ -178,6 +239,12 @@ void Tjov_import_dbf::FormCreate() {
 
 void Tjov_import_dbf::setPreviewed(bool previewed) {
     previewed_ = previewed;
+    if (!previewed) {
+        summaryTimer_.stop();
+        prediction_ = {};
+        L_run_summary->clear();
+        DBG_jov_idx_import->gridModel()->setRowMarks(DBG_jov_idx_import->gridModel()->rowMarks());
+    }
     Btn_analyze->setEnabled(previewed);
     Btn_analyze->setToolTip(previewed ? QStringLiteral("Start the import action")
                                       : QString::fromStdString(notPreviewedReason()));
@@ -213,8 +280,10 @@ void Tjov_import_dbf::FormShow() {
     } catch (const std::exception& e) {
         indexFailure_ = e.what();
         setPreviewed(false);
+        Btn_undo_import->setEnabled(false);
         throw;
     }
+    refreshUndo();
     if (!unfinishedLog_.empty()) {
         unfinishedTold_ = true;
         const std::filesystem::path log = std::exchange(unfinishedLog_, {});
@@ -237,6 +306,7 @@ void Tjov_import_dbf::FormShow() {
     // 8. The lines of the file, its title line included.
     E_cvs_index_rows->setText(QString::number(SdfDS_import.recordCount() + 1));
     setPreviewed(true);
+    refreshSummary();
 
     // 9. A font of the settings file lays the window out again, at a size of its own.
     const QSize before = size();
@@ -288,21 +358,21 @@ void Tjov_import_dbf::Btn_analyzeClick() {
         throw std::runtime_error(notPreviewedReason());
     // A new author pending in the authors window already holds its key, which the index window may
     // use; the new authors of the run take keys from the file. So the pending changes go first.
-    const std::vector<jov::UnwrittenChanges> left = jov::writeAllPendingChanges();
-    if (!left.empty()) {
-        std::string text = "The import did not start: the changes pending in other windows must be written first, "
-                           "and some could not be.";
-        // The whole reason, not only its first line: the import waits until each of these is mended.
-        for (const auto& u : left)
-            text += "\n" + u.dataset + ": " + jov::changeCount(u.count) + " not written: " + u.reason;
-        throw std::runtime_error(text);
-    }
+    writePendingChangesFirst("The import did not start");
 
     jov::import::ImportRunSettings settings;
     settings.log = std::filesystem::current_path() / importLog;
     settings.threshold = E_jov_last_issue->text().toStdString();
     settings.decimalPoint = std::string(jov::xls::localeDecimalPoint());
     settings.now = [] { return jov::timestampNow().toStdString(); };
+    // Whatever the run left, the summary and the undo follow the file.
+    struct Refresh {
+        Tjov_import_dbf* w;
+        ~Refresh() {
+            w->refreshUndo();
+            jov::guarded([this] { w->refreshSummary(); })();
+        }
+    } refresh{this};
     try {
         jov::import::runImport(Sqlite3DS_csv_index, SdfDS_import, settings);
     } catch (const jov::import::ImportStopped& e) {
@@ -315,6 +385,71 @@ void Tjov_import_dbf::Btn_analyzeClick() {
         }
         throw;
     }
+}
+
+void Tjov_import_dbf::writePendingChangesFirst(const std::string& what) {
+    const std::vector<jov::UnwrittenChanges> left = jov::writeAllPendingChanges();
+    if (left.empty())
+        return;
+    std::string text = what + ": the changes pending in other windows must be written first, and some could not be.";
+    // The whole reason, not only its first line: the import waits until each of these is mended.
+    for (const auto& u : left)
+        text += "\n" + u.dataset + ": " + jov::changeCount(u.count) + " not written: " + u.reason;
+    throw std::runtime_error(text);
+}
+
+void Tjov_import_dbf::refreshSummary() {
+    summaryTimer_.stop();
+    if (!previewed_) {
+        L_run_summary->clear();
+        return;
+    }
+    try {
+        prediction_ = jov::import::predictImport(Sqlite3DS_csv_index.fileName(), SdfDS_import,
+                                                 E_jov_last_issue->text().toStdString(),
+                                                 std::string(jov::xls::localeDecimalPoint()));
+        L_run_summary->setText(QString::fromStdString(jov::import::summaryText(prediction_, SdfDS_import)));
+    } catch (const std::exception& e) {
+        prediction_ = {};
+        L_run_summary->setText(
+            QString::fromStdString(std::string("What the run will add cannot be told: ") + e.what()));
+    }
+    DBG_jov_idx_import->gridModel()->setRowMarks(DBG_jov_idx_import->gridModel()->rowMarks());
+}
+
+void Tjov_import_dbf::refreshUndo() {
+    const std::filesystem::path database = Sqlite3DS_csv_index.fileName();
+    Btn_undo_import->setEnabled(!database.empty() && jov::import::undoableImport(database).has_value());
+}
+
+void Tjov_import_dbf::Btn_undo_importClick() {
+    const std::filesystem::path database = Sqlite3DS_csv_index.fileName();
+    const std::optional<jov::import::ImportRecord> record =
+        database.empty() ? std::nullopt : jov::import::undoableImport(database);
+    if (!record) {
+        refreshUndo();
+        throw std::runtime_error("There is no import to undo: the last one was undone already, or the file holds no "
+                                 "record of one.");
+    }
+    // An author edited in the authors window is compared as the file will hold it.
+    writePendingChangesFirst("The undo did not start");
+    if (!jov::Desktop::current().confirm(QString::fromStdString(jov::import::undoQuestion(*record))))
+        return;
+    struct Refresh {
+        Tjov_import_dbf* w;
+        ~Refresh() {
+            w->refreshUndo();
+            jov::guarded([this] { w->refreshSummary(); })();
+        }
+    } refresh{this};
+    const jov::import::ImportRecord undone = jov::import::undoLastImport(database);
+    const std::filesystem::path log = std::filesystem::current_path() / importLog;
+    std::ofstream out(log, std::ios::binary | std::ios::app);
+    out << jov::import::undoLogLine(undone, jov::timestampNow().toStdString()) << "\r\n";
+    out.close();
+    if (!out)
+        throw std::runtime_error("The import of " + jov::import::shownTime(undone.time) +
+                                 " was undone, but its line could not be added to the log " + log.string() + ".");
 }
 
 void Tjov_import_dbf::Btn_CloseClick() {

@@ -196,8 +196,8 @@ TEST_F(ImportWindowTest, ALargerFontScalesThePlacesTheColumnsAndTheRows) {
         EXPECT_GT(grid->horizontalHeader()->sectionSize(1),
                   issueText + 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin))
             << "the ISSUE column holds 188.5";
-        // As wide as the main window less the margins, or wider to hold the Close button at its place.
-        const int width = std::max(1180 - scale(40), scale(20 + 305 + 300 + 71 + 20));
+        // As wide as the main window less the margins, or wider to hold the buttons at their places.
+        const int width = std::max(1180 - scale(40), scale(20 + 305 + 300 + 71 + 40 + 130 + 20));
         EXPECT_EQ(win->clientSize().width(), width) << "the main window's width is not scaled";
         EXPECT_EQ(win->clientSize().height(), scale(650));
         EXPECT_EQ(grid->geometry(), QRect(scale(20), scale(50), width - scale(40), scale(650) - scale(150)));

@@ -161,7 +161,7 @@ std::optional<ImportRecord> recordImport(sqlite3* db, const RowidsBefore& before
         return std::nullopt;
     ensureExtra(db, "jovapp_import", 1, recordDdl);
     Query head(db, "insert into jovapp_import (time, lines, authors, subjects, undone) values (?1, ?2, ?3, ?4, 0)");
-    head.bind(1, time).bind(2, r.lines).bind(3, r.authors).bind(4, r.subjects);
+    head.bind(1, r.time).bind(2, r.lines).bind(3, r.authors).bind(4, r.subjects);
     head.step();
     r.id = sqlite3_last_insert_rowid(db);
     scalar(db, "delete from jovapp_import_row where import_id <> ?1", r.id);

@@ -141,11 +141,11 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
     connect(&summaryTimer_, &QTimer::timeout, this, jov::guarded([this] { refreshSummary(); }));
     connect(E_jov_last_issue, &QLineEdit::textEdited, this, [this] {
         if (previewed_)
-            summaryTimer_.start();
+            summaryTimer_.start(summaryDelayMs);
     });
     connect(DS_import, &jov::DataSource::datasetChanged, this, [this](jov::DatasetEvent event, int) {
         if (previewed_ && (event == jov::DatasetEvent::ValueChanged || event == jov::DatasetEvent::RowsChanged))
-            summaryTimer_.start();
+            summaryTimer_.start(summaryDelayMs);
     });
     DBG_jov_idx_import->gridModel()->setRowMarks([this](int row) {
         using jov::import::RowOutcome;
@@ -368,10 +368,7 @@ void Tjov_import_dbf::Btn_analyzeClick() {
     // Whatever the run left, the summary and the undo follow the file.
     struct Refresh {
         Tjov_import_dbf* w;
-        ~Refresh() {
-            w->refreshUndo();
-            jov::guarded([this] { w->refreshSummary(); })();
-        }
+        ~Refresh() { w->followTheFile(); }
     } refresh{this};
     try {
         jov::import::runImport(Sqlite3DS_csv_index, SdfDS_import, settings);
@@ -417,6 +414,13 @@ void Tjov_import_dbf::refreshSummary() {
     DBG_jov_idx_import->gridModel()->setRowMarks(DBG_jov_idx_import->gridModel()->rowMarks());
 }
 
+void Tjov_import_dbf::followTheFile() {
+    refreshUndo();
+    // The summary follows once the handler has returned, so that the run's end is not held up.
+    if (previewed_)
+        summaryTimer_.start(0);
+}
+
 void Tjov_import_dbf::refreshUndo() {
     const std::filesystem::path database = Sqlite3DS_csv_index.fileName();
     Btn_undo_import->setEnabled(!database.empty() && jov::import::undoableImport(database).has_value());
@@ -437,10 +441,7 @@ void Tjov_import_dbf::Btn_undo_importClick() {
         return;
     struct Refresh {
         Tjov_import_dbf* w;
-        ~Refresh() {
-            w->refreshUndo();
-            jov::guarded([this] { w->refreshSummary(); })();
-        }
+        ~Refresh() { w->followTheFile(); }
     } refresh{this};
     const jov::import::ImportRecord undone = jov::import::undoLastImport(database);
     const std::filesystem::path log = std::filesystem::current_path() / importLog;

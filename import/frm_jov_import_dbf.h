@@ -113,6 +113,8 @@ private:
     void writePendingChangesFirst(const std::string& what);
     // "&Undo last import" is offered while the file holds an import that has not been undone.
     void refreshUndo();
+    // After a run or an undo: the undo's offer, and the summary soon after.
+    void followTheFile();
 
     bool previewed_ = false;
     QTimer summaryTimer_;

@@ -135,20 +135,26 @@ Prediction predictImport(const std::filesystem::path& database, const DelimitedT
         return p;
     }
 
+    // The names that the first two statements would add, kept for the lines that name them.
+    exec(c.p, "create temp table jovapp_preview_authors as select distinct " + trimmedName("author") + " as name" +
+                  newAuthorsSource(stagingTable));
+    exec(c.p, "create temp table jovapp_preview_subjects as select distinct " + trimmedName("subject") + " as name" +
+                  newSubjectsSource(stagingTable));
     {
-        Query q(c.p, "select count(distinct " + trimmedName("author") + ")" + newAuthorsSource(stagingTable));
+        Query q(c.p, "select (select count(*) from temp.jovapp_preview_authors), "
+                     "(select count(*) from temp.jovapp_preview_subjects)");
         q.step();
         p.authors = q.integer(0);
-    }
-    {
-        Query q(c.p, "select count(distinct " + trimmedName("subject") + ")" + newSubjectsSource(stagingTable));
-        q.step();
-        p.subjects = q.integer(0);
+        p.subjects = q.integer(1);
     }
     {
         // The lines as the third statement adds them after the first two: the new names count too.
         Query q(c.p, "select c.rowid, c.issue, typeof(c.issue)" +
-                         newIndexLinesSource(stagingTable, IndexLinesNames::WithTheNewOnes));
+                         newIndexLinesSource(stagingTable,
+                                             "(select pk_authors, author_name from authors union all select NULL, "
+                                             "name from temp.jovapp_preview_authors)",
+                                             "(select pk_subjects, subject from subjects union all select NULL, name "
+                                             "from temp.jovapp_preview_subjects)"));
         std::map<double, std::string> issues;
         while (q.step()) {
             ++p.lines;

@@ -43,14 +43,6 @@ std::string lowestKeys(std::string_view table, const char* key, const char* name
            std::string(table) + " group by 1)";
 }
 
-// The names of a table as they will be once the names that the staging table adds are in: the new
-// ones without a key yet.
-std::string withNewNames(const char* table, const char* key, const char* name, const char* staged,
-                         std::string_view staging) {
-    return std::string("(select ") + key + ", " + name + " from " + table + " union all select NULL, " +
-           trimmedName(staged) + newNamesSource(table, name, staged, staging) + ")";
-}
-
 } // namespace
 
 std::string newAuthorsSource(std::string_view staging) {
@@ -61,12 +53,7 @@ std::string newSubjectsSource(std::string_view staging) {
     return newNamesSource("subjects", "subject", "subject", staging);
 }
 
-std::string newIndexLinesSource(std::string_view staging, IndexLinesNames names) {
-    const bool after = names == IndexLinesNames::WithTheNewOnes;
-    const std::string authors =
-        after ? withNewNames("authors", "pk_authors", "author_name", "author", staging) : std::string("authors");
-    const std::string subjects =
-        after ? withNewNames("subjects", "pk_subjects", "subject", "subject", staging) : std::string("subjects");
+std::string newIndexLinesSource(std::string_view staging, std::string_view authors, std::string_view subjects) {
     // A cross join keeps the staged rows the outer loop, each looked up in the grouped names: left to
     // itself the engine may pair every author with every subject first and look the staged rows up
     // in that.
@@ -90,7 +77,7 @@ const std::string newIndexLinesStatement =
     "article_title, notes) "
     "select NULL, c.line, c.issue, c.year, c.month, c.page, a.pk_authors, s.pk_subjects, c.key_word, "
     "c.article_title, NULL" +
-    newIndexLinesSource("csv_index", IndexLinesNames::OfTheFile) + ";";
+    newIndexLinesSource("csv_index", "authors", "subjects") + ";";
 
 namespace {
 

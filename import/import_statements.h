@@ -38,12 +38,12 @@ extern const std::string newIndexLinesStatement;
 // What the three statements take from a staging table, written once for the run and for its
 // prediction: the text after their select lists, from the table named staging. The names' source
 // is unqualified; the index lines' is the staging table as c, each row with its author as a and its
-// subject as s, whose keys come from the file's names or, for a prediction that adds nothing, from
-// the file's names with the ones that the first two statements would add (keyed NULL).
+// subject as s, whose keys come from authors and subjects: the file's tables or, for a prediction,
+// any table or subquery with the same key and name columns (the file's names with the ones that the
+// first two statements would add).
 std::string newAuthorsSource(std::string_view staging);
 std::string newSubjectsSource(std::string_view staging);
-enum class IndexLinesNames { OfTheFile, WithTheNewOnes };
-std::string newIndexLinesSource(std::string_view staging, IndexLinesNames names);
+std::string newIndexLinesSource(std::string_view staging, std::string_view authors, std::string_view subjects);
 // The staging table's columns with their declared types, in parentheses, as the run makes it.
 std::string stagingColumns();
 

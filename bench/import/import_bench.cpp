@@ -2,14 +2,16 @@
 // the press to the log's end line, against the yardstick, the same work with the plain libraries
 // (the workbook read with FreeXL, its rows inserted in one transaction with one prepared statement,
 // and the three set-based statements), each on our schema and on a file made by hand with no index
-// beyond its keys, as a user's file is (goal: at most 1.2 times the yardstick on either); the whole
-// import through the program's pieces and the preview's memory against the bytes of its values; the
+// beyond its keys, as a user's file is (goal: at most 1.2 times the yardstick on either), and both again with the word
+// index's triggers in place, beside the yardstick on the same file and the press without them (goal: at most 1.25 times
+// that); the whole import through the program's pieces and the preview's memory against the bytes of its values; the
 // time to show the import window with that preview; the prediction of the summary (goal: within
 // 0.5 s) and the undo of the import (goal: within 1 s). Each figure is the median of 3 repetitions.
 // Run by hand: build/bench/import/import_bench [Google Benchmark's flags] [WORKBOOK.xls]
 // (without a workbook, make_big_workbook.py writes one into a temporary folder).
 #include "bench/common/yardstick.h"
 #include "db/schema.h"
+#include "db/word_index.h"
 #include "import/delimited_text_dataset.h"
 #include "import/frm_jov_import_dbf.h"
 #include "import/import_run.h"
@@ -254,7 +256,8 @@ void makeHandMadeDatabase(const fs::path& path) {
     exec(c, "create table jov_idx (pk_jov_idx integer primary key, line integer, issue integer, year integer, "
             "month text, page integer, cod_author integer, cod_subject integer, key_word text, article_title text, "
             "notes text);");
-    exec(c, "create view v_jov_idx as select j.line, j.issue, j.year, j.month, j.page, a.author_name, s.subject, "
+    exec(c, "create view v_jov_idx as select j.pk_jov_idx, j.line, j.issue, j.year, j.month, j.page, a.author_name, "
+            "s.subject, "
             "j.key_word, j.article_title, j.notes from jov_idx j join authors a on a.pk_authors = j.cod_author "
             "join subjects s on s.pk_subjects = j.cod_subject;");
     exec(c, imp::createStagingTable);
@@ -341,6 +344,32 @@ void BM_UndoImport(benchmark::State& state) {
     state.counters["lines_left"] = double(left);
 }
 
+void BM_StartImport_OurSchema_WordIndex(benchmark::State& state) {
+    pressStartImport(state, root / "empty_words.db");
+}
+
+void BM_StartImport_KeysOnly_WordIndex(benchmark::State& state) {
+    pressStartImport(state, root / "hand_made_words.db");
+}
+
+// The yardstick on the same files, the word index's triggers included.
+void BM_Yardstick_OurSchema_WordIndex(benchmark::State& state) {
+    freexlOn(state, root / "empty_words.db");
+}
+
+void BM_Yardstick_KeysOnly_WordIndex(benchmark::State& state) {
+    freexlOn(state, root / "hand_made_words.db");
+}
+
+// A copy of a file with the word index made in it: its triggers then index every line an import adds.
+void copyWithWordIndex(const fs::path& from, const fs::path& to) {
+    fs::copy_file(from, to);
+    sqlite3* c = nullptr;
+    sqlite3_open(to.c_str(), &c);
+    jov::buildWordIndex(c);
+    sqlite3_close(c);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -365,6 +394,8 @@ int main(int argc, char** argv) {
     std::printf("workbook: %s, %.1f MB\n", workbook.c_str(), double(fs::file_size(workbook)) / 1e6);
     jov::createIndexDatabase(root / "empty.db");
     makeHandMadeDatabase(root / "hand_made.db");
+    copyWithWordIndex(root / "empty.db", root / "empty_words.db");
+    copyWithWordIndex(root / "hand_made.db", root / "hand_made_words.db");
 
     const std::pair<const char*, void (*)(benchmark::State&)> figures[] = {
         {"BM_Import_Program", BM_Import_Program},
@@ -376,6 +407,10 @@ int main(int argc, char** argv) {
         {"BM_Yardstick_KeysOnly", BM_Yardstick_KeysOnly},
         {"BM_PredictImport", BM_PredictImport},
         {"BM_UndoImport", BM_UndoImport},
+        {"BM_StartImport_OurSchema_WordIndex", BM_StartImport_OurSchema_WordIndex},
+        {"BM_StartImport_KeysOnly_WordIndex", BM_StartImport_KeysOnly_WordIndex},
+        {"BM_Yardstick_OurSchema_WordIndex", BM_Yardstick_OurSchema_WordIndex},
+        {"BM_Yardstick_KeysOnly_WordIndex", BM_Yardstick_KeysOnly_WordIndex},
     };
     for (auto [name, run] : figures)
         benchmark::RegisterBenchmark(name, run)
@@ -385,7 +420,11 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     jov::bench::runBenchmarks({{"BM_StartImport_OurSchema", "BM_Yardstick_OurSchema", 1.2},
-                               {"BM_StartImport_KeysOnly", "BM_Yardstick_KeysOnly", 1.2}},
+                               {"BM_StartImport_KeysOnly", "BM_Yardstick_KeysOnly", 1.2},
+                               {"BM_StartImport_OurSchema_WordIndex", "BM_Yardstick_OurSchema_WordIndex", 1.2},
+                               {"BM_StartImport_KeysOnly_WordIndex", "BM_Yardstick_KeysOnly_WordIndex", 1.2},
+                               {"BM_StartImport_OurSchema_WordIndex", "BM_StartImport_OurSchema", 1.25},
+                               {"BM_StartImport_KeysOnly_WordIndex", "BM_StartImport_KeysOnly", 1.25}},
                               "median");
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(root);

@@ -119,6 +119,10 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
 
 void DBGridModel::setRowMarks(std::function<DBGridRowMark(int row)> marks) {
     marks_ = std::move(marks);
+    marksChanged();
+}
+
+void DBGridModel::marksChanged() {
     if (rows_ > 0 && !shown_.empty())
         emit dataChanged(index(0, 0), index(rows_ - 1, int(shown_.size()) - 1));
 }

@@ -54,7 +54,8 @@ public:
     // The marks of the rows, asked for each row when it is shown; none by default. Setting them
     // shows every row again.
     void setRowMarks(std::function<DBGridRowMark(int row)> marks);
-    const std::function<DBGridRowMark(int row)>& rowMarks() const { return marks_; }
+    // Shows every row again after the marks have changed.
+    void marksChanged();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -243,7 +243,7 @@ void Tjov_import_dbf::setPreviewed(bool previewed) {
         summaryTimer_.stop();
         prediction_ = {};
         L_run_summary->clear();
-        DBG_jov_idx_import->gridModel()->setRowMarks(DBG_jov_idx_import->gridModel()->rowMarks());
+        DBG_jov_idx_import->gridModel()->marksChanged();
     }
     Btn_analyze->setEnabled(previewed);
     Btn_analyze->setToolTip(previewed ? QStringLiteral("Start the import action")
@@ -411,7 +411,7 @@ void Tjov_import_dbf::refreshSummary() {
         L_run_summary->setText(
             QString::fromStdString(std::string("What the run will add cannot be told: ") + e.what()));
     }
-    DBG_jov_idx_import->gridModel()->setRowMarks(DBG_jov_idx_import->gridModel()->rowMarks());
+    DBG_jov_idx_import->gridModel()->marksChanged();
 }
 
 void Tjov_import_dbf::followTheFile() {

@@ -149,7 +149,7 @@ Prediction predictImport(const std::filesystem::path& database, const DelimitedT
     }
     {
         // The lines as the third statement adds them after the first two: the new names count too.
-        Query q(c.p, "select c.rowid, c.issue, typeof(c.issue)" +
+        Query q(c.p, "select c.rowid, c.issue" +
                          newIndexLinesSource(stagingTable,
                                              "(select pk_authors, author_name from authors union all select NULL, "
                                              "name from temp.jovapp_preview_authors)",
@@ -159,11 +159,12 @@ Prediction predictImport(const std::filesystem::path& database, const DelimitedT
         while (q.step()) {
             ++p.lines;
             p.rows[static_cast<std::size_t>(q.integer(0) - 1)] = RowOutcome::AddsLine;
-            const std::string type = q.text(2);
-            if (type == "integer" || type == "real")
-                issues.emplace(sqlite3_column_double(q.get(), 1), q.text(1));
-            else
-                issues.emplace(HUGE_VAL, q.text(1));
+            const int type = sqlite3_column_type(q.get(), 1);
+            const double number =
+                type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_column_double(q.get(), 1) : HUGE_VAL;
+            // Most lines share their issue with the one before: the text is read once per issue.
+            if (issues.find(number) == issues.end())
+                issues.emplace(number, q.text(1));
         }
         for (auto& [number, text] : issues)
             p.issues.push_back(text);

@@ -241,7 +241,8 @@ ImportRecord undoLastImport(const std::filesystem::path& database) {
                        "')",
                    record->id);
         scalar(c.p, "update jovapp_import set undone = 1 where id = ?1", record->id);
-        scalar(c.p, "delete from jovapp_import_row where import_id = ?1", record->id);
+        // The record holds the rows of the last import alone (recordImport drops the others).
+        exec(c.p, "delete from jovapp_import_row");
         exec(c.p, "commit");
         return *record;
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "dbui/db_grid.h"
 
+#include "shell/control_layout.h"
 #include "shell/desktop.h"
 
 #include <QEvent>
@@ -88,6 +89,20 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(shown_[index.column()].alignment);
+    if (marks_ && (role == Qt::ForegroundRole || role == Qt::FontRole || role == Qt::ToolTipRole)) {
+        const DBGridRowMark mark = marks_(index.row());
+        if (role == Qt::ForegroundRole)
+            return mark.color.isValid() ? QVariant(mark.color) : QVariant();
+        if (role == Qt::FontRole) {
+            if (!mark.italic)
+                return {};
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
+        }
+        if (!mark.hint.isEmpty())
+            return mark.hint;
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     Dataset* ds = dataset();
@@ -100,6 +115,16 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole)
         return text.empty() ? QVariant() : QVariant(prefix(text, toolTipLimit));
     return QString::fromStdString(text);
+}
+
+void DBGridModel::setRowMarks(std::function<DBGridRowMark(int row)> marks) {
+    marks_ = std::move(marks);
+    marksChanged();
+}
+
+void DBGridModel::marksChanged() {
+    if (rows_ > 0 && !shown_.empty())
+        emit dataChanged(index(0, 0), index(rows_ - 1, int(shown_.size()) - 1));
 }
 
 QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -181,10 +206,12 @@ void DBGrid::setReadOnly(bool on) {
 void DBGrid::applyColumnWidths() {
     const auto& cols = model_->shownColumns();
     auto* header = horizontalHeader();
+    // A column's width is its design width, grown with the font as every place of the window.
+    const Scale scale = Scale::of(*this);
     for (int c = 0; c < int(cols.size()); ++c)
         header->resizeSection(
             c, cols[c].width >= 0
-                   ? cols[c].width
+                   ? scale(cols[c].width)
                    : std::max(64, header->fontMetrics().horizontalAdvance(
                                       model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
                                       16));
@@ -212,8 +239,10 @@ void DBGrid::fitRowsToFont() {
 void DBGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     // A window applies the user's font when it is shown, after its grid was made.
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         fitRowsToFont();
+        applyColumnWidths();
+    }
 }
 
 bool DBGrid::selectsOnly(int row) const {

@@ -62,8 +62,7 @@ const WindowCase windowCases[] = {
     {"query_grid", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_Browse"}, {}, false},
     // Enabled by the query window's conversion.
     {"query_criteria", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_EntQry"}, {}, false},
-    // Enabled by the import window's conversion.
-    {"import", [](TJOV_menu& m) { return m.Import; }, {}, {}, false},
+    {"import", [](TJOV_menu& m) { return m.Import; }, {}, {}, true},
 };
 
 // From the smallest size the program takes to the largest.

@@ -5,6 +5,7 @@
 #include "shell/task_window.h"
 #include "tests/common/recording_desktop.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -90,6 +91,30 @@ TEST(ControlLayout, ALargerFontScalesEveryPlaceAndGrowsWhatStillDoesNotFit) {
                        static_cast<QWidget*>(next)})
         EXPECT_LE(w->x() + w->width(), size.width()) << w->objectName().toStdString();
     EXPECT_TRUE(named<QLineEdit>(content, "E_later")->geometry().topLeft().isNull()) << "placed by its window";
+}
+
+// The one-line memos of the windows are 22 to 26 pixels high at the design font: each shows its line
+// whole, with no scroll arrows, at that font and scaled at larger ones, and keeps its place.
+TEST(ControlLayout, AOneLineMemoShowsItsLineWithoutScrollArrows) {
+    for (double factor : {1.0, 1.5, 2.0, 3.0}) {
+        for (int height : {22, 23, 24, 25, 26}) {
+            SCOPED_TRACE(testing::Message() << "factor " << factor << ", height " << height);
+            QWidget content;
+            content.setFont(sized(factor));
+            const QRect place(10, 10, 400, height);
+            const jov::ControlTable memo = {{"M_one", ControlKind::Memo, place}};
+            jov::buildControls(content, memo);
+            auto* m = named<QPlainTextEdit>(content, "M_one");
+            m->setPlainText("Ann O'Neil");
+            jov::layOut(content, memo, {420, 40});
+            content.show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(m->verticalScrollBar()->maximum(), 0);
+            if (factor == 1.0) {
+                EXPECT_EQ(m->geometry(), place);
+            }
+        }
+    }
 }
 
 TEST(ControlLayout, AWindowLargerThanTheScreenScrollsItsContent) {

@@ -167,12 +167,21 @@ void TaskWindow::changeEvent(QEvent* event) {
 }
 
 QPushButton* TaskWindow::makeCloseButton(int width, int height, std::function<void()> onClick) {
-    auto* button = new QPushButton(QStringLiteral("&Close"), content_ ? content_ : this);
+    auto* button = new QPushButton(QString::fromLatin1(closeCaption), content_ ? content_ : this);
     button->setObjectName(QStringLiteral("Btn_Close"));
-    button->setToolTip(QStringLiteral("Hide this form"));
+    button->setToolTip(QString::fromLatin1(closeHint));
     button->resize(width, height);
     connect(button, &QPushButton::clicked, this, guarded(std::move(onClick)));
     return button;
+}
+
+std::exception_ptr TaskWindow::loadDefaultValuesFirst() {
+    try {
+        LoadDefaultValues();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 void TaskWindow::showEvent(QShowEvent* event) {

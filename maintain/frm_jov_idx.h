@@ -6,6 +6,7 @@
 #include "db/table_dataset.h"
 #include "dbui/query_by_example.h"
 #include "maintain/where_clause.h"
+#include "shell/control_layout.h"
 #include "shell/task_window.h"
 
 #include <string>
@@ -48,6 +49,13 @@ public:
 
     void closeDatasets() override;
     std::vector<jov::TableDataset*> writtenDatasets() override { return {&Sqlite3DS_jov_idx}; }
+
+    // The controls at the window's font, the size given at each showing (before it, the design
+    // client size), the Close button centred below them and the message line beside it.
+    void applyLayout() override;
+    // Every control of the window, with its design place; the criteria controls, the Close button
+    // and the message line are placed at run time.
+    static const jov::ControlTable& controlTable();
 
     static QString emptyResultMessage() { return QStringLiteral("No record was found obeying Your conditions."); }
 
@@ -105,6 +113,10 @@ private:
     // Writes what is pending, after posting a modified edit in progress (an unmodified one is
     // cancelled). Throws what the post or the write throws; the changes then stay pending.
     void writePending();
+    // The controls at the window's font, in the mode it is in; returns the size the content needs.
+    QSize layOutControls();
+    void placeBottomRow(QSize client);
 
     jov::QueryByExample qbe_;
+    QSize shownClient_{880, 570}; // at the design font
 };

@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QStyle>
 
 #include <stdexcept>
 #include <string>
@@ -134,8 +135,16 @@ void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
     const QSize frameExtra = frame.size() - inner.size();
     const QSize available = Desktop::current().availableGeometry().size() - frameExtra;
     QSize size = clientSize;
-    if (!available.isEmpty())
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    if (!available.isEmpty()) {
+        // The scroll bar of a direction that does not fit takes room from the other: the window
+        // grows by it where the area has the room, so that the other direction needs no bar.
+        if (size.width() > available.width())
+            size.rheight() += bar;
+        if (size.height() > available.height())
+            size.rwidth() += bar;
         size = size.boundedTo(available);
+    }
     if (fixed)
         setFixedSize(size);
     else {
@@ -143,7 +152,9 @@ void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         resize(size);
     }
-    content_->resize(std::max(clientSize.width(), width()), std::max(clientSize.height(), height()));
+    const QSize viewport(width() - (clientSize.height() > height() ? bar : 0),
+                         height() - (clientSize.width() > width() ? bar : 0));
+    content_->resize(clientSize.expandedTo(viewport));
 }
 
 QSize TaskWindow::clientSize() const {

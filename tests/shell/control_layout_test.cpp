@@ -136,4 +136,27 @@ TEST(ControlLayout, AWindowLargerThanTheScreenScrollsItsContent) {
     EXPECT_EQ(window.size(), QSize(300, 200)) << "a window that fits has its content's size";
 }
 
+// Content too wide for the screen but not too high scrolls across only: the window is higher by the
+// scroll bar, where the screen has the room; and the same the other way round.
+TEST(ControlLayout, AScrollBarInOneDirectionTakesNoRoomFromTheOther) {
+    jov::test::RecordingDesktop desktop;
+    desktop.available = QRect(0, 0, 400, 300);
+    for (const QSize client : {QSize(900, 200), QSize(300, 700)}) {
+        SCOPED_TRACE(testing::Message() << client.width() << "x" << client.height());
+        jov::TaskWindow window(QStringLiteral("w"), nullptr);
+        jov::buildControls(*window.content(), table);
+        window.setClientSize(client, true);
+        window.show();
+        QCoreApplication::processEvents();
+        auto* scroll = window.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        const bool wide = client.width() > 400;
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum() > 0, wide);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, !wide);
+        EXPECT_EQ(window.clientSize(), client);
+        EXPECT_LE(window.width(), 400);
+        EXPECT_LE(window.height(), 300);
+    }
+}
+
 } // namespace

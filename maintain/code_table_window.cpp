@@ -116,6 +116,7 @@ QSize CodeTableWindow::layOutControls() {
     nameCriteria->resize(nameCriteria->width(), scale(nameCriteriaHeight));
     qbe_.place();
     const QSize client = scale(shownClient_);
+    // Close stands below the rows while they are fitted, then is centred in the width they need.
     placeCloseButton(*Btn_Close, client);
     const QSize fitted = fitToText(*content(), client);
     placeCloseButton(*Btn_Close, fitted);

@@ -114,6 +114,7 @@ public:
 
 private:
     // The controls at the window's font, in the mode it is in; returns the size the content needs.
+    // Run again at each change of mode, since only the controls on show are fitted to their texts.
     QSize layOutControls();
 
     const CodeTableForm& form_;

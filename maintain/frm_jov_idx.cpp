@@ -250,8 +250,8 @@ void Tjov_idx::FormShow() {
     const jov::Scale scale = jov::Scale::of(*this);
     placeAt(jov::half(main.width()) - jov::half(width()) + scale(50), main.y() + scale(20));
     // The subject lookup's list, when creation set its file but could not read it (opening an open
-    // dataset does nothing). Before the font's error: a font setting that fails keeps failing, a
-    // locked file does not.
+    // dataset does nothing). Before the font's error is passed on: a font setting that fails keeps
+    // failing, a locked file does not.
     if (!Sqlite3DS_subjects.fileName().empty())
         Sqlite3DS_subjects.open();
     if (fontError)
@@ -263,6 +263,7 @@ QSize Tjov_idx::layOutControls() {
     jov::placeControls(*content(), controlTable());
     qbe_.place();
     const QSize client = scale(shownClient_);
+    // The bottom row stands below the rows while they are fitted, then in the size they need.
     placeBottomRow(client);
     const QSize fitted = jov::fitToText(*content(), client);
     placeBottomRow(fitted);

@@ -133,6 +133,8 @@ QWidget* TaskWindow::content() {
         scroll_->setObjectName(QStringLiteral("contentScroll"));
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setWidgetResizable(true);
+        // Tab goes round the window's controls, not through the area that holds them.
+        scroll_->setFocusPolicy(Qt::NoFocus);
         content_ = new QWidget;
         content_->setObjectName(QStringLiteral("content"));
         scroll_->setWidget(content_);

@@ -5,6 +5,7 @@
 #include "app/jov_application.h"
 #include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"
+#include "maintain/frm_duplicates.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
@@ -32,6 +33,9 @@ Windows::Windows() {
     jov_about = create<Tjov_about>();
     jov_import_dbf = create<Tjov_import_dbf>(JOV_menu);
     v_jov_idx_query_g = create<Tv_jov_idx_query_g>(JOV_menu);
+    duplicates = create<Tduplicates>(JOV_menu);
+    authors->duplicates = duplicates;
+    subjects->duplicates = duplicates;
 
     JOV_menu->authors = authors;
     JOV_menu->subjects = subjects;

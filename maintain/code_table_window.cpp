@@ -1,12 +1,14 @@
 #include "maintain/code_table_window.h"
 
 #include "db/db_path.h"
+#include "db/reopen_dataset.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
 #include "dbui/db_memo.h"
 #include "dbui/query_by_example.h"
 #include "maintain/close_button.h"
+#include "maintain/frm_duplicates.h"
 #include "shell/desktop.h"
 
 #include <QLabel>
@@ -55,6 +57,7 @@ CodeTableWindow::CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow)
     nameCriteria = control<QPlainTextEdit>(c, form.nameCriteria);
     M_notes = control<QPlainTextEdit>(c, "M_notes");
     Btn_Close = control<QPushButton>(c, "Btn_Close");
+    Btn_Duplicates = control<QPushButton>(c, "Btn_Duplicates");
 
     keyEdit->setDataSource(dataSource);
     keyEdit->setDataField(QString::fromLatin1(form.keyColumn));
@@ -71,6 +74,7 @@ CodeTableWindow::CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow)
     qbe_.add(DBM_notes, M_notes, true);
     qbe_.leave();
 
+    connect(Btn_Duplicates, &QPushButton::clicked, this, guarded([this] { Btn_DuplicatesClick(); }));
     connect(Btn_EntQry, &QPushButton::clicked, this, guarded([this] { Btn_EntQryClick(); }));
     connect(Btn_ExecQry, &QPushButton::clicked, this, guarded([this] { Btn_ExecQryClick(); }));
     connect(Btn_Close, &QPushButton::clicked, this, guarded([this] { Btn_CloseClick(); }));
@@ -176,6 +180,17 @@ void CodeTableWindow::Btn_ExecQryClick() {
 
 void CodeTableWindow::Btn_CloseClick() {
     hide();
+}
+
+void CodeTableWindow::Btn_DuplicatesClick() {
+    if (duplicates)
+        duplicates->showFor(std::string_view(form_.table) == "authors" ? maintain::NameKind::Authors
+                                                                       : maintain::NameKind::Subjects);
+}
+
+void CodeTableWindow::reopenDatasets() {
+    if (!qbe_.enteringCriteria())
+        reopenKeepingRow(dataset_, form_.keyColumn);
 }
 
 void CodeTableWindow::closeDatasets() {

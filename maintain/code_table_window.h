@@ -13,6 +13,7 @@
 #include "shell/control_layout.h"
 #include "shell/task_window.h"
 
+#include <QPointer>
 #include <QSize>
 #include <vector>
 
@@ -20,12 +21,17 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class Tduplicates;
 
 namespace jov {
 
 class DataSource;
 class DBEdit;
 class DBMemo;
+
+// The twins' "Find &duplicates…" button, which shows the duplicates window for the window's table.
+inline constexpr const char* duplicatesCaption = "Find &duplicates…";
+inline constexpr const char* duplicatesHint = "Find the names that may be one, and merge them";
 
 struct CodeTableForm {
     const char* instance; // "authors"
@@ -39,8 +45,8 @@ struct CodeTableForm {
 
     // Every control of the window. Beside the names that differ, named here, both twins have the
     // labels L_author_name and L_notes, the notes memo DBM_notes and its criterion M_notes, and the
-    // buttons Btn_EntQry, Btn_ExecQry and Btn_Close. The criteria controls and Btn_Close have no
-    // design place: they are placed at run time.
+    // buttons Btn_EntQry, Btn_ExecQry, Btn_Close and Btn_Duplicates. The criteria controls and
+    // Btn_Close have no design place: they are placed at run time.
     ControlTable controls;
     const char* navigator;
     const char* keyLabel;
@@ -84,6 +90,11 @@ public:
 
     void closeDatasets() override;
     std::vector<TableDataset*> writtenDatasets() override { return {&dataset_}; }
+    void reopenDatasets() override;
+
+    // "Find &duplicates…" shows the duplicates window for this window's table.
+    void Btn_DuplicatesClick();
+    QPointer<Tduplicates> duplicates; // set at start-up
 
     // The controls at the window's font, the size given at each showing (before it, the design
     // client size), and the Close button centred below them.
@@ -111,6 +122,7 @@ public:
     QPlainTextEdit* nameCriteria = nullptr;
     QPlainTextEdit* M_notes = nullptr;
     QPushButton* Btn_Close = nullptr;
+    QPushButton* Btn_Duplicates = nullptr;
 
 private:
     // The controls at the window's font, in the mode it is in; returns the size the content needs.

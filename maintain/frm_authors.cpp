@@ -41,6 +41,7 @@ const jov::CodeTableForm& Tauthors::authorsForm() {
                 {wired::nameCriteria, K::Memo, {}, "", "", 7},
                 {"M_notes", K::Memo, {}, "", "", 8},
                 {"Btn_Close", K::Button, {}, jov::closeCaption, jov::closeHint, 9},
+                {"Btn_Duplicates", K::Button, {690, 156, 112, 33}, jov::duplicatesCaption, jov::duplicatesHint, 10},
             },
         .navigator = wired::navigator,
         .keyLabel = wired::keyLabel,

@@ -49,6 +49,7 @@ public:
 
     void closeDatasets() override;
     std::vector<jov::TableDataset*> writtenDatasets() override { return {&Sqlite3DS_jov_idx}; }
+    void reopenDatasets() override;
 
     // The controls at the window's font, the size given at each showing (before it, the design
     // client size), the Close button centred below them and the message line beside it.

@@ -40,6 +40,7 @@ const jov::CodeTableForm& Tsubjects::subjectsForm() {
                 {wired::navigator, K::DBNavigator, {114, 169, 305, 33}, "", "", 7},
                 {"Btn_EntQry", K::Button, {482, 169, 91, 33}, "&EntQry", jov::entQryHint, 8},
                 {"Btn_ExecQry", K::Button, {594, 169, 75, 33}, "ExecQr&y", jov::execQryHint, 9},
+                {"Btn_Duplicates", K::Button, {690, 169, 112, 33}, jov::duplicatesCaption, jov::duplicatesHint, 10},
             },
         .navigator = wired::navigator,
         .keyLabel = wired::keyLabel,

@@ -1,6 +1,7 @@
 #include "query/frm_v_jov_idx_query_g.h"
 
 #include "db/db_path.h"
+#include "db/reopen_dataset.h"
 #include "db/whole_number.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -512,6 +513,13 @@ void Tv_jov_idx_query_g::toggleOperator(bool speedButtonToo) {
     E_operator2use->setText(shown);
     if (speedButtonToo)
         SB_or_and->setText(shown);
+}
+
+void Tv_jov_idx_query_g::reopenDatasets() {
+    // In criteria entry both datasets are closed, and stay so. A file whose view has no
+    // pk_jov_idx keeps the row by its place.
+    jov::reopenKeepingRow(Sqlite3DS_v_jov_idx, "pk_jov_idx");
+    jov::reopenKeepingRow(Sqlite3DS_v_jov_idx_count, "");
 }
 
 void Tv_jov_idx_query_g::closeDatasets() {

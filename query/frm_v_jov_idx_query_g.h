@@ -63,6 +63,7 @@ public:
     bool Parse_Num_Field(const QString& text, const QString& fieldType);
 
     void closeDatasets() override;
+    void reopenDatasets() override;
 
     // The datasets come before the data sources that watch them.
     jov::TableDataset Sqlite3DS_v_jov_idx{"Sqlite3DS_v_jov_idx"};

@@ -78,6 +78,11 @@ public:
     // change before the program ends or an import stages its rows goes over these.
     virtual std::vector<TableDataset*> writtenDatasets() { return {}; }
 
+    // After the program changed rows of the file behind the windows (a merge of two authors), once
+    // every pending change is written: a window in browse mode reads its datasets afresh, each on
+    // the row it was on by key; a window in criteria mode is left alone.
+    virtual void reopenDatasets() {}
+
     // The left, top, width and height that other windows place themselves against: by default the
     // client area on the screen.
     virtual QRect placementArea() const { return geometry(); }

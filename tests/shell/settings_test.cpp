@@ -616,6 +616,8 @@ TEST(SettingsEveryControl, TakesTheFontOfTheSettingsFileAtEverySize) {
         windows.JOV_menu->setGeometry(50, 50, 1180, 320);
         for (QAction* item : jov::test::taskWindowItems(*windows.JOV_menu))
             item->trigger();
+        // The duplicates window has no menu item: the authors window's button shows it.
+        windows.authors->Btn_DuplicatesClick();
         EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
         QStringList others; // every control in another font: window, control, class, font
         auto check = [&](const char* view) {

@@ -62,8 +62,9 @@ private:
     bool datasetsClosed_ = false;
 };
 
-// The program: the application title, the application object, the windows, the message loop.
-// Returns when the main window has closed.
+// The program: the application title, the application object, the working folder (from the
+// arguments, or asked for: app/first_start.h), the windows, the message loop. Returns when the main
+// window has closed, or at once when no folder was settled.
 int JOV_indexes(int& argc, char** argv);
 
 } // namespace jov

@@ -7,6 +7,7 @@
 #include "shell/window_font.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -56,13 +57,21 @@ QRect fitInside(const QRect& r, const QRect& available) {
     return out;
 }
 
+QMargins TaskWindow::frameMargins() const {
+    // The window system's own answer is the first to know it: the widget learns of the frame only
+    // when the window next moves.
+    if (QWindow* handle = windowHandle(); handle && isVisible())
+        return handle->frameMargins();
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
 void TaskWindow::placeAt(int left, int top) {
     const QRect client(left, top, width(), height());
     // The frame is known only once the window has been on screen; before, it counts as none.
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
+    const QMargins margins = frameMargins();
     const QRect fitted =
         fitInside(client.marginsAdded(margins), Desktop::current().availableGeometry()).marginsRemoved(margins);
     setGeometry(fitted);
@@ -143,23 +152,25 @@ QWidget* TaskWindow::content() {
     return content_;
 }
 
+QSize TaskWindow::fittedClientSize(QSize clientSize) const {
+    const QMargins margins = frameMargins();
+    const QSize frameExtra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QSize available = Desktop::current().availableGeometry().size() - frameExtra;
+    return available.isEmpty() ? clientSize : clientSize.boundedTo(available);
+}
+
 void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
     content()->setMinimumSize(clientSize);
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const QSize frameExtra = frame.size() - inner.size();
-    const QSize available = Desktop::current().availableGeometry().size() - frameExtra;
-    QSize size = clientSize;
+    // The scroll bar of a direction that does not fit takes room from the other: the window grows
+    // by it where the area has the room, so that the other direction needs no bar.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
-    if (!available.isEmpty()) {
-        // The scroll bar of a direction that does not fit takes room from the other: the window
-        // grows by it where the area has the room, so that the other direction needs no bar.
-        if (size.width() > available.width())
-            size.rheight() += bar;
-        if (size.height() > available.height())
-            size.rwidth() += bar;
-        size = size.boundedTo(available);
-    }
+    const QSize bounded = fittedClientSize(clientSize);
+    QSize wanted = clientSize;
+    if (bounded.width() < clientSize.width())
+        wanted.rheight() += bar;
+    if (bounded.height() < clientSize.height())
+        wanted.rwidth() += bar;
+    const QSize size = fittedClientSize(wanted);
     if (fixed)
         setFixedSize(size);
     else {
@@ -180,6 +191,31 @@ void TaskWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (scroll_)
         scroll_->setGeometry(rect());
+    keepFrameOnScreen();
+}
+
+bool TaskWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        keepFrameOnScreen();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TaskWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    keepFrameOnScreen();
+}
+
+void TaskWindow::keepFrameOnScreen() {
+    if (frameSeen_ || !isVisible() || frameMargins().isNull())
+        return;
+    frameSeen_ = true;
+    const QRect available = Desktop::current().availableGeometry();
+    if (available.isEmpty() || available.contains(geometry().marginsAdded(frameMargins())) || layingOut_)
+        return;
+    layingOut_ = true;
+    guarded([this] { applyLayout(); })();
+    layingOut_ = false;
+    placeAt(geometry().x(), geometry().y());
 }
 
 void TaskWindow::changeEvent(QEvent* event) {
@@ -218,6 +254,10 @@ void TaskWindow::showEvent(QShowEvent* event) {
     if (windowType() == Qt::Dialog && main && main != this && main->windowHandle() && windowHandle())
         windowHandle()->setTransientParent(main->windowHandle());
     QWidget::showEvent(event);
+    // The window system gives the frame when it maps the window, which the window's handle is
+    // told of by its first exposure.
+    if (QWindow* handle = windowHandle())
+        handle->installEventFilter(this);
     // Only a show that the program asked for runs the show behaviour; the window system's own
     // (restoring from minimised) does not.
     if (!event->spontaneous())

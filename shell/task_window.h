@@ -101,6 +101,10 @@ public:
     // holds it (less the frame, once the window system has given one). A fixed window keeps the
     // size it is given; another may be resized, and its content follows down to clientSize.
     void setClientSize(QSize clientSize, bool fixed);
+    // The client size as far as the screen's available area holds it (less the frame, once the
+    // window system has given one): for a window whose controls scroll themselves, so that its
+    // content is never larger than the window.
+    QSize fittedClientSize(QSize clientSize) const;
     QSize clientSize() const;
 
     // Lays the window's controls out again for its font: run whenever the font changes (the
@@ -130,11 +134,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The first time the window system gives the shown window its frame, a window whose frame then
+    // reaches outside the available area is laid out again (its size now less the frame) and
+    // moved back inside.
+    void keepFrameOnScreen();
+    // The frame that the window system adds around the client area; none before it has given one.
+    QMargins frameMargins() const;
+
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     bool layingOut_ = false;
+    bool frameSeen_ = false;
     bool closeBoxHides_ = false;
     bool closing_ = false;
 };

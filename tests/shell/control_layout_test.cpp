@@ -159,4 +159,30 @@ TEST(ControlLayout, AScrollBarInOneDirectionTakesNoRoomFromTheOther) {
     }
 }
 
+// A window laid out before it had a frame: once the window system gives the frame, the window is
+// laid out again within the screen, its frame inside the available area.
+TEST(ControlLayout, AWindowIsLaidOutAgainWhenItsFrameTurnsOutTooLarge) {
+    struct Window : jov::TaskWindow {
+        Window() : jov::TaskWindow(QStringLiteral("w"), nullptr) { jov::buildControls(*content(), table); }
+        void applyLayout() override {
+            ++layouts;
+            setClientSize(fittedClientSize({400, 300}), true);
+        }
+        int layouts = 0;
+    };
+    jov::test::RecordingDesktop desktop;
+    desktop.available = QRect(0, 0, 400, 300);
+    Window window;
+    window.applyLayout();
+    window.placeAt(0, 0);
+    ASSERT_EQ(window.geometry(), QRect(0, 0, 400, 300)) << "no frame yet";
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.layouts, 2);
+    EXPECT_TRUE(desktop.available.contains(window.frameGeometry()))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    EXPECT_LT(window.width(), 400);
+    window.allowClose();
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "dbui/query_by_example.h"
 
 #include "dbui/plain_text.h"
+#include "shell/control_layout.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,12 +15,20 @@ void QueryByExample::add(QWidget* dataBound, QWidget* criteria, bool takesHeight
     pairs_.push_back({dataBound, criteria, takesHeight, keepsOwnHeight});
 }
 
+void QueryByExample::place() {
+    for (const Pair& p : pairs_) {
+        const QRect g = p.dataBound->geometry();
+        const int height = p.takesHeight      ? g.height()
+                           : p.keepsOwnHeight ? p.criteria->height()
+                                              : Scale::of(*p.criteria)(criteriaHeight_);
+        p.criteria->setGeometry(g.x(), g.y(), g.width(), height);
+    }
+}
+
 void QueryByExample::enter() {
+    place();
     for (const Pair& p : pairs_) {
         p.dataBound->hide();
-        const QRect g = p.dataBound->geometry();
-        const int height = p.takesHeight ? g.height() : p.keepsOwnHeight ? p.criteria->height() : criteriaHeight_;
-        p.criteria->setGeometry(g.x(), g.y(), g.width(), height);
         if (auto* e = qobject_cast<QLineEdit*>(p.criteria))
             e->clear();
         else if (auto* m = qobject_cast<QPlainTextEdit*>(p.criteria))

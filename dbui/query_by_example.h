@@ -27,10 +27,14 @@ public:
     void add(QWidget* dataBound, QWidget* criteria, bool takesHeight, bool keepsOwnHeight = false);
     const std::vector<Pair>& pairs() const { return pairs_; }
 
-    // Criteria entry: every criteria control is emptied and put over its data-bound control (its
-    // left, top and width, and its height when it takes the height, its own when it keeps it, else
-    // criteriaHeight), and the data-bound controls are hidden.
+    // Criteria entry: every criteria control is emptied and put over its data-bound control (place),
+    // and the data-bound controls are hidden.
     void enter();
+    // Puts every criteria control over its data-bound control: its left, top and width, and its
+    // height when it takes the height, its own when it keeps it, else criteriaHeight scaled for the
+    // criteria control's font (shell/control_layout.h). A window laying itself out again runs it
+    // in either mode.
+    void place();
     // Criteria entry again after a query that found nothing or failed: the criteria keep their texts.
     void showCriteria();
     // Browse mode: the data-bound controls are shown and the criteria hidden.
@@ -42,7 +46,7 @@ public:
 
 private:
     std::vector<Pair> pairs_;
-    int criteriaHeight_;
+    int criteriaHeight_; // at the design font
     bool entering_ = false;
 };
 

@@ -78,14 +78,25 @@ shot 01_main_window
 menu alt+1
 shot 02_file_menu
 key Escape Escape
+# Each maintenance window in browse mode, then in criteria mode (its "&EntQry"), then back in browse
+# mode ("ExecQr&y"): the index window's author list is the authors window's rows on offer.
 menu alt+4
 shot 03_authors
+key alt+e
+shot 03_authors_criteria
+key alt+y
 key alt+c
 menu alt+5
 shot 04_subjects
+key alt+e
+shot 04_subjects_criteria
+key alt+y
 key alt+c
 menu alt+3
 shot 05_jov_idx
+key alt+e
+shot 05_jov_idx_criteria
+key alt+y
 key alt+c
 menu alt+2
 shot 06_query 2

@@ -106,6 +106,27 @@ above() {
     done
     [ "$pos_task" -gt "$pos_main" ]
 }
+# A menu of the program's, open on the screen.
+menuOpen() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname '^JOV_Indexes$' 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DROPDOWN_MENU && return 0
+    done
+    return 1
+}
+# Whether the click opens the menu depends on when the program sees it after the window manager:
+# a menu left open would take the next keys. Closed with Escape if it opens, until it has stayed
+# closed for a second.
+menuShut() {
+    local _
+    for _ in $(seq 10); do
+        if menuOpen; then
+            xdotool key Escape
+            return 1
+        fi
+        sleep 0.1
+    done
+}
 state() { xprop -id "$1" WM_STATE | sed -n 's/.*window state: //p'; }
 inState() { [ "$(state "$1")" = "$2" ]; }
 
@@ -117,15 +138,20 @@ check() {
     xprop -id "$w" WM_TRANSIENT_FOR | grep -q "# $main\$" ||
         fail "\"$title\" is not transient for the main window: $(xprop -id "$w" WM_TRANSIENT_FOR)"
     waitFor "\"$title\" is active" active "$w"
-    # A click on the main window's menu bar, which brings the main window forward and opens the menu.
-    # The window manager raises and activates the window it was clicked in before the program sees
-    # the click: once the main window is active, the stacking shows what the click did. A click
-    # that a busy server loses is given again.
-    local end=$((SECONDS + deadline))
-    until xdotool mousemove --window "$main" 30 10 click 1 && waitUpTo 5 active "$main"; do
-        [ "$SECONDS" -lt "$end" ] || fail "after ${deadline} s, the main window is still not active after a click on it"
+    # A click on the main window's menu bar, which brings the main window forward. The window
+    # manager raises and activates the window it was clicked in before the program sees the click:
+    # once the main window is active, the stacking shows what the click did. A click that a busy
+    # server loses is given again.
+    # The click goes to the right end of the bar, which no task window covers where the window
+    # manager puts them.
+    local end=$((SECONDS + deadline)) width
+    width="$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^WIDTH=//p')"
+    until xdotool mousemove --window "$main" $((width - 20)) 10 click 1 && waitUpTo 5 active "$main"; do
+        [ "$SECONDS" -lt "$end" ] || fail "after ${deadline} s, the main window is still not active after a click on it:" \
+            "$(xdotool getmouselocation), $(xprop -root _NET_ACTIVE_WINDOW), main at" \
+            "$(xdotool getwindowgeometry "$main" | tr '\n' ' '), \"$title\" at $(xdotool getwindowgeometry "$w" | tr '\n' ' ')"
     done
-    xdotool key Escape
+    waitFor "the main window's menu stays closed" menuShut
     above "$w" || fail "\"$title\" went behind the main window after a click on its menu: $(stacking)"
     tasks+=("$w")
     echo "ok: \"$title\" is transient for the main window and stays in front of it"

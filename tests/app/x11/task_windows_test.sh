@@ -39,6 +39,8 @@ fail() {
     echo "FAILED: $*" >&2
     echo "--- program output:" >&2
     cat "$work/program.log" >&2 || true
+    echo "--- openbox output:" >&2
+    cat "$work/openbox.log" >&2 || true
     exit 1
 }
 # Runs the command given until it succeeds or the seconds given have passed; fails if they have.
@@ -67,9 +69,19 @@ pids+=($!)
 waitFor "Xvfb gave its display" grep -q '^[0-9][0-9]*$' "$work/display"
 export DISPLAY=":$(head -n 1 "$work/display")"
 waitFor "the X server answers" eval 'xdpyinfo >/dev/null 2>&1'
-timeout -k 5 "$lifetime" openbox >/dev/null 2>&1 &
-pids+=($!)
-waitFor "openbox manages the screen" eval "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
+# openbox, started again if it ends before it manages the screen.
+startOpenbox() {
+    timeout -k 5 "$lifetime" openbox >>"$work/openbox.log" 2>&1 &
+    openbox=$!
+    pids+=($openbox)
+}
+managed() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$openbox" 2>/dev/null || startOpenbox
+    return 1
+}
+startOpenbox
+waitFor "openbox manages the screen" managed
 
 (cd "$work" && QT_QPA_PLATFORM=xcb exec timeout -k 5 "$lifetime" ./JOV_Indexes) >"$work/program.log" 2>&1 &
 program=$!

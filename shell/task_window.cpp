@@ -7,6 +7,7 @@
 #include "shell/window_font.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -54,13 +55,19 @@ QRect fitInside(const QRect& r, const QRect& available) {
     return out;
 }
 
+namespace {
+QMargins frameMarginsOf(const QWidget& w) {
+    const QRect frame = w.frameGeometry();
+    const QRect inner = w.geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+} // namespace
+
 void TaskWindow::placeAt(int left, int top) {
     const QRect client(left, top, width(), height());
     // The frame is known only once the window has been on screen; before, it counts as none.
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
+    const QMargins margins = frameMarginsOf(*this);
     const QRect fitted =
         fitInside(client.marginsAdded(margins), Desktop::current().availableGeometry()).marginsRemoved(margins);
     setGeometry(fitted);
@@ -128,11 +135,9 @@ QWidget* TaskWindow::content() {
 }
 
 void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
+    fixedClient_ = fixed;
     content()->setMinimumSize(clientSize);
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const QSize frameExtra = frame.size() - inner.size();
-    const QSize available = Desktop::current().availableGeometry().size() - frameExtra;
+    const QSize available = availableClientSize();
     QSize size = clientSize;
     if (!available.isEmpty())
         size = size.boundedTo(available);
@@ -146,6 +151,14 @@ void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
     content_->resize(std::max(clientSize.width(), width()), std::max(clientSize.height(), height()));
 }
 
+QSize TaskWindow::availableClientSize() const {
+    const QSize screen = Desktop::current().availableGeometry().size();
+    if (screen.isEmpty())
+        return {};
+    const QMargins frame = frameMarginsOf(*this);
+    return screen - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+}
+
 QSize TaskWindow::clientSize() const {
     return content_ ? content_->size() : size();
 }
@@ -154,6 +167,20 @@ void TaskWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (scroll_)
         scroll_->setGeometry(rect());
+}
+
+void TaskWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The window system tells the frame at the first move on screen: a window given its size and
+    // place before, at its first showing, is fitted again so that its frame too lies on the screen.
+    if (frameKnown_ || frameMarginsOf(*this).isNull())
+        return;
+    frameKnown_ = true;
+    if (content_) {
+        setClientSize(content_->minimumSize(), fixedClient_);
+        applyLayout();
+        placeAt(geometry().x(), geometry().y());
+    }
 }
 
 void TaskWindow::changeEvent(QEvent* event) {

@@ -91,6 +91,9 @@ public:
     // size it is given; another may be resized, and its content follows down to clientSize.
     void setClientSize(QSize clientSize, bool fixed);
     QSize clientSize() const;
+    // The largest client area that the screen's available area holds with the window's frame;
+    // empty when the screen is not known.
+    QSize availableClientSize() const;
 
     // Lays the window's controls out again for its font: run whenever the font changes (the
     // settings file's font at the show, a font chosen at run time).
@@ -114,10 +117,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
+    bool fixedClient_ = false;
+    bool frameKnown_ = false;
     bool layingOut_ = false;
     bool closeBoxHides_ = false;
     bool closing_ = false;

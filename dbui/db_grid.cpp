@@ -1,5 +1,6 @@
 #include "dbui/db_grid.h"
 
+#include "shell/control_layout.h"
 #include "shell/desktop.h"
 
 #include <QEvent>
@@ -181,13 +182,14 @@ void DBGrid::setReadOnly(bool on) {
 void DBGrid::applyColumnWidths() {
     const auto& cols = model_->shownColumns();
     auto* header = horizontalHeader();
+    const Scale scale = Scale::of(*this);
     for (int c = 0; c < int(cols.size()); ++c)
         header->resizeSection(
             c, cols[c].width >= 0
-                   ? cols[c].width
-                   : std::max(64, header->fontMetrics().horizontalAdvance(
-                                      model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
-                                      16));
+                   ? scale(cols[c].width)
+                   : std::max(scale(64), header->fontMetrics().horizontalAdvance(
+                                             model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                                             16));
 }
 
 void DBGrid::followDataset() {
@@ -211,9 +213,12 @@ void DBGrid::fitRowsToFont() {
 
 void DBGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
-    // A window applies the user's font when it is shown, after its grid was made.
-    if (event->type() == QEvent::FontChange)
+    // A window applies the user's font when it is shown, after its grid was made: the rows grow to
+    // one line of it, the columns by as much as every place of the window.
+    if (event->type() == QEvent::FontChange) {
         fitRowsToFont();
+        applyColumnWidths();
+    }
 }
 
 bool DBGrid::selectsOnly(int row) const {

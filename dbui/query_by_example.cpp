@@ -1,9 +1,12 @@
 #include "dbui/query_by_example.h"
 
 #include "dbui/plain_text.h"
+#include "shell/control_layout.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <algorithm>
 
 namespace jov {
 
@@ -14,12 +17,19 @@ void QueryByExample::add(QWidget* dataBound, QWidget* criteria, bool takesHeight
     pairs_.push_back({dataBound, criteria, takesHeight, keepsOwnHeight});
 }
 
+QRect QueryByExample::criteriaPlace(const Pair& p) const {
+    const QRect g = p.dataBound->geometry();
+    const int height = p.takesHeight ? g.height()
+                       : p.keepsOwnHeight
+                           ? p.criteria->height()
+                           : std::max(Scale::of(*p.criteria)(criteriaHeight_), oneLineHeight(*p.criteria));
+    return {g.x(), g.y(), g.width(), height};
+}
+
 void QueryByExample::enter() {
     for (const Pair& p : pairs_) {
         p.dataBound->hide();
-        const QRect g = p.dataBound->geometry();
-        const int height = p.takesHeight ? g.height() : p.keepsOwnHeight ? p.criteria->height() : criteriaHeight_;
-        p.criteria->setGeometry(g.x(), g.y(), g.width(), height);
+        p.criteria->setGeometry(criteriaPlace(p));
         if (auto* e = qobject_cast<QLineEdit*>(p.criteria))
             e->clear();
         else if (auto* m = qobject_cast<QPlainTextEdit*>(p.criteria))
@@ -27,6 +37,17 @@ void QueryByExample::enter() {
         p.criteria->show();
     }
     entering_ = true;
+}
+
+void QueryByExample::follow() {
+    for (const Pair& p : pairs_) {
+        if (p.criteria->isHidden() || !p.dataBound->isHidden()) {
+            p.criteria->setGeometry(criteriaPlace(p));
+            continue;
+        }
+        const QRect c = p.criteria->geometry();
+        p.dataBound->setGeometry(c.x(), c.y(), c.width(), p.takesHeight ? c.height() : p.dataBound->height());
+    }
 }
 
 void QueryByExample::showCriteria() {

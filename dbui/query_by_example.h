@@ -3,6 +3,7 @@
 // the user types criteria, and give them back when the rows are shown again. The where clause is
 // built elsewhere, from the texts this class reads.
 
+#include <QRect>
 #include <QString>
 #include <vector>
 
@@ -29,8 +30,13 @@ public:
 
     // Criteria entry: every criteria control is emptied and put over its data-bound control (its
     // left, top and width, and its height when it takes the height, its own when it keeps it, else
-    // criteriaHeight), and the data-bound controls are hidden.
+    // criteriaHeight scaled for its font and never less than one line), and the data-bound controls
+    // are hidden.
     void enter();
+    // After a layout that placed the controls on view for another font: the control of each pair
+    // that is hidden takes the place of the one on view, as enter() gives it; the criteria control
+    // follows its data-bound control when both are on view or both hidden.
+    void follow();
     // Criteria entry again after a query that found nothing or failed: the criteria keep their texts.
     void showCriteria();
     // Browse mode: the data-bound controls are shown and the criteria hidden.
@@ -41,6 +47,8 @@ public:
     static QString text(const QWidget* criteria);
 
 private:
+    QRect criteriaPlace(const Pair& p) const;
+
     std::vector<Pair> pairs_;
     int criteriaHeight_;
     bool entering_ = false;

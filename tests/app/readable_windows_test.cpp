@@ -1,0 +1,145 @@
+// Every window reads whole at every font the program takes, on a 1024 x 768 screen: no text cut, no
+// one-line control short of a line, no controls over each other, the frame on the screen and the
+// content scrolling where it is larger than the window.
+#include "app/frm_jov_menu.h"
+#include "app/startup.h"
+#include "db/schema.h"
+#include "shell/control_layout.h"
+#include "shell/task_window.h"
+#include "shell/window_font.h"
+#include "tests/common/layout_check.h"
+#include "tests/common/recording_desktop.h"
+#include "tests/common/temp_workdir.h"
+#include "tests/common/window_fixture.h"
+#include "tests/shell/settings_file_guard.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Overlaps = std::vector<std::pair<QString, QString>>;
+
+struct WindowCase {
+    const char* name;
+    // The menu item that shows the window; none for the main window itself.
+    std::function<QAction*(TJOV_menu&)> item;
+    // The buttons pressed after the showing, in order, to reach the view under test.
+    std::vector<const char*> presses;
+    // The pairs of controls that the window's design puts over each other.
+    Overlaps allowed;
+    // False for a window whose layout is not yet converted: its cases are disabled.
+    bool enabled;
+};
+
+const WindowCase windowCases[] = {
+    // Enabled by the main window's conversion.
+    {"main", {}, {}, {}, false},
+    {"about", [](TJOV_menu& m) { return m.about; }, {}, {}, true},
+    // Enabled by the maintenance windows' conversion.
+    {"authors", [](TJOV_menu& m) { return m.maintain_Authors; }, {}, {}, false},
+    // Enabled by the maintenance windows' conversion.
+    {"subjects", [](TJOV_menu& m) { return m.maintain_subjects; }, {}, {}, false},
+    // Enabled by the maintenance windows' conversion.
+    {"index_browse", [](TJOV_menu& m) { return m.maintain_jov_idx; }, {}, {{"E_messages", "Btn_Close"}}, false},
+    // Enabled by the maintenance windows' conversion.
+    {"index_criteria",
+     [](TJOV_menu& m) { return m.maintain_jov_idx; },
+     {"Btn_EntQry"},
+     {{"E_messages", "Btn_Close"}},
+     false},
+    // Enabled by the query window's conversion.
+    {"query_form", [](TJOV_menu& m) { return m.query_JOV_Index; }, {}, {}, false},
+    // Enabled by the query window's conversion.
+    {"query_grid", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_Browse"}, {}, false},
+    // Enabled by the query window's conversion.
+    {"query_criteria", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_EntQry"}, {}, false},
+    // Enabled by the import window's conversion.
+    {"import", [](TJOV_menu& m) { return m.Import; }, {}, {}, false},
+};
+
+// From the smallest size the program takes to the largest.
+const int fontSizes[] = {4, 8, 12, 16, 24, 96};
+
+using Param = std::tuple<WindowCase, int>;
+
+class ReadableWindows : public ::testing::TestWithParam<Param> {
+protected:
+    ReadableWindows() {
+        desktop.screen = 1024;
+        desktop.available = QRect(0, 0, 1024, 768);
+        desktop.fileAnswers.push_back(QString::fromStdString(jov::test::fixture("import_new_issues.xls")));
+        jov::createIndexDatabase(dir.file("JOV_idx.db"));
+        jov::test::fillFixtureIndex(dir.file("JOV_idx.db"));
+        jov::test::SettingsFileGuard::write("[Settings]\nFont=" + jov::designFont().family().toStdString() +
+                                            "\nFontSize=" + std::to_string(std::get<1>(GetParam())) + "\n");
+        jov::test::writeFile(dir.file("JOV_Indexes.ini"), "");
+    }
+
+    jov::test::TempWorkdir dir;
+    jov::test::RecordingDesktop desktop;
+    jov::test::SettingsFileGuard ini;
+};
+
+TEST_P(ReadableWindows, ReadsWholeOnA1024x768Screen) {
+    const auto& [c, size] = GetParam();
+    jov::Windows windows;
+    TJOV_menu& menu = *windows.JOV_menu;
+    menu.show();
+    QWidget* window = &menu;
+    if (c.item) {
+        c.item(menu)->trigger();
+        window = nullptr;
+        for (jov::TaskWindow* w : jov::taskWindows())
+            if (w != &menu && w->isVisible())
+                window = w;
+    }
+    ASSERT_NE(window, nullptr);
+    for (const char* name : c.presses) {
+        auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        button->click();
+    }
+    QApplication::processEvents();
+
+    EXPECT_EQ(jov::pointSizeOf(window->font()), size);
+    std::string problems;
+    for (const std::string& p : jov::test::layoutProblems(*window, c.allowed))
+        problems += "\n  " + p;
+    EXPECT_TRUE(problems.empty()) << window->objectName().toStdString() << problems;
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    for (jov::TaskWindow* w : jov::taskWindows())
+        w->allowClose();
+}
+
+std::vector<WindowCase> casesWhere(bool enabled) {
+    std::vector<WindowCase> cases;
+    for (const WindowCase& c : windowCases)
+        if (c.enabled == enabled)
+            cases.push_back(c);
+    return cases;
+}
+
+std::string caseName(const ::testing::TestParamInfo<Param>& info) {
+    const auto& [c, size] = info.param;
+    return std::string(c.name) + "_" + std::to_string(size);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowAndSize, ReadableWindows,
+                         ::testing::Combine(::testing::ValuesIn(casesWhere(true)), ::testing::ValuesIn(fontSizes)),
+                         caseName);
+// The windows whose layout is not yet converted, run with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetConverted, ReadableWindows,
+                         ::testing::Combine(::testing::ValuesIn(casesWhere(false)), ::testing::ValuesIn(fontSizes)),
+                         caseName);
+
+} // namespace

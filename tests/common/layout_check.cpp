@@ -1,0 +1,205 @@
+#include "tests/common/layout_check.h"
+
+#include "shell/control_layout.h"
+#include "shell/desktop.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace jov::test {
+namespace {
+
+std::string nameOf(const QWidget& w) {
+    const QString name = w.objectName();
+    return (name.isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : name).toStdString();
+}
+
+std::string text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// A widget that only holds other controls: searched into, not judged as a control.
+bool isContainer(const QWidget& w) {
+    const QMetaObject* m = w.metaObject();
+    return m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject || m == &QGroupBox::staticMetaObject;
+}
+
+// A caption as drawn: "&&" shows one ampersand, a single one marks the mnemonic and is not drawn.
+QString shownCaption(QString caption) {
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(QLatin1Char('&'));
+    caption.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return caption;
+}
+
+int textAdvance(const QWidget& w, const QString& s) {
+    const QFontMetrics fm(w.font());
+    int widest = 0;
+    for (const QString& line : s.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+class Checker {
+public:
+    Checker(const std::vector<std::pair<QString, QString>>& allowed) : allowed_(allowed) {}
+
+    std::vector<std::string> problems;
+
+    void container(const QWidget& parent, const QRect& reachable) {
+        std::vector<const QWidget*> shown;
+        for (QWidget* w : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->isHidden() && !w->isWindow())
+                shown.push_back(w);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const QWidget& w = *shown[i];
+            if (!reachable.contains(w.geometry()))
+                add(nameOf(w) + " at " + text(w.geometry()) + " reaches outside what " + nameOf(parent) + " shows, " +
+                    text(reachable));
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                if (w.geometry().intersects(shown[j]->geometry()) && !allowedPair(w, *shown[j]))
+                    add(nameOf(w) + " at " + text(w.geometry()) + " overlaps " + nameOf(*shown[j]) + " at " +
+                        text(shown[j]->geometry()));
+            visit(w);
+        }
+    }
+
+private:
+    void add(std::string problem) { problems.push_back(std::move(problem)); }
+
+    bool allowedPair(const QWidget& a, const QWidget& b) const {
+        return std::any_of(allowed_.begin(), allowed_.end(), [&](const auto& p) {
+            return (p.first == a.objectName() && p.second == b.objectName()) ||
+                   (p.first == b.objectName() && p.second == a.objectName());
+        });
+    }
+
+    void visit(const QWidget& w) {
+        if (isContainer(w)) {
+            container(w, w.rect());
+            return;
+        }
+        if (auto* scroll = qobject_cast<const QScrollArea*>(&w); scroll && scroll->widget()) {
+            scrolled(*scroll);
+            return;
+        }
+        control(w);
+        if (w.inherits("jov::DBNavigator"))
+            for (QToolButton* b : w.findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+                if (!b->isHidden())
+                    control(*b);
+    }
+
+    // A scroll area's widget is reachable as far as the scroll bars reach.
+    void scrolled(const QScrollArea& scroll) {
+        const QWidget& inner = *scroll.widget();
+        const QSize view = scroll.viewport()->size();
+        // A scroll bar turned off keeps its range, but the user has nothing to scroll with.
+        auto range = [](Qt::ScrollBarPolicy policy, const QScrollBar* bar) {
+            return policy == Qt::ScrollBarAlwaysOff ? 0 : bar->maximum();
+        };
+        const QSize reach(view.width() + range(scroll.horizontalScrollBarPolicy(), scroll.horizontalScrollBar()),
+                          view.height() + range(scroll.verticalScrollBarPolicy(), scroll.verticalScrollBar()));
+        if (inner.width() > reach.width() || inner.height() > reach.height())
+            add(nameOf(inner) + " of " + std::to_string(inner.width()) + "x" + std::to_string(inner.height()) +
+                " scrolls only over " + std::to_string(reach.width()) + "x" + std::to_string(reach.height()));
+        container(inner, inner.rect());
+    }
+
+    void control(const QWidget& w) {
+        textFits(w);
+        const int line = oneLineHeight(w);
+        bool oneLine = qobject_cast<const QLineEdit*>(&w) || qobject_cast<const QComboBox*>(&w);
+        if (auto* memo = qobject_cast<const QPlainTextEdit*>(&w))
+            oneLine = w.height() < 2 * QFontMetrics(w.font()).lineSpacing() + 2 * memo->frameWidth();
+        if (oneLine && w.height() < line)
+            add(nameOf(w) + " is " + std::to_string(w.height()) + " px high, one line of its font " +
+                std::to_string(line));
+    }
+
+    void textFits(const QWidget& w) {
+        QString shown;
+        int room = 0;
+        const QStyle* style = w.style();
+        if (auto* label = qobject_cast<const QLabel*>(&w)) {
+            if (label->text().isEmpty() || label->wordWrap())
+                return;
+            shown =
+                label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()) ? QString() : label->text();
+            if (shown.isEmpty()) {
+                // A rich text: as wide as the label lays it out.
+                const int need = label->sizeHint().width() - 2 * label->margin();
+                room = label->contentsRect().width() - 2 * label->margin();
+                if (need > room)
+                    add(nameOf(w) + ": its text needs " + std::to_string(need) + " px, its content area " +
+                        std::to_string(room));
+                return;
+            }
+            if (label->buddy())
+                shown = shownCaption(shown);
+            room = label->contentsRect().width() - 2 * label->margin() - std::max(label->indent(), 0);
+        } else if (auto* button = qobject_cast<const QPushButton*>(&w)) {
+            shown = shownCaption(button->text());
+            room = button->contentsRect().width() - style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &w) -
+                   2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &w);
+            if (!button->icon().isNull())
+                room -= button->iconSize().width() + 4;
+        } else if (auto* other = qobject_cast<const QAbstractButton*>(&w)) {
+            // A check box, radio or tool button needs its indicator or icon beside the text: the
+            // style's size for both.
+            if (other->text().isEmpty() && other->icon().isNull())
+                return;
+            const QSize need = other->sizeHint();
+            if (need.width() > w.width() || need.height() > w.height())
+                add(nameOf(w) + " is " + std::to_string(w.width()) + "x" + std::to_string(w.height()) +
+                    ", its caption and icon need " + std::to_string(need.width()) + "x" +
+                    std::to_string(need.height()));
+            return;
+        } else if (auto* edit = qobject_cast<const QLineEdit*>(&w)) {
+            shown = edit->echoMode() == QLineEdit::Normal ? edit->text() : QString();
+            const QMargins text = edit->textMargins();
+            const int frame = edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &w) : 0;
+            // QLineEdit keeps two pixels free on each side of its text.
+            room = edit->contentsRect().width() - 2 * frame - text.left() - text.right() - 2 * 2;
+        } else {
+            return;
+        }
+        const int need = textAdvance(w, shown);
+        if (need > room)
+            add(nameOf(w) + ": \"" + shown.toStdString() + "\" is " + std::to_string(need) +
+                " px wide, its content area " + std::to_string(room));
+    }
+
+    const std::vector<std::pair<QString, QString>>& allowed_;
+};
+
+} // namespace
+
+std::vector<std::string> layoutProblems(QWidget& window,
+                                        const std::vector<std::pair<QString, QString>>& allowedOverlaps) {
+    Checker checker(allowedOverlaps);
+    const QRect available = Desktop::current().availableGeometry();
+    if (window.isWindow() && !available.isEmpty() && !available.contains(window.frameGeometry()))
+        checker.problems.push_back("the frame of " + nameOf(window) + " at " + text(window.frameGeometry()) +
+                                   " is not within the available area " + text(available));
+    checker.container(window, window.rect());
+    return checker.problems;
+}
+
+} // namespace jov::test

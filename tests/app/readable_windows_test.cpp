@@ -56,12 +56,39 @@ const WindowCase windowCases[] = {
      {"Btn_EntQry"},
      {{"E_messages", "Btn_Close"}},
      false},
-    // Enabled by the query window's conversion.
-    {"query_form", [](TJOV_menu& m) { return m.query_JOV_Index; }, {}, {}, false},
-    // Enabled by the query window's conversion.
-    {"query_grid", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_Browse"}, {}, false},
-    // Enabled by the query window's conversion.
-    {"query_criteria", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_EntQry"}, {}, false},
+    // The query window's one-line fields are 28 high and 27 apart, as its form places them: each
+    // overlaps the next by a pixel.
+    {"query_form",
+     [](TJOV_menu& m) { return m.query_JOV_Index; },
+     {},
+     {{"DBE_line", "DBE_issue"}, {"DBE_issue", "DBE_year"}, {"DBE_year", "DBM_month"}, {"DBE_page", "DBM_author_name"}},
+     true},
+    {"query_grid", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_Browse"}, {}, true},
+    {"query_criteria",
+     [](TJOV_menu& m) { return m.query_JOV_Index; },
+     {"Btn_EntQry"},
+     {{"E_line", "E_issue"},
+      {"E_issue", "E_year"},
+      {"E_year", "E_month"},
+      {"E_month", "E_page"},
+      {"E_page", "E_author_name"},
+      {"E_author_name", "E_subject"},
+      {"E_subject", "E_key_word"},
+      {"E_key_word", "M_article_title"}},
+     true},
+    // No criteria in the OR state: the message line for an empty result, over the criteria.
+    {"query_empty_result",
+     [](TJOV_menu& m) { return m.query_JOV_Index; },
+     {"SB_or_and", "Btn_EntQry", "Btn_ExecQry"},
+     {{"E_line", "E_issue"},
+      {"E_issue", "E_year"},
+      {"E_year", "E_month"},
+      {"E_month", "E_page"},
+      {"E_page", "E_author_name"},
+      {"E_author_name", "E_subject"},
+      {"E_subject", "E_key_word"},
+      {"E_key_word", "M_article_title"}},
+     true},
     // Enabled by the import window's conversion.
     {"import", [](TJOV_menu& m) { return m.Import; }, {}, {}, false},
 };

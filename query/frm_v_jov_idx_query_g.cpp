@@ -435,6 +435,8 @@ void Tv_jov_idx_query_g::showMessage(const QString& text) {
     placeMessage();
     E_messages->setCursorPosition(0);
     E_messages->show();
+    // Below the navigator, out of view in a window that the screen holds only in part.
+    scrollIntoView(E_messages);
 }
 
 void Tv_jov_idx_query_g::placeMessage() {

@@ -159,6 +159,11 @@ QSize TaskWindow::availableClientSize() const {
     return screen - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
 }
 
+void TaskWindow::scrollIntoView(QWidget* control) {
+    if (scroll_)
+        scroll_->ensureWidgetVisible(control);
+}
+
 QSize TaskWindow::clientSize() const {
     return content_ ? content_->size() : size();
 }

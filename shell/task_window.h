@@ -94,6 +94,8 @@ public:
     // The largest client area that the screen's available area holds with the window's frame;
     // empty when the screen is not known.
     QSize availableClientSize() const;
+    // Scrolls the content, where it is larger than the window, so that a control of it is in view.
+    void scrollIntoView(QWidget* control);
 
     // Lays the window's controls out again for its font: run whenever the font changes (the
     // settings file's font at the show, a font chosen at run time).

@@ -111,6 +111,20 @@ TEST_F(QueryWindowTest, TheEmptyResultLineReadsWholeAtEveryFont) {
     }
 }
 
+TEST_F(QueryWindowTest, OnASmallScreenTheEmptyResultLineIsScrolledIntoView) {
+    desktop.available = QRect(0, 0, 1024, 768);
+    win->setFont(dejaVu(20));
+    enterCriteria();
+    win->E_author_name->setText("Nobody");
+    run();
+    ASSERT_TRUE(win->E_messages->isVisible());
+    QScrollArea* scroll = scrollOf(*win);
+    ASSERT_NE(scroll, nullptr);
+    const QRect shown(win->E_messages->mapTo(scroll->viewport(), QPoint(0, 0)), win->E_messages->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+        << shown.y() << " in a view " << scroll->viewport()->height() << " high";
+}
+
 TEST_F(QueryWindowTest, AFontChosenDuringCriteriaEntryKeepsTheCriteriaOverTheirFields) {
     enterCriteria();
     win->E_author_name->setText("Smith");

@@ -181,7 +181,8 @@ void TaskWindow::moveEvent(QMoveEvent* event) {
     if (frameKnown_ || frameMarginsOf(*this).isNull())
         return;
     frameKnown_ = true;
-    if (content_) {
+    const QRect available = Desktop::current().availableGeometry();
+    if (content_ && !available.isEmpty() && !available.contains(frameGeometry())) {
         setClientSize(content_->minimumSize(), fixedClient_);
         applyLayout();
         placeAt(geometry().x(), geometry().y());

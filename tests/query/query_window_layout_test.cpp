@@ -9,7 +9,10 @@
 #include "query/query_operator.h"
 #include "shell/control_layout.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -246,5 +249,17 @@ TEST(QueryOperator, TheJoiningWordTellsTheFirstAndFromAToggledOne) {
         EXPECT_EQ(op.name(), s.name);
         EXPECT_EQ(op, s.joining);
         op.toggle();
+    }
+}
+
+TEST_F(QueryWindowTest, ThePopupMenuOpensOverTheControlsAndTheGrid) {
+    for (QWidget* over : {static_cast<QWidget*>(win->L_notes), static_cast<QWidget*>(win->DBG_manyrows->viewport())}) {
+        SCOPED_TRACE(over->objectName().toStdString());
+        if (over != win->L_notes)
+            QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), over->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(over, &click);
+        EXPECT_TRUE(win->PM_Query_G->isVisible());
+        win->PM_Query_G->hide();
     }
 }

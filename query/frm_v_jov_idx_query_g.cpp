@@ -116,7 +116,8 @@ const jov::ControlTable controlTable = {
 
 // Where each view puts the controls it moves, at the design font; the tops of the button rows are
 // the navigator's. A null place in the grid view keeps the form view's for a control that the grid
-// view hides. Btn_Close follows the window's size (see the views' layouts).
+// view hides. The form view centres Btn_Close at its bottom once its size is known (layOutForm);
+// the grid view keeps the left that the form gives it at the design size.
 struct ViewPlace {
     const char* name;
     QRect form;

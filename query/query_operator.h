@@ -15,8 +15,8 @@ public:
         toggled_ = true;
     }
 
-    // " where 1 = 1 " lets every row through until an OR condition is met; " where 1 <> 1 " none
-    // until an OR condition is met.
+    // The where clause starts true in the AND state and false in the OR state, so that the
+    // conditions joined to it decide: with none, every row is found, or none.
     std::string_view startingClause() const { return or_ ? " where 1 <> 1 " : " where 1 = 1 "; }
     // The joining word tells the AND of the window's creation from the AND toggled back to: the
     // query log shows which.

@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QVBoxLayout>
-#include <QWindow>
 
 Tjov_about::Tjov_about() : jov::TaskWindow(QStringLiteral("jov_about"), nullptr) {
     setWindowTitle(QStringLiteral("About JOV index"));
@@ -79,10 +78,6 @@ void Tjov_about::FormShow() {
     const int top = jov::half(bounds.height()) - jov::half(height()) + 250;
     setFixedSize(510, 600);
     placeAt(left, top);
-    // Not a child of the main window, but kept above it: the main window fills the screen, and
-    // the window system would otherwise show the About text behind it.
-    if (QWidget* main = jov::mainWindow(); main && main->windowHandle() && windowHandle())
-        windowHandle()->setTransientParent(main->windowHandle());
     LoadDefaultValues();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The About window: a short fixed text on what the program is for and on its version. An ordinary
-// top-level window, not one that stays above the main window.
+// The About window: a short fixed text on what the program is for and on its version. Not a child
+// of the main window, but, like the task windows, one that belongs to it: it stays in front of the
+// main window and is minimised and restored with it.
 
 #include "shell/task_window.h"
 

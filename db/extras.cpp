@@ -126,7 +126,9 @@ int extraVersion(sqlite3* db, std::string_view object) {
     return recordedVersion(db, object);
 }
 
-bool ensureExtra(sqlite3* db, std::string_view object, int version, std::string_view ddl) {
+namespace {
+
+bool makeExtra(sqlite3* db, std::string_view object, int version, std::string_view ddl, bool always) {
     if (!isExtraName(object) || equalsNoCase(object, extrasSchemaTable))
         throw std::invalid_argument("ensureExtra: '" + std::string(object) + "' is no name of the program's own");
     if (version < 1)
@@ -141,7 +143,8 @@ bool ensureExtra(sqlite3* db, std::string_view object, int version, std::string_
             throw DatabaseError(what, SQLITE_ERROR,
                                 "the file holds version " + std::to_string(recorded) +
                                     ", made by a newer program; this one knows version " + std::to_string(version));
-        if (recorded < version) {
+        const bool make = recorded < version || always;
+        if (make) {
             run(db, "create table if not exists jovapp_schema (object text primary key, version integer not null)",
                 what);
             DdlGuard guard;
@@ -165,7 +168,7 @@ bool ensureExtra(sqlite3* db, std::string_view object, int version, std::string_
                 throwEngineError(what, db, rc, fileOf(db), q);
         }
         run(db, ownTransaction ? "COMMIT" : "RELEASE jovapp_ensure", what);
-        return recorded < version;
+        return make;
     } catch (...) {
         // The engine may have rolled the transaction back by itself (a full disk, say).
         if (ownTransaction && !sqlite3_get_autocommit(db))
@@ -174,6 +177,16 @@ bool ensureExtra(sqlite3* db, std::string_view object, int version, std::string_
             sqlite3_exec(db, "ROLLBACK TO jovapp_ensure; RELEASE jovapp_ensure", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+} // namespace
+
+bool ensureExtra(sqlite3* db, std::string_view object, int version, std::string_view ddl) {
+    return makeExtra(db, object, version, ddl, false);
+}
+
+void remakeExtra(sqlite3* db, std::string_view object, int version, std::string_view ddl) {
+    makeExtra(db, object, version, ddl, true);
 }
 
 std::vector<RemovedExtra> removeExtras(const std::filesystem::path& path) {

@@ -37,6 +37,10 @@ int extraVersion(sqlite3* db, std::string_view object);
 // another program, the ddl fails, or it holds object at a higher version than this program knows).
 bool ensureExtra(sqlite3* db, std::string_view object, int version, std::string_view ddl);
 
+// As ensureExtra, but runs ddl even when the file holds object at version already: for a derived
+// object that has fallen out of step and is made again (ddl then drops what is left of it first).
+void remakeExtra(sqlite3* db, std::string_view object, int version, std::string_view ddl);
+
 // One object that removeExtras took out.
 struct RemovedExtra {
     std::string type; // "table", "trigger", "index" or "view"

@@ -38,7 +38,7 @@ QWidget* make(QWidget& parent, const ControlSpec& c) {
     case ControlKind::CheckBox:
         return new QCheckBox(caption, &parent);
     case ControlKind::ComboBox:
-        return new QComboBox(&parent);
+        return new ComboBox(&parent);
     case ControlKind::Edit:
         return new QLineEdit(caption, &parent);
     case ControlKind::Memo: {

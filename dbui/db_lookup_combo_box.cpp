@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QCoreApplication>
 #include <QProxyStyle>
+#include <QWheelEvent>
 #include <functional>
 
 namespace jov {
@@ -113,8 +114,20 @@ QStyle* listBelowStyle() {
 
 } // namespace
 
+ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ComboBox::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
+}
+
 DBLookupComboBox::DBLookupComboBox(QWidget* parent)
-    : QComboBox(parent), FieldBinding(this, [this] { followData(); }), model_(new LookupListModel(this)) {
+    : ComboBox(parent), FieldBinding(this, [this] { followData(); }), model_(new LookupListModel(this)) {
     setModel(model_);
     setMaxVisibleItems(12);
     setStyle(listBelowStyle());

@@ -13,7 +13,19 @@ namespace jov {
 
 class LookupListModel;
 
-class DBLookupComboBox : public QComboBox, public FieldBinding {
+// Every combo box of the program: its entry changes only by a deliberate choice. The wheel over a
+// box that has not got the focus neither changes its entry nor gives it the focus; the window
+// under it takes the wheel, and scrolls if it can.
+class ComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ComboBox(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+class DBLookupComboBox : public ComboBox, public FieldBinding {
     Q_OBJECT
 public:
     explicit DBLookupComboBox(QWidget* parent = nullptr);

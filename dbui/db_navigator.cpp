@@ -2,7 +2,12 @@
 
 #include "shell/desktop.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace jov {
@@ -12,15 +17,38 @@ struct ButtonLook {
     const char* name;
     const char* glyph;
     const char* hint;
+    int key; // with Ctrl, anywhere in the navigator's window; 0 for none
 };
 
 // In the order of the Button bits.
 constexpr ButtonLook looks[10] = {
-    {"first", "|\u25C0", "First record"},  {"prior", "\u25C0", "Prior record"}, {"next", "\u25B6", "Next record"},
-    {"last", "\u25B6|", "Last record"},    {"insert", "+", "Insert record"},    {"delete", "\u2212", "Delete record"},
-    {"edit", "\u25B2", "Edit record"},     {"post", "\u2713", "Post edit"},     {"cancel", "\u2715", "Cancel edit"},
-    {"refresh", "\u21BB", "Refresh data"},
+    {"first", "|\u25C0", "First record", Qt::Key_Home},
+    {"prior", "\u25C0", "Prior record", Qt::Key_PageUp},
+    {"next", "\u25B6", "Next record", Qt::Key_PageDown},
+    {"last", "\u25B6|", "Last record", Qt::Key_End},
+    {"insert", "+", "Insert record", 0},
+    {"delete", "\u2212", "Delete record", 0},
+    {"edit", "\u25B2", "Edit record", 0},
+    {"post", "\u2713", "Post edit", 0},
+    {"cancel", "\u2715", "Cancel edit", 0},
+    {"refresh", "\u21BB", "Refresh data", 0},
 };
+
+// Ctrl+Home and Ctrl+End are a memo's or an edit's own keys, to the start and end of its text.
+bool isTextKey(int key) {
+    return key == Qt::Key_Home || key == Qt::Key_End;
+}
+
+bool isTextEditor(const QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+            qobject_cast<const QTextEdit*>(w))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
 
 int slot(DBNavigator::Button b) {
     int i = 0;
@@ -39,15 +67,51 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
         auto* b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(looks[i].name));
         b->setText(QString::fromUtf8(looks[i].glyph));
-        b->setToolTip(QString::fromLatin1(looks[i].hint));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the buttons and Space presses them; a click leaves the focus where it is,
+        // in the field the user is typing into.
+        b->setFocusPolicy(Qt::TabFocus);
         auto which = Button(1 << i);
         connect(b, &QToolButton::clicked, this, guarded([this, which] { click(which); }));
+        QString hint = QString::fromLatin1(looks[i].hint);
+        if (looks[i].key) {
+            const QKeySequence key = keyOf(which);
+            hint += QStringLiteral(" (%1)").arg(key.toString(QKeySequence::NativeText));
+            // A shortcut of the navigator's window: it acts wherever the focus is in that window.
+            auto* shortcut = new QShortcut(key, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, guarded([this, which] { pressByKey(which); }));
+            shortcuts_[i] = shortcut;
+        }
+        b->setToolTip(hint);
         layout->addWidget(b);
         buttons_[i] = b;
     }
+    // Tab goes through the buttons as one block wherever a window puts the navigator in its tab
+    // order: reordering the chain moves a widget together with the children its focus proxy leads to.
+    setFocusProxy(buttons_[0]);
+    // A shortcut takes its key even from the widget with the focus (a read-only memo does not
+    // claim Ctrl+Home), so the text keys are withdrawn while a memo or an edit has the focus.
+    focusFollower_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
     updateButtons();
+}
+
+DBNavigator::~DBNavigator() {
+    // The focus moves while the widget part goes (its window closes), after this part has gone.
+    disconnect(focusFollower_);
+}
+
+QKeySequence DBNavigator::keyOf(Button b) {
+    const int key = looks[slot(b)].key;
+    return key ? QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(key))) : QKeySequence();
+}
+
+void DBNavigator::followFocus(QWidget* now) {
+    const bool inText = now && now->window() == window() && isTextEditor(now);
+    for (int i = 0; i < 10; ++i)
+        if (shortcuts_[i] && isTextKey(looks[i].key))
+            shortcuts_[i]->setKey(inText ? QKeySequence() : keyOf(Button(1 << i)));
 }
 
 QToolButton* DBNavigator::button(Button b) const {
@@ -84,6 +148,12 @@ void DBNavigator::updateButtons() {
     set(Post, editing);
     set(Cancel, editing);
     set(Refresh, active);
+}
+
+void DBNavigator::pressByKey(Button b) {
+    // The button's own click, so that a key does exactly what a click does.
+    if (visible_.testFlag(b))
+        button(b)->click();
 }
 
 void DBNavigator::click(Button b) {

@@ -3,13 +3,20 @@
 // A button that cannot act at the moment is disabled; over a closed dataset all are. Delete asks
 // for confirmation through the desktop. Refresh posts an edit in progress and redisplays the rows
 // in memory: it neither reads the file nor writes pending changes.
+//
+// The buttons take part in the window's tab order, as one block at the navigator's place, and Space
+// presses the one with the focus. Ctrl+PgUp and Ctrl+PgDown press prior and next wherever the focus
+// is in the navigator's window, Ctrl+Home and Ctrl+End first and last except in a memo or an edit,
+// where they stay the text's own keys; each button's hint names its key.
 
 #include "dbui/data_source.h"
 
 #include <QFlags>
+#include <QKeySequence>
 #include <QWidget>
 #include <array>
 
+class QShortcut;
 class QToolButton;
 
 namespace jov {
@@ -34,6 +41,7 @@ public:
     static constexpr Buttons allButtons() { return Buttons(0x3ff); }
 
     explicit DBNavigator(QWidget* parent = nullptr);
+    ~DBNavigator() override;
 
     DataSource* dataSource() const { return subscription_.source(); }
     void setDataSource(DataSource* source);
@@ -47,6 +55,10 @@ public:
 
     // Does what a click on the button does (the click handler is told afterwards).
     void click(Button b);
+    // The key that presses the button anywhere in the navigator's window; empty for none.
+    static QKeySequence keyOf(Button b);
+    // The button's key was pressed in the navigator's window: a click on the button, when it is shown.
+    void pressByKey(Button b);
 
     // The question that delete asks before it deletes.
     static QString deleteQuestion() { return QStringLiteral("Delete record?"); }
@@ -58,9 +70,12 @@ signals:
 private:
     void doAction(Button b);
     void updateButtons();
+    void followFocus(QWidget* now);
 
     SourceSubscription subscription_;
     std::array<QToolButton*, 10> buttons_{};
+    std::array<QShortcut*, 10> shortcuts_{};
+    QMetaObject::Connection focusFollower_;
     Buttons visible_ = allButtons();
 };
 

@@ -333,7 +333,45 @@ WhereClause buildWhereClause(std::string_view startingClause, std::string_view j
     for (const auto& [text, fragment, field] : texts)
         if (auto p = contains(text, fragment); p != Problem::None)
             return fail(p, field, text);
+    if (holdsNul(c.words))
+        return fail(Problem::HoldsNul, "Words", c.words);
+    w.words = wordsMatch(c.words);
+    if (!w.words.expression.empty())
+        sql.append(joiningWord).append(wordsCondition(w.words));
     return w;
+}
+
+namespace {
+
+std::string wordsMatching(const WordsMatch& words) {
+    return "select rowid from jovapp_words where jovapp_words match " + sqlLiteral(words.expression);
+}
+
+// The weights of the index's columns in its order: title, key words, notes, author name, subject.
+constexpr std::string_view rank = "bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0)";
+
+} // namespace
+
+std::string wordsCondition(const WordsMatch& words) {
+    return std::string(words.excludedOnly ? " pk_jov_idx not in (" : " pk_jov_idx in (") + wordsMatching(words) + ")";
+}
+
+std::string countStatement(const WhereClause& where) {
+    return std::string(countStatementHead) + where.sql;
+}
+
+std::string resultStatement(const WhereClause& where) {
+    const WordsMatch& words = where.words;
+    if (words.expression.empty())
+        return std::string(resultStatementHead) + where.sql;
+    if (words.excludedOnly)
+        return std::string(resultStatementHead) + where.sql + " order by line";
+    // The ranks are worked out once, in one pass of the index, and each line looks its rank up: a
+    // rank asked for line by line would make the index weigh every matching line again each time.
+    return "with jovapp_ranks (jovapp_key, jovapp_rank) as materialized (select rowid, " + std::string(rank) +
+           " from jovapp_words where jovapp_words match " + sqlLiteral(words.expression) + ") " +
+           std::string(resultStatementHead) + where.sql +
+           " order by (select jovapp_rank from jovapp_ranks where jovapp_key = pk_jov_idx) nulls last, line";
 }
 
 } // namespace jov::query

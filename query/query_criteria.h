@@ -5,6 +5,7 @@
 
 #include "db/nul_character.h"
 #include "db/sqlite_statement.h"
+#include "query/words_match.h"
 
 #include <optional>
 #include <string>
@@ -51,6 +52,8 @@ struct Criteria {
     std::string key_word;
     std::string article_title;
     std::string notes;
+    // The words looked for in the word index (query/words_match.h); empty changes nothing.
+    std::string words;
 };
 
 // A string literal for a substring match (db/sqlite_statement.h).
@@ -63,6 +66,8 @@ struct WhereClause {
     Problem problem = Problem::None;
     std::string field; // the name of the field at fault ("Line", "Issue", "Author(s)" ...)
     std::string text;  // its text
+    // The Words criterion's match, when it gave one: the result statement then ranks by it.
+    WordsMatch words;
 };
 
 // The rule for a NUL character belongs to every window (db/nul_character.h).
@@ -83,5 +88,18 @@ WhereClause buildWhereClause(std::string_view startingClause, std::string_view j
 
 inline constexpr std::string_view countStatementHead = "Select count(*) as linhas from v_jov_idx ";
 inline constexpr std::string_view resultStatementHead = "Select * from v_jov_idx ";
+
+// The Words condition over the view: the lines whose key the word index matches (or, for excluded
+// words alone, does not match), the expression inlined as a literal.
+std::string wordsCondition(const WordsMatch& words);
+
+// The count statement: countStatementHead and the where clause.
+std::string countStatement(const WhereClause& where);
+
+// The result statement: resultStatementHead and the where clause. With words to look for, the
+// best matches first (the index's bm25 rank, title and key words weighted above author and subject,
+// and those above notes; the lines that the words did not bring, under the OR operator, after them),
+// then by line; with excluded words alone, by line.
+std::string resultStatement(const WhereClause& where);
 
 } // namespace jov::query

@@ -2,20 +2,21 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (the "fuzz" preset, in build-fuzz/) and runs them:
 #   scripts/fuzz.sh [SECONDS] [TARGET]
-# TARGET is xls (the workbook reader and the conversion), issue (the Issue condition language) or
-# preview (the import's preview of the intermediate file); without it all three run, one after the other.
-# Without SECONDS the reader runs for 60 seconds and the other two for 30 each, as CI runs them.
+# TARGET is xls (the workbook reader and the conversion), issue (the Issue condition language), preview
+# (the import's preview of the intermediate file) or words (the Words criterion); without it all four run,
+# one after the other. Without SECONDS the reader runs for 60 seconds and the others for 30 each, as CI
+# runs them.
 # Each corpus is seeded with its fixtures and with every input that once made the target fail.
 # Exits non-zero on any finding; the finding is left in build-fuzz/findings/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-}"
-targets="${2:-xls issue preview}"
+targets="${2:-xls issue preview words}"
 build=build-fuzz
 for target in $targets; do
     case "$target" in
-    xls | issue | preview) ;;
-    *) echo "fuzz.sh: no fuzz target '$target' (xls, issue or preview)" >&2; exit 2 ;;
+    xls | issue | preview | words) ;;
+    *) echo "fuzz.sh: no fuzz target '$target' (xls, issue, preview or words)" >&2; exit 2 ;;
     esac
 done
 cmake --preset fuzz >/dev/null
@@ -45,6 +46,11 @@ for target in $targets; do
     preview)
         cp tests/fixtures/fuzz-seeds/preview/* "$corpus"/
         limits=(-max_len=65536 -dict=tests/fuzz/preview.dict)
+        default=30
+        ;;
+    words)
+        cp tests/fixtures/fuzz-seeds/words/* "$corpus"/
+        limits=(-max_len=4096 -dict=tests/fuzz/words.dict)
         default=30
         ;;
     esac

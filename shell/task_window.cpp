@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <stdexcept>
 #include <string>
@@ -88,7 +89,18 @@ QRect mainWindowBounds() {
     return theMainWindow->geometry();
 }
 
-TaskWindow::TaskWindow(const QString& objectName, QWidget* parent) : QWidget(parent, parent ? Qt::Window : Qt::Widget) {
+namespace {
+// A window that belongs to the main window is a dialog to the window system: X11 window managers
+// keep a window above the window it is transient for (WM_TRANSIENT_FOR) and minimise and restore
+// it with that window, and Qt names the transient parent only for dialogs. The title-bar buttons
+// are given explicitly, so that the frame stays the one an ordinary window has.
+constexpr Qt::WindowFlags ownedWindow = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                        Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                        Qt::WindowCloseButtonHint;
+} // namespace
+
+TaskWindow::TaskWindow(const QString& objectName, QWidget* parent)
+    : QWidget(parent, parent ? ownedWindow : Qt::Widget) {
     setObjectName(objectName);
     windows().push_back(this);
 }
@@ -101,7 +113,8 @@ TaskWindow::~TaskWindow() {
 
 void TaskWindow::offerSystemMenuAndMinimizeOnly() {
     const bool visible = isVisible();
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // The windows that offer these are the ones that belong to the main window (About as well).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // Changing the flags hides a window.
     if (visible)
@@ -209,6 +222,12 @@ QPushButton* TaskWindow::makeCloseButton(int width, int height, std::function<vo
 }
 
 void TaskWindow::showEvent(QShowEvent* event) {
+    // Before the window system maps the window, which is when it reads the transient parent. Qt sets
+    // it for a window with a parent whose native window existed when this one was made; About has no
+    // parent, and the main window may have come on screen later.
+    QWidget* main = mainWindow();
+    if (windowType() == Qt::Dialog && main && main != this && main->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(main->windowHandle());
     QWidget::showEvent(event);
     // Only a show that the program asked for runs the show behaviour; the window system's own
     // (restoring from minimised) does not.

@@ -47,7 +47,8 @@ class TaskWindow : public QWidget {
     Q_OBJECT
 public:
     // objectName is the window's instance name ("authors", "jov_idx" ...). parent is the main
-    // window for the task windows (they are top-level windows that stay above it), or nullptr.
+    // window for the task windows, or nullptr. A task window is a top-level window that belongs to
+    // the main window: it stays in front of it, and is minimised and restored with it.
     TaskWindow(const QString& objectName, QWidget* parent);
     ~TaskWindow() override;
 
@@ -102,7 +103,7 @@ public:
     virtual void applyLayout() {}
 
     // The title bar offers the system menu and minimise only, no maximise (the creation handlers'
-    // first step).
+    // first step). The window belongs to the main window from then on, as a task window does.
     void offerSystemMenuAndMinimizeOnly();
 
     // Whether the close box of the title bar is ignored (task windows) or hides (About).

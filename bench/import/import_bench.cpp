@@ -2,11 +2,13 @@
 // preview's memory against the bytes of its values; the time to show the import window with that
 // preview; and "Start &Import" pressed in the window, from the press to the log's end line, on our
 // schema and on a file made by hand with no index beyond its keys, as a user's file is (goal: under
-// 2 s on either). Each figure is the median of 3 repetitions.
+// 2 s on either), and the same press on both with the word index's triggers in place (goal: at most
+// 1.25x the press without them). Each figure is the median of 3 repetitions.
 // Run by hand: build/bench/import/import_bench [Google Benchmark's flags] [WORKBOOK.xls]
 // (without a workbook, make_big_workbook.py writes one into a temporary folder).
 #include "bench/common/yardstick.h"
 #include "db/schema.h"
+#include "db/word_index.h"
 #include "import/delimited_text_dataset.h"
 #include "import/frm_jov_import_dbf.h"
 #include "import/import_run.h"
@@ -207,7 +209,8 @@ void makeHandMadeDatabase(const fs::path& path) {
     exec(c, "create table jov_idx (pk_jov_idx integer primary key, line integer, issue integer, year integer, "
             "month text, page integer, cod_author integer, cod_subject integer, key_word text, article_title text, "
             "notes text);");
-    exec(c, "create view v_jov_idx as select j.line, j.issue, j.year, j.month, j.page, a.author_name, s.subject, "
+    exec(c, "create view v_jov_idx as select j.pk_jov_idx, j.line, j.issue, j.year, j.month, j.page, a.author_name, "
+            "s.subject, "
             "j.key_word, j.article_title, j.notes from jov_idx j join authors a on a.pk_authors = j.cod_author "
             "join subjects s on s.pk_subjects = j.cod_subject;");
     exec(c, imp::createStagingTable);
@@ -250,6 +253,23 @@ void BM_StartImport_KeysOnly(benchmark::State& state) {
     pressStartImport(state, root / "hand_made.db");
 }
 
+void BM_StartImport_OurSchema_WordIndex(benchmark::State& state) {
+    pressStartImport(state, root / "empty_words.db");
+}
+
+void BM_StartImport_KeysOnly_WordIndex(benchmark::State& state) {
+    pressStartImport(state, root / "hand_made_words.db");
+}
+
+// A copy of a file with the word index made in it: its triggers then index every line an import adds.
+void copyWithWordIndex(const fs::path& from, const fs::path& to) {
+    fs::copy_file(from, to);
+    sqlite3* c = nullptr;
+    sqlite3_open(to.c_str(), &c);
+    jov::buildWordIndex(c);
+    sqlite3_close(c);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -274,6 +294,8 @@ int main(int argc, char** argv) {
     std::printf("workbook: %s, %.1f MB\n", workbook.c_str(), double(fs::file_size(workbook)) / 1e6);
     jov::createIndexDatabase(root / "empty.db");
     makeHandMadeDatabase(root / "hand_made.db");
+    copyWithWordIndex(root / "empty.db", root / "empty_words.db");
+    copyWithWordIndex(root / "hand_made.db", root / "hand_made_words.db");
 
     const std::pair<const char*, void (*)(benchmark::State&)> figures[] = {
         {"BM_Import_Program", BM_Import_Program},
@@ -282,6 +304,8 @@ int main(int argc, char** argv) {
         {"BM_ReadAndPaintPreview", BM_ReadAndPaintPreview},
         {"BM_StartImport_OurSchema", BM_StartImport_OurSchema},
         {"BM_StartImport_KeysOnly", BM_StartImport_KeysOnly},
+        {"BM_StartImport_OurSchema_WordIndex", BM_StartImport_OurSchema_WordIndex},
+        {"BM_StartImport_KeysOnly_WordIndex", BM_StartImport_KeysOnly_WordIndex},
     };
     for (auto [name, run] : figures)
         benchmark::RegisterBenchmark(name, run)
@@ -290,7 +314,10 @@ int main(int argc, char** argv) {
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-    jov::bench::runBenchmarks({{"BM_Import_Program", "BM_Import_RawLoop", 1.5}}, "median");
+    jov::bench::runBenchmarks({{"BM_Import_Program", "BM_Import_RawLoop", 1.5},
+                               {"BM_StartImport_OurSchema_WordIndex", "BM_StartImport_OurSchema", 1.25},
+                               {"BM_StartImport_KeysOnly_WordIndex", "BM_StartImport_KeysOnly", 1.25}},
+                              "median");
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(root);
     return 0;

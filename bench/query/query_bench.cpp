@@ -2,15 +2,25 @@
 // same statements and reading every row and column:
 //   1. a press of "ExecQr&y" with an author substring and an issue range, which logs and opens the
 //      count and the result statements (goal: at most 1.2x);
-//   2. the window's creation: the whole view in line order, and the count (goal: at most 1.5x).
+//   2. the window's creation: the whole view in line order, and the count (goal: at most 1.5x);
+//   3. a Words search for two common words: the count and the result statements, opened as the
+//      window opens them, against raw SQLite on the same statements (goal: at most 1.2x, and at most
+//      20 ms), and raw SQLite on them against raw SQLite on the substring criteria that look for the
+//      same two words in the same five columns (goal: at most 0.1x);
+//   4. the word index's build (goal: under 3 s), with its size beside the file's before it (goal:
+//      under 60%).
 // Each time is the best of several repetitions.
 // Run by hand: query_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it is
 // missing; without a folder, in a temporary one).
 
 #include "bench/common/yardstick.h"
+#include "db/extras.h"
+#include "db/table_dataset.h"
 #include "db/tools/demo_index.h"
+#include "db/word_index.h"
 #include "dbui/db_edit.h"
 #include "query/frm_v_jov_idx_query_g.h"
+#include "query/query_criteria.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -127,6 +137,125 @@ void BM_CreateWindow_RawSqlite(benchmark::State& state) {
             rawRead(indexFile, {"select * from v_jov_idx order by line", "select count(*) as linhas from v_jov_idx"}));
 }
 
+// 3. A Words search for two words that each stand in over ten thousand lines of the benchmark
+// index: "lathe dividing" finds 3,089 lines together, "grinding gauge" 388.
+std::vector<std::string> wordsStatements(const std::string& words) {
+    jov::query::Criteria c;
+    c.words = words;
+    const auto where = jov::query::buildWhereClause(" where 1 = 1 ", " AND ", c);
+    return {jov::query::countStatement(where), jov::query::resultStatement(where)};
+}
+
+// What the user would have typed without Words: each word in any of the five columns.
+std::vector<std::string> substringStatements(const std::string& words) {
+    std::string where = " where 1 = 1 ";
+    const std::size_t blank = words.find(' ');
+    for (const std::string& word : {words.substr(0, blank), words.substr(blank + 1)}) {
+        where += " AND (";
+        const char* columns[] = {"article_title", "key_word", "notes", "author_name", "subject"};
+        for (std::size_t i = 0; i < std::size(columns); ++i)
+            where += std::string(i ? " or " : "") + columns[i] + " like '%" + word + "%'";
+        where += ")";
+    }
+    return {"Select count(*) as linhas from v_jov_idx " + where, "Select * from v_jov_idx " + where};
+}
+
+void BM_Words_Datasets(benchmark::State& state, const std::string& words) {
+    const std::vector<std::string> statements = wordsStatements(words);
+    int rows = 0;
+    std::string count;
+    for (auto _ : state) {
+        jov::TableDataset result("Sqlite3DS_v_jov_idx"), total("Sqlite3DS_v_jov_idx_count");
+        for (auto* ds : {&result, &total}) {
+            ds->setFileName(indexFile);
+            ds->setTableName("v_jov_idx");
+        }
+        total.setSql(statements[0]);
+        result.setSql(statements[1]);
+        result.open();
+        total.open();
+        state.PauseTiming();
+        rows = result.recordCount();
+        const jov::Value linhas = total.fieldValue("linhas");
+        if (const auto* n = std::get_if<std::int64_t>(&linhas))
+            count = std::to_string(*n);
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::to_string(rows) + " rows, count " + count);
+}
+
+void BM_Words_RawSqlite(benchmark::State& state, const std::string& words) {
+    const std::vector<std::string> statements = wordsStatements(words);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawRead(indexFile, statements));
+    state.SetLabel(statements[1]);
+}
+
+void BM_Substrings_RawSqlite(benchmark::State& state, const std::string& words) {
+    const std::vector<std::string> statements = substringStatements(words);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawRead(indexFile, statements));
+    state.SetLabel(statements[0]);
+}
+
+std::int64_t oneNumber(const std::filesystem::path& file, const char* q) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    std::int64_t n = -1;
+    if (sqlite3_prepare_v2(db, q, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+// 4. The build, on a copy of the benchmark index as it was before it had a word index.
+std::filesystem::path plainFile;
+
+void BM_BuildWordIndex(benchmark::State& state) {
+    const std::filesystem::path copy = plainFile.parent_path() / "JOV_idx_build.db";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(plainFile, copy, std::filesystem::copy_options::overwrite_existing);
+        sqlite3* db = nullptr;
+        sqlite3_open(copy.c_str(), &db);
+        state.ResumeTiming();
+        jov::buildWordIndex(db);
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    const double before = double(std::filesystem::file_size(plainFile));
+    const double index = double(oneNumber(copy, "select sum(pgsize) from dbstat where name like 'jovapp\\_words%' "
+                                                "escape '\\'"));
+    const double data = double(oneNumber(copy, "select sum(pgsize) from dbstat where name like 'jovapp\\_words%' "
+                                               "escape '\\' and name not like '%\\_content' escape '\\'"));
+    state.counters["file_MB_before"] = before / 1e6;
+    state.counters["index_MB"] = index / 1e6;
+    state.counters["index_to_file(goal<0.6)"] = index / before;
+    state.counters["without_copy_of_texts_to_file"] = data / before;
+    std::filesystem::remove(copy);
+}
+
+// The benchmark index with a word index, and a copy of it as it was before, for the build.
+void prepareWordIndex(const std::filesystem::path& folder) {
+    plainFile = folder / "JOV_idx_plain.db";
+    if (!std::filesystem::exists(plainFile)) {
+        std::filesystem::copy_file(indexFile, plainFile);
+        jov::removeExtras(plainFile);
+        sqlite3* db = nullptr;
+        sqlite3_open(plainFile.c_str(), &db);
+        sqlite3_exec(db, "vacuum", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(indexFile.c_str(), &db);
+    if (jov::checkWordIndex(db).state != jov::WordIndexCheck::State::Sound)
+        jov::buildWordIndex(db);
+    sqlite3_close(db);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +273,7 @@ int main(int argc, char** argv) {
         jov::makeDemoIndex(indexFile, jov::kBenchIndex);
     }
     std::filesystem::remove(folder / "SQL_Queries_JOV.log");
+    prepareWordIndex(folder);
     QWidget main;
     main.setGeometry(0, 0, 1280, 320);
     jov::setMainWindow(&main);
@@ -154,8 +284,22 @@ int main(int argc, char** argv) {
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_ExecQry_RawSqlite", BM_ExecQry_RawSqlite), kRuns);
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_CreateWindow_Window", BM_CreateWindow_Window), kRuns);
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_CreateWindow_RawSqlite", BM_CreateWindow_RawSqlite), kRuns);
-        jov::bench::runBenchmarks({{"BM_ExecQry_Window", "BM_ExecQry_RawSqlite", 1.2},
-                                   {"BM_CreateWindow_Window", "BM_CreateWindow_RawSqlite", 1.5}});
+        std::vector<jov::bench::Figure> figures = {{"BM_ExecQry_Window", "BM_ExecQry_RawSqlite", 1.2},
+                                                   {"BM_CreateWindow_Window", "BM_CreateWindow_RawSqlite", 1.5}};
+        for (const std::string words : {"lathe dividing", "grinding gauge"}) {
+            const std::string tag = "/" + words.substr(0, words.find(' '));
+            jov::bench::bestOf(
+                benchmark::RegisterBenchmark(("BM_Words_Datasets" + tag).c_str(), BM_Words_Datasets, words), kRuns);
+            jov::bench::bestOf(
+                benchmark::RegisterBenchmark(("BM_Words_RawSqlite" + tag).c_str(), BM_Words_RawSqlite, words), kRuns);
+            jov::bench::bestOf(
+                benchmark::RegisterBenchmark(("BM_Substrings_RawSqlite" + tag).c_str(), BM_Substrings_RawSqlite, words),
+                kRuns);
+            figures.push_back({"BM_Words_Datasets" + tag, "BM_Words_RawSqlite" + tag, 1.2});
+            figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
+        }
+        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_BuildWordIndex", BM_BuildWordIndex), 3);
+        jov::bench::runBenchmarks(figures);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

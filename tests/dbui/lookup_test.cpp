@@ -1,9 +1,13 @@
 #include "dbui/db_lookup_combo_box.h"
+#include "tests/common/wheel.h"
 #include "tests/dbui/dbui_fixture.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace jov::test {
@@ -283,6 +287,41 @@ TEST_F(LookupTest, TheBoxAndItsDropDownFollowTheWindowsFont) {
         EXPECT_GE(box->sizeHint().height(), QFontMetrics(font).height());
     }
     box->setParent(nullptr);
+}
+
+TEST_F(LookupTest, TheWheelOverABoxWithoutTheFocusChangesNothingAndScrollsTheWindow) {
+    QScrollArea area;
+    auto* content = new QWidget;
+    content->resize(300, 2000);
+    auto* lookup = new DBLookupComboBox(content);
+    lookup->setListSource(authorsSrc.get());
+    lookup->setKeyField("pk_authors");
+    lookup->setListField("author_name");
+    lookup->setDataSource(idxSrc.get());
+    lookup->setDataField("cod_author");
+    lookup->setGeometry(10, 10, 200, 28);
+    auto* plain = new ComboBox(content);
+    plain->addItems({"one", "two", "three"});
+    plain->setGeometry(10, 50, 200, 28);
+    area.setWidget(content);
+    area.resize(320, 200);
+    area.show();
+    ASSERT_EQ(lookup->text(), "Bo Marsh");
+
+    turnWheelOver(*lookup);
+    EXPECT_EQ(lookup->text(), "Bo Marsh");
+    EXPECT_EQ(text(lookup->keyValue()), "2");
+    EXPECT_FALSE(lookup->hasFocus());
+    EXPECT_EQ(idx->state(), DatasetState::Browse);
+    EXPECT_EQ(idx->pendingCount(), 0u);
+    const int scrolled = area.verticalScrollBar()->value();
+    EXPECT_GT(scrolled, 0);
+
+    turnWheelOver(*plain);
+    EXPECT_EQ(plain->currentIndex(), 0);
+    EXPECT_FALSE(plain->hasFocus());
+    EXPECT_GT(area.verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(errors(), "");
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "dbui/db_edit.h"
+#include "dbui/db_memo.h"
 #include "dbui/db_navigator.h"
 #include "tests/dbui/dbui_fixture.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 namespace jov::test {
@@ -226,6 +229,88 @@ TEST_F(NavigatorTest, AFailedPostIsReportedAndTheEditStays) {
     // Moving on tries to post too, and stays on the row.
     clickButton(nav, Nav::Next);
     EXPECT_EQ(desktop.errors.size(), 2);
+    EXPECT_EQ(ds->recNo(), 0);
+}
+
+// A window that holds a navigator over the index lines, an edit and a read-only memo, shown and
+// active, so that the navigator's keys reach it.
+class NavigatorKeys : public DbuiTest {
+protected:
+    void SetUp() override {
+        DbuiTest::SetUp();
+        ds = opened("Sqlite3DS_jov_idx", "jov_idx");
+        src.setDataset(ds.get());
+        nav = new Nav(&window);
+        nav->setDataSource(&src);
+        nav->setGeometry(0, 0, 305, 33);
+        edit = new DBEdit(&window);
+        edit->setDataSource(&src);
+        edit->setDataField("line");
+        edit->move(0, 40);
+        memo = new DBMemo(&window);
+        memo->setDataSource(&src);
+        memo->setDataField("article_title");
+        memo->setDataReadOnly(true);
+        memo->move(0, 80);
+        recordClicks(*nav, told);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void press(QWidget* from, Qt::Key key) { QTest::keyClick(from, key, Qt::ControlModifier); }
+
+    std::unique_ptr<TableDataset> ds;
+    DataSource src;
+    QWidget window;
+    Nav* nav = nullptr;
+    DBEdit* edit = nullptr;
+    DBMemo* memo = nullptr;
+    std::vector<Nav::Button> told;
+};
+
+TEST_F(NavigatorKeys, AKeyDoesWhatAClickDoesWithItsErrorReport) {
+    edit->setFocus();
+    press(edit, Qt::Key_PageDown);
+    EXPECT_EQ(ds->recNo(), 1);
+    EXPECT_EQ(told, std::vector<Nav::Button>{Nav::Next});
+
+    // An edit that cannot be posted stops the move, and the error is reported as for a click.
+    edit->selectAll();
+    QTest::keyClicks(edit, "x1");
+    press(edit, Qt::Key_PageUp);
+    EXPECT_EQ(desktop.errors.size(), 1);
+    EXPECT_EQ(ds->state(), DatasetState::Edit);
+    EXPECT_EQ(ds->recNo(), 1);
+    EXPECT_EQ(told.size(), 1u);
+}
+
+TEST_F(NavigatorKeys, OnlyTheKeyOfAShownButtonActs) {
+    nav->setVisibleButtons(Nav::allButtons() & ~Nav::Buttons(Nav::Next));
+    edit->setFocus();
+    press(edit, Qt::Key_PageDown);
+    EXPECT_EQ(ds->recNo(), 0);
+    memo->setFocus();
+    press(memo, Qt::Key_PageDown);
+    EXPECT_EQ(ds->recNo(), 0);
+    EXPECT_TRUE(told.empty());
+}
+
+TEST_F(NavigatorKeys, AReadOnlyMemoKeepsCtrlHomeAndEndForItsText) {
+    ds->next();
+    memo->setFocus();
+    press(memo, Qt::Key_End);
+    EXPECT_EQ(ds->recNo(), 1);
+    EXPECT_EQ(memo->textCursor().position(), QString("Lathes").size());
+    press(memo, Qt::Key_Home);
+    EXPECT_EQ(ds->recNo(), 1);
+    EXPECT_EQ(memo->textCursor().position(), 0);
+    EXPECT_TRUE(told.empty());
+
+    // Out of the memo the keys are the navigator's again.
+    nav->button(Nav::Refresh)->setFocus();
+    press(nav->button(Nav::Refresh), Qt::Key_End);
+    EXPECT_EQ(ds->recNo(), 3);
+    press(QApplication::focusWidget(), Qt::Key_Home);
     EXPECT_EQ(ds->recNo(), 0);
 }
 

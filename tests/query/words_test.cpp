@@ -1,0 +1,303 @@
+// The Words criterion: the typed text, its match in the word index, and the statements that carry
+// it. The rows each text must find are worked out here by a plain scan of the five texts, folded
+// as the index folds them, from what the text means, written out beside it.
+
+#include "db/schema.h"
+#include "db/word_index.h"
+#include "query/query_criteria.h"
+#include "tests/common/sql_file.h"
+#include "tests/common/temp_workdir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace jov::query;
+using jov::test::Sql;
+using jov::test::TempWorkdir;
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+const char* const lines =
+    "insert into authors values (1, 'Hans Müller', null), (2, 'Ann O''Neil', null), (3, 'Zoë Weller', null),"
+    " (4, 'Title Writer', null);"
+    "insert into subjects values (1, 'Lathe work', null), (2, 'Clocks', null), (3, 'École de tour', null),"
+    " (4, 'Near and far', null);"
+    "insert into jov_idx (pk_jov_idx, line, cod_author, cod_subject, key_word, article_title, notes) values"
+    " (11, 1, 1, 1, 'lathe, chuck', 'A dividing head for the lathe', null),"
+    " (12, 2, 2, 2, 'dividing', 'Lathe dividing attachment', 'see page 5'),"
+    " (13, 3, 3, 3, 'école', 'Escapements', 'clock notes'),"
+    " (14, 4, 1, 2, 'gear', 'Gear cutting', 'don''t use 100% speed'),"
+    " (15, 5, 2, 1, 'tool_post', 'Tool post for lathes', 'and or not'),"
+    " (16, 6, 3, 4, 'near', 'Near the headstock', 'title: x'),"
+    " (17, 7, 4, 3, 'x', 'Title page x', 'AND OR NOT NEAR'),"
+    " (18, 8, 1, 1, 'lathe', 'Knurling tool', 'Müller''s design'),"
+    " (19, 9, 2, 2, 'clock', 'Clock gears', 'a dividing plate'),"
+    " (20, 10, 3, 3, 'steam', 'Steam engine', null);";
+
+// The index over our schema's file, or over one made by hand whose view is an inner join with the
+// key among its columns.
+struct WordsFile {
+    TempWorkdir dir;
+    std::filesystem::path path = dir.file("JOV_idx.db");
+    explicit WordsFile(bool handMade = false) {
+        if (!handMade)
+            jov::createIndexDatabase(path);
+        else
+            Sql(path).exec(
+                "create table authors (pk_authors INT primary key not null, author_name varchar(60), notes memo);"
+                "create table subjects (pk_subjects numeric primary key, subject nvarchar(80), notes clob);"
+                "create table jov_idx (pk_jov_idx integer primary key, line int, issue smallint, year int, "
+                "  month char(12), page integer, cod_author int, cod_subject int, key_word varchar(255), "
+                "  article_title varchar(255), notes text);"
+                "create view v_jov_idx as select i.pk_jov_idx, a.author_name, s.subject, i.line, i.issue, i.year, "
+                "  i.month, i.page, i.key_word, i.article_title, i.notes from jov_idx i "
+                "  join authors a on a.pk_authors = i.cod_author join subjects s on s.pk_subjects = i.cod_subject;");
+        Sql(path).exec(lines);
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        jov::buildWordIndex(db);
+        sqlite3_close(db);
+    }
+};
+
+// Folds a text as the index does for the letters of these rows: case and the accents of ü, ë, é, É.
+std::string fold(std::string s) {
+    const std::pair<std::string, std::string> accents[] = {{"ü", "u"}, {"Ü", "u"}, {"ë", "e"}, {"é", "e"}, {"É", "e"}};
+    for (const auto& [from, to] : accents)
+        for (std::size_t p; (p = s.find(from)) != std::string::npos;)
+            s.replace(p, from.size(), to);
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+Rows wordsOf(const std::string& text) {
+    Rows out;
+    std::string w;
+    for (char c : fold(text) + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            w += c;
+        } else if (!w.empty()) {
+            out.push_back(w);
+            w.clear();
+        }
+    }
+    return out;
+}
+
+// Whether the words of phrase ("a b", "a b*": the last a prefix) stand together in one of texts.
+bool holds(const Rows& texts, const std::string& phrase) {
+    Rows wanted = wordsOf(phrase);
+    const bool prefix = !phrase.empty() && phrase.back() == '*';
+    for (const std::string& text : texts) {
+        const Rows words = wordsOf(text);
+        for (std::size_t i = 0; i + wanted.size() <= words.size(); ++i) {
+            bool all = true;
+            for (std::size_t k = 0; k < wanted.size() && all; ++k) {
+                const bool last = k + 1 == wanted.size();
+                all = prefix && last ? words[i + k].starts_with(wanted[k]) : words[i + k] == wanted[k];
+            }
+            if (all)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The lines whose five texts hold every phrase of must and none of mustNot, by a plain scan.
+std::set<std::string> scan(const std::filesystem::path& file, const Rows& must, const Rows& mustNot) {
+    std::set<std::string> out;
+    for (const std::string& row :
+         Sql(file).rows("select j.line, j.article_title, j.key_word, ifnull(j.notes, ''), a.author_name, s.subject "
+                        "from jov_idx j join authors a on a.pk_authors = j.cod_author "
+                        "join subjects s on s.pk_subjects = j.cod_subject")) {
+        Rows texts;
+        std::size_t start = 0;
+        for (std::size_t bar; (bar = row.find('|', start)) != std::string::npos; start = bar + 1)
+            texts.push_back(row.substr(start, bar - start));
+        texts.push_back(row.substr(start));
+        const std::string line = texts.front();
+        texts.erase(texts.begin());
+        const bool all = std::all_of(must.begin(), must.end(), [&](const auto& p) { return holds(texts, p); });
+        const bool none = std::none_of(mustNot.begin(), mustNot.end(), [&](const auto& p) { return holds(texts, p); });
+        if (all && none)
+            out.insert(line);
+    }
+    return out;
+}
+
+WhereClause whereOf(const std::string& words, std::string_view start = " where 1 = 1 ",
+                    std::string_view joining = " AND ", std::string line = "") {
+    Criteria c;
+    c.words = words;
+    c.line = std::move(line);
+    return buildWhereClause(start, joining, c);
+}
+
+// The lines the two statements find: the count, and the lines of the result in its order.
+std::pair<std::string, Rows> run(const std::filesystem::path& file, const WhereClause& where) {
+    Sql sql(file);
+    return {sql.one(countStatement(where)), sql.rows("select line from (" + resultStatement(where) + ")")};
+}
+
+struct Case {
+    std::string typed;
+    Rows must, mustNot; // what the text means; both empty: no criterion
+};
+
+std::string twoHundredWords() {
+    std::string s;
+    for (int i = 0; i < 199; ++i)
+        s += i % 2 ? "LATHE " : "lathe ";
+    return s + "dividing";
+}
+
+const Case cases[] = {
+    {"lathe dividing", {"lathe", "dividing"}, {}},
+    {"dividing lathe", {"dividing", "lathe"}, {}},
+    {"  dividing\tLATHE\n", {"dividing", "lathe"}, {}},
+    {"muller", {"muller"}, {}},
+    {"MÜLLER", {"muller"}, {}},
+    {"Müller's", {"muller s"}, {}},
+    {"ECOLE", {"ecole"}, {}},
+    {"zoe weller", {"zoe", "weller"}, {}},
+    {"lath*", {"lath*"}, {}},
+    {"mül*", {"mul*"}, {}},
+    {"lath**", {"lath*"}, {}},
+    {"*lath", {"lath"}, {}},
+    {"\"dividing head\"", {"dividing head"}, {}},
+    {"\"head dividing\"", {"head dividing"}, {}},
+    {"\"lathe divid\"*", {"lathe divid*"}, {}},
+    {"\"dividing head", {"dividing head"}, {}},
+    {"lathe \"dividing", {"lathe", "dividing"}, {}},
+    {"lathe -dividing", {"lathe"}, {"dividing"}},
+    {"-dividing lathe", {"lathe"}, {"dividing"}},
+    {"lathe -\"dividing head\"", {"lathe"}, {"dividing head"}},
+    {"lathe -div*", {"lathe"}, {"div*"}},
+    {"-lathe", {}, {"lathe"}},
+    {"-lathe -clock*", {}, {"lathe", "clock*"}},
+    {"don't", {"don t"}, {}},
+    {"O'Neil", {"o neil"}, {}},
+    {"'lathe'", {"lathe"}, {}},
+    {"100%", {"100"}, {}},
+    {"%", {}, {}},
+    {"_", {}, {}},
+    {"% _ %_%", {}, {}},
+    {"tool_post", {"tool post"}, {}},
+    {"*", {}, {}},
+    {"-", {}, {}},
+    {" * - ** -- \"\" -\"\" ", {}, {}},
+    {"lathe *", {"lathe"}, {}},
+    {"lathe -", {"lathe"}, {}},
+    {"\"", {}, {}},
+    {"AND", {"and"}, {}},
+    {"lathe OR clock", {"lathe", "or", "clock"}, {}},
+    {"NOT clock", {"not", "clock"}, {}},
+    {"lathe NOT dividing", {"lathe", "not", "dividing"}, {}},
+    {"NEAR(a b)", {"near a", "b"}, {}},
+    {"NEAR(title x)", {"near title", "x"}, {}},
+    {"^x", {"x"}, {}},
+    {"title:x", {"title x"}, {}},
+    {"author_name:muller", {"author name muller"}, {}},
+    {"{article_title}: lathe", {"article title", "lathe"}, {}},
+    {twoHundredWords(), {"lathe", "dividing"}, {}},
+};
+
+class WordsOnBothFiles : public ::testing::TestWithParam<bool> {};
+
+std::string shapeName(const ::testing::TestParamInfo<bool>& test) {
+    return test.param ? "HandMade" : "Schema";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WordsOnBothFiles, ::testing::Bool(), shapeName);
+
+} // namespace
+
+TEST_P(WordsOnBothFiles, EachTextFindsTheLinesThatHoldItsWords) {
+    WordsFile f(GetParam());
+    const WhereClause none = whereOf("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("typed «" + c.typed + "»");
+        const WhereClause where = whereOf(c.typed);
+        ASSERT_EQ(where.problem, WhereClause::Problem::None);
+        if (c.must.empty() && c.mustNot.empty()) {
+            EXPECT_EQ(countStatement(where), countStatement(none));
+            EXPECT_EQ(resultStatement(where), resultStatement(none));
+            continue;
+        }
+        const std::set<std::string> expected = scan(f.path, c.must, c.mustNot);
+        const auto [count, result] = run(f.path, where);
+        EXPECT_EQ(std::set<std::string>(result.begin(), result.end()), expected);
+        EXPECT_EQ(count, std::to_string(result.size()));
+        EXPECT_EQ(result.size(), std::set<std::string>(result.begin(), result.end()).size()) << "no line twice";
+    }
+}
+
+TEST_P(WordsOnBothFiles, BestMatchesFirstThenByLine) {
+    WordsFile f(GetParam());
+    // "dividing" stands in the title and the key words of line 2, the title of line 1, the notes of 9.
+    EXPECT_EQ(run(f.path, whereOf("dividing")).second, (Rows{"2", "1", "9"}));
+    // Under OR, the lines that another criterion brought come after those the words found.
+    EXPECT_EQ(run(f.path, whereOf("dividing", " where 1 <> 1 ", " or ", "10")).second, (Rows{"2", "1", "9", "10"}));
+    // Excluded words alone rank nothing: by line.
+    EXPECT_EQ(run(f.path, whereOf("-lathe -clock")).second, (Rows{"4", "6", "7", "10"}));
+}
+
+TEST(WordsCriterion, TheStatementsAsTheLogShowsThem) {
+    WhereClause w = whereOf("Müller's \"dividing head\" lath* -clock");
+    EXPECT_EQ(w.sql, " where 1 = 1  AND  pk_jov_idx in (select rowid from jovapp_words where jovapp_words match "
+                     "'(\"muller s\" \"dividing head\" \"lath\"*) NOT (\"clock\")')");
+    EXPECT_EQ(countStatement(w), "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  pk_jov_idx in (select "
+                                 "rowid from jovapp_words where jovapp_words match '(\"muller s\" \"dividing head\" "
+                                 "\"lath\"*) NOT (\"clock\")')");
+    EXPECT_EQ(resultStatement(w),
+              "with jovapp_ranks (jovapp_key, jovapp_rank) as materialized (select rowid, bm25(jovapp_words, 10.0, "
+              "10.0, 1.0, 5.0, 5.0) from jovapp_words where jovapp_words match '(\"muller s\" \"dividing head\" "
+              "\"lath\"*) NOT (\"clock\")') Select * from v_jov_idx  where 1 = 1  AND  pk_jov_idx in (select rowid "
+              "from jovapp_words where jovapp_words match '(\"muller s\" \"dividing head\" \"lath\"*) NOT "
+              "(\"clock\")') order by (select jovapp_rank from jovapp_ranks where jovapp_key = pk_jov_idx) nulls "
+              "last, line");
+    // Step 14a: after Notes, with the joining word of the operator state.
+    Criteria c;
+    c.notes = "x";
+    c.words = "-lathe";
+    w = buildWhereClause(" where 1 <> 1 ", " or ", c);
+    EXPECT_EQ(w.sql, " where 1 <> 1  or  notes like '%x%' or  pk_jov_idx not in (select rowid from jovapp_words "
+                     "where jovapp_words match '\"lathe\"')");
+    EXPECT_EQ(resultStatement(w), "Select * from v_jov_idx " + w.sql + " order by line");
+}
+
+TEST(WordsCriterion, EmptyOrNothingLeftChangesNoStatement) {
+    Criteria c;
+    c.author_name = "an";
+    c.issue = "5";
+    const WhereClause before = buildWhereClause(" where 1 = 1 ", " AND ", c);
+    for (const char* words : {"", "   ", "*", "-", "% _", "\"\"", "-*"}) {
+        c.words = words;
+        const WhereClause w = buildWhereClause(" where 1 = 1 ", " AND ", c);
+        EXPECT_EQ(w.sql, before.sql) << words;
+        EXPECT_EQ(countStatement(w), "Select count(*) as linhas from v_jov_idx " + before.sql) << words;
+        EXPECT_EQ(resultStatement(w), "Select * from v_jov_idx " + before.sql) << words;
+    }
+}
+
+TEST(WordsCriterion, ANulIsRefusedAsForEveryCriterion) {
+    const WhereClause w = whereOf(std::string("lathe\0x", 7));
+    EXPECT_EQ(w.problem, WhereClause::Problem::HoldsNul);
+    EXPECT_EQ(w.field, "Words");
+    EXPECT_TRUE(w.sql.empty());
+    EXPECT_EQ(holdsNulMessage(w.field), "The Words criterion holds a NUL character (code 0), which a query cannot "
+                                        "search for. Remove it and run the query again.");
+}
+
+TEST(WordsCriterion, AnApostropheCannotEndTheLiteral) {
+    // The index's words hold no apostrophe; the literal would double one all the same.
+    const WhereClause w = whereOf("it's ' '' x'; drop table jov_idx; --");
+    EXPECT_EQ(w.words.expression, "\"it s\" \"x\" \"drop\" \"table\" \"jov idx\"");
+    EXPECT_EQ(w.words.expression.find('\''), std::string::npos);
+}

@@ -65,10 +65,18 @@ QMargins frameMarginsOf(const QWidget& w) {
 }
 } // namespace
 
+QMargins TaskWindow::frame() const {
+    // The frame is known only once the window has been on screen; before, it counts as none. The
+    // window system may report none again for a moment while it frames the window anew (a view
+    // changing its size): the frame it had stands for it then.
+    if (const QMargins now = frameMarginsOf(*this); !now.isNull())
+        knownFrame_ = now;
+    return knownFrame_;
+}
+
 void TaskWindow::placeAt(int left, int top) {
     const QRect client(left, top, width(), height());
-    // The frame is known only once the window has been on screen; before, it counts as none.
-    const QMargins margins = frameMarginsOf(*this);
+    const QMargins margins = frame();
     const QRect fitted =
         fitInside(client.marginsAdded(margins), Desktop::current().availableGeometry()).marginsRemoved(margins);
     setGeometry(fitted);
@@ -168,8 +176,8 @@ QSize TaskWindow::availableClientSize() const {
     const QSize screen = Desktop::current().availableGeometry().size();
     if (screen.isEmpty())
         return {};
-    const QMargins frame = frameMarginsOf(*this);
-    return screen - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QMargins margins = frame();
+    return screen - QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 void TaskWindow::scrollIntoView(QWidget* control) {
@@ -191,7 +199,7 @@ void TaskWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     // The window system tells the frame at the first move on screen: a window given its size and
     // place before, at its first showing, is fitted again so that its frame too lies on the screen.
-    if (frameKnown_ || frameMarginsOf(*this).isNull())
+    if (frameKnown_ || frame().isNull())
         return;
     frameKnown_ = true;
     const QRect available = Desktop::current().availableGeometry();

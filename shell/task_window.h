@@ -123,10 +123,13 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    QMargins frame() const;
+
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     bool fixedClient_ = false;
     bool frameKnown_ = false;
+    mutable QMargins knownFrame_;
     bool layingOut_ = false;
     bool closeBoxHides_ = false;
     bool closing_ = false;

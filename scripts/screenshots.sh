@@ -79,7 +79,9 @@ shot 06_query 2
 # The query window's grid view, and its criteria.
 key alt+r
 shot 06b_query_grid
-key alt+m alt+e
+key alt+m
+sleep 0.5
+key alt+e
 shot 06c_query_criteria
 key alt+c
 menu alt+1 i

@@ -1,5 +1,7 @@
 #include "app/frm_jov_about.h"
 
+#include "dbui/control_builder.h"
+#include "shell/control_layout.h"
 #include "shell/desktop.h"
 
 #include <QEvent>
@@ -7,17 +9,29 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+namespace {
+// The one control fills the window: the content's layout holds it there, so it has no place of its
+// own.
+const jov::ControlTable controls = {
+    {"M_other", jov::ControlKind::Memo, {}},
+};
+const QSize designClient(530, 577);
+const QSize shownClient(510, 600);
+} // namespace
+
 Tjov_about::Tjov_about() : jov::TaskWindow(QStringLiteral("jov_about"), nullptr) {
     setWindowTitle(QStringLiteral("About JOV index"));
     // A fixed size: window managers that keep a maximise button for any resizable window (openbox
     // does, whatever the title-bar flags ask) leave it off a window the user cannot resize.
-    setFixedSize(530, 577);
+    setFixedSize(designClient);
     setCloseBoxHides(true);
 
-    M_other = new QPlainTextEdit(this);
-    M_other->setObjectName(QStringLiteral("M_other"));
+    jov::buildControls(*content(), controls);
+    M_other = jov::control<QPlainTextEdit>(*content(), "M_other");
+    M_other->setTabChangesFocus(false);
     M_other->setPlainText(aboutText());
-    auto* layout = new QVBoxLayout(this);
+    // The text fills the window at every size, and scrolls itself where it is longer.
+    auto* layout = new QVBoxLayout(content());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(M_other);
     // The text is the program's own; whatever is typed into it is not kept.
@@ -74,11 +88,20 @@ void Tjov_about::FormShow() {
     const QRect bounds = jov::mainWindowBounds();
     // Placed from the size the window has now: 530 x 577 at the first showing, 510 x 600 after;
     // kept on the screen at the size it then takes.
-    const int left = jov::half(bounds.width()) - jov::half(width()) + 50;
-    const int top = jov::half(bounds.height()) - jov::half(height()) + 250;
-    setFixedSize(510, 600);
+    const jov::Scale scale = jov::Scale::of(*this);
+    const int left = jov::half(bounds.width()) - jov::half(width()) + scale(50);
+    const int top = jov::half(bounds.height()) - jov::half(height()) + scale(250);
+    applyLayout();
     placeAt(left, top);
     LoadDefaultValues();
+}
+
+void Tjov_about::applyLayout() {
+    // The text scrolls itself: the window takes no more than the screen holds, and the text no more
+    // than the window.
+    setClientSize(fittedClientSize(jov::Scale::of(*this)(shownClient)), true);
+    if (isVisible())
+        placeAt(geometry().x(), geometry().y());
 }
 
 void Tjov_about::M_otherClick() {

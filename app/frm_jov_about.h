@@ -16,6 +16,9 @@ public:
     void FormCreate() override;
     void FormShow() override;
 
+    // Sizes the window for its font, within the screen.
+    void applyLayout() override;
+
     void M_otherClick();
     void M_otherChange();
 

@@ -1,7 +1,10 @@
 #include "app/frm_jov_menu.h"
 
+#include "dbui/control_builder.h"
+#include "shell/control_layout.h"
 #include "shell/desktop.h"
 #include "shell/font_size.h"
+#include "shell/installation.h"
 #include "shell/paths.h"
 #include "shell/settings.h"
 #include "shell/window_font.h"
@@ -20,11 +23,26 @@
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 const char* const helpFileName = "JOV_Indexes_help.htm";
-}
+
+using jov::ControlKind;
+const jov::ControlTable controls = {
+    {"Btn_Exit", ControlKind::Button, {355, 242, 104, 33}, "E&xit", "", 0},
+    {"E_font_app", ControlKind::Edit, {664, 274, 140, 28}, "E_font_app", "", 1},
+    {"E_font_size", ControlKind::Edit, {809, 274, 32, 28}, "E_font_size", "", 2},
+    {"L_font", ControlKind::Label, {616, 278, 38, 21}, "Font:"},
+    {"Image1", ControlKind::Image, {85, 71, 307, 129}},
+};
+const QSize designClient(889, 361);
+
+// The largest distance of the Exit button from the bottom edge: the About item's.
+const int largestExitOffset = 140;
+} // namespace
 
 TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
     setWindowTitle(QStringLiteral("JOV Index menu"));
@@ -63,34 +81,21 @@ TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
     item(MainMenu, help, "help", QStringLiteral("&6.Help"), &TJOV_menu::CallBrowserClick);
     item(MainMenu, about, "about", QStringLiteral("&7.About"), &TJOV_menu::aboutClick);
 
-    Btn_Exit = new QPushButton(QStringLiteral("E&xit"), this);
-    Btn_Exit->setObjectName(QStringLiteral("Btn_Exit"));
-    Btn_Exit->setGeometry(355, 242, 104, 33);
+    jov::buildControls(*content(), controls);
+    Btn_Exit = jov::control<QPushButton>(*content(), "Btn_Exit");
+    E_font_app = jov::control<QLineEdit>(*content(), "E_font_app");
+    E_font_size = jov::control<QLineEdit>(*content(), "E_font_size");
+    L_font = jov::control<QLabel>(*content(), "L_font");
+    Image1 = jov::control<QLabel>(*content(), "Image1");
     connect(Btn_Exit, &QPushButton::clicked, this, jov::guarded([this] { Btn_ExitClick(); }));
-
-    E_font_app = new QLineEdit(QStringLiteral("E_font_app"), this);
-    E_font_app->setObjectName(QStringLiteral("E_font_app"));
-    E_font_app->setGeometry(664, 274, 140, 28);
-    E_font_app->setEnabled(false);
-
-    E_font_size = new QLineEdit(QStringLiteral("E_font_size"), this);
-    E_font_size->setObjectName(QStringLiteral("E_font_size"));
-    E_font_size->setGeometry(809, 274, 32, 28);
-    E_font_size->setEnabled(false);
-
-    L_font = new QLabel(QStringLiteral("Font:"), this);
-    L_font->setObjectName(QStringLiteral("L_font"));
-    L_font->setGeometry(616, 278, 38, 21);
-    L_font->setEnabled(false);
-
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(85, 71, 307, 129);
+    // The three only display.
+    for (QWidget* w :
+         {static_cast<QWidget*>(E_font_app), static_cast<QWidget*>(E_font_size), static_cast<QWidget*>(L_font)})
+        w->setEnabled(false);
     Image1->setPixmap(QPixmap(QStringLiteral(":/jov/jov_picture.jpg")));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    setTabOrder(Btn_Exit, E_font_app);
-    setTabOrder(E_font_app, E_font_size);
+    // The menu bar stands over the top of the content, which the design leaves free for it.
+    MainMenu->raise();
 }
 
 TJOV_menu::~TJOV_menu() = default;
@@ -99,7 +104,11 @@ void TJOV_menu::FormCreate() {
     const int screen = jov::Desktop::current().screenWidth();
     // The initial state is full screen; these are the bounds the window takes when it leaves it.
     // The screen's width, not its height, sets the height.
-    setGeometry(50, 50, screen - 100, screen / 4);
+    const QRect available = jov::Desktop::current().availableGeometry();
+    QRect bounds(50, 50, screen - 100, screen / 4);
+    if (!available.isEmpty())
+        bounds.setSize(bounds.size().boundedTo(available.size()));
+    setGeometry(jov::fitInside(bounds, available));
     restoredBounds_ = geometry();
     // The font dialog opens on the font the program uses: the one loaded here, as far as the load
     // got (a size that is no number leaves the name applied).
@@ -114,16 +123,42 @@ void TJOV_menu::FormCreate() {
 
 void TJOV_menu::FormShow() {
     placeExitButton(100);
+    const jov::Scale scale = jov::Scale::of(*this);
     const QRect exit = Btn_Exit->geometry();
-    L_font->move(exit.left() + exit.width() + 280, exit.top() + exit.height() + 18);
-    E_font_app->move(L_font->x() + L_font->width() + 10, exit.top() + exit.height() + 15);
-    E_font_size->move(E_font_app->x() + E_font_app->width() + 20, exit.top() + exit.height() + 15);
+    L_font->move(exit.left() + exit.width() + scale(280), exit.top() + exit.height() + scale(18));
+    E_font_app->move(L_font->x() + L_font->width() + scale(10), exit.top() + exit.height() + scale(15));
+    E_font_size->move(E_font_app->x() + E_font_app->width() + scale(20), exit.top() + exit.height() + scale(15));
     keepFontRowInside();
 }
 
+void TJOV_menu::applyLayout() {
+    jov::layOut(*content(), controls, designClient);
+    growFontRowToItsText();
+    FormShow();
+}
+
+QSize TJOV_menu::workSize() {
+    const jov::Scale scale = jov::Scale::of(*this);
+    const int margin = scale(fontRowMargin);
+    const QRect picture = Image1->geometry();
+    const int row = L_font->width() + scale(10) + E_font_app->width() + scale(20) + E_font_size->width();
+    QSize work = size();
+    work.setWidth(std::max({work.width(), picture.right() + 1 + margin, row + 2 * margin}));
+    // Centred, the Exit button would stand over the picture: the content grows down until the
+    // button, at its largest distance from the bottom, stands below it.
+    const int exitLeft = jov::half(work.width()) - jov::half(Btn_Exit->width());
+    if (exitLeft <= picture.right() && exitLeft + Btn_Exit->width() > picture.left())
+        work.setHeight(std::max(work.height(), picture.bottom() + 1 + scale(largestExitOffset)));
+    work.setHeight(std::max(work.height(), scale(largestExitOffset) + Btn_Exit->height()));
+    content()->setMinimumSize(work);
+    return work;
+}
+
 void TJOV_menu::keepFontRowInside() {
+    const QSize work = workSize();
+    const int margin = jov::Scale::of(*this)(fontRowMargin);
     const QRect row = L_font->geometry() | E_font_app->geometry() | E_font_size->geometry();
-    const QRect inside = jov::fitInside(row, rect().adjusted(0, 0, -fontRowMargin, -fontRowMargin));
+    const QRect inside = jov::fitInside(row, QRect(QPoint(0, 0), work).adjusted(0, 0, -margin, -margin));
     const QPoint shift = inside.topLeft() - row.topLeft();
     if (shift.isNull())
         return;
@@ -162,26 +197,38 @@ void TJOV_menu::FormResize() {
 }
 
 void TJOV_menu::placeExitButton(int offset) {
-    Btn_Exit->move(jov::half(width()) - jov::half(Btn_Exit->width()), height() - offset);
+    const QSize work = workSize();
+    Btn_Exit->move(jov::half(work.width()) - jov::half(Btn_Exit->width()),
+                   work.height() - jov::Scale::of(*this)(offset));
 }
 
 void TJOV_menu::LoadDefaultValues() {
     // When the size fails to convert, the name is applied already and the edits keep their texts.
-    if (!jov::loadFontSettings(*this))
-        return;
+    jov::loadFontSettings(*this);
+    showFontInUse();
+}
+
+void TJOV_menu::showFontInUse() {
     E_font_app->setText(font().family());
-    E_font_size->setText(QString::number(font().pointSize()));
+    E_font_size->setText(QString::number(jov::pointSizeOf(font())));
     growFontRowToItsText();
 }
 
 void TJOV_menu::growFontRowToItsText() {
-    // Never smaller than the design sizes; FormShow places the row from the widths they now have.
-    const QSize label = L_font->sizeHint();
-    L_font->resize(std::max(L_font->width(), label.width()), std::max(L_font->height(), label.height()));
+    // Never smaller than their places for the font; FormShow places the row from the widths they
+    // now have.
+    const jov::Scale scale = jov::Scale::of(*this);
+    auto placed = [&scale](const char* name) {
+        return scale(std::find_if(controls.begin(), controls.end(), [name](const jov::ControlSpec& c) {
+                         return std::string_view(c.name) == name;
+                     })->place.size());
+    };
+    L_font->resize(placed("L_font").expandedTo(L_font->sizeHint()));
     for (QLineEdit* edit : {E_font_app, E_font_size}) {
         // The text's advance, the frame and the edit's own inner margins on both sides.
         const int needed = edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 + 2 * 6;
-        edit->resize(std::max(edit->width(), needed), std::max(edit->height(), edit->sizeHint().height()));
+        edit->resize(placed(edit->objectName().toLatin1().constData())
+                         .expandedTo(QSize(needed, std::max(edit->sizeHint().height(), jov::oneLineHeight(*edit)))));
     }
 }
 
@@ -200,20 +247,34 @@ void TJOV_menu::chosefontClick() {
             QString::fromStdString(jov::fontSizeOutsideText(std::to_string(size)) + "; the font is not changed."));
         return;
     }
-    FontDialog = *chosen;
-    E_font_app->setFont(*chosen);
     font_app = chosen->family();
-    QFont sizeFont = E_font_size->font();
-    sizeFont.setPointSize(size);
-    E_font_size->setFont(sizeFont);
     font_size = QString::number(size);
     SaveDefaultValues();
+    FontDialog = *chosen;
+    // Every window takes the name and size at once, as it would from the file, and is laid out
+    // again for them; the hidden ones read the file again when they are shown.
+    for (jov::TaskWindow* w : jov::taskWindows()) {
+        QFont font = w->font();
+        font.setFamily(font_app);
+        font.setPointSize(size);
+        jov::setWindowFont(*w, font);
+    }
+    showFontInUse();
+    FormShow();
+}
+
+void TJOV_menu::showFolder(const std::filesystem::path& folder) {
+    setWindowTitle(QStringLiteral("JOV Index menu — ") + jov::toQString(folder));
 }
 
 void TJOV_menu::CallBrowserClick() {
     const std::filesystem::path dir = std::filesystem::current_path();
-    const std::filesystem::path file = dir / helpFileName;
+    std::filesystem::path file = dir / helpFileName;
     std::error_code ec;
+    // An installed program has its own copy of the page for a working folder without one.
+    if (const std::filesystem::path installed = jov::installedDataFile(helpFileName);
+        !std::filesystem::exists(file, ec) && !installed.empty())
+        file = installed;
     if (std::filesystem::exists(file, ec)) {
         jov::Desktop::current().openUrl(jov::fileUrl(file));
         return;

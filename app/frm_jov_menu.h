@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QPointer>
+#include <filesystem>
 #include <functional>
 
 class QAction;
@@ -24,9 +25,13 @@ public:
     void FormCreate() override;
     void FormShow() override;
     void FormResize();
-    // Applies the settings file's font to the window and shows its name and size in the font row.
+    // Applies the settings file's font to the window and shows the name and size of the font in use
+    // in the font row, the toolkit's own when there is no settings file.
     void LoadDefaultValues() override;
     void SaveDefaultValues();
+
+    // The caption names the folder the program works in: "JOV Index menu — FOLDER".
+    void showFolder(const std::filesystem::path& folder);
 
     void Btn_ExitClick();
     void file_baseClick();
@@ -51,12 +56,21 @@ public:
     void showFullScreenAtStart();
     QRect restoredBounds() const { return restoredBounds_; }
 
-    // Btn_Exit stays centred, offset pixels above the bottom edge.
+    // Btn_Exit stays centred, offset pixels (scaled for the font) above the bottom edge of the
+    // work size.
     void placeExitButton(int offset);
     // With a large font the font row's label and edits grow to show their texts whole.
     void growFontRowToItsText();
+    // The font row shows the name and size of the font the window uses.
+    void showFontInUse();
+    // Places the controls for the window's font, then as the show does.
+    void applyLayout() override;
+    // The size the placements work in: the window's, grown where the controls at this font need
+    // more (the content then scrolls). Given to the content as its least size.
+    QSize workSize();
     // Moves the font row, as one, back inside the window where it would be cut off (on a window
-    // narrower than about 1,144 pixels), fontRowMargin pixels from the edge.
+    // narrower than about 1,144 pixels at the design font), fontRowMargin pixels (scaled for the
+    // font) from the edge.
     void keepFontRowInside();
     static constexpr int fontRowMargin = 10;
 

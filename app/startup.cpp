@@ -1,17 +1,24 @@
 #include "app/startup.h"
 
+#include "app/first_start.h"
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
 #include "app/jov_application.h"
+#include "app/test_run.h"
 #include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"
+#include "maintain/frm_duplicates.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "shell/desktop.h"
+#include "shell/paths.h"
 #include "shell/pending_writes.h"
 
 #include <QIcon>
+
+#include <filesystem>
+#include <optional>
 
 namespace jov {
 
@@ -32,6 +39,9 @@ Windows::Windows() {
     jov_about = create<Tjov_about>();
     jov_import_dbf = create<Tjov_import_dbf>(JOV_menu);
     v_jov_idx_query_g = create<Tv_jov_idx_query_g>(JOV_menu);
+    duplicates = create<Tduplicates>(JOV_menu);
+    authors->duplicates = duplicates;
+    subjects->duplicates = duplicates;
 
     JOV_menu->authors = authors;
     JOV_menu->subjects = subjects;
@@ -109,13 +119,30 @@ int JOV_indexes(int& argc, char** argv) {
     // The main window's closing ends the program, whatever other window is still on screen.
     app.setQuitOnLastWindowClosed(false);
 
+    // The folder is settled before any window opens its datasets there.
+    const std::unique_ptr<TestRun> testRun = TestRun::fromEnvironment();
+    const std::optional<std::filesystem::path> folder =
+        startFolder(std::vector<std::filesystem::path>(argv + 1, argv + argc));
+    if (!folder)
+        return 0;
+    std::error_code ec;
+    std::filesystem::current_path(*folder, ec);
+    if (ec) {
+        Desktop::current().message(QStringLiteral("The program cannot work in ") + toQString(*folder) +
+                                   QStringLiteral(": ") + QString::fromStdString(ec.message()) + QStringLiteral("."));
+        return 1;
+    }
+
     Windows windows;
+    windows.JOV_menu->showFolder(*folder);
     app.setWindowIcon(windows.JOV_menu->windowIcon());
     QObject::connect(windows.JOV_menu, &TJOV_menu::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // Should the session end the program some other way, the datasets are still closed first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&windows] { windows.closeDatasets(); });
 
     windows.JOV_menu->showFullScreenAtStart();
+    if (testRun)
+        testRun->endWhenIdle(windows.JOV_menu);
     const int result = app.exec();
     return result;
 }

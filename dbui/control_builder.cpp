@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 
 #include <algorithm>
@@ -59,6 +60,13 @@ QWidget* make(QWidget& parent, const ControlSpec& c) {
         return new DBNavigator(&parent);
     case ControlKind::DBGrid:
         return new DBGrid(&parent);
+    case ControlKind::List: {
+        auto* t = new QTableView(&parent);
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        t->setSelectionMode(QAbstractItemView::SingleSelection);
+        return t;
+    }
     }
     throw std::logic_error("unknown control kind");
 }

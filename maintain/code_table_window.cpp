@@ -1,10 +1,12 @@
 #include "maintain/code_table_window.h"
 
 #include "db/db_path.h"
+#include "db/reopen_dataset.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
 #include "dbui/db_memo.h"
 #include "dbui/query_by_example.h"
+#include "maintain/frm_duplicates.h"
 #include "shell/desktop.h"
 
 #include <QLabel>
@@ -130,6 +132,9 @@ CodeTableWindow::CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow)
     qbe_.add(nameMemo, nameCriteria, false, true);
     qbe_.add(DBM_notes, M_notes, false, true);
 
+    Btn_Duplicates = button("Btn_Duplicates", QStringLiteral("Find &duplicates…"),
+                            QStringLiteral("Find the names that may be one, and merge them"), 690, 112);
+    connect(Btn_Duplicates, &QPushButton::clicked, this, guarded([this] { Btn_DuplicatesClick(); }));
     connect(Btn_EntQry, &QPushButton::clicked, this, guarded([this] { Btn_EntQryClick(); }));
     connect(Btn_ExecQry, &QPushButton::clicked, this, guarded([this] { Btn_ExecQryClick(); }));
 }
@@ -211,6 +216,17 @@ void CodeTableWindow::Btn_ExecQryClick() {
 
 void CodeTableWindow::Btn_CloseClick() {
     hide();
+}
+
+void CodeTableWindow::Btn_DuplicatesClick() {
+    if (duplicates)
+        duplicates->showFor(std::string_view(form_.table) == "authors" ? maintain::NameKind::Authors
+                                                                       : maintain::NameKind::Subjects);
+}
+
+void CodeTableWindow::reopenDatasets() {
+    if (!qbe_.enteringCriteria())
+        reopenKeepingRow(dataset_, form_.keyColumn);
 }
 
 void CodeTableWindow::closeDatasets() {

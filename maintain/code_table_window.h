@@ -12,6 +12,7 @@
 #include "maintain/where_clause.h"
 #include "shell/task_window.h"
 
+#include <QPointer>
 #include <QSize>
 #include <vector>
 
@@ -19,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class Tduplicates;
 
 namespace jov {
 
@@ -107,6 +109,11 @@ public:
 
     void closeDatasets() override;
     std::vector<TableDataset*> writtenDatasets() override { return {&dataset_}; }
+    void reopenDatasets() override;
+
+    // "Find &duplicates…" shows the duplicates window for this window's table.
+    void Btn_DuplicatesClick();
+    QPointer<Tduplicates> duplicates; // set at start-up
 
 protected:
     // Unbinds the controls from the dataset. Each twin calls it first thing in its destructor, while
@@ -130,6 +137,7 @@ public:
     QPlainTextEdit* nameCriteria = nullptr;
     QPlainTextEdit* M_notes = nullptr;
     QPushButton* Btn_Close = nullptr;
+    QPushButton* Btn_Duplicates = nullptr;
 
 private:
     const CodeTableForm& form_;

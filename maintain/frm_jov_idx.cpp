@@ -1,6 +1,7 @@
 #include "maintain/frm_jov_idx.h"
 
 #include "db/db_path.h"
+#include "db/reopen_dataset.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
 #include "dbui/db_lookup_combo_box.h"
@@ -351,6 +352,14 @@ void Tjov_idx::Sqlite3DS_jov_idxAfterPost() {
 
 void Tjov_idx::Btn_CloseClick() {
     hide();
+}
+
+void Tjov_idx::reopenDatasets() {
+    if (enteringCriteria())
+        return;
+    jov::reopenKeepingRow(Sqlite3DS_jov_idx, "pk_jov_idx");
+    jov::reopenKeepingRow(Sqlite3DS_jov_idx_count, "");
+    jov::reopenKeepingRow(Sqlite3DS_subjects, "pk_subjects");
 }
 
 void Tjov_idx::closeDatasets() {

@@ -48,6 +48,7 @@ public:
 
     void closeDatasets() override;
     std::vector<jov::TableDataset*> writtenDatasets() override { return {&Sqlite3DS_jov_idx}; }
+    void reopenDatasets() override;
 
     static QString emptyResultMessage() { return QStringLiteral("No record was found obeying Your conditions."); }
 

@@ -1,6 +1,7 @@
 #include "query/frm_v_jov_idx_query_g.h"
 
 #include "db/db_path.h"
+#include "db/reopen_dataset.h"
 #include "db/whole_number.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
@@ -400,8 +401,7 @@ void Tv_jov_idx_query_g::layOutGrid() {
     // The grid spans the window but for 5 pixels at either side: 1190 pixels at the design font,
     // less on a smaller screen. The view gives up its empty margins there too, down to 5 pixels
     // beside the controls, so that a window that holds them all does not scroll.
-    if (const QSize room = availableClientSize(); !room.isEmpty())
-        size = size.boundedTo(room);
+    size = fittedClientSize(size);
     for (QWidget* w : content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w != DBG_manyrows && !w->isHidden())
             size = size.expandedTo(QSize(w->x() + w->width(), w->y() + w->height()) + QSize(scale(5), scale(5)));
@@ -591,6 +591,13 @@ void Tv_jov_idx_query_g::showOperator() {
     // The popup item names the state that a click switches to.
     Qry_Operator->setText(QryOperator.isOr() ? queryAndCaption : queryOrCaption);
     E_operator2use->setText(QString::fromUtf8(QryOperator.name()));
+}
+
+void Tv_jov_idx_query_g::reopenDatasets() {
+    // In criteria entry both datasets are closed, and stay so. A file whose view has no
+    // pk_jov_idx keeps the row by its place.
+    jov::reopenKeepingRow(Sqlite3DS_v_jov_idx, "pk_jov_idx");
+    jov::reopenKeepingRow(Sqlite3DS_v_jov_idx_count, "");
 }
 
 void Tv_jov_idx_query_g::closeDatasets() {

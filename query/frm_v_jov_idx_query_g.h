@@ -67,6 +67,7 @@ public:
     bool Parse_Num_Field(const QString& text, const QString& fieldType);
 
     void closeDatasets() override;
+    void reopenDatasets() override;
     // Lays the current view out for the window's font.
     void applyLayout() override;
     View view() const { return view_; }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian package the program, its tests and its benchmarks need.
+# Installs every Debian package the program, its tests, its benchmarks, its art and its package need.
 # Does nothing when all of them are present already.
 set -euo pipefail
 packages=(
@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     python3-xlwt python3-xlrd libfreexl-dev locales-all
     imagemagick x11-utils xdotool openbox
+    librsvg2-bin dpkg-dev desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

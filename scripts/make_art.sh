@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Draws the program's window icon (18 x 17) and the main window's picture (309 x 130) with
-# ImageMagick. The results are committed under app/resources; run this only to draw them anew.
+# ImageMagick, and renders the desktop's icon, drawn as app/desktop/org.jovabench.index.svg, at 48
+# and 256 pixels with rsvg-convert (Debian's librsvg2-bin). The results are committed under
+# app/resources and app/desktop; run this only to draw them anew.
 set -euo pipefail
 cd "$(dirname "$0")/../app/resources"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
@@ -30,3 +32,9 @@ convert -size 309x130 gradient:'#eef3f8'-'#c9d8e6' \
     -fill '#4a4a4a' -font "$serif" -pointsize 11 -annotate +121+106 'query, maintain, import' \
     -quality 92 jov_picture.jpg
 identify jov_icon.png jov_picture.jpg
+
+cd ../desktop
+for size in 48 256; do
+    rsvg-convert --width "$size" --height "$size" --output "org.jovabench.index-$size.png" org.jovabench.index.svg
+done
+identify org.jovabench.index-48.png org.jovabench.index-256.png

@@ -5,12 +5,23 @@
 # JOV_BUILD_DIR names the build folder (default: build); JOV_SCREEN the screen's size (default:
 # 1280x1024); JOV_DISPLAY the display number (default: a free-looking one of :90 to :98);
 # JOV_FONT_SIZE, when set, a settings file with that font size (and JOV_FONT, default DejaVu Sans).
+# scripts/screenshots.sh --every-size [output folder] takes them on the screens 1024x768, 1366x768 and
+# 1920x1080, each at FontSize 9, 14 and 20, one run each into <folder>/<screen>_<size>pt.
 # Needs xvfb, imagemagick and xdotool; a light window manager (openbox) is used when present, so
 # that title bars show.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build="${JOV_BUILD_DIR:-build}"
+if [ "${1:-}" = "--every-size" ]; then
+    base="$(realpath -m "${2:-$build/screenshots}")"
+    for screen in 1024x768 1366x768 1920x1080; do
+        for size in 9 14 20; do
+            JOV_SCREEN="$screen" JOV_FONT_SIZE="$size" "$0" "$base/${screen}_${size}pt"
+        done
+    done
+    exit 0
+fi
 out="$(realpath -m "${1:-$build/screenshots}")"
 exe="$build/app/JOV_Indexes"
 [ -x "$exe" ] || { echo "build the program first: $exe is missing" >&2; exit 1; }

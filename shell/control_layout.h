@@ -33,6 +33,7 @@ enum class ControlKind {
     DBLookup,
     DBNavigator,
     DBGrid,
+    List, // QTableView over a model of the window's own: rows of text, one selected at a time
 };
 
 struct ControlSpec {

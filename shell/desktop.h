@@ -31,6 +31,8 @@ public:
     // The open-file dialog; the full path of the chosen file, or empty when cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
+    // The folder dialog starting in dir; the chosen folder, or empty when cancelled.
+    virtual QString existingFolder(QWidget* parent, const QString& caption, const QString& dir) = 0;
     // The font dialog starting at initial; nullopt when cancelled.
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
     // Hands an address to the desktop's default program for it.

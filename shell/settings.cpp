@@ -2,10 +2,13 @@
 
 #include "shell/executable_path.h"
 #include "shell/ini_file.h"
+#include "shell/installation.h"
 #include "shell/paths.h"
 #include "shell/replace_file.h"
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace jov {
 namespace {
@@ -14,23 +17,18 @@ namespace fs = std::filesystem;
 
 const QString fontKey = QStringLiteral("Settings/Font");
 const QString fontSizeKey = QStringLiteral("Settings/FontSize");
+const QString lastFolderKey = QStringLiteral("Settings/LastFolder");
 
-} // namespace
-
-fs::path settingsFile() {
-    fs::path ini = executablePath();
-    ini.replace_extension(".ini");
-    return ini;
-}
-
-QString settingsFilePath() {
-    return toQString(settingsFile());
-}
-
-std::optional<FontSettings> readFontSettings() {
+bool presentInWorkingDirectory() {
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
-    if (ec || !fs::exists(here / settingsPresenceName, ec))
+    return !ec && fs::exists(here / settingsPresenceName, ec);
+}
+
+// The keys' values when the file is to be read, nullopt for a key it does not hold; nullopt when the
+// file is not to be read.
+std::optional<std::vector<std::optional<QString>>> readKeys(const std::vector<QString>& keys) {
+    if (!runsInstalled() && !presentInWorkingDirectory())
         return std::nullopt;
     const fs::path file = settingsFile();
     IniCopy copy(file);
@@ -38,18 +36,24 @@ std::optional<FontSettings> readFontSettings() {
         throw std::runtime_error("The settings file " + file.string() + " could not be read: " + copy.unreadable() +
                                  "; the default font is kept.");
     QSettings ini(copy.path(), QSettings::IniFormat);
-    return FontSettings{readIniText(ini, fontKey), readIniText(ini, fontSizeKey)};
+    std::vector<std::optional<QString>> values;
+    for (const QString& key : keys)
+        values.push_back(ini.contains(key) ? std::optional(readIniText(ini, key)) : std::nullopt);
+    return values;
 }
 
-void saveFontSettings(const QString& fontName, const QString& fontSize) {
+void saveKeys(const std::vector<std::pair<QString, QString>>& values) {
     const fs::path path = settingsFile();
     std::string reason;
     {
+        std::error_code ec;
+        if (runsInstalled() && !fs::exists(path.parent_path(), ec))
+            fs::create_directories(path.parent_path(), ec);
         IniCopy copy(path);
         {
             QSettings ini(copy.path(), QSettings::IniFormat);
-            ini.setValue(fontKey, fontName);
-            ini.setValue(fontSizeKey, fontSize);
+            for (const auto& [key, value] : values)
+                ini.setValue(key, value);
             ini.sync();
             if (ini.status() != QSettings::NoError)
                 reason = "the settings could not be formatted";
@@ -60,6 +64,58 @@ void saveFontSettings(const QString& fontName, const QString& fontSize) {
             return;
     }
     throw std::runtime_error("The settings could not be written to " + path.string() + ": " + reason + ".");
+}
+
+} // namespace
+
+fs::path settingsFile() {
+    if (runsInstalled()) {
+        std::error_code ec;
+        if (presentInWorkingDirectory())
+            return fs::current_path(ec) / settingsPresenceName;
+        return userSettingsFolder() / settingsPresenceName;
+    }
+    fs::path ini = executablePath();
+    ini.replace_extension(".ini");
+    return ini;
+}
+
+QString settingsFilePath() {
+    return toQString(settingsFile());
+}
+
+std::optional<FontSettings> readFontSettings() {
+    const auto values = readKeys({fontKey, fontSizeKey});
+    if (!values)
+        return std::nullopt;
+    const auto& [font, fontSize] = std::pair((*values)[0], (*values)[1]);
+    // The user's own file of an installed program exists before any font is chosen (it keeps the
+    // folder last used): without a font in it the program keeps the default font.
+    if (runsInstalled() && !font && !fontSize)
+        return std::nullopt;
+    return FontSettings{font.value_or(QString()), fontSize.value_or(QString())};
+}
+
+void saveFontSettings(const QString& fontName, const QString& fontSize) {
+    saveKeys({{fontKey, fontName}, {fontSizeKey, fontSize}});
+}
+
+fs::path readLastFolder() {
+    if (!runsInstalled())
+        return {};
+    const auto values = readKeys({lastFolderKey});
+    if (!values)
+        return {};
+    const QByteArray bytes = QByteArray::fromPercentEncoding((*values)[0].value_or(QString()).toUtf8());
+    return fs::path(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void saveLastFolder(const fs::path& folder) {
+    if (!runsInstalled())
+        return;
+    const std::string& bytes = folder.native();
+    const QByteArray encoded = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/");
+    saveKeys({{lastFolderKey, QString::fromLatin1(encoded)}});
 }
 
 } // namespace jov

@@ -1,9 +1,12 @@
 #pragma once
-// The settings file. The one setting is the font: a name and a size in
-// points, in section "Settings", keys "Font" and "FontSize". The file read and written is the
-// executable's own path with the extension ".ini"; it is read only when a "JOV_Indexes.ini" exists
-// in the working directory. With the executable JOV_Indexes started in its own folder, both name
-// the same file.
+// The settings file: the font, a name and a size in points, in section "Settings", keys "Font" and
+// "FontSize", and the folder last used, key "LastFolder". Where the file is depends on whether the
+// program runs installed (shell/installation.h):
+// - not installed, the file read and written is the executable's own path with the extension
+//   ".ini"; it is read only when a "JOV_Indexes.ini" exists in the working directory. With the
+//   executable JOV_Indexes started in its own folder, both name the same file.
+// - installed, it is "JOV_Indexes.ini" in the working directory when there is one there, and
+//   otherwise the user's own (userSettingsFolder()/JOV_Indexes.ini); it is always read.
 
 #include <QString>
 #include <filesystem>
@@ -14,9 +17,9 @@ namespace jov {
 // The name whose presence in the working directory allows the settings to be read.
 inline constexpr const char* settingsPresenceName = "JOV_Indexes.ini";
 
-// The executable's path with its extension replaced by ".ini" (index.exe -> index.ini,
-// JOV_Indexes -> JOV_Indexes.ini). The file is read and written by this path, whose folder names
-// need not be UTF-8.
+// The file read and written, as above: not installed, the executable's path with its extension
+// replaced by ".ini" (index.exe -> index.ini, JOV_Indexes -> JOV_Indexes.ini). The file is read and
+// written by this path, whose folder names need not be UTF-8.
 std::filesystem::path settingsFile();
 // The same path as text, for messages.
 QString settingsFilePath();
@@ -27,15 +30,24 @@ struct FontSettings {
     QString fontSize;
 };
 
-// Reads the settings file when "JOV_Indexes.ini" exists in the working directory; nullopt otherwise.
+// Reads the settings file when it is to be read (above); nullopt otherwise.
 // A missing file reads as one without keys. Throws, naming the file and the reason, when the file
 // cannot be read: a folder in its place, a file the system will not open, bytes that are not
 // UTF-8 text.
 std::optional<FontSettings> readFontSettings();
 
-// Writes the font name and size to the settings file, creating it when missing, and makes sure
-// both are on disk. Throws with the file's path, and the reason where one is known, when the file
-// cannot be written; the file then stays as it was.
+// Writes the font name and size to the settings file, creating it (and, installed, the user's
+// settings folder) when missing, and makes sure both are on disk; the file's other keys stay. Throws with the file's
+// path, and the reason where one is known, when the file cannot be written; the file then stays as it was.
 void saveFontSettings(const QString& fontName, const QString& fontSize);
+
+// The folder last used, when the program runs installed and its settings file holds one; an empty
+// path otherwise. The folder's bytes are kept percent-encoded, so that a name that is not UTF-8
+// comes back whole. Throws as readFontSettings does. A copy that is not installed remembers no
+// folder: its settings file is the one beside it, which it reads only in some working folders.
+std::filesystem::path readLastFolder();
+// Keeps folder as the folder last used, when the program runs installed; throws as
+// saveFontSettings does.
+void saveLastFolder(const std::filesystem::path& folder);
 
 } // namespace jov

@@ -56,27 +56,21 @@ QRect fitInside(const QRect& r, const QRect& available) {
     return out;
 }
 
-namespace {
-QMargins frameMarginsOf(const QWidget& w) {
-    const QRect frame = w.frameGeometry();
-    const QRect inner = w.geometry();
+QMargins TaskWindow::frameMargins() const {
+    // The window system's own answer is the first to know it: the widget learns of the frame only
+    // when the window next moves.
+    if (QWindow* handle = windowHandle(); handle && isVisible())
+        return handle->frameMargins();
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
     return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
             frame.bottom() - inner.bottom()};
-}
-} // namespace
-
-QMargins TaskWindow::frame() const {
-    // The frame is known only once the window has been on screen; before, it counts as none. The
-    // window system may report none again for a moment while it frames the window anew (a view
-    // changing its size): the frame it had stands for it then.
-    if (const QMargins now = frameMarginsOf(*this); !now.isNull())
-        knownFrame_ = now;
-    return knownFrame_;
 }
 
 void TaskWindow::placeAt(int left, int top) {
     const QRect client(left, top, width(), height());
-    const QMargins margins = frame();
+    // The frame is known only once the window has been on screen; before, it counts as none.
+    const QMargins margins = frameMargins();
     const QRect fitted =
         fitInside(client.marginsAdded(margins), Desktop::current().availableGeometry()).marginsRemoved(margins);
     setGeometry(fitted);
@@ -155,13 +149,16 @@ QWidget* TaskWindow::content() {
     return content_;
 }
 
+QSize TaskWindow::fittedClientSize(QSize clientSize) const {
+    const QMargins margins = frameMargins();
+    const QSize frameExtra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QSize available = Desktop::current().availableGeometry().size() - frameExtra;
+    return available.isEmpty() ? clientSize : clientSize.boundedTo(available);
+}
+
 void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
-    fixedClient_ = fixed;
     content()->setMinimumSize(clientSize);
-    const QSize available = availableClientSize();
-    QSize size = clientSize;
-    if (!available.isEmpty())
-        size = size.boundedTo(available);
+    const QSize size = fittedClientSize(clientSize);
     if (fixed)
         setFixedSize(size);
     else {
@@ -170,14 +167,6 @@ void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
         resize(size);
     }
     content_->resize(std::max(clientSize.width(), width()), std::max(clientSize.height(), height()));
-}
-
-QSize TaskWindow::availableClientSize() const {
-    const QSize screen = Desktop::current().availableGeometry().size();
-    if (screen.isEmpty())
-        return {};
-    const QMargins margins = frame();
-    return screen - QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 void TaskWindow::scrollIntoView(QWidget* control) {
@@ -193,21 +182,31 @@ void TaskWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (scroll_)
         scroll_->setGeometry(rect());
+    keepFrameOnScreen();
+}
+
+bool TaskWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        keepFrameOnScreen();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TaskWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    // The window system tells the frame at the first move on screen: a window given its size and
-    // place before, at its first showing, is fitted again so that its frame too lies on the screen.
-    if (frameKnown_ || frame().isNull())
+    keepFrameOnScreen();
+}
+
+void TaskWindow::keepFrameOnScreen() {
+    if (frameSeen_ || !isVisible() || frameMargins().isNull())
         return;
-    frameKnown_ = true;
+    frameSeen_ = true;
     const QRect available = Desktop::current().availableGeometry();
-    if (content_ && !available.isEmpty() && !available.contains(frameGeometry())) {
-        setClientSize(content_->minimumSize(), fixedClient_);
-        applyLayout();
-        placeAt(geometry().x(), geometry().y());
-    }
+    if (available.isEmpty() || available.contains(geometry().marginsAdded(frameMargins())) || layingOut_)
+        return;
+    layingOut_ = true;
+    guarded([this] { applyLayout(); })();
+    layingOut_ = false;
+    placeAt(geometry().x(), geometry().y());
 }
 
 void TaskWindow::changeEvent(QEvent* event) {
@@ -237,6 +236,10 @@ void TaskWindow::showEvent(QShowEvent* event) {
     if (windowType() == Qt::Dialog && main && main != this && main->windowHandle() && windowHandle())
         windowHandle()->setTransientParent(main->windowHandle());
     QWidget::showEvent(event);
+    // The window system gives the frame when it maps the window, which the window's handle is
+    // told of by its first exposure.
+    if (QWindow* handle = windowHandle())
+        handle->installEventFilter(this);
     // Only a show that the program asked for runs the show behaviour; the window system's own
     // (restoring from minimised) does not.
     if (!event->spontaneous())

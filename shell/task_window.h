@@ -73,6 +73,11 @@ public:
     // change before the program ends or an import stages its rows goes over these.
     virtual std::vector<TableDataset*> writtenDatasets() { return {}; }
 
+    // After the program changed rows of the file behind the windows (a merge of two authors), once
+    // every pending change is written: a window in browse mode reads its datasets afresh, each on
+    // the row it was on by key; a window in criteria mode is left alone.
+    virtual void reopenDatasets() {}
+
     // The left, top, width and height that other windows place themselves against: by default the
     // client area on the screen.
     virtual QRect placementArea() const { return geometry(); }
@@ -91,10 +96,11 @@ public:
     // holds it (less the frame, once the window system has given one). A fixed window keeps the
     // size it is given; another may be resized, and its content follows down to clientSize.
     void setClientSize(QSize clientSize, bool fixed);
+    // The client size as far as the screen's available area holds it (less the frame, once the
+    // window system has given one): for a window whose controls scroll themselves, so that its
+    // content is never larger than the window.
+    QSize fittedClientSize(QSize clientSize) const;
     QSize clientSize() const;
-    // The largest client area that the screen's available area holds with the window's frame;
-    // empty when the screen is not known.
-    QSize availableClientSize() const;
     // Scrolls the content, where it is larger than the window, so that a control of it is in view.
     void scrollIntoView(QWidget* control);
 
@@ -121,16 +127,20 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QMargins frame() const;
+    // The first time the window system gives the shown window its frame, a window whose frame then
+    // reaches outside the available area is laid out again (its size now less the frame) and
+    // moved back inside.
+    void keepFrameOnScreen();
+    // The frame that the window system adds around the client area; none before it has given one.
+    QMargins frameMargins() const;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
-    bool fixedClient_ = false;
-    bool frameKnown_ = false;
-    mutable QMargins knownFrame_;
     bool layingOut_ = false;
+    bool frameSeen_ = false;
     bool closeBoxHides_ = false;
     bool closing_ = false;
 };

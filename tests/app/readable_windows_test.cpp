@@ -41,8 +41,8 @@ struct WindowCase {
 };
 
 const WindowCase windowCases[] = {
-    // Enabled by the main window's conversion.
-    {"main", {}, {}, {}, false},
+    // The menu bar stands over the top of the content, which the design leaves free for it.
+    {"main", {}, {}, {{"MainMenu", "contentScroll"}}, true},
     {"about", [](TJOV_menu& m) { return m.about; }, {}, {}, true},
     // Enabled by the maintenance windows' conversion.
     {"authors", [](TJOV_menu& m) { return m.maintain_Authors; }, {}, {}, false},
@@ -146,6 +146,20 @@ TEST_P(ReadableWindows, ReadsWholeOnA1024x768Screen) {
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
     for (jov::TaskWindow* w : jov::taskWindows())
         w->allowClose();
+}
+
+// The main window's bounds when it leaves full screen: on a screen shorter than a quarter of its
+// width they are kept within the available area.
+TEST(MainWindowBounds, LieWithinTheAvailableArea) {
+    jov::test::TempWorkdir dir;
+    jov::test::RecordingDesktop desktop;
+    desktop.screen = 1280;
+    desktop.available = QRect(0, 24, 1280, 300);
+    TJOV_menu menu;
+    menu.FormCreate();
+    EXPECT_TRUE(desktop.available.contains(menu.geometry()))
+        << menu.geometry().y() << " " << menu.geometry().width() << "x" << menu.geometry().height();
+    EXPECT_EQ(menu.width(), 1180);
 }
 
 std::vector<WindowCase> casesWhere(bool enabled) {

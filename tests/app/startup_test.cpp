@@ -1,4 +1,4 @@
-// Start-up and the end of the program: the seven windows in their order, a creation error
+// Start-up and the end of the program: the eight windows in their order, a creation error
 // reported without stopping start-up, and the datasets closed while the main window closes.
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
@@ -26,8 +26,8 @@ namespace {
 using jov::test::execSql;
 using jov::test::querySql;
 
-const char* const windowOrder[] = {"JOV_menu",  "authors",        "subjects",         "jov_idx",
-                                   "jov_about", "jov_import_dbf", "v_jov_idx_query_g"};
+const char* const windowOrder[] = {"JOV_menu",  "authors",        "subjects",          "jov_idx",
+                                   "jov_about", "jov_import_dbf", "v_jov_idx_query_g", "duplicates"};
 
 void fillIndex(const std::filesystem::path& db) {
     execSql(db, "insert into authors values (1, 'Ann Carver', null), (2, 'Bo Lindqvist', 'turning');"
@@ -44,8 +44,8 @@ TEST(StartUp, WindowsAreMadeInTheirOrderAndGoInTheReverseOrder) {
     std::vector<std::string> destroyed;
     {
         jov::Windows windows;
-        ASSERT_EQ(windows.all().size(), 7u);
-        for (std::size_t i = 0; i < 7; ++i) {
+        ASSERT_EQ(windows.all().size(), 8u);
+        for (std::size_t i = 0; i < 8; ++i) {
             EXPECT_EQ(windows.all()[i]->objectName().toStdString(), windowOrder[i]);
             const std::string name = windowOrder[i];
             QObject::connect(windows.all()[i].get(), &QObject::destroyed,
@@ -58,7 +58,7 @@ TEST(StartUp, WindowsAreMadeInTheirOrderAndGoInTheReverseOrder) {
         EXPECT_EQ(windows.jov_idx->Sqlite3DS_jov_idx.recordCount(), 2);
         EXPECT_EQ(jov::displayText(windows.jov_idx->Sqlite3DS_jov_idx_count.fieldValue("linhas")), "2");
         EXPECT_TRUE(windows.jov_idx->Sqlite3DS_subjects.active());
-        for (std::size_t i = 1; i < 7; ++i)
+        for (std::size_t i = 1; i < 8; ++i)
             EXPECT_FALSE(windows.all()[i]->isVisible()) << windowOrder[i] << " stays hidden until its menu item";
         EXPECT_EQ(windows.authors->parentWidget(), windows.JOV_menu);
         EXPECT_EQ(windows.jov_about->parentWidget(), nullptr);

@@ -22,12 +22,14 @@ public:
     QList<QStringList> choiceAnswerLists; // the answers each of them offered
     QList<QUrl> openedUrls;
     QStringList fileDialogCaptions;
+    QStringList folderDialogCaptions;
     int fontDialogs = 0;
     QFont lastInitialFont;
 
     // Scripted answers, taken from the front; when empty the defaults below apply.
     std::deque<bool> confirmAnswers;              // default: true
     std::deque<QString> fileAnswers;              // default: empty (cancelled)
+    std::deque<QString> folderAnswers;            // default: empty (cancelled)
     std::deque<std::optional<QFont>> fontAnswers; // default: cancelled
     std::deque<int> choiceAnswers;                // default: the escape answer
     // Runs when choose() is asked, before it answers: what the user does meanwhile (release a lock).
@@ -64,6 +66,14 @@ public:
             return {};
         QString a = fileAnswers.front();
         fileAnswers.pop_front();
+        return a;
+    }
+    QString existingFolder(QWidget*, const QString& caption, const QString&) override {
+        folderDialogCaptions << caption;
+        if (folderAnswers.empty())
+            return {};
+        QString a = folderAnswers.front();
+        folderAnswers.pop_front();
         return a;
     }
     std::optional<QFont> chooseFont(QWidget*, const QFont& initial) override {

@@ -5,6 +5,7 @@
 #include "shell/task_window.h"
 #include "tests/common/recording_desktop.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -109,6 +110,32 @@ TEST(ControlLayout, AWindowLargerThanTheScreenScrollsItsContent) {
 
     window.setClientSize({300, 200}, true);
     EXPECT_EQ(window.size(), QSize(300, 200)) << "a window that fits has its content's size";
+}
+
+// A window laid out before it had a frame: once the window system gives the frame, the window is
+// laid out again within the screen, its frame inside the available area.
+TEST(ControlLayout, AWindowIsLaidOutAgainWhenItsFrameTurnsOutTooLarge) {
+    struct Window : jov::TaskWindow {
+        Window() : jov::TaskWindow(QStringLiteral("w"), nullptr) { jov::buildControls(*content(), table); }
+        void applyLayout() override {
+            ++layouts;
+            setClientSize(fittedClientSize({400, 300}), true);
+        }
+        int layouts = 0;
+    };
+    jov::test::RecordingDesktop desktop;
+    desktop.available = QRect(0, 0, 400, 300);
+    Window window;
+    window.applyLayout();
+    window.placeAt(0, 0);
+    ASSERT_EQ(window.geometry(), QRect(0, 0, 400, 300)) << "no frame yet";
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.layouts, 2);
+    EXPECT_TRUE(desktop.available.contains(window.frameGeometry()))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    EXPECT_LT(window.width(), 400);
+    window.allowClose();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/common/layout_check.h"
 #include "tests/common/recording_desktop.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -45,6 +46,8 @@ struct Probe {
         window.setClientSize(jov::layOut(*window.content(), table, {300, 220}), true);
         window.move(10, 10);
         window.show();
+        // Exposed, with its frame: a later move is the user's, which the window does not undo.
+        QCoreApplication::processEvents();
     }
     template <class T> T* named(const char* name) { return jov::control<T>(*window.content(), name); }
     std::string problems(const std::vector<std::pair<QString, QString>>& allowed = {}) {

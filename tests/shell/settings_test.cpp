@@ -9,6 +9,7 @@
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
+#include "shell/control_layout.h"
 #include "shell/font_size.h"
 #include "shell/settings.h"
 #include "shell/window_font.h"
@@ -137,8 +138,9 @@ TEST_F(SettingsTest, WithoutTheFileInTheWorkingDirectoryNothingIsRead) {
     SettingsFileGuard::write("[Settings]\nFont=Tahoma\nFontSize=12\n");
     const QFont before = menu.font();
     menu.FormCreate();
-    EXPECT_EQ(menu.E_font_app->text(), "E_font_app");
-    EXPECT_EQ(menu.E_font_size->text(), "E_font_size");
+    // The font row shows the font in use, the toolkit's.
+    EXPECT_EQ(menu.E_font_app->text(), before.family());
+    EXPECT_EQ(menu.E_font_size->text(), QString::number(jov::pointSizeOf(before)));
     EXPECT_EQ(menu.font(), before);
     Tauthors authors(&menu);
     const QFont authorsBefore = authors.font();
@@ -276,9 +278,11 @@ TEST_F(SettingsTest, WithALargeFontTheFontRowShowsItsTextsWhole) {
         EXPECT_GT(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 8);
         EXPECT_GE(edit->height(), edit->sizeHint().height());
     }
-    // Placed by the same arithmetic from the widths they now have, and inside the window.
-    EXPECT_EQ(menu.E_font_app->x(), menu.L_font->x() + menu.L_font->width() + 10);
-    EXPECT_EQ(menu.E_font_size->x(), menu.E_font_app->x() + menu.E_font_app->width() + 20);
+    // Placed by the same arithmetic, its distances scaled for the font, from the widths they now
+    // have, and inside the window.
+    const jov::Scale scale = jov::Scale::of(menu);
+    EXPECT_EQ(menu.E_font_app->x(), menu.L_font->x() + menu.L_font->width() + scale(10));
+    EXPECT_EQ(menu.E_font_size->x(), menu.E_font_app->x() + menu.E_font_app->width() + scale(20));
     EXPECT_LE(menu.E_font_size->geometry().right(), menu.width() - 1);
     // A small font keeps the design sizes.
     settings("[Settings]\nFont=DejaVu Sans\nFontSize=9\n");
@@ -329,8 +333,8 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeReadIsNamedAndTheDefaultFontKept) 
         EXPECT_EQ(desktop.errors[0], "The settings file " + jov::settingsFilePath() +
                                          " could not be read: " + c.reason + "; the default font is kept.");
         EXPECT_EQ(m.font(), before);
-        EXPECT_EQ(m.E_font_app->text(), "E_font_app");
-        EXPECT_EQ(m.E_font_size->text(), "E_font_size");
+        EXPECT_EQ(m.E_font_app->text(), before.family());
+        EXPECT_EQ(m.E_font_size->text(), QString::number(jov::pointSizeOf(before)));
 
         // A task window says so at its showing, and its show goes on: it is placed as always.
         Tauthors authors(&m);
@@ -380,11 +384,11 @@ TEST_F(SettingsTest, ConfirmedChoiceIsSavedAndTakenByTheNextShowing) {
     EXPECT_EQ(menu.font_app, "Courier New");
     EXPECT_EQ(menu.font_size, "14");
 
-    // The main window keeps its font and its texts: the edits show the old texts in the new font.
-    EXPECT_EQ(menu.font(), mainBefore);
-    EXPECT_EQ(menu.E_font_app->text(), "E_font_app");
-    EXPECT_EQ(menu.E_font_app->font().family(), "Courier New");
-    EXPECT_EQ(menu.E_font_size->font().pointSize(), 14);
+    // The main window takes the font at once, and its font row shows it.
+    EXPECT_EQ(menu.font().family(), "Courier New");
+    EXPECT_EQ(menu.font().pointSize(), 14);
+    EXPECT_EQ(menu.E_font_app->text(), "Courier New");
+    EXPECT_EQ(menu.E_font_size->text(), "14");
 
     Tauthors authors(&menu);
     desktop.errors.clear();
@@ -400,6 +404,39 @@ TEST_F(SettingsTest, ConfirmedChoiceIsSavedAndTakenByTheNextShowing) {
     EXPECT_EQ(desktop.lastInitialFont.pointSize(), 14);
     EXPECT_EQ(SettingsFileGuard::read(), before);
     authors.allowClose();
+}
+
+// A font chosen at run time reaches every window at once, shown or not, and each is laid out for it.
+TEST_F(SettingsTest, AChosenFontIsTakenAtOnceByEveryWindowAndLaidOut) {
+    jov::setMainWindow(nullptr);
+    jov::createIndexDatabase(dir.file("JOV_idx.db"));
+    jov::Windows windows;
+    TJOV_menu& main = *windows.JOV_menu;
+    main.setGeometry(0, 0, 1280, 960);
+    main.show();
+    windows.jov_about->showWindow();
+    const QSize aboutBefore = windows.jov_about->size();
+    QFont chosen("Courier New");
+    chosen.setPointSize(20);
+    desktop.fontAnswers.push_back(chosen);
+    main.chosefontClick();
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+
+    for (jov::TaskWindow* w : jov::taskWindows()) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_EQ(w->font().family(), "Courier New");
+        EXPECT_EQ(w->font().pointSize(), 20);
+    }
+    const jov::Scale scale = jov::Scale::of(main);
+    ASSERT_GT(scale.factor(), 1.5);
+    EXPECT_EQ(main.Btn_Exit->height(), scale(33)) << "the main window is laid out again";
+    EXPECT_EQ(main.Btn_Exit->y(), main.height() - scale(100));
+    EXPECT_EQ(main.E_font_app->text(), "Courier New");
+    EXPECT_EQ(main.E_font_size->text(), "20");
+    EXPECT_GT(windows.jov_about->width(), aboutBefore.width()) << "the visible About window grows";
+    for (jov::TaskWindow* w : jov::taskWindows())
+        w->allowClose();
+    jov::setMainWindow(&menu);
 }
 
 TEST_F(SettingsTest, TheDialogOpensOnTheFontInUseAndACancelChangesNothing) {
@@ -616,6 +653,8 @@ TEST(SettingsEveryControl, TakesTheFontOfTheSettingsFileAtEverySize) {
         windows.JOV_menu->setGeometry(50, 50, 1180, 320);
         for (QAction* item : jov::test::taskWindowItems(*windows.JOV_menu))
             item->trigger();
+        // The duplicates window has no menu item: the authors window's button shows it.
+        windows.authors->Btn_DuplicatesClick();
         EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
         QStringList others; // every control in another font: window, control, class, font
         auto check = [&](const char* view) {

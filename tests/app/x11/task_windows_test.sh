@@ -49,7 +49,8 @@ window() {
     id="$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)" || fail "no window \"$1\""
     printf '0x%x' "$id"
 }
-main="$(window 'JOV Index menu')"
+# The main window's caption names the folder it works in.
+main="$(window "JOV Index menu — $work")"
 sleep 1
 menu() {
     xdotool windowactivate --sync "$main" 2>/dev/null || true

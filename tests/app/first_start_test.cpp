@@ -1,0 +1,189 @@
+// The folder a run works in: the argument, the working directory, or the first-start question,
+// whose answers open an existing index, make a new, empty one or the demo index, or end the program.
+// These run in the test program, which is not installed: it remembers no folder (the installed
+// program's remembering is tested in tests/install/).
+#include "app/first_start.h"
+#include "db/schema.h"
+#include "shell/installation.h"
+#include "shell/paths.h"
+#include "tests/common/recording_desktop.h"
+#include "tests/common/sql_file.h"
+#include "tests/common/temp_workdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using jov::test::querySql;
+
+struct FirstStart : ::testing::Test {
+    jov::test::TempWorkdir dir;
+    jov::test::RecordingDesktop desktop;
+
+    fs::path index(const fs::path& folder) {
+        fs::create_directories(folder);
+        jov::createIndexDatabase(folder / "JOV_idx.db");
+        return folder;
+    }
+    QString question(const fs::path& folder) { return "There is no index database in " + jov::toQString(folder) + "."; }
+};
+
+TEST_F(FirstStart, AWorkingDirectoryWithAnIndexIsUsedWithoutAsking) {
+    index(dir.path());
+    EXPECT_EQ(jov::startFolder({}), dir.path());
+    EXPECT_TRUE(desktop.choiceQuestions.isEmpty());
+}
+
+TEST_F(FirstStart, WithoutAnIndexOneQuestionAsksAndQuitCreatesNothing) {
+    EXPECT_EQ(jov::startFolder({}), std::nullopt);
+    ASSERT_EQ(desktop.choiceQuestions.size(), 1);
+    EXPECT_EQ(desktop.choiceQuestions[0], question(dir.path()));
+    EXPECT_EQ(desktop.choiceAnswerLists[0],
+              QStringList({"&Open an existing index…", "&Make a new, empty index…", "Make a &demo index…", "&Quit"}));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(FirstStart, MakeGivesANewEmptyIndexInTheChosenFolderWhateverItsName) {
+    for (const char* name : {"new index", "caf\xe9"}) {
+        const fs::path chosen = dir.file(name);
+        fs::create_directory(chosen);
+        desktop.choiceAnswers = {jov::MakeEmpty};
+        desktop.folderAnswers = {jov::toQString(chosen)};
+        EXPECT_EQ(jov::startFolder({}), chosen) << name;
+        EXPECT_EQ(querySql(chosen / "JOV_idx.db", "select count(*) from sqlite_master where name in "
+                                                  "('authors', 'subjects', 'jov_idx', 'v_jov_idx', 'csv_index')"),
+                  "5");
+        EXPECT_EQ(querySql(chosen / "JOV_idx.db", "select count(*) from jov_idx"), "0");
+    }
+    EXPECT_FALSE(fs::exists(dir.file("JOV_idx.db"))) << "nothing in the working directory";
+}
+
+TEST_F(FirstStart, MakeInAFolderThatHoldsAnIndexOffersToOpenIt) {
+    const fs::path existing = index(dir.file("existing"));
+    jov::test::execSql(existing / "JOV_idx.db", "insert into authors values (1, 'Ann Carver', null);");
+    for (const bool open : {false, true}) {
+        desktop.choiceQuestions.clear();
+        desktop.confirmations.clear();
+        desktop.choiceAnswers = {jov::MakeEmpty};
+        desktop.folderAnswers = {jov::toQString(existing)};
+        desktop.confirmAnswers = {open};
+        const auto folder = jov::startFolder({});
+        ASSERT_EQ(desktop.confirmations.size(), 1);
+        EXPECT_EQ(desktop.confirmations[0],
+                  "There is an index database in " + jov::toQString(existing) + " already. Open it?");
+        if (open) {
+            EXPECT_EQ(folder, existing);
+            EXPECT_EQ(desktop.choiceQuestions.size(), 1);
+        } else {
+            EXPECT_EQ(folder, std::nullopt) << "asked again, and quit";
+            EXPECT_EQ(desktop.choiceQuestions.size(), 2);
+        }
+        EXPECT_EQ(querySql(existing / "JOV_idx.db", "select count(*) from authors"), "1") << "left as it was";
+    }
+}
+
+TEST_F(FirstStart, ACancelledFolderDialogAsksAgain) {
+    for (const int answer : {jov::OpenExisting, jov::MakeEmpty, jov::MakeDemo}) {
+        desktop.choiceQuestions.clear();
+        desktop.choiceAnswers = {answer};
+        EXPECT_EQ(jov::startFolder({}), std::nullopt);
+        EXPECT_EQ(desktop.choiceQuestions.size(), 2) << answer;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(FirstStart, OpenAsksAgainNamingAChosenFolderWithoutAnIndex) {
+    fs::create_directory(dir.file("empty"));
+    const fs::path existing = index(dir.file("caf\xe9"));
+    desktop.choiceAnswers = {jov::OpenExisting, jov::OpenExisting};
+    desktop.folderAnswers = {jov::toQString(dir.file("empty")), jov::toQString(existing)};
+    EXPECT_EQ(jov::startFolder({}), existing);
+    ASSERT_EQ(desktop.choiceQuestions.size(), 2);
+    EXPECT_EQ(desktop.choiceQuestions[1], question(dir.file("empty")));
+    EXPECT_TRUE(fs::is_empty(dir.file("empty")));
+}
+
+TEST_F(FirstStart, DemoMakesTheDemoIndex) {
+    fs::create_directory(dir.file("demo"));
+    desktop.choiceAnswers = {jov::MakeDemo};
+    desktop.folderAnswers = {jov::toQString(dir.file("demo"))};
+    EXPECT_EQ(jov::startFolder({}), dir.file("demo"));
+    EXPECT_GT(std::stoi(querySql(dir.file("demo/JOV_idx.db"), "select count(*) from jov_idx")), 1000);
+}
+
+TEST_F(FirstStart, AnIndexThatCannotBeMadeIsToldAndTheQuestionAskedAgain) {
+    fs::create_directories(dir.file("blocked/JOV_idx.db/inside"));
+    desktop.choiceAnswers = {jov::MakeEmpty};
+    desktop.folderAnswers = {jov::toQString(dir.file("blocked"))};
+    EXPECT_EQ(jov::startFolder({}), std::nullopt);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_TRUE(desktop.messages[0].startsWith("No index database was made in " + jov::toQString(dir.file("blocked"))))
+        << desktop.messages[0].toStdString();
+    EXPECT_EQ(desktop.choiceQuestions.size(), 2);
+}
+
+TEST_F(FirstStart, TheArgumentsFolderOrItsIndexFileIsUsedWhateverItsName) {
+    for (const char* name : {"index", "caf\xe9"}) {
+        const fs::path folder = index(dir.file(name));
+        EXPECT_EQ(jov::startFolder({folder}), folder);
+        EXPECT_EQ(jov::startFolder({folder / "JOV_idx.db"}), folder);
+        fs::current_path(folder);
+        EXPECT_EQ(jov::startFolder({"."}), folder) << "a relative folder is made absolute";
+        EXPECT_EQ(jov::startFolder({"JOV_idx.db"}), folder);
+        fs::current_path(dir.path());
+    }
+    EXPECT_TRUE(desktop.choiceQuestions.isEmpty());
+    EXPECT_TRUE(desktop.messages.isEmpty());
+}
+
+TEST_F(FirstStart, AFolderArgumentWithoutAnIndexIsNamedInTheQuestion) {
+    fs::create_directory(dir.file("caf\xe9"));
+    EXPECT_EQ(jov::startFolder({dir.file("caf\xe9")}), std::nullopt);
+    ASSERT_EQ(desktop.choiceQuestions.size(), 1);
+    EXPECT_EQ(jov::toPath(desktop.choiceQuestions[0]).native(),
+              "There is no index database in " + dir.file("caf\xe9").native() + ".");
+}
+
+TEST_F(FirstStart, AnyOtherArgumentIsRefusedAndNothingOpenedOrMade) {
+    index(dir.path());
+    jov::test::writeFile(dir.file("notes.db"), "");
+    for (const std::vector<fs::path>& arguments :
+         std::vector<std::vector<fs::path>>{{dir.file("notes.db")}, {dir.file("missing")}, {dir.path(), dir.path()}}) {
+        desktop.messages.clear();
+        EXPECT_EQ(jov::startFolder(arguments), std::nullopt);
+        ASSERT_EQ(desktop.messages.size(), 1);
+        EXPECT_TRUE(desktop.messages[0].contains("The program works on an index database named JOV_idx.db"))
+            << desktop.messages[0].toStdString();
+    }
+    EXPECT_TRUE(desktop.choiceQuestions.isEmpty());
+    EXPECT_FALSE(fs::exists(dir.file("missing")));
+}
+
+struct Inside {
+    const char* file;
+    const char* folder;
+    bool inside;
+};
+
+TEST(Installation, AFileLiesInsideAFolderByWholeElements) {
+    const Inside cases[] = {
+        {"/usr/bin/JOV_Indexes", "/usr", true},
+        {"/usr/local/bin/JOV_Indexes", "/usr/local/", true},
+        {"/usr/local2/bin/JOV_Indexes", "/usr/local", false},
+        {"/usr/bin/JOV_Indexes", "/usr/local", false},
+        {"/usr/local/../bin/JOV_Indexes", "/usr/local", false},
+        {"/opt/jov/bin/JOV_Indexes", "/opt/jov/bin/JOV_Indexes", true},
+    };
+    for (const Inside& c : cases)
+        EXPECT_EQ(jov::liesInside(c.file, c.folder), c.inside) << c.file << " in " << c.folder;
+}
+
+TEST(Installation, TheTestProgramIsNotInstalled) {
+    EXPECT_FALSE(jov::runsInstalled());
+    EXPECT_TRUE(jov::installedDataFile("JOV_Indexes_help.htm").empty());
+}
+
+} // namespace

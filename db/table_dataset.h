@@ -136,6 +136,10 @@ public:
     // Bytes held for the rows (row table, row storage, pending list), for the benchmarks.
     std::size_t memoryUsage() const;
 
+    // The dataset's connection, opened when it is not yet, for work done on it beside the dataset's
+    // own statements and within the same transaction (the program's own tables, db/extras.h).
+    sqlite3* connectionHandle() { return connection(); }
+
 private:
     struct Row {
         const char* data; // encoded values; nullptr for an inserted row not yet posted (all null)

@@ -89,6 +89,20 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(shown_[index.column()].alignment);
+    if (marks_ && (role == Qt::ForegroundRole || role == Qt::FontRole || role == Qt::ToolTipRole)) {
+        const DBGridRowMark mark = marks_(index.row());
+        if (role == Qt::ForegroundRole)
+            return mark.color.isValid() ? QVariant(mark.color) : QVariant();
+        if (role == Qt::FontRole) {
+            if (!mark.italic)
+                return {};
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
+        }
+        if (!mark.hint.isEmpty())
+            return mark.hint;
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
         return {};
     Dataset* ds = dataset();
@@ -101,6 +115,16 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole)
         return text.empty() ? QVariant() : QVariant(prefix(text, toolTipLimit));
     return QString::fromStdString(text);
+}
+
+void DBGridModel::setRowMarks(std::function<DBGridRowMark(int row)> marks) {
+    marks_ = std::move(marks);
+    marksChanged();
+}
+
+void DBGridModel::marksChanged() {
+    if (rows_ > 0 && !shown_.empty())
+        emit dataChanged(index(0, 0), index(rows_ - 1, int(shown_.size()) - 1));
 }
 
 QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -182,14 +206,15 @@ void DBGrid::setReadOnly(bool on) {
 void DBGrid::applyColumnWidths() {
     const auto& cols = model_->shownColumns();
     auto* header = horizontalHeader();
+    // A column's width is its design width, grown with the font as every place of the window.
     const Scale scale = Scale::of(*this);
     for (int c = 0; c < int(cols.size()); ++c)
         header->resizeSection(
             c, cols[c].width >= 0
                    ? scale(cols[c].width)
-                   : std::max(scale(64), header->fontMetrics().horizontalAdvance(
-                                             model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
-                                             16));
+                   : std::max(64, header->fontMetrics().horizontalAdvance(
+                                      model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                                      16));
 }
 
 void DBGrid::followDataset() {
@@ -213,8 +238,7 @@ void DBGrid::fitRowsToFont() {
 
 void DBGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
-    // A window applies the user's font when it is shown, after its grid was made: the rows grow to
-    // one line of it, the columns by as much as every place of the window.
+    // A window applies the user's font when it is shown, after its grid was made.
     if (event->type() == QEvent::FontChange) {
         fitRowsToFont();
         applyColumnWidths();

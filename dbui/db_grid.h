@@ -7,7 +7,9 @@
 #include "dbui/data_source.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QTableView>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,14 @@ struct DBGridColumn {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     // The heading's alignment; the header's own (centred) when not set.
     std::optional<Qt::Alignment> titleAlignment = std::nullopt;
+};
+
+// How a row is shown apart from the others: its text's colour (none: the view's), italics, and a
+// hint that the row's cells show in place of their text.
+struct DBGridRowMark {
+    QColor color;
+    bool italic = false;
+    QString hint;
 };
 
 // One row per dataset row, one column per grid column. Nothing of the rows is copied: every cell
@@ -40,6 +50,12 @@ public:
 
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
+
+    // The marks of the rows, asked for each row when it is shown; none by default. Setting them
+    // shows every row again.
+    void setRowMarks(std::function<DBGridRowMark(int row)> marks);
+    // Shows every row again after the marks have changed.
+    void marksChanged();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -68,6 +84,7 @@ private:
     std::vector<int> fieldOf_; // dataset field index of each shown column, -1 when absent
     int rows_ = 0;             // the row count the views were last told of
     bool readOnly_ = false;
+    std::function<DBGridRowMark(int row)> marks_;
 };
 
 class DBGrid : public QTableView {

@@ -6,8 +6,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include <algorithm>
-
 namespace jov {
 
 QueryByExample::QueryByExample(std::vector<Pair> pairs, int criteriaHeight)
@@ -19,17 +17,21 @@ void QueryByExample::add(QWidget* dataBound, QWidget* criteria, bool takesHeight
 
 QRect QueryByExample::criteriaPlace(const Pair& p) const {
     const QRect g = p.dataBound->geometry();
-    const int height = p.takesHeight ? g.height()
-                       : p.keepsOwnHeight
-                           ? p.criteria->height()
-                           : std::max(Scale::of(*p.criteria)(criteriaHeight_), oneLineHeight(*p.criteria));
+    const int height = p.takesHeight      ? g.height()
+                       : p.keepsOwnHeight ? p.criteria->height()
+                                          : Scale::of(*p.criteria)(criteriaHeight_);
     return {g.x(), g.y(), g.width(), height};
 }
 
+void QueryByExample::place() {
+    for (const Pair& p : pairs_)
+        p.criteria->setGeometry(criteriaPlace(p));
+}
+
 void QueryByExample::enter() {
+    place();
     for (const Pair& p : pairs_) {
         p.dataBound->hide();
-        p.criteria->setGeometry(criteriaPlace(p));
         if (auto* e = qobject_cast<QLineEdit*>(p.criteria))
             e->clear();
         else if (auto* m = qobject_cast<QPlainTextEdit*>(p.criteria))

@@ -28,13 +28,16 @@ public:
     void add(QWidget* dataBound, QWidget* criteria, bool takesHeight, bool keepsOwnHeight = false);
     const std::vector<Pair>& pairs() const { return pairs_; }
 
-    // Criteria entry: every criteria control is emptied and put over its data-bound control (its
-    // left, top and width, and its height when it takes the height, its own when it keeps it, else
-    // criteriaHeight scaled for its font and never less than one line), and the data-bound controls
-    // are hidden.
+    // Criteria entry: every criteria control is emptied and put over its data-bound control (place),
+    // and the data-bound controls are hidden.
     void enter();
+    // Puts every criteria control over its data-bound control: its left, top and width, and its
+    // height when it takes the height, its own when it keeps it, else criteriaHeight scaled for the
+    // criteria control's font (shell/control_layout.h). A window laying itself out again runs it
+    // in either mode.
+    void place();
     // After a layout that placed the controls on view for another font: the control of each pair
-    // that is hidden takes the place of the one on view, as enter() gives it; the criteria control
+    // that is hidden takes the place of the one on view, as place() gives it; the criteria control
     // follows its data-bound control when both are on view or both hidden.
     void follow();
     // Criteria entry again after a query that found nothing or failed: the criteria keep their texts.
@@ -50,7 +53,7 @@ private:
     QRect criteriaPlace(const Pair& p) const;
 
     std::vector<Pair> pairs_;
-    int criteriaHeight_;
+    int criteriaHeight_; // at the design font
     bool entering_ = false;
 };
 

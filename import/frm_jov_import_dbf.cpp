@@ -2,10 +2,12 @@
 
 #include "db/db_path.h"
 #include "db/instr.h"
+#include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
 #include "dbui/db_grid.h"
 #include "dbui/db_navigator.h"
+#include "import/import_record.h"
 #include "import/import_run.h"
 #include "import/import_statements.h"
 #include "import/xls/excel2csv.h"
@@ -22,27 +24,63 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <utility>
 
 namespace {
-// The preview grid and its navigator as the form lays them out; the lower controls are placed
-// from them on every showing.
-constexpr int gridLeft = 20;
+// The design of the lower controls, which a showing places from the window's size: the grid's
+// margins, the navigator's size, and the buttons' distances from the navigator's left.
+constexpr int margin = 20;
 constexpr int gridTop = 50;
-constexpr int navigatorWidth = 305;
-constexpr int navigatorHeight = 33;
-constexpr int editHeight = 28;
+constexpr int belowGrid = 150; // the window's height less the grid's
+constexpr int navigatorGap = 20;
+constexpr QSize navigatorSize(305, 33);
+constexpr int analyzeOffset = 140;
+constexpr QSize analyzeSize(110, 33);
+constexpr int closeOffset = 300;
+constexpr QSize closeSize(71, 33);
+constexpr int undoOffset = 40; // from the Close button's right edge
+constexpr QSize undoSize(130, 33);
+constexpr int summaryGap = 6;     // below the navigator
+constexpr int summaryHeight = 36; // two lines
+constexpr int windowHeight = 650;
+// The window's size before a showing has read the main window's.
+constexpr QSize unshownClient(640, 550);
 
 const char* const intermediateFile = "fromExcel_JOV2CSV.csv";
 const char* const importLog = "ins_xls_JOV_idx.log";
 
 constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+
+using jov::ControlKind;
 } // namespace
 
+const jov::ControlTable& Tjov_import_dbf::controlTable() {
+    // The labels' places leave room for their captions beyond the design font's own widths.
+    static const jov::ControlTable table = {
+        {"L_jov_last_issue", ControlKind::Label, {20, 12, 150, 17}, "Last registered issue:"},
+        {"E_jov_last_issue", ControlKind::Edit, {175, 9, 80, 28}, "E_jov_last_issue", "", 0},
+        {"L_cvs_index_rows", ControlKind::Label, {380, 12, 150, 17}, "Rows in the CSV file:"},
+        {"E_cvs_index_rows", ControlKind::Edit, {535, 9, 80, 28}, "E_cvs_index_rows", "", 1},
+        {"DBG_jov_idx_import", ControlKind::DBGrid, {}, "", "", 2},
+        {"DBN_jov_idx_import", ControlKind::DBNavigator, {}, "", "", 3},
+        {"Btn_analyze", ControlKind::Button, {}, "Start &Import", "", 4},
+        {"Btn_undo_import",
+         ControlKind::Button,
+         {},
+         "&Undo last import",
+         "Remove the index lines, authors and subjects that the last import added",
+         5},
+        {"DBE_jov_last_issue", ControlKind::DBEdit, {}},
+        {"L_run_summary", ControlKind::Label, {}},
+    };
+    return table;
+}
+
 bool Tjov_import_dbf::OpenDialog::execute(QWidget* parent) {
-    fileName = jov::Desktop::current().openFileName(parent, QString(), initialFileName, QString());
+    fileName = jov::Desktop::current().openFileName(parent, QString(), initialFileName, filter);
     return !fileName.isEmpty();
 }
 
@@ -62,26 +100,26 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
     Sqlite3DS_jov_last_issue.setTableName("jov_idx");
     Sqlite3DS_csv_index.setTableName("csv_index");
     OD_import_XLS.initialFileName = QStringLiteral("*.xls");
+    OD_import_XLS.filter = QString::fromUtf8("Excel 97–2003 workbooks (*.xls);;All files (*)");
 
-    auto named = [](auto* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-    L_jov_last_issue = named(new QLabel(QStringLiteral("Last registered issue:"), this), "L_jov_last_issue");
-    L_jov_last_issue->move(20, 12);
-    L_jov_last_issue->adjustSize();
-    E_jov_last_issue = named(new QLineEdit(QStringLiteral("E_jov_last_issue"), this), "E_jov_last_issue");
-    E_jov_last_issue->setGeometry(175, 9, 80, editHeight);
-    DBE_jov_last_issue = named(new jov::DBEdit(this), "DBE_jov_last_issue");
+    QWidget& box = *content();
+    jov::buildControls(box, controlTable());
+    L_jov_last_issue = jov::control<QLabel>(box, "L_jov_last_issue");
+    E_jov_last_issue = jov::control<QLineEdit>(box, "E_jov_last_issue");
+    DBE_jov_last_issue = jov::control<jov::DBEdit>(box, "DBE_jov_last_issue");
+    L_cvs_index_rows = jov::control<QLabel>(box, "L_cvs_index_rows");
+    E_cvs_index_rows = jov::control<QLineEdit>(box, "E_cvs_index_rows");
+    DBG_jov_idx_import = jov::control<jov::DBGrid>(box, "DBG_jov_idx_import");
+    DBN_jov_idx_import = jov::control<jov::DBNavigator>(box, "DBN_jov_idx_import");
+    Btn_analyze = jov::control<QPushButton>(box, "Btn_analyze");
+    Btn_undo_import = jov::control<QPushButton>(box, "Btn_undo_import");
+    L_run_summary = jov::control<QLabel>(box, "L_run_summary");
+    L_run_summary->setWordWrap(true);
+    L_run_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Btn_undo_import->setEnabled(false);
+
     DBE_jov_last_issue->setDataSource(DS_jov_last_issue);
     DBE_jov_last_issue->hide();
-    L_cvs_index_rows = named(new QLabel(QStringLiteral("Rows in the CSV file:"), this), "L_cvs_index_rows");
-    L_cvs_index_rows->move(380, 12);
-    L_cvs_index_rows->adjustSize();
-    E_cvs_index_rows = named(new QLineEdit(QStringLiteral("E_cvs_index_rows"), this), "E_cvs_index_rows");
-    E_cvs_index_rows->setGeometry(535, 9, 80, editHeight);
-
-    DBG_jov_idx_import = named(new jov::DBGrid(this), "DBG_jov_idx_import");
     DBG_jov_idx_import->setDataSource(DS_import);
     auto column = [](const char* field, const char* title, int width, Qt::Alignment a) {
         jov::DBGridColumn c{QString::fromLatin1(field), QString::fromLatin1(title), width, a};
@@ -93,24 +131,50 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
                                     column("Page", "PAGE", 80, centred), column("Subject", "SUBJECT", 250, left),
                                     column("Author", "AUTHOR", 250, left), column("Key Word", "KEY_WORD", 450, left),
                                     column("Article Title", "ARTICLE_TITLE", 450, left)});
-    DBG_jov_idx_import->setGeometry(gridLeft, gridTop, 600, 400);
-
-    DBN_jov_idx_import = named(new jov::DBNavigator(this), "DBN_jov_idx_import");
     DBN_jov_idx_import->setDataSource(DS_import);
-    DBN_jov_idx_import->setGeometry(gridLeft, gridTop + 420, navigatorWidth, navigatorHeight);
-
-    Btn_analyze = named(new QPushButton(QStringLiteral("Start &Import"), this), "Btn_analyze");
-    Btn_analyze->resize(110, 33);
     connect(Btn_analyze, &QPushButton::clicked, this, jov::guarded([this] { Btn_analyzeClick(); }));
+    connect(Btn_undo_import, &QPushButton::clicked, this, jov::guarded([this] { Btn_undo_importClick(); }));
 
-    Btn_Close = makeCloseButton(71, 33, [this] { Btn_CloseClick(); });
+    // The summary follows the preview and the threshold once the typing stops.
+    summaryTimer_.setSingleShot(true);
+    summaryTimer_.setInterval(summaryDelayMs);
+    connect(&summaryTimer_, &QTimer::timeout, this, jov::guarded([this] { refreshSummary(); }));
+    connect(E_jov_last_issue, &QLineEdit::textEdited, this, [this] {
+        if (previewed_)
+            summaryTimer_.start(summaryDelayMs);
+    });
+    connect(DS_import, &jov::DataSource::datasetChanged, this, [this](jov::DatasetEvent event, int) {
+        if (previewed_ && (event == jov::DatasetEvent::ValueChanged || event == jov::DatasetEvent::RowsChanged))
+            summaryTimer_.start(summaryDelayMs);
+    });
+    DBG_jov_idx_import->gridModel()->setRowMarks([this](int row) {
+        using jov::import::RowOutcome;
+        jov::DBGridRowMark mark;
+        if (!previewed_ || row >= static_cast<int>(prediction_.rows.size()))
+            return mark;
+        switch (prediction_.rows[static_cast<std::size_t>(row)]) {
+        case RowOutcome::Skipped:
+        case RowOutcome::IssueInIndex:
+        case RowOutcome::NotReached:
+            mark.color = Qt::gray;
+            break;
+        case RowOutcome::Stops:
+            mark.color = Qt::red;
+            break;
+        case RowOutcome::Issued:
+        case RowOutcome::Copyright:
+            mark.italic = true;
+            break;
+        default:
+            break;
+        }
+        mark.hint = QString::fromStdString(jov::import::rowHint(prediction_, row));
+        return mark;
+    });
+    // Made last, it is last in the tab order.
+    Btn_Close = makeCloseButton(closeSize.width(), closeSize.height(), [this] { Btn_CloseClick(); });
     setPreviewed(false);
-
-    QWidget* order[] = {E_jov_last_issue,   E_cvs_index_rows, DBG_jov_idx_import,
-                        DBN_jov_idx_import, Btn_analyze,      Btn_Close};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
-    fitControlsToFont();
+    applyLayout();
 }
 
 Tjov_import_dbf::~Tjov_import_dbf() {
@@ -122,9 +186,6 @@ Tjov_import_dbf::~Tjov_import_dbf() {
 
 void Tjov_import_dbf::changeEvent(QEvent* event) {
     jov::TaskWindow::changeEvent(event);
-    // The main window's font reaches this window while it is being built, before its controls are.
-    if (event->type() == QEvent::FontChange && Btn_Close)
-        fitControlsToFont();
     // The title bar offers no maximise, but a window system may still maximise on a double click:
     // the window goes back to the size its showing set.
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
@@ -133,22 +194,43 @@ void Tjov_import_dbf::changeEvent(QEvent* event) {
     }
 }
 
-void Tjov_import_dbf::fitControlsToFont() {
-    L_jov_last_issue->adjustSize();
-    L_cvs_index_rows->adjustSize();
-    const int height = std::max(editHeight, E_jov_last_issue->sizeHint().height());
-    E_jov_last_issue->setGeometry(std::max(175, L_jov_last_issue->geometry().right() + 8), 9, 80, height);
-    L_cvs_index_rows->move(std::max(380, E_jov_last_issue->geometry().right() + 24), 12);
-    E_cvs_index_rows->setGeometry(std::max(535, L_cvs_index_rows->geometry().right() + 8), 9, 80, height);
-    // The text's own width with a margin: a push button's size hint has a minimum of its own.
-    auto textWidth = [](const QPushButton* b) {
-        return b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width() + 20;
-    };
-    Btn_analyze->resize(std::max(110, textWidth(Btn_analyze)), Btn_analyze->height());
-    Btn_Close->resize(std::max(71, textWidth(Btn_Close)), Btn_Close->height());
-    const QRect nav = DBN_jov_idx_import->geometry();
-    Btn_analyze->move(nav.x() + nav.width() + 140, Btn_analyze->y());
-    Btn_Close->move(std::max(nav.x() + nav.width() + 300, Btn_analyze->geometry().right() + 24), Btn_Close->y());
+void Tjov_import_dbf::applyLayout() {
+    // The main window's font reaches this window while it is being built, before its controls are.
+    if (!Btn_Close)
+        return;
+    const jov::Scale scale = jov::Scale::of(*this);
+    // The window is as wide as the main window less the margins, and at least wide enough for the
+    // buttons below the grid at their places.
+    const int least = scale(margin + navigatorSize.width() + closeOffset + closeSize.width() + undoOffset +
+                            undoSize.width() + margin);
+    QSize client = mainWidth_ > 0 ? QSize(std::max(mainWidth_ - scale(2 * margin), least), scale(windowHeight))
+                                  : scale(unshownClient);
+    DBG_jov_idx_import->setGeometry(scale(margin), scale(gridTop), client.width() - scale(2 * margin),
+                                    client.height() - scale(belowGrid));
+    const QRect grid = DBG_jov_idx_import->geometry();
+    const QRect nav(grid.x(), grid.y() + grid.height() + scale(navigatorGap), scale(navigatorSize.width()),
+                    scale(navigatorSize.height()));
+    DBN_jov_idx_import->setGeometry(nav);
+    Btn_analyze->setGeometry(nav.x() + scale(navigatorSize.width() + analyzeOffset), nav.y(),
+                             scale(analyzeSize.width()), nav.height());
+    Btn_Close->setGeometry(nav.x() + scale(navigatorSize.width() + closeOffset), nav.y(), scale(closeSize.width()),
+                           nav.height());
+    Btn_undo_import->setGeometry(nav.x() + scale(navigatorSize.width() + closeOffset + closeSize.width() + undoOffset),
+                                 nav.y(), scale(undoSize.width()), nav.height());
+    L_run_summary->setGeometry(grid.x(), nav.y() + nav.height() + scale(summaryGap), grid.width(),
+                               scale(summaryHeight));
+    // The top row at its places; then a caption that still does not fit grows, the controls to its
+    // right move along, and the window widens to hold them.
+    jov::layOut(*content(), controlTable(), QSize());
+    client = jov::fitToText(*content(), client);
+    // The user cannot resize the window, so that the controls keep the places computed for its size.
+    setClientSize(client, true);
+}
+
+void Tjov_import_dbf::placeFromMainWindow() {
+    const QRect main = jov::mainWindowBounds();
+    const jov::Scale scale = jov::Scale::of(*this);
+    placeAt(main.x() + scale(margin), main.y() + scale(30));
 }
 
 void Tjov_import_dbf::FormCreate() {
@@ -157,6 +239,12 @@ void Tjov_import_dbf::FormCreate() {
 
 void Tjov_import_dbf::setPreviewed(bool previewed) {
     previewed_ = previewed;
+    if (!previewed) {
+        summaryTimer_.stop();
+        prediction_ = {};
+        L_run_summary->clear();
+        DBG_jov_idx_import->gridModel()->marksChanged();
+    }
     Btn_analyze->setEnabled(previewed);
     Btn_analyze->setToolTip(previewed ? QStringLiteral("Start the import action")
                                       : QString::fromStdString(notPreviewedReason()));
@@ -182,27 +270,20 @@ void Tjov_import_dbf::FormShow() {
     if (!aside.empty() && !unfinishedTold_)
         unfinishedLog_ = aside;
 
-    // 2. The window and its lower controls; the user cannot resize the window, so that the controls
-    // keep the places computed for its size.
-    const QRect main = jov::mainWindowBounds();
-    setFixedSize(main.width() - 40, 650);
-    placeAt(main.x() + 20, main.y() + 30);
-    DBG_jov_idx_import->setGeometry(gridLeft, gridTop, width() - 40, height() - 150);
-    const QRect grid = DBG_jov_idx_import->geometry();
-    DBN_jov_idx_import->setGeometry(grid.x(), grid.y() + grid.height() + 20, DBN_jov_idx_import->width(),
-                                    DBN_jov_idx_import->height());
-    const QRect nav = DBN_jov_idx_import->geometry();
-    Btn_analyze->setGeometry(nav.x() + nav.width() + 140, nav.y(), Btn_analyze->width(), nav.height());
-    Btn_Close->setGeometry(std::max(nav.x() + nav.width() + 300, Btn_analyze->geometry().right() + 24), nav.y(),
-                           Btn_Close->width(), nav.height());
+    // 2. The window and its lower controls, for the main window's width of this moment.
+    mainWidth_ = jov::mainWindowBounds().width();
+    applyLayout();
+    placeFromMainWindow();
 
     try {
         openIndex(database);
     } catch (const std::exception& e) {
         indexFailure_ = e.what();
         setPreviewed(false);
+        Btn_undo_import->setEnabled(false);
         throw;
     }
+    refreshUndo();
     if (!unfinishedLog_.empty()) {
         unfinishedTold_ = true;
         const std::filesystem::path log = std::exchange(unfinishedLog_, {});
@@ -225,9 +306,13 @@ void Tjov_import_dbf::FormShow() {
     // 8. The lines of the file, its title line included.
     E_cvs_index_rows->setText(QString::number(SdfDS_import.recordCount() + 1));
     setPreviewed(true);
+    refreshSummary();
 
-    // 9.
+    // 9. A font of the settings file lays the window out again, at a size of its own.
+    const QSize before = size();
     LoadDefaultValues();
+    if (size() != before)
+        placeFromMainWindow();
 }
 
 void Tjov_import_dbf::openIndex(const std::filesystem::path& database) {
@@ -273,21 +358,18 @@ void Tjov_import_dbf::Btn_analyzeClick() {
         throw std::runtime_error(notPreviewedReason());
     // A new author pending in the authors window already holds its key, which the index window may
     // use; the new authors of the run take keys from the file. So the pending changes go first.
-    const std::vector<jov::UnwrittenChanges> left = jov::writeAllPendingChanges();
-    if (!left.empty()) {
-        std::string text = "The import did not start: the changes pending in other windows must be written first, "
-                           "and some could not be.";
-        // The whole reason, not only its first line: the import waits until each of these is mended.
-        for (const auto& u : left)
-            text += "\n" + u.dataset + ": " + jov::changeCount(u.count) + " not written: " + u.reason;
-        throw std::runtime_error(text);
-    }
+    writePendingChangesFirst("The import did not start");
 
     jov::import::ImportRunSettings settings;
     settings.log = std::filesystem::current_path() / importLog;
     settings.threshold = E_jov_last_issue->text().toStdString();
     settings.decimalPoint = std::string(jov::xls::localeDecimalPoint());
     settings.now = [] { return jov::timestampNow().toStdString(); };
+    // Whatever the run left, the summary and the undo follow the file.
+    struct Refresh {
+        Tjov_import_dbf* w;
+        ~Refresh() { w->followTheFile(); }
+    } refresh{this};
     try {
         jov::import::runImport(Sqlite3DS_csv_index, SdfDS_import, settings);
     } catch (const jov::import::ImportStopped& e) {
@@ -300,6 +382,75 @@ void Tjov_import_dbf::Btn_analyzeClick() {
         }
         throw;
     }
+}
+
+void Tjov_import_dbf::writePendingChangesFirst(const std::string& what) {
+    const std::vector<jov::UnwrittenChanges> left = jov::writeAllPendingChanges();
+    if (left.empty())
+        return;
+    std::string text = what + ": the changes pending in other windows must be written first, and some could not be.";
+    // The whole reason, not only its first line: the import waits until each of these is mended.
+    for (const auto& u : left)
+        text += "\n" + u.dataset + ": " + jov::changeCount(u.count) + " not written: " + u.reason;
+    throw std::runtime_error(text);
+}
+
+void Tjov_import_dbf::refreshSummary() {
+    summaryTimer_.stop();
+    if (!previewed_) {
+        L_run_summary->clear();
+        return;
+    }
+    try {
+        prediction_ = jov::import::predictImport(Sqlite3DS_csv_index.fileName(), SdfDS_import,
+                                                 E_jov_last_issue->text().toStdString(),
+                                                 std::string(jov::xls::localeDecimalPoint()));
+        L_run_summary->setText(QString::fromStdString(jov::import::summaryText(prediction_, SdfDS_import)));
+    } catch (const std::exception& e) {
+        prediction_ = {};
+        L_run_summary->setText(
+            QString::fromStdString(std::string("What the run will add cannot be told: ") + e.what()));
+    }
+    DBG_jov_idx_import->gridModel()->marksChanged();
+}
+
+void Tjov_import_dbf::followTheFile() {
+    refreshUndo();
+    // The summary follows once the handler has returned, so that the run's end is not held up.
+    if (previewed_)
+        summaryTimer_.start(0);
+}
+
+void Tjov_import_dbf::refreshUndo() {
+    const std::filesystem::path database = Sqlite3DS_csv_index.fileName();
+    Btn_undo_import->setEnabled(!database.empty() && jov::import::undoableImport(database).has_value());
+}
+
+void Tjov_import_dbf::Btn_undo_importClick() {
+    const std::filesystem::path database = Sqlite3DS_csv_index.fileName();
+    const std::optional<jov::import::ImportRecord> record =
+        database.empty() ? std::nullopt : jov::import::undoableImport(database);
+    if (!record) {
+        refreshUndo();
+        throw std::runtime_error("There is no import to undo: the last one was undone already, or the file holds no "
+                                 "record of one.");
+    }
+    // An author edited in the authors window is compared as the file will hold it.
+    writePendingChangesFirst("The undo did not start");
+    if (!jov::Desktop::current().confirm(QString::fromStdString(jov::import::undoQuestion(*record))))
+        return;
+    struct Refresh {
+        Tjov_import_dbf* w;
+        ~Refresh() { w->followTheFile(); }
+    } refresh{this};
+    const jov::import::ImportRecord undone = jov::import::undoLastImport(database);
+    const std::filesystem::path log = std::filesystem::current_path() / importLog;
+    std::ofstream out(log, std::ios::binary | std::ios::app);
+    out << jov::import::undoLogLine(undone, jov::timestampNow().toStdString()) << "\r\n";
+    out.close();
+    if (!out)
+        throw std::runtime_error("The import of " + jov::import::shownTime(undone.time) +
+                                 " was undone, but its line could not be added to the log " + log.string() + ".");
 }
 
 void Tjov_import_dbf::Btn_CloseClick() {

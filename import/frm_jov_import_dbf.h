@@ -7,9 +7,12 @@
 
 #include "db/table_dataset.h"
 #include "import/delimited_text_dataset.h"
+#include "import/import_prediction.h"
+#include "shell/control_layout.h"
 #include "shell/task_window.h"
 
 #include <QString>
+#include <QTimer>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -35,6 +38,7 @@ public:
     void FormCreate() override;
     void FormShow() override;
     void Btn_analyzeClick();
+    void Btn_undo_importClick();
     void Btn_CloseClick();
 
     // Methods the handlers call.
@@ -43,11 +47,17 @@ public:
     static int InStr(std::string_view ISTR, std::string_view ISUBSTR, int OCURR);
 
     void closeDatasets() override;
+    void applyLayout() override;
 
-    // The open-file dialog: the name it starts with and the file the user chose (empty when
-    // cancelled). It goes through the desktop seam.
+    // The window's controls with their design places; the grid, the navigator and the buttons
+    // below it have none, since the window places them from the main window's width.
+    static const jov::ControlTable& controlTable();
+
+    // The open-file dialog: the name it starts with, the filter list (the workbooks first) and the
+    // file the user chose (empty when cancelled). It goes through the desktop seam.
     struct OpenDialog {
         QString initialFileName;
+        QString filter;
         QString fileName;
         bool execute(QWidget* parent);
     };
@@ -72,7 +82,16 @@ public:
     jov::DBGrid* DBG_jov_idx_import = nullptr;
     jov::DBNavigator* DBN_jov_idx_import = nullptr;
     QPushButton* Btn_analyze = nullptr;
+    QPushButton* Btn_undo_import = nullptr;
     QPushButton* Btn_Close = nullptr;
+    // What a run would add, under the grid; empty while "Start &Import" is disabled.
+    QLabel* L_run_summary = nullptr;
+
+    // The summary and the grid's marks afresh, from the preview as it stands now.
+    void refreshSummary();
+    // How long after the last change of the preview or of the threshold the summary follows it.
+    static constexpr int summaryDelayMs = 500;
+    const jov::import::Prediction& prediction() const { return prediction_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -90,14 +109,24 @@ private:
     void openIndex(const std::filesystem::path& database);
     std::string notPreviewedReason() const;
 
+    // The pending changes of every window are written before the import's statements or its undo.
+    void writePendingChangesFirst(const std::string& what);
+    // "&Undo last import" is offered while the file holds an import that has not been undone.
+    void refreshUndo();
+    // After a run or an undo: the undo's offer, and the summary soon after.
+    void followTheFile();
+
     bool previewed_ = false;
+    QTimer summaryTimer_;
+    jov::import::Prediction prediction_;
     // Why this showing could not open the index, as the error of that step said; empty when it could.
     std::string indexFailure_;
     // The log of an import that did not finish, set aside and not yet told; told once per program run.
     std::filesystem::path unfinishedLog_;
     bool unfinishedTold_ = false;
 
-    // With a font larger than the form was drawn for, the labels, edits and buttons grow to their
-    // texts and the controls to their right move along; at the form's own font nothing moves.
-    void fitControlsToFont();
+    // The main window's width as the last showing read it; 0 before the first showing.
+    int mainWidth_ = 0;
+    // Puts the window where a showing puts it, from the main window's position.
+    void placeFromMainWindow();
 };

@@ -1,7 +1,10 @@
 #include "import/import_run.h"
 
 #include "db/nul_character.h"
+#include "import/import_record.h"
 #include "import/import_statements.h"
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
@@ -167,23 +170,20 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
             PreviewRow fields;
             for (int f = 0; f < PreviewFieldCount; ++f)
                 fields[f] = preview.text(row, f);
+            const RowStep step = rowStep(fields, settings.threshold, settings.decimalPoint, threshold);
             // A blank row of the workbook: the conversion writes every row down to the last one.
-            if (isEmptyRow(fields))
+            if (step == RowStep::Empty)
                 continue;
-            if (!threshold) {
-                threshold = readNumber(settings.threshold, settings.decimalPoint);
-                if (!threshold)
-                    throw ImportStopped(where(preview, row) + ": the last registered issue \"" + settings.threshold +
-                                            "\" in E_jov_last_issue is not a number. Nothing was staged.",
-                                        row);
-            }
-            const std::optional<double> issue = readNumber(fields[Issue], settings.decimalPoint);
-            if (!issue)
+            if (step == RowStep::BadThreshold)
+                throw ImportStopped(where(preview, row) + ": the last registered issue \"" + settings.threshold +
+                                        "\" in E_jov_last_issue is not a number. Nothing was staged.",
+                                    row);
+            if (step == RowStep::BadIssue)
                 throw ImportStopped(where(preview, row) + ": its Issue \"" + std::string(fields[Issue]) +
                                         "\" is not a number. The rows staged before it stay in csv_index; no author, "
                                         "subject or index line was added.",
                                     row);
-            if (*issue > *threshold) {
+            if (step == RowStep::Stage) {
                 // The log shows the insert as text; the engine gets the values bound to the insert
                 // it parsed once.
                 const std::string statement = stagingStatement(fields, settings.decimalPoint);
@@ -232,33 +232,63 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
         throw;
     }
 
-    // Each statement keeps its own effect: when one fails, what the earlier ones added stays.
-    auto addNew = [&](const std::string& statement, const char* what) {
+    // The three statements and the record of what they added commit together, or nothing of them
+    // stays: an import is added whole or not at all, and can be undone whole.
+    const std::string nothingAdded = "; the rows are staged in csv_index, and nothing was added to the index: no "
+                                     "author, subject or index line.";
+    sqlite3* db = staging.connectionHandle();
+    staging.executeStatement("begin immediate;");
+    try {
+        const RowidsBefore before = highestRowids(db);
+        auto addNew = [&](const std::string& statement, const char* what) {
+            try {
+                staging.executeStatement(statement);
+            } catch (const std::exception& e) {
+                throw ImportStopped(
+                    std::string("Import stopped while adding the new ") + what + nothingAdded + "\n" + e.what(), -1);
+            }
+        };
+        auto logLine = [&](std::string_view line) {
+            try {
+                log.line(line);
+                log.flush();
+            } catch (const LogError& e) {
+                throw ImportStopped(std::string(e.what()) + "\nThe import stopped" + nothingAdded, -1);
+            }
+        };
+        addNew(newAuthorsStatement, "authors");
+        logLine(authorsLogLine);
+        addNew(newSubjectsStatement, "subjects");
+        logLine(subjectsLogLine);
+        addNew(newIndexLinesStatement, "index lines");
         try {
-            staging.executeStatement(statement);
+            recordImport(db, before, settings.recordTime ? settings.recordTime() : std::string());
+            staging.executeStatement("commit;");
         } catch (const std::exception& e) {
-            throw ImportStopped(std::string("Import stopped while adding the new ") + what +
-                                    "; the rows are staged in csv_index and what was added before stays.\n" + e.what(),
-                                -1);
+            throw ImportStopped(std::string("The import could not be kept") + nothingAdded + "\n" + e.what(), -1);
         }
-    };
-    // After each statement its line reaches the file before the next one runs, so that the log never
-    // lacks the line of a statement that took effect while the disk had room.
-    auto logAfter = [&](const auto& write, const char* added) {
+    } catch (const std::exception&) {
+        if (!sqlite3_get_autocommit(db)) {
+            try {
+                staging.executeStatement("rollback;");
+            } catch (const std::exception&) {
+            }
+        }
         try {
-            write();
-        } catch (const LogError& e) {
-            throw ImportStopped(std::string(e.what()) + "\nThe rows are staged in csv_index; " + added, -1);
+            log.line(addingRolledBackLogLine);
+        } catch (const std::exception&) {
         }
-    };
-    addNew(newAuthorsStatement, "authors");
-    logAfter([&] { log.line(authorsLogLine), log.flush(); }, "the new authors were added, no subject or index line.");
-    addNew(newSubjectsStatement, "subjects");
-    logAfter([&] { log.line(subjectsLogLine), log.flush(); },
-             "the new authors and subjects were added, no index line.");
-    addNew(newIndexLinesStatement, "index lines");
-    logAfter([&] { log.line(settings.now() + endLogSuffix), log.finish(); },
-             "the new authors, subjects and index lines were added.");
+        throw;
+    }
+    try {
+        log.line(settings.now() + endLogSuffix);
+        log.finish();
+    } catch (const LogError& e) {
+        throw ImportStopped(std::string(e.what()) +
+                                "\nThe rows are staged in csv_index; the new authors, subjects and index lines were "
+                                "added.",
+                            -1);
+    }
 }
 
 std::filesystem::path unfinishedLogName(const std::filesystem::path& log) {

@@ -30,6 +30,8 @@ struct ImportRunSettings {
     std::string threshold;            // the text of E_jov_last_issue
     std::string decimalPoint = ".";   // the locale's, besides the point
     std::function<std::string()> now; // the date and time of the end line
+    // The time of the import's record, "YYYY-MM-DD HH:MM:SS"; the local time of the commit when unset.
+    std::function<std::string()> recordTime;
 };
 
 // The rows of the preview are staged in one transaction on the staging dataset's connection, begun
@@ -38,6 +40,9 @@ struct ImportRunSettings {
 // fails, no row is staged: the log ends with a line that says so and the error tells the user.
 // Throws ImportStopped (or what the log or the datasets throw) when the run ends early; the log then
 // holds the lines written so far.
+// The three statements that add the new authors, subjects and index lines run in one transaction
+// with the record of what they added (import_record.h): when one fails, or the record cannot be
+// written, none of them stays, and the log ends with a line that says so.
 // The staging table is dropped and created again in one transaction, so that a run that fails or is
 // killed between the two leaves the old table.
 // The log is written as unfinishedLogName(log) and takes its own name when the run ends, whether it

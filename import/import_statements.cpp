@@ -22,24 +22,52 @@ std::string trimmedName(std::string_view column) {
 
 namespace {
 
-// Adds the staged names of one kind that the table does not hold yet, trimmed. Only the staged rows
-// of issues without a line in the index count, as for the index lines.
+// The staged names of one kind that the table does not hold yet. Only the staged rows of issues
+// without a line in the index count, as for the index lines.
+std::string newNamesSource(const char* table, const char* name, const char* staged, std::string_view staging) {
+    return std::string(" from     ") + std::string(staging) + " where    " + trimmedName(staged) +
+           " not in (select   " + trimmedName(name) + " from     " + table + " where " + name +
+           " is not null) and      issue not in(select   issue from     JOV_idx where issue is not null) and      "
+           "year <> 'Issued' OR year is NULL";
+}
+
 std::string newNamesStatement(const char* table, const char* key, const char* name, const char* staged) {
     return std::string("insert into ") + table + " (" + key + ", " + name + ", notes) select   distinct NULL, " +
-           trimmedName(staged) + ", NULL from     csv_index where    " + trimmedName(staged) + " not in (select   " +
-           trimmedName(name) + " from     " + table + " where " + name +
-           " is not null) and      issue not in(select   issue from     JOV_idx where issue is not null) and      "
-           "year <> 'Issued' OR year is NULL; ";
+           trimmedName(staged) + ", NULL" + newNamesSource(table, name, staged, "csv_index") + "; ";
 }
 
 // Each trimmed name of a table with its lowest key, grouped once, so that the engine looks a staged
 // name up in the grouped rows instead of scanning the whole table for every staged row.
-std::string lowestKeys(const char* table, const char* key, const char* name) {
-    return std::string("(select ") + trimmedName(name) + " as name, min(" + key + ") as " + key + " from " + table +
-           " group by 1)";
+std::string lowestKeys(std::string_view table, const char* key, const char* name) {
+    return std::string("(select ") + trimmedName(name) + " as name, min(" + key + ") as " + key + " from " +
+           std::string(table) + " group by 1)";
 }
 
 } // namespace
+
+std::string newAuthorsSource(std::string_view staging) {
+    return newNamesSource("authors", "author_name", "author", staging);
+}
+
+std::string newSubjectsSource(std::string_view staging) {
+    return newNamesSource("subjects", "subject", "subject", staging);
+}
+
+std::string newIndexLinesSource(std::string_view staging, std::string_view authors, std::string_view subjects) {
+    // A cross join keeps the staged rows the outer loop, each looked up in the grouped names: left to
+    // itself the engine may pair every author with every subject first and look the staged rows up
+    // in that.
+    return " from " + std::string(staging) + " c cross join " + lowestKeys(authors, "pk_authors", "author_name") +
+           " a on a.name = " + trimmedName("c.author") + " cross join " +
+           lowestKeys(subjects, "pk_subjects", "subject") + " s on s.name = " + trimmedName("c.subject") +
+           " where c.issue not in (select issue from jov_idx where issue is not null) and c.issue is not null "
+           "and c.year <> 'Issued' and c.subject not like '%Copyright%'";
+}
+
+std::string stagingColumns() {
+    const std::string_view create = createStagingTable;
+    return std::string(create.substr(create.find('('), create.rfind(')') - create.find('(') + 1));
+}
 
 const std::string newAuthorsStatement = newNamesStatement("authors", "pk_authors", "author_name", "author");
 const std::string newSubjectsStatement = newNamesStatement("subjects", "pk_subjects", "subject", "subject");
@@ -48,15 +76,8 @@ const std::string newIndexLinesStatement =
     "insert into jov_idx (pk_jov_idx, line, issue, year, month, page, cod_author, cod_subject, key_word, "
     "article_title, notes) "
     "select NULL, c.line, c.issue, c.year, c.month, c.page, a.pk_authors, s.pk_subjects, c.key_word, "
-    "c.article_title, NULL from csv_index c "
-    // A cross join keeps the staged rows the outer loop, each looked up in the grouped names: left to
-    // itself the engine may pair every author with every subject first and look the staged rows up
-    // in that.
-    "cross join " +
-    lowestKeys("authors", "pk_authors", "author_name") + " a on a.name = " + trimmedName("c.author") + " cross join " +
-    lowestKeys("subjects", "pk_subjects", "subject") + " s on s.name = " + trimmedName("c.subject") +
-    " where c.issue not in (select issue from jov_idx where issue is not null) and c.issue is not null "
-    "and c.year <> 'Issued' and c.subject not like '%Copyright%';";
+    "c.article_title, NULL" +
+    newIndexLinesSource("csv_index", "authors", "subjects") + ";";
 
 namespace {
 
@@ -160,6 +181,21 @@ std::vector<std::string> markerLines(const PreviewRow& row) {
     if (InStr(row[KeyWord], "Arno Kestle", 1) > 0)
         lines.push_back("Coluna 7A:  " + std::string(row[KeyWord]));
     return lines;
+}
+
+RowStep rowStep(const PreviewRow& row, const std::string& thresholdText, std::string_view decimalPoint,
+                std::optional<double>& threshold) {
+    if (isEmptyRow(row))
+        return RowStep::Empty;
+    if (!threshold) {
+        threshold = readNumber(thresholdText, decimalPoint);
+        if (!threshold)
+            return RowStep::BadThreshold;
+    }
+    const std::optional<double> issue = readNumber(row[Issue], decimalPoint);
+    if (!issue)
+        return RowStep::BadIssue;
+    return *issue > *threshold ? RowStep::Stage : RowStep::Skip;
 }
 
 bool isEmptyRow(const PreviewRow& row) {

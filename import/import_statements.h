@@ -35,9 +35,23 @@ extern const std::string newAuthorsStatement;
 extern const std::string newSubjectsStatement;
 extern const std::string newIndexLinesStatement;
 
+// What the three statements take from a staging table, written once for the run and for its
+// prediction: the text after their select lists, from the table named staging. The names' source
+// is unqualified; the index lines' is the staging table as c, each row with its author as a and its
+// subject as s, whose keys come from authors and subjects: the file's tables or, for a prediction,
+// any table or subquery with the same key and name columns (the file's names with the ones that the
+// first two statements would add).
+std::string newAuthorsSource(std::string_view staging);
+std::string newSubjectsSource(std::string_view staging);
+std::string newIndexLinesSource(std::string_view staging, std::string_view authors, std::string_view subjects);
+// The staging table's columns with their declared types, in parentheses, as the run makes it.
+std::string stagingColumns();
+
 inline constexpr const char* authorsLogLine = "Authors passed. Check the Authors table to see if successfully! ";
 inline constexpr const char* subjectsLogLine = "Subjects passed. Check the Subjects table to see if successfully!";
 inline constexpr const char* endLogSuffix = "  End of file";
+inline constexpr const char* addingRolledBackLogLine =
+    "Rolled back: no author, subject or index line was added; the rows stay staged in csv_index.";
 inline constexpr const char* stagingLostLogLine =
     "Staging rolled back: none of the rows above is in csv_index, and nothing was added to the index.";
 
@@ -74,5 +88,13 @@ std::vector<std::string> markerLines(const PreviewRow& row);
 
 // True when all nine fields are empty: a blank row of the workbook.
 bool isEmptyRow(const PreviewRow& row);
+
+// What a run does with a preview row, decided in this order: a blank row is passed over; at the
+// first other row the threshold text is read, and one that is no number stops the run there; a
+// row whose Issue is no number stops it; a row above the threshold is staged, any other skipped.
+// threshold keeps the threshold once read.
+enum class RowStep { Empty, BadThreshold, BadIssue, Stage, Skip };
+RowStep rowStep(const PreviewRow& row, const std::string& thresholdText, std::string_view decimalPoint,
+                std::optional<double>& threshold);
 
 } // namespace jov::import

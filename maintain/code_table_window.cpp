@@ -2,10 +2,12 @@
 
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
+#include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
 #include "dbui/db_memo.h"
 #include "dbui/query_by_example.h"
+#include "maintain/close_button.h"
 #include "maintain/frm_duplicates.h"
 #include "shell/desktop.h"
 
@@ -20,23 +22,17 @@ namespace jov {
 
 namespace {
 
-// A label is placed as designed and widened, never narrowed, to fit its text in the font it is made with.
-QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top, QSize size) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(left, top, std::max(size.width(), l->sizeHint().width()), size.height());
-    return l;
-}
+// The size that every showing gives the window back, at the design font.
+constexpr QSize shownSize(815, 275);
+// The name criterion is a pixel taller than the memo it covers.
+constexpr int nameCriteriaHeight = 26;
 
 } // namespace
 
 CodeTableWindow::CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow)
-    : TaskWindow(QString::fromLatin1(form.instance), mainWindow), dataset_(form.dataset), form_(form) {
+    : TaskWindow(QString::fromLatin1(form.instance), mainWindow), dataset_(form.dataset), form_(form),
+      shownClient_(form.designClient) {
     setWindowTitle(QString::fromLatin1(form.caption));
-    if (form.sizeable)
-        resize(form.designClient);
-    else
-        setFixedSize(form.designClient);
 
     dataset_.setTableName(form.table);
     dataset_.setKeyField(form.keyColumn);
@@ -46,97 +42,43 @@ CodeTableWindow::CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow)
     dataSource = new DataSource(&dataset_, this);
     dataSource->setObjectName(QString::fromLatin1(form.dataSource));
 
-    const int left = form.controlLeft;
-    const int width = 690;
-    keyLabel =
-        label(this, form.keyLabel, QString::fromLatin1(form.keyLabelText), form.labelLeft, 17, form.keyLabelSize);
-    L_author_name =
-        label(this, "L_author_name", QString::fromLatin1(form.nameLabelText), form.labelLeft, 41, form.nameLabelSize);
-    L_notes = label(this, "L_notes", QStringLiteral("Notes:"), form.labelLeft, 68, form.notesLabelSize);
+    QWidget& c = *content();
+    buildControls(c, form.controls);
+    keyLabel = control<QLabel>(c, form.keyLabel);
+    keyEdit = control<DBEdit>(c, form.keyEdit);
+    L_author_name = control<QLabel>(c, "L_author_name");
+    nameMemo = control<DBMemo>(c, form.nameMemo);
+    L_notes = control<QLabel>(c, "L_notes");
+    DBM_notes = control<DBMemo>(c, "DBM_notes");
+    navigator = control<DBNavigator>(c, form.navigator);
+    Btn_EntQry = control<QPushButton>(c, "Btn_EntQry");
+    Btn_ExecQry = control<QPushButton>(c, "Btn_ExecQry");
+    keyCriteria = control<QLineEdit>(c, form.keyCriteria);
+    nameCriteria = control<QPlainTextEdit>(c, form.nameCriteria);
+    M_notes = control<QPlainTextEdit>(c, "M_notes");
+    Btn_Close = control<QPushButton>(c, "Btn_Close");
+    Btn_Duplicates = control<QPushButton>(c, "Btn_Duplicates");
 
-    auto memo = [&](const char* name, const char* field, int top, int height) {
-        auto* m = new DBMemo(this);
-        m->setObjectName(QString::fromLatin1(name));
-        m->setDataSource(dataSource);
-        m->setDataField(QString::fromLatin1(field));
-        m->setGeometry(left, top, width, height);
-        m->setTabChangesFocus(true);
-        return m;
-    };
-    auto button = [&](const char* name, const QString& caption, const QString& hint, int x, int w) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(hint);
-        b->setGeometry(x, form.buttonTop, w, 33);
-        return b;
-    };
-    auto criteriaMemo = [&](const char* name, int height) {
-        auto* m = new QPlainTextEdit(this);
-        m->setObjectName(QString::fromLatin1(name));
-        m->setTabChangesFocus(true);
-        m->resize(width, height);
-        m->hide();
-        return m;
-    };
+    keyEdit->setDataSource(dataSource);
+    keyEdit->setDataField(QString::fromLatin1(form.keyColumn));
+    nameMemo->setDataSource(dataSource);
+    nameMemo->setDataField(QString::fromLatin1(form.nameColumn));
+    DBM_notes->setDataSource(dataSource);
+    // Bound under "Notes" while the statements say "notes": field names match in any case.
+    DBM_notes->setDataField(QStringLiteral("Notes"));
+    navigator->setDataSource(dataSource);
+    keyCriteria->setMaxLength(std::numeric_limits<int>::max());
 
-    // The controls are made in their tab order, which the focus chain then follows as made:
-    // reordering it afterwards splits the inner widgets of the multi-line edits.
-    for (CodeTableForm::Control c : form.tabOrder) {
-        using C = CodeTableForm::Control;
-        switch (c) {
-        case C::Key:
-            keyEdit = new DBEdit(this);
-            keyEdit->setObjectName(QString::fromLatin1(form.keyEdit));
-            keyEdit->setDataSource(dataSource);
-            keyEdit->setDataField(QString::fromLatin1(form.keyColumn));
-            keyEdit->setGeometry(left, 14, 80, 28);
-            break;
-        case C::Name:
-            nameMemo = memo(form.nameMemo, form.nameColumn, 41, 25);
-            break;
-        case C::Notes:
-            // Bound under "Notes" while the statements say "notes": field names match in any case.
-            DBM_notes = memo("DBM_notes", "Notes", 68, form.notesHeight);
-            break;
-        case C::Navigator:
-            navigator = new DBNavigator(this);
-            navigator->setObjectName(QString::fromLatin1(form.navigator));
-            navigator->setDataSource(dataSource);
-            navigator->setGeometry(form.navigatorLeft, form.buttonTop, 305, 33);
-            break;
-        case C::EntQry:
-            Btn_EntQry = button("Btn_EntQry", QStringLiteral("&EntQry"), entQryHint, form.entQryLeft, 91);
-            break;
-        case C::ExecQry:
-            Btn_ExecQry = button("Btn_ExecQry", QStringLiteral("ExecQr&y"), execQryHint, form.execQryLeft, 75);
-            break;
-        case C::KeyCriteria:
-            keyCriteria = new QLineEdit(this);
-            keyCriteria->setObjectName(QString::fromLatin1(form.keyCriteria));
-            keyCriteria->setMaxLength(std::numeric_limits<int>::max());
-            keyCriteria->resize(80, 28);
-            keyCriteria->hide();
-            break;
-        case C::NameCriteria:
-            nameCriteria = criteriaMemo(form.nameCriteria, 26);
-            break;
-        case C::NotesCriteria:
-            M_notes = criteriaMemo("M_notes", form.notesHeight);
-            break;
-        case C::Close:
-            Btn_Close = makeCloseButton(104, 33, [this] { Btn_CloseClick(); });
-            break;
-        }
-    }
     qbe_.add(keyEdit, keyCriteria, false);
     qbe_.add(nameMemo, nameCriteria, false, true);
-    qbe_.add(DBM_notes, M_notes, false, true);
+    qbe_.add(DBM_notes, M_notes, true);
+    qbe_.leave();
 
-    Btn_Duplicates = button("Btn_Duplicates", QStringLiteral("Find &duplicates…"),
-                            QStringLiteral("Find the names that may be one, and merge them"), 690, 112);
     connect(Btn_Duplicates, &QPushButton::clicked, this, guarded([this] { Btn_DuplicatesClick(); }));
     connect(Btn_EntQry, &QPushButton::clicked, this, guarded([this] { Btn_EntQryClick(); }));
     connect(Btn_ExecQry, &QPushButton::clicked, this, guarded([this] { Btn_ExecQryClick(); }));
+    connect(Btn_Close, &QPushButton::clicked, this, guarded([this] { Btn_CloseClick(); }));
+    applyLayout();
 }
 
 CodeTableWindow::~CodeTableWindow() {
@@ -157,18 +99,36 @@ void CodeTableWindow::FormCreate() {
 }
 
 void CodeTableWindow::FormShow() {
+    // Sizeable or not, each showing gives the window its size back, at the settings' font: the font
+    // comes first, and a size in the file that is no whole number is reported once the window stands.
+    shownClient_ = shownSize;
+    const std::exception_ptr fontError = loadDefaultValuesFirst();
+    applyLayout();
     const QRect main = mainWindowBounds();
+    const Scale scale = Scale::of(*this);
     // The subjects window takes its left from a width of 850, so it stands 17 pixels left of
     // where its own width would centre it.
-    const int placementWidth = form_.placementWidth ? form_.placementWidth : width();
-    placeAt(half(main.width()) - half(placementWidth) + 50, main.y() + form_.topOffset);
-    // Sizeable or not, each showing gives the window its size back.
-    if (form_.sizeable)
-        resize(815, 275);
-    else
-        setFixedSize(815, 275);
-    Btn_Close->move(half(width()) - half(Btn_Close->width()), height() - 50);
-    LoadDefaultValues();
+    const int placementWidth = form_.placementWidth ? scale(form_.placementWidth) : width();
+    placeAt(half(main.width()) - half(placementWidth) + scale(50), main.y() + scale(form_.topOffset));
+    if (fontError)
+        std::rethrow_exception(fontError);
+}
+
+QSize CodeTableWindow::layOutControls() {
+    const Scale scale = Scale::of(*this);
+    placeControls(*content(), form_.controls);
+    nameCriteria->resize(nameCriteria->width(), scale(nameCriteriaHeight));
+    qbe_.place();
+    const QSize client = scale(shownClient_);
+    // Close stands below the rows while they are fitted, then is centred in the width they need.
+    placeCloseButton(*Btn_Close, client);
+    const QSize fitted = fitToText(*content(), client);
+    placeCloseButton(*Btn_Close, fitted);
+    return fitted;
+}
+
+void CodeTableWindow::applyLayout() {
+    setClientSize(layOutControls(), !form_.sizeable);
 }
 
 void CodeTableWindow::Btn_EntQryClick() {
@@ -177,6 +137,7 @@ void CodeTableWindow::Btn_EntQryClick() {
     // so that no criteria stand over rows that were not written.
     dataset_.close();
     qbe_.enter();
+    layOutControls();
     // The user types the criteria next.
     keyCriteria->setFocus();
 }
@@ -204,12 +165,15 @@ void CodeTableWindow::Btn_ExecQryClick() {
     // Pressed in browse mode, the dataset is open already: the statement waits for the next query.
     const bool fromCriteria = qbe_.enteringCriteria();
     qbe_.leave();
+    layOutControls();
     try {
         dataset_.open();
     } catch (...) {
         // A rejected statement leaves the dataset closed: back to the criteria as they were typed.
-        if (fromCriteria)
+        if (fromCriteria) {
             qbe_.showCriteria();
+            layOutControls();
+        }
         throw;
     }
 }

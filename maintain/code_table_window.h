@@ -10,6 +10,7 @@
 #include "dbui/db_navigator.h"
 #include "dbui/query_by_example.h"
 #include "maintain/where_clause.h"
+#include "shell/control_layout.h"
 #include "shell/task_window.h"
 
 #include <QPointer>
@@ -28,62 +29,42 @@ class DataSource;
 class DBEdit;
 class DBMemo;
 
-struct CodeTableForm {
-    // The controls that take part in the tab order; each form names every one of them once.
-    enum class Control {
-        Key,
-        Name,
-        Notes,
-        Navigator,
-        EntQry,
-        ExecQry,
-        KeyCriteria,
-        NameCriteria,
-        NotesCriteria,
-        Close
-    };
+// The twins' "Find &duplicates…" button, which shows the duplicates window for the window's table.
+inline constexpr const char* duplicatesCaption = "Find &duplicates…";
+inline constexpr const char* duplicatesHint = "Find the names that may be one, and merge them";
 
+struct CodeTableForm {
     const char* instance; // "authors"
     const char* caption;
     bool sizeable;
     QSize designClient;
 
-    const char* table; // the table, and the names of its dataset, data source and navigator
+    const char* table; // the table, and the names of its dataset and data source
     const char* dataset;
     const char* dataSource;
-    const char* navigator;
 
-    const char* keyColumn; // "pk_authors": the key field, shown by keyEdit, tested by keyCriteria
+    // Every control of the window. Beside the names that differ, named here, both twins have the
+    // labels L_author_name and L_notes, the notes memo DBM_notes and its criterion M_notes, and the
+    // buttons Btn_EntQry, Btn_ExecQry, Btn_Close and Btn_Duplicates. The criteria controls and
+    // Btn_Close have no design place: they are placed at run time.
+    ControlTable controls;
+    const char* navigator;
     const char* keyLabel;
-    const char* keyLabelText;
     const char* keyEdit;
     const char* keyCriteria;
-    const char* keyField; // how a message names the key criterion
-
-    const char* nameColumn; // "author_name"
-    const char* nameField;  // how a message names the name criterion
-    const char* nameLabelText;
     const char* nameMemo;
     const char* nameCriteria;
+
+    const char* keyColumn;  // "pk_authors": the key field, shown by keyEdit, tested by keyCriteria
+    const char* keyField;   // how a message names the key criterion
+    const char* nameColumn; // "author_name"
+    const char* nameField;  // how a message names the name criterion
 
     const char* orderBy; // appended to the statement: " order by pk_authors", or nothing
 
     // FormShow: the width the left is taken from (0: the window's current width), the top offset.
     int placementWidth;
     int topOffset;
-
-    int labelLeft;
-    QSize keyLabelSize;
-    QSize nameLabelSize;
-    QSize notesLabelSize;
-    int controlLeft;
-    int notesHeight;
-    int buttonTop;
-    int navigatorLeft;
-    int entQryLeft;
-    int execQryLeft;
-
-    std::vector<Control> tabOrder;
 };
 
 class CodeTableWindow : public TaskWindow {
@@ -115,6 +96,10 @@ public:
     void Btn_DuplicatesClick();
     QPointer<Tduplicates> duplicates; // set at start-up
 
+    // The controls at the window's font, the size given at each showing (before it, the design
+    // client size), and the Close button centred below them.
+    void applyLayout() override;
+
 protected:
     // Unbinds the controls from the dataset. Each twin calls it first thing in its destructor, while
     // the handlers that it connected to the controls' changes can still run.
@@ -140,8 +125,13 @@ public:
     QPushButton* Btn_Duplicates = nullptr;
 
 private:
+    // The controls at the window's font, in the mode it is in; returns the size the content needs.
+    // Run again at each change of mode, since only the controls on show are fitted to their texts.
+    QSize layOutControls();
+
     const CodeTableForm& form_;
     QueryByExample qbe_;
+    QSize shownClient_; // at the design font
 };
 
 } // namespace jov

@@ -4,8 +4,20 @@
 #include "dbui/db_memo.h"
 #include "shell/desktop.h"
 
+namespace {
+// The controls that the window wires, named once for its table and its form.
+namespace wired {
+constexpr const char* navigator = "DBN_authors";
+constexpr const char* keyLabel = "L_pk_author";
+constexpr const char* keyEdit = "DBE_pk_authors";
+constexpr const char* keyCriteria = "E_pk_authors";
+constexpr const char* nameMemo = "DBM_author_name";
+constexpr const char* nameCriteria = "M_author_name";
+} // namespace wired
+} // namespace
+
 const jov::CodeTableForm& Tauthors::authorsForm() {
-    using C = jov::CodeTableForm::Control;
+    using K = jov::ControlKind;
     static const jov::CodeTableForm form{
         .instance = "authors",
         .caption = "Authors  (maintenance)",
@@ -14,33 +26,36 @@ const jov::CodeTableForm& Tauthors::authorsForm() {
         .table = "authors",
         .dataset = "Sqlite3DS_authors",
         .dataSource = "DS_authors",
-        .navigator = "DBN_authors",
+        .controls =
+            {
+                {wired::keyLabel, K::Label, {14, 17, 92, 21}, "Author code:"},
+                {wired::keyEdit, K::DBEdit, {112, 14, 80, 28}, "", "", 0},
+                {"L_author_name", K::Label, {14, 41, 97, 21}, "Author name:"},
+                {wired::nameMemo, K::DBMemo, {112, 41, 690, 25}, "", "", 1},
+                {"L_notes", K::Label, {14, 68, 47, 21}, "Notes:"},
+                {"DBM_notes", K::DBMemo, {112, 68, 690, 77}, "", "", 2},
+                {wired::navigator, K::DBNavigator, {112, 156, 305, 33}, "", "", 3},
+                {"Btn_EntQry", K::Button, {487, 156, 91, 33}, "&EntQry", jov::entQryHint, 4},
+                {"Btn_ExecQry", K::Button, {607, 156, 75, 33}, "ExecQr&y", jov::execQryHint, 5},
+                {wired::keyCriteria, K::Edit, {}, "", "", 6},
+                {wired::nameCriteria, K::Memo, {}, "", "", 7},
+                {"M_notes", K::Memo, {}, "", "", 8},
+                {"Btn_Close", K::Button, {}, jov::closeCaption, jov::closeHint, 9},
+                {"Btn_Duplicates", K::Button, {690, 156, 112, 33}, jov::duplicatesCaption, jov::duplicatesHint, 10},
+            },
+        .navigator = wired::navigator,
+        .keyLabel = wired::keyLabel,
+        .keyEdit = wired::keyEdit,
+        .keyCriteria = wired::keyCriteria,
+        .nameMemo = wired::nameMemo,
+        .nameCriteria = wired::nameCriteria,
         .keyColumn = "pk_authors",
-        .keyLabel = "L_pk_author",
-        .keyLabelText = "Author code:",
-        .keyEdit = "DBE_pk_authors",
-        .keyCriteria = "E_pk_authors",
         .keyField = "Author code",
         .nameColumn = "author_name",
         .nameField = "Author name",
-        .nameLabelText = "Author name:",
-        .nameMemo = "DBM_author_name",
-        .nameCriteria = "M_author_name",
         .orderBy = " order by pk_authors",
         .placementWidth = 0,
         .topOffset = 50,
-        .labelLeft = 14,
-        .keyLabelSize = {92, 21},
-        .nameLabelSize = {97, 21},
-        .notesLabelSize = {47, 21},
-        .controlLeft = 112,
-        .notesHeight = 77,
-        .buttonTop = 156,
-        .navigatorLeft = 112,
-        .entQryLeft = 487,
-        .execQryLeft = 607,
-        .tabOrder = {C::Key, C::Name, C::Notes, C::Navigator, C::EntQry, C::ExecQry, C::KeyCriteria, C::NameCriteria,
-                     C::NotesCriteria, C::Close},
     };
     return form;
 }

@@ -2,12 +2,14 @@
 
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
+#include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
 #include "dbui/db_lookup_combo_box.h"
 #include "dbui/db_memo.h"
 #include "dbui/db_navigator.h"
 #include "dbui/query_by_example.h"
+#include "maintain/close_button.h"
 #include "maintain/frm_authors.h"
 #include "maintain/frm_subjects.h"
 #include "shell/desktop.h"
@@ -40,9 +42,53 @@ void showNotice(const std::string& text) {
 
 } // namespace
 
+const jov::ControlTable& Tjov_idx::controlTable() {
+    using K = jov::ControlKind;
+    static const jov::ControlTable table{
+        {"L_line", K::Label, {12, 17, 35, 21}, "Line:"},
+        {"DBE_line", K::DBEdit, {100, 14, 80, 28}, "", "", 1},
+        {"L_issue", K::Label, {12, 44, 44, 21}, "Issue:"},
+        {"DBE_issue", K::DBEdit, {100, 41, 80, 28}, "", "", 2},
+        {"L_year", K::Label, {12, 71, 39, 21}, "Year:"},
+        {"DBE_year", K::DBEdit, {100, 68, 80, 28}, "", "", 3},
+        {"L_month", K::Label, {12, 98, 50, 21}, "Month:"},
+        {"DBM_month", K::DBMemo, {100, 95, 400, 25}, "", "", 4},
+        {"L_page", K::Label, {12, 125, 42, 21}, "Page:"},
+        {"DBE_page", K::DBEdit, {100, 122, 80, 28}, "", "", 5},
+        {"L_author_name", K::Label, {12, 152, 71, 21}, "Author(s):"},
+        {"DBLCB_author_name", K::DBLookup, {100, 149, 500, 28}, "", "", 6},
+        {"L_subject", K::Label, {12, 179, 59, 21}, "Subject:"},
+        {"DBLCB_subjects", K::DBLookup, {100, 176, 500, 28}, "", "", 7},
+        {"L_key_word", K::Label, {12, 206, 69, 21}, "Key word:"},
+        {"DBM_key_word", K::DBMemo, {100, 203, 770, 25}, "", "", 8},
+        {"L_article_title", K::Label, {12, 231, 78, 21}, "Article title:"},
+        {"DBM_article_title", K::DBMemo, {100, 230, 770, 80}, "", "", 9},
+        {"L_author", K::Label, {12, 313, 47, 21}, "Notes:"},
+        {"DBM_notes", K::DBMemo, {100, 312, 770, 80}, "", "", 10},
+        {"DBN_jov_idx", K::DBNavigator, {100, 410, 305, 33}, "", "", 0},
+        {"Btn_EntQry", K::Button, {480, 410, 91, 33}, "&EntQry", jov::entQryHint, 19},
+        {"BtnExecQry", K::Button, {600, 408, 75, 33}, "ExecQr&y", jov::execQryHint, 21},
+        {"Btn_Close", K::Button, {}, jov::closeCaption, jov::closeHint, 25},
+        {"L_records_found", K::Label, {618, 8, 127, 21}, "Your query found:"},
+        {"DBE_records_found", K::DBEdit, {748, 5, 55, 28}, "", "", 15},
+        {"L_found", K::Label, {812, 8, 54, 21}, "records"},
+        {"E_messages", K::Edit, {}, "", "", 23},
+        {"E_line", K::Edit, {}, "", "", 11},
+        {"E_issue", K::Edit, {}, "", "", 12},
+        {"E_year", K::Edit, {}, "", "", 13},
+        {"E_month", K::Edit, {}, "", "", 14},
+        {"E_page", K::Edit, {}, "", "", 16},
+        {"E_cod_author", K::Edit, {}, "", "", 17},
+        {"E_cod_subject", K::Edit, {}, "", "", 18},
+        {"E_key_word", K::Edit, {}, "", "", 20},
+        {"M_article_title", K::Memo, {}, "", "", 22},
+        {"M_notes", K::Memo, {}, "", "", 24},
+    };
+    return table;
+}
+
 Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_idx"), mainWindow) {
     setWindowTitle(QStringLiteral("JOV index  (maintenance)"));
-    setFixedSize(880, 570);
 
     Sqlite3DS_jov_idx.setTableName("jov_idx");
     Sqlite3DS_jov_idx.setKeyField("pk_jov_idx");
@@ -68,114 +114,81 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     DS_jov_idx_count = source(&Sqlite3DS_jov_idx_count, "DS_jov_idx_count");
     DS_subjects = source(&Sqlite3DS_subjects, "DS_subjects");
 
-    auto named = [](auto* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-    // A label is placed as designed and widened, never narrowed, to fit its text in the font it is made with.
-    auto label = [&](const char* name, const QString& text, int left, int top, int width) {
-        auto* l = named(new QLabel(text, this), name);
-        l->setGeometry(left, top, std::max(width, l->sizeHint().width()), 21);
-        return l;
-    };
-    auto dbEdit = [&](const char* name, const char* field, int top) {
-        auto* e = named(new jov::DBEdit(this), name);
-        e->setDataSource(DS_jov_idx);
-        e->setDataField(QString::fromLatin1(field));
-        e->setGeometry(100, top, 80, 28);
-        return e;
-    };
-    auto dbMemo = [&](const char* name, const char* field, int top, int width, int height) {
-        auto* m = named(new jov::DBMemo(this), name);
-        m->setDataSource(DS_jov_idx);
-        m->setDataField(QString::fromLatin1(field));
-        m->setGeometry(100, top, width, height);
-        m->setTabChangesFocus(true);
-        return m;
-    };
-    auto lookup = [&](const char* name, const char* field, int top) {
-        auto* l = named(new jov::DBLookupComboBox(this), name);
+    QWidget& c = *content();
+    jov::buildControls(c, controlTable());
+    using jov::control;
+    L_line = control<QLabel>(c, "L_line");
+    L_issue = control<QLabel>(c, "L_issue");
+    L_year = control<QLabel>(c, "L_year");
+    L_month = control<QLabel>(c, "L_month");
+    L_page = control<QLabel>(c, "L_page");
+    L_author_name = control<QLabel>(c, "L_author_name");
+    L_subject = control<QLabel>(c, "L_subject");
+    L_key_word = control<QLabel>(c, "L_key_word");
+    L_article_title = control<QLabel>(c, "L_article_title");
+    L_author = control<QLabel>(c, "L_author");
+    DBE_line = control<jov::DBEdit>(c, "DBE_line");
+    DBE_issue = control<jov::DBEdit>(c, "DBE_issue");
+    DBE_year = control<jov::DBEdit>(c, "DBE_year");
+    DBM_month = control<jov::DBMemo>(c, "DBM_month");
+    DBE_page = control<jov::DBEdit>(c, "DBE_page");
+    DBLCB_author_name = control<jov::DBLookupComboBox>(c, "DBLCB_author_name");
+    DBLCB_subjects = control<jov::DBLookupComboBox>(c, "DBLCB_subjects");
+    DBM_key_word = control<jov::DBMemo>(c, "DBM_key_word");
+    DBM_article_title = control<jov::DBMemo>(c, "DBM_article_title");
+    DBM_notes = control<jov::DBMemo>(c, "DBM_notes");
+    E_line = control<QLineEdit>(c, "E_line");
+    E_issue = control<QLineEdit>(c, "E_issue");
+    E_year = control<QLineEdit>(c, "E_year");
+    E_month = control<QLineEdit>(c, "E_month");
+    E_page = control<QLineEdit>(c, "E_page");
+    E_cod_author = control<QLineEdit>(c, "E_cod_author");
+    E_cod_subject = control<QLineEdit>(c, "E_cod_subject");
+    E_key_word = control<QLineEdit>(c, "E_key_word");
+    M_article_title = control<QPlainTextEdit>(c, "M_article_title");
+    M_notes = control<QPlainTextEdit>(c, "M_notes");
+    DBN_jov_idx = control<jov::DBNavigator>(c, "DBN_jov_idx");
+    Btn_EntQry = control<QPushButton>(c, "Btn_EntQry");
+    BtnExecQry = control<QPushButton>(c, "BtnExecQry");
+    Btn_Close = control<QPushButton>(c, "Btn_Close");
+    L_records_found = control<QLabel>(c, "L_records_found");
+    DBE_records_found = control<jov::DBEdit>(c, "DBE_records_found");
+    L_found = control<QLabel>(c, "L_found");
+    E_messages = control<QLineEdit>(c, "E_messages");
+
+    const std::pair<jov::DBEdit*, const char*> edits[] = {
+        {DBE_line, "line"}, {DBE_issue, "issue"}, {DBE_year, "year"}, {DBE_page, "page"}};
+    for (const auto& [edit, field] : edits) {
+        edit->setDataSource(DS_jov_idx);
+        edit->setDataField(QString::fromLatin1(field));
+    }
+    const std::pair<jov::DBMemo*, const char*> memos[] = {
+        {DBM_month, "month"}, {DBM_key_word, "key_word"}, {DBM_article_title, "article_title"}, {DBM_notes, "notes"}};
+    for (const auto& [memo, field] : memos) {
+        memo->setDataSource(DS_jov_idx);
+        memo->setDataField(QString::fromLatin1(field));
+    }
+    auto lookup = [this](jov::DBLookupComboBox* l, const char* field, jov::DataSource* list, const char* key,
+                         const char* shown) {
         l->setDataSource(DS_jov_idx);
         l->setDataField(QString::fromLatin1(field));
         l->setMaxVisibleItems(12);
-        l->setGeometry(100, top, 500, 28);
-        return l;
+        l->setListSource(list);
+        l->setKeyField(QString::fromLatin1(key));
+        l->setListField(QString::fromLatin1(shown));
     };
-
-    auto criteriaEdit = [&](const char* name) {
-        auto* e = named(new QLineEdit(this), name);
-        e->setMaxLength(std::numeric_limits<int>::max());
-        e->hide();
-        return e;
-    };
-    auto criteriaMemo = [&](const char* name) {
-        auto* m = named(new QPlainTextEdit(this), name);
-        m->setTabChangesFocus(true);
-        m->hide();
-        return m;
-    };
-    auto button = [&](const char* name, const QString& caption, const QString& hint, int left, int top, int width) {
-        auto* b = named(new QPushButton(caption, this), name);
-        b->setToolTip(hint);
-        b->setGeometry(left, top, width, 33);
-        return b;
-    };
-
-    L_line = label("L_line", QStringLiteral("Line:"), 12, 17, 35);
-    L_issue = label("L_issue", QStringLiteral("Issue:"), 12, 44, 44);
-    L_year = label("L_year", QStringLiteral("Year:"), 12, 71, 39);
-    L_month = label("L_month", QStringLiteral("Month:"), 12, 98, 50);
-    L_page = label("L_page", QStringLiteral("Page:"), 12, 125, 42);
-    L_author_name = label("L_author_name", QStringLiteral("Author(s):"), 12, 152, 71);
-    L_subject = label("L_subject", QStringLiteral("Subject:"), 12, 179, 59);
-    L_key_word = label("L_key_word", QStringLiteral("Key word:"), 12, 206, 69);
-    L_article_title = label("L_article_title", QStringLiteral("Article title:"), 12, 231, 78);
-    L_author = label("L_author", QStringLiteral("Notes:"), 12, 313, 47);
-    L_records_found = label("L_records_found", QStringLiteral("Your query found:"), 618, 8, 127);
-    L_found = label("L_found", QStringLiteral("records"), 812, 8, 54);
-
-    // The focusable controls are made in their tab order, which the focus chain then follows as
-    // made: reordering it afterwards splits the inner widgets of the multi-line edits.
-    DBN_jov_idx = named(new jov::DBNavigator(this), "DBN_jov_idx");
+    lookup(DBLCB_author_name, "cod_author", authorsWindowSource(), "pk_authors", "author_name");
+    lookup(DBLCB_subjects, "cod_subject", DS_subjects, "pk_subjects", "subject");
     DBN_jov_idx->setDataSource(DS_jov_idx);
-    DBN_jov_idx->setGeometry(100, 410, 305, 33);
-    DBE_line = dbEdit("DBE_line", "line", 14);
-    DBE_issue = dbEdit("DBE_issue", "issue", 41);
-    DBE_year = dbEdit("DBE_year", "year", 68);
-    DBM_month = dbMemo("DBM_month", "month", 95, 400, 25);
-    DBE_page = dbEdit("DBE_page", "page", 122);
-    DBLCB_author_name = lookup("DBLCB_author_name", "cod_author", 149);
-    DBLCB_author_name->setListSource(authorsWindowSource());
-    DBLCB_author_name->setKeyField(QStringLiteral("pk_authors"));
-    DBLCB_author_name->setListField(QStringLiteral("author_name"));
-    DBLCB_subjects = lookup("DBLCB_subjects", "cod_subject", 176);
-    DBLCB_subjects->setListSource(DS_subjects);
-    DBLCB_subjects->setKeyField(QStringLiteral("pk_subjects"));
-    DBLCB_subjects->setListField(QStringLiteral("subject"));
-    DBM_key_word = dbMemo("DBM_key_word", "key_word", 203, 770, 25);
-    DBM_article_title = dbMemo("DBM_article_title", "article_title", 230, 770, 80);
-    DBM_notes = dbMemo("DBM_notes", "notes", 312, 770, 80);
-    E_line = criteriaEdit("E_line");
-    E_issue = criteriaEdit("E_issue");
-    E_year = criteriaEdit("E_year");
-    E_month = criteriaEdit("E_month");
-    DBE_records_found = named(new jov::DBEdit(this), "DBE_records_found");
-    DBE_records_found->setGeometry(748, 5, 55, 28);
     // A count, not a field to edit.
     DBE_records_found->setReadOnly(true);
-    E_page = criteriaEdit("E_page");
-    E_cod_author = criteriaEdit("E_cod_author");
-    E_cod_subject = criteriaEdit("E_cod_subject");
-    Btn_EntQry = button("Btn_EntQry", QStringLiteral("&EntQry"), jov::entQryHint, 480, 410, 91);
-    E_key_word = criteriaEdit("E_key_word");
-    BtnExecQry = button("BtnExecQry", QStringLiteral("ExecQr&y"), jov::execQryHint, 600, 408, 75);
-    M_article_title = criteriaMemo("M_article_title");
-    E_messages = named(new QLineEdit(this), "E_messages");
     E_messages->setAlignment(Qt::AlignCenter);
     E_messages->setReadOnly(true);
     E_messages->hide();
-    M_notes = criteriaMemo("M_notes");
-    Btn_Close = makeCloseButton(104, 33, [this] { Btn_CloseClick(); });
+    for (QLineEdit* e : {E_line, E_issue, E_year, E_month, E_page, E_cod_author, E_cod_subject, E_key_word})
+        e->setMaxLength(std::numeric_limits<int>::max());
+    E_cod_author->hide();
+    E_cod_subject->hide();
 
     qbe_.add(DBE_line, E_line, false);
     qbe_.add(DBE_issue, E_issue, false);
@@ -185,13 +198,16 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     qbe_.add(DBM_key_word, E_key_word, false);
     qbe_.add(DBM_article_title, M_article_title, true);
     qbe_.add(DBM_notes, M_notes, true);
+    qbe_.leave();
 
     connect(Btn_EntQry, &QPushButton::clicked, this, jov::guarded([this] { Btn_EntQryClick(); }));
     connect(BtnExecQry, &QPushButton::clicked, this, jov::guarded([this] { BtnExecQryClick(); }));
+    connect(Btn_Close, &QPushButton::clicked, this, jov::guarded([this] { Btn_CloseClick(); }));
     connect(DBLCB_author_name, &jov::DBLookupComboBox::editingDone, this,
             jov::guarded([this] { DBLCB_author_nameEditingDone(); }));
     connect(DBLCB_subjects, &jov::DBLookupComboBox::editingDone, this,
             jov::guarded([this] { DBLCB_subjectsEditingDone(); }));
+    applyLayout();
 }
 
 Tjov_idx::~Tjov_idx() {
@@ -226,16 +242,43 @@ void Tjov_idx::FormCreate() {
 }
 
 void Tjov_idx::FormShow() {
+    // Each showing gives the window its size back, at the settings' font: the font comes first, and
+    // a size in the file that is no whole number is reported once the window stands in its place.
+    shownClient_ = QSize(880, 520);
+    const std::exception_ptr fontError = loadDefaultValuesFirst();
+    applyLayout();
     const QRect main = jov::mainWindowBounds();
-    placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + 20);
-    setFixedSize(880, 520);
-    Btn_Close->move(jov::half(width()) - jov::half(Btn_Close->width()), height() - 50);
+    const jov::Scale scale = jov::Scale::of(*this);
+    placeAt(jov::half(main.width()) - jov::half(width()) + scale(50), main.y() + scale(20));
     // The subject lookup's list, when creation set its file but could not read it (opening an open
-    // dataset does nothing). Before the font: a font setting that fails keeps failing, a locked file
-    // does not.
+    // dataset does nothing). Before the font's error is passed on: a font setting that fails keeps
+    // failing, a locked file does not.
     if (!Sqlite3DS_subjects.fileName().empty())
         Sqlite3DS_subjects.open();
-    LoadDefaultValues();
+    if (fontError)
+        std::rethrow_exception(fontError);
+}
+
+QSize Tjov_idx::layOutControls() {
+    const jov::Scale scale = jov::Scale::of(*this);
+    jov::placeControls(*content(), controlTable());
+    qbe_.place();
+    const QSize client = scale(shownClient_);
+    // The bottom row stands below the rows while they are fitted, then in the size they need.
+    placeBottomRow(client);
+    const QSize fitted = jov::fitToText(*content(), client);
+    placeBottomRow(fitted);
+    return fitted;
+}
+
+void Tjov_idx::placeBottomRow(QSize client) {
+    jov::placeCloseButton(*Btn_Close, client);
+    const jov::Scale scale = jov::Scale::of(*this);
+    E_messages->setGeometry(scale(129), client.height() - scale(35), scale(400), scale(28));
+}
+
+void Tjov_idx::applyLayout() {
+    setClientSize(layOutControls(), true);
 }
 
 void Tjov_idx::writePending() {
@@ -257,6 +300,7 @@ void Tjov_idx::Btn_EntQryClick() {
     Sqlite3DS_jov_idx_count.close();
     E_messages->hide();
     qbe_.enter();
+    layOutControls();
     E_cod_author->clear();
     DBLCB_author_name->setKeyValue(std::int64_t{0});
     DBLCB_author_name->setFreeText(QStringLiteral("Select an author"));
@@ -305,6 +349,7 @@ void Tjov_idx::BtnExecQryClick() {
     const jov::DBLookupComboBox::Choice author = DBLCB_author_name->choice();
     const jov::DBLookupComboBox::Choice subject = DBLCB_subjects->choice();
     qbe_.leave();
+    layOutControls();
     try {
         // Already open (pressed in browse mode), each keeps its old rows.
         Sqlite3DS_jov_idx.open();
@@ -316,13 +361,14 @@ void Tjov_idx::BtnExecQryClick() {
             Sqlite3DS_jov_idx.close();
             Sqlite3DS_jov_idx_count.close();
             qbe_.showCriteria();
+            layOutControls();
             DBLCB_author_name->restoreChoice(author);
             DBLCB_subjects->restoreChoice(subject);
         }
         throw;
     }
     if (DBE_records_found->text() == QLatin1String("0")) {
-        E_messages->setGeometry(129, height() - 35, 400, 28);
+        // The layout keeps it at its place, 35 pixels above the bottom.
         E_messages->setText(emptyResultMessage());
         // It overlaps the Close button; the message is what must be read.
         E_messages->raise();

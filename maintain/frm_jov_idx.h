@@ -6,6 +6,7 @@
 #include "db/table_dataset.h"
 #include "dbui/query_by_example.h"
 #include "maintain/where_clause.h"
+#include "shell/control_layout.h"
 #include "shell/task_window.h"
 
 #include <string>
@@ -49,6 +50,13 @@ public:
     void closeDatasets() override;
     std::vector<jov::TableDataset*> writtenDatasets() override { return {&Sqlite3DS_jov_idx}; }
     void reopenDatasets() override;
+
+    // The controls at the window's font, the size given at each showing (before it, the design
+    // client size), the Close button centred below them and the message line beside it.
+    void applyLayout() override;
+    // Every control of the window, with its design place; the criteria controls, the Close button
+    // and the message line are placed at run time.
+    static const jov::ControlTable& controlTable();
 
     static QString emptyResultMessage() { return QStringLiteral("No record was found obeying Your conditions."); }
 
@@ -106,6 +114,11 @@ private:
     // Writes what is pending, after posting a modified edit in progress (an unmodified one is
     // cancelled). Throws what the post or the write throws; the changes then stay pending.
     void writePending();
+    // The controls at the window's font, in the mode it is in; returns the size the content needs.
+    // Run again at each change of mode, since only the controls on show are fitted to their texts.
+    QSize layOutControls();
+    void placeBottomRow(QSize client);
 
     jov::QueryByExample qbe_;
+    QSize shownClient_{880, 570}; // at the design font
 };

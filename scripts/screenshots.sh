@@ -7,6 +7,8 @@
 # JOV_FONT_SIZE, when set, a settings file with that font size (and JOV_FONT, default DejaVu Sans).
 # scripts/screenshots.sh --every-size [output folder] takes them on the screens 1024x768, 1366x768 and
 # 1920x1080, each at FontSize 9, 14 and 20, one run each into <folder>/<screen>_<size>pt.
+# JOV_IMPORT_WORKBOOK, when set, the workbook typed into the import window's file dialog, whose
+# preview is then shot; otherwise the dialog is cancelled.
 # Needs xvfb, imagemagick and xdotool; a light window manager (openbox) is used when present, so
 # that title bars show.
 set -euo pipefail
@@ -76,14 +78,25 @@ shot 01_main_window
 menu alt+1
 shot 02_file_menu
 key Escape Escape
+# Each maintenance window in browse mode, then in criteria mode (its "&EntQry"), then back in browse
+# mode ("ExecQr&y"): the index window's author list is the authors window's rows on offer.
 menu alt+4
 shot 03_authors
+key alt+e
+shot 03_authors_criteria
+key alt+y
 key alt+c
 menu alt+5
 shot 04_subjects
+key alt+e
+shot 04_subjects_criteria
+key alt+y
 key alt+c
 menu alt+3
 shot 05_jov_idx
+key alt+e
+shot 05_jov_idx_criteria
+key alt+y
 key alt+c
 menu alt+2
 shot 06_query 2
@@ -97,12 +110,20 @@ shot 06c_query_criteria
 key alt+c
 menu alt+1 i
 shot 07_import
-# The import window asks for a workbook at its showing: cancel the dialog, confirm the message
-# that says the preview keeps its rows, then close the window.
-key Escape
-sleep 1
-key Return
-sleep 0.5
+if [ -n "${JOV_IMPORT_WORKBOOK:-}" ]; then
+    # The dialog starts at the workbooks' name: the path typed replaces it.
+    key ctrl+a
+    xdotool type --delay 5 "$(realpath "$JOV_IMPORT_WORKBOOK")"
+    key Return
+    shot 07_import_preview 2
+else
+    # The import window asks for a workbook at its showing: cancel the dialog, confirm the message
+    # that says the preview keeps its rows.
+    key Escape
+    sleep 1
+    key Return
+    sleep 0.5
+fi
 key alt+c
 menu alt+7
 shot 08_about

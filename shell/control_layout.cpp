@@ -55,6 +55,10 @@ bool placedForOneLine(const QPlainTextEdit& memo) {
     return memo.height() < 2 * QFontMetrics(memo.font()).lineSpacing() + 2 * memo.frameWidth();
 }
 
+// The document margin of a memo placed for one line. The default of 4 pixels leaves a 25-pixel memo
+// at the design font no pixel to spare before its scroll arrows show.
+constexpr qreal oneLineMargin = 2;
+
 // The width a label's or button's caption needs at its font, or 0 for a control that is not fitted.
 int textWidth(const QWidget& w) {
     if (auto* label = qobject_cast<const QLabel*>(&w)) {
@@ -126,12 +130,13 @@ QSize fitToText(QWidget& content, QSize clientSize) {
                     r->move(r->x() + grow, r->y());
             }
         }
+        auto* memo = qobject_cast<QPlainTextEdit*>(w);
+        const bool oneLine = !memo || placedForOneLine(*memo);
+        if (memo && oneLine)
+            memo->document()->setDocumentMargin(oneLineMargin);
         const int line = oneLineHeight(*w);
-        if (line > w->height()) {
-            auto* memo = qobject_cast<QPlainTextEdit*>(w);
-            if (!memo || placedForOneLine(*memo))
-                w->resize(w->width(), line);
-        }
+        if (oneLine && line > w->height())
+            w->resize(w->width(), line);
     }
 
     QSize size = clientSize;
@@ -144,7 +149,7 @@ QSize fitToText(QWidget& content, QSize clientSize) {
     return size;
 }
 
-QSize layOut(QWidget& content, const ControlTable& table, QSize designClient) {
+void placeControls(QWidget& content, const ControlTable& table) {
     const Scale scale = Scale::of(content);
     for (const ControlSpec& c : table) {
         if (c.place.isNull())
@@ -152,7 +157,11 @@ QSize layOut(QWidget& content, const ControlTable& table, QSize designClient) {
         if (auto* w = content.findChild<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly))
             w->setGeometry(scale(c.place));
     }
-    return fitToText(content, scale(designClient));
+}
+
+QSize layOut(QWidget& content, const ControlTable& table, QSize designClient) {
+    placeControls(content, table);
+    return fitToText(content, Scale::of(content)(designClient));
 }
 
 } // namespace jov

@@ -81,11 +81,18 @@ int oneLineHeight(const QWidget& control);
 // content needs: the scaled designClient, widened and heightened to hold the controls that grew.
 QSize layOut(QWidget& content, const ControlTable& table, QSize designClient);
 
+// The placing of layOut on its own, without the fitting: for a window that puts controls of its
+// own over the placed ones (criteria over the controls they stand in for) before they are fitted
+// together, so that a caption that grows moves them too.
+void placeControls(QWidget& content, const ControlTable& table);
+
 // The fitting on its own, for a window whose arithmetic moves controls at run time: over the shown
 // children of content, from left to right, a label or button whose text does not fit grows to its
 // text and moves the controls to its right that share its rows by as much; a one-line edit or memo
-// shorter than one line grows to it. Returns clientSize widened and heightened so that every
-// control keeps the margin to the right and bottom edges that it had before.
+// shorter than one line grows to it; a memo placed for one line keeps a thin document margin, so
+// that its line shows whole, without scroll arrows, in the design's height. Returns clientSize
+// widened and heightened so that every control keeps the margin to the right and bottom edges
+// that it had before.
 QSize fitToText(QWidget& content, QSize clientSize);
 
 } // namespace jov

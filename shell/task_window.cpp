@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QStyle>
 #include <QWindow>
 
 #include <stdexcept>
@@ -141,6 +142,8 @@ QWidget* TaskWindow::content() {
         scroll_->setObjectName(QStringLiteral("contentScroll"));
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setWidgetResizable(true);
+        // Tab goes round the window's controls, not through the area that holds them.
+        scroll_->setFocusPolicy(Qt::NoFocus);
         content_ = new QWidget;
         content_->setObjectName(QStringLiteral("content"));
         scroll_->setWidget(content_);
@@ -158,7 +161,16 @@ QSize TaskWindow::fittedClientSize(QSize clientSize) const {
 
 void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
     content()->setMinimumSize(clientSize);
-    const QSize size = fittedClientSize(clientSize);
+    // The scroll bar of a direction that does not fit takes room from the other: the window grows
+    // by it where the area has the room, so that the other direction needs no bar.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    const QSize bounded = fittedClientSize(clientSize);
+    QSize wanted = clientSize;
+    if (bounded.width() < clientSize.width())
+        wanted.rheight() += bar;
+    if (bounded.height() < clientSize.height())
+        wanted.rwidth() += bar;
+    const QSize size = fittedClientSize(wanted);
     if (fixed)
         setFixedSize(size);
     else {
@@ -166,7 +178,9 @@ void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         resize(size);
     }
-    content_->resize(std::max(clientSize.width(), width()), std::max(clientSize.height(), height()));
+    const QSize viewport(width() - (clientSize.height() > height() ? bar : 0),
+                         height() - (clientSize.width() > width() ? bar : 0));
+    content_->resize(clientSize.expandedTo(viewport));
 }
 
 void TaskWindow::scrollIntoView(QWidget* control) {
@@ -220,12 +234,21 @@ void TaskWindow::changeEvent(QEvent* event) {
 }
 
 QPushButton* TaskWindow::makeCloseButton(int width, int height, std::function<void()> onClick) {
-    auto* button = new QPushButton(QStringLiteral("&Close"), content_ ? content_ : this);
+    auto* button = new QPushButton(QString::fromLatin1(closeCaption), content_ ? content_ : this);
     button->setObjectName(QStringLiteral("Btn_Close"));
-    button->setToolTip(QStringLiteral("Hide this form"));
+    button->setToolTip(QString::fromLatin1(closeHint));
     button->resize(width, height);
     connect(button, &QPushButton::clicked, this, guarded(std::move(onClick)));
     return button;
+}
+
+std::exception_ptr TaskWindow::loadDefaultValuesFirst() {
+    try {
+        LoadDefaultValues();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 void TaskWindow::showEvent(QShowEvent* event) {

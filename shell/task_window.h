@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -38,6 +39,10 @@ QRect fitInside(const QRect& r, const QRect& available);
 constexpr int half(int size) {
     return size / 2;
 }
+
+// The caption and hint of every window's Close button.
+inline constexpr const char* closeCaption = "&Close";
+inline constexpr const char* closeHint = "Hide this form";
 
 class TaskWindow;
 // Every task window alive, in the order of creation.
@@ -121,6 +126,11 @@ protected:
     // The window's "&Close" button ("Hide this form"), of the given size, whose click runs onClick
     // through the default error report.
     QPushButton* makeCloseButton(int width, int height, std::function<void()> onClick);
+
+    // LoadDefaultValues for a show behaviour that sizes and places the window at the settings
+    // file's font: the font is applied first, and what LoadDefaultValues threw is returned, to be
+    // rethrown once the window stands in its place.
+    std::exception_ptr loadDefaultValuesFirst();
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -1,9 +1,12 @@
-// The whole import against a raw loop on a generated 50,000-row workbook of new issues only; the
-// preview's memory against the bytes of its values; the time to show the import window with that
-// preview; and "Start &Import" pressed in the window, from the press to the log's end line, on our
-// schema and on a file made by hand with no index beyond its keys, as a user's file is (goal: under
-// 2 s on either), and the same press on both with the word index's triggers in place (goal: at most
-// 1.25x the press without them). Each figure is the median of 3 repetitions.
+// On a generated 50,000-row workbook of new issues only: "Start &Import" pressed in the window, from
+// the press to the log's end line, against the yardstick, the same work with the plain libraries
+// (the workbook read with FreeXL, its rows inserted in one transaction with one prepared statement,
+// and the three set-based statements), each on our schema and on a file made by hand with no index
+// beyond its keys, as a user's file is (goal: at most 1.2 times the yardstick on either), and both again with the word
+// index's triggers in place, beside the yardstick on the same file and the press without them (goal: at most 1.25 times
+// that); the whole import through the program's pieces and the preview's memory against the bytes of its values; the
+// time to show the import window with that preview; the prediction of the summary (goal: within
+// 0.5 s) and the undo of the import (goal: within 1 s). Each figure is the median of 3 repetitions.
 // Run by hand: build/bench/import/import_bench [Google Benchmark's flags] [WORKBOOK.xls]
 // (without a workbook, make_big_workbook.py writes one into a temporary folder).
 #include "bench/common/yardstick.h"
@@ -19,10 +22,12 @@
 #include "tests/common/recording_desktop.h"
 
 #include <QApplication>
+#include <freexl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,25 +83,60 @@ void wholeImport(const std::string& workbook, const fs::path& dir, std::size_t* 
     *values = preview.valueBytes();
 }
 
-// The yardstick: our reader, the same statements in one transaction, the three statements.
-void rawLoop(const std::string& workbook, const fs::path& db) {
-    const jov::xls::Workbook wb = jov::xls::Workbook::open(workbook, {.firstWorksheetOnly = true});
-    const jov::xls::Sheet& s = wb.firstWorksheet();
+// A cell as text the way the conversion writes a number in the General format: the shortest form,
+// no decimal separator for an integral value.
+std::string cellText(const FreeXL_CellValue& v) {
+    char buf[64];
+    switch (v.type) {
+    case FREEXL_CELL_INT:
+        return std::to_string(v.value.int_value);
+    case FREEXL_CELL_DOUBLE: {
+        auto r = std::to_chars(buf, buf + sizeof buf, v.value.double_value);
+        return std::string(buf, r.ptr);
+    }
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+        return v.value.text_value;
+    default:
+        return {};
+    }
+}
+
+// The yardstick: the workbook read with FreeXL, its rows inserted in one transaction with one
+// prepared statement, and the three set-based statements, on the same file.
+void freexlYardstick(const std::string& workbook, const fs::path& db) {
+    const void* h = nullptr;
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (freexl_open(workbook.c_str(), &h) != FREEXL_OK || freexl_select_active_worksheet(h, 0) != FREEXL_OK ||
+        freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
+        std::fprintf(stderr, "FreeXL cannot read %s\n", workbook.c_str());
+        std::exit(1);
+    }
     sqlite3* c = nullptr;
-    sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     exec(c, imp::dropStagingTable);
     exec(c, imp::createStagingTable);
     exec(c, "begin;");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(c, imp::stagingInsert, -1, &insert, nullptr);
     std::array<std::string, imp::PreviewFieldCount> texts;
-    for (std::uint32_t r = 1; r <= s.lastRow(); ++r) {
-        imp::PreviewRow row;
-        for (int f = 0; f < imp::PreviewFieldCount; ++f) {
-            texts[f] = s.cellText(r, static_cast<std::uint32_t>(f));
-            row[f] = texts[f];
+    for (unsigned int r = 1; r < rows; ++r) {
+        for (unsigned short f = 0; f < imp::PreviewFieldCount; ++f) {
+            FreeXL_CellValue v;
+            texts[f] = freexl_get_cell_value(h, r, f, &v) == FREEXL_OK ? cellText(v) : std::string();
         }
-        exec(c, imp::stagingStatement(row, "."));
+        for (int f = 0; f < imp::PreviewFieldCount; ++f)
+            sqlite3_bind_text(insert, f + 1, texts[f].data(), static_cast<int>(texts[f].size()), SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
     }
+    sqlite3_finalize(insert);
     exec(c, "commit;");
+    freexl_close(h);
     exec(c, imp::newAuthorsStatement);
     exec(c, imp::newSubjectsStatement);
     exec(c, imp::newIndexLinesStatement);
@@ -130,14 +170,21 @@ void BM_Import_Program(benchmark::State& state) {
     state.counters["memory_ratio(goal<=2.5)"] = double(memory) / double(values);
 }
 
-void BM_Import_RawLoop(benchmark::State& state) {
+void freexlOn(benchmark::State& state, const fs::path& file) {
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path dir = freshFolder("raw");
+        const fs::path dir = root / "freexl";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(file, dir / "JOV_idx.db");
         state.ResumeTiming();
-        rawLoop(workbook, dir / "JOV_idx.db");
+        freexlYardstick(workbook, dir / "JOV_idx.db");
     }
-    state.counters["lines_added"] = double(count(root / "raw" / "JOV_idx.db", "select count(*) from jov_idx"));
+    state.counters["lines_added"] = double(count(root / "freexl" / "JOV_idx.db", "select count(*) from jov_idx"));
+}
+
+void BM_Yardstick_OurSchema(benchmark::State& state) {
+    freexlOn(state, root / "empty.db");
 }
 
 // Showing the window: the last issue, the dialog, the conversion, the 50,000-row preview, painted
@@ -253,12 +300,65 @@ void BM_StartImport_KeysOnly(benchmark::State& state) {
     pressStartImport(state, root / "hand_made.db");
 }
 
+void BM_Yardstick_KeysOnly(benchmark::State& state) {
+    freexlOn(state, root / "hand_made.db");
+}
+
+// The summary under the grid for the 50,000-row preview: the prediction (goal: within 0.5 s).
+void BM_PredictImport(benchmark::State& state) {
+    ShownWindow w;
+    w.desktop.fileAnswers.push_back(QString::fromStdString(workbook));
+    w.win->showWindow();
+    w.check(state);
+    for (auto _ : state)
+        w.win->refreshSummary();
+    state.counters["lines_predicted"] = double(w.win->prediction().lines);
+    w.win->hide();
+}
+
+// The undo of the 50,000-row import (goal: within 1 s).
+void BM_UndoImport(benchmark::State& state) {
+    ShownWindow w;
+    long long left = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path d = root / "undo";
+        fs::current_path(root);
+        fs::remove_all(d);
+        fs::create_directories(d);
+        fs::copy_file(root / "empty.db", d / "JOV_idx.db");
+        fs::current_path(d);
+        w.desktop.fileAnswers.push_back(QString::fromStdString(workbook));
+        w.win->showWindow();
+        w.win->Btn_analyzeClick();
+        state.ResumeTiming();
+        w.win->Btn_undo_importClick();
+        state.PauseTiming();
+        left = count(d / "JOV_idx.db", "select count(*) from jov_idx");
+        if (!w.desktop.errors.isEmpty())
+            state.SkipWithError(("errors: " + w.desktop.errors.join("; ").toStdString()).c_str());
+        w.win->hide();
+        w.win->closeDatasets();
+        state.ResumeTiming();
+    }
+    state.counters["lines_left"] = double(left);
+}
+
 void BM_StartImport_OurSchema_WordIndex(benchmark::State& state) {
     pressStartImport(state, root / "empty_words.db");
 }
 
 void BM_StartImport_KeysOnly_WordIndex(benchmark::State& state) {
     pressStartImport(state, root / "hand_made_words.db");
+}
+
+// The yardstick on the same files, the word index's triggers included.
+void BM_Yardstick_OurSchema_WordIndex(benchmark::State& state) {
+    freexlOn(state, root / "empty_words.db");
+}
+
+void BM_Yardstick_KeysOnly_WordIndex(benchmark::State& state) {
+    freexlOn(state, root / "hand_made_words.db");
 }
 
 // A copy of a file with the word index made in it: its triggers then index every line an import adds.
@@ -299,13 +399,18 @@ int main(int argc, char** argv) {
 
     const std::pair<const char*, void (*)(benchmark::State&)> figures[] = {
         {"BM_Import_Program", BM_Import_Program},
-        {"BM_Import_RawLoop", BM_Import_RawLoop},
         {"BM_ShowImportWindow", BM_ShowImportWindow},
         {"BM_ReadAndPaintPreview", BM_ReadAndPaintPreview},
         {"BM_StartImport_OurSchema", BM_StartImport_OurSchema},
+        {"BM_Yardstick_OurSchema", BM_Yardstick_OurSchema},
         {"BM_StartImport_KeysOnly", BM_StartImport_KeysOnly},
+        {"BM_Yardstick_KeysOnly", BM_Yardstick_KeysOnly},
+        {"BM_PredictImport", BM_PredictImport},
+        {"BM_UndoImport", BM_UndoImport},
         {"BM_StartImport_OurSchema_WordIndex", BM_StartImport_OurSchema_WordIndex},
         {"BM_StartImport_KeysOnly_WordIndex", BM_StartImport_KeysOnly_WordIndex},
+        {"BM_Yardstick_OurSchema_WordIndex", BM_Yardstick_OurSchema_WordIndex},
+        {"BM_Yardstick_KeysOnly_WordIndex", BM_Yardstick_KeysOnly_WordIndex},
     };
     for (auto [name, run] : figures)
         benchmark::RegisterBenchmark(name, run)
@@ -314,7 +419,10 @@ int main(int argc, char** argv) {
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-    jov::bench::runBenchmarks({{"BM_Import_Program", "BM_Import_RawLoop", 1.5},
+    jov::bench::runBenchmarks({{"BM_StartImport_OurSchema", "BM_Yardstick_OurSchema", 1.2},
+                               {"BM_StartImport_KeysOnly", "BM_Yardstick_KeysOnly", 1.2},
+                               {"BM_StartImport_OurSchema_WordIndex", "BM_Yardstick_OurSchema_WordIndex", 1.2},
+                               {"BM_StartImport_KeysOnly_WordIndex", "BM_Yardstick_KeysOnly_WordIndex", 1.2},
                                {"BM_StartImport_OurSchema_WordIndex", "BM_StartImport_OurSchema", 1.25},
                                {"BM_StartImport_KeysOnly_WordIndex", "BM_StartImport_KeysOnly", 1.25}},
                               "median");

@@ -40,57 +40,59 @@ struct WindowCase {
     bool enabled;
 };
 
+// The maintenance windows' edits are a pixel taller than the pitch of their rows: each overlaps the
+// control of the next row by a pixel at the design font, and by as much scaled at a larger one.
+const Overlaps authorsRows{{"DBE_pk_authors", "DBM_author_name"}, {"E_pk_authors", "M_author_name"}};
+const Overlaps subjectsRows{{"DBE_pk_subjects", "DBM_subject"}, {"E_pk_subjects", "M_subject"}};
+const Overlaps indexRows{
+    // The message line over the Close button.
+    {"E_messages", "Btn_Close"},
+    {"DBE_line", "DBE_issue"},
+    {"DBE_issue", "DBE_year"},
+    {"DBE_year", "DBM_month"},
+    {"DBE_page", "DBLCB_author_name"},
+    {"DBLCB_author_name", "DBLCB_subjects"},
+    {"DBLCB_subjects", "DBM_key_word"},
+    {"E_line", "E_issue"},
+    {"E_issue", "E_year"},
+    {"E_year", "E_month"},
+    {"E_month", "E_page"},
+    {"E_page", "DBLCB_author_name"},
+    {"DBLCB_subjects", "E_key_word"},
+    {"E_key_word", "M_article_title"},
+};
+
+// The query window's one-line fields are 28 high and 27 apart, as its form places them: each
+// overlaps the next by a pixel, and by as much scaled at a larger font.
+const Overlaps queryFormRows{
+    {"DBE_line", "DBE_issue"}, {"DBE_issue", "DBE_year"}, {"DBE_year", "DBM_month"}, {"DBE_page", "DBM_author_name"}};
+const Overlaps queryCriteriaRows{
+    {"E_line", "E_issue"},       {"E_issue", "E_year"},
+    {"E_year", "E_month"},       {"E_month", "E_page"},
+    {"E_page", "E_author_name"}, {"E_author_name", "E_subject"},
+    {"E_subject", "E_key_word"}, {"E_key_word", "M_article_title"},
+};
+
 const WindowCase windowCases[] = {
     // The menu bar stands over the top of the content, which the design leaves free for it.
     {"main", {}, {}, {{"MainMenu", "contentScroll"}}, true},
     {"about", [](TJOV_menu& m) { return m.about; }, {}, {}, true},
-    // Enabled by the maintenance windows' conversion.
-    {"authors", [](TJOV_menu& m) { return m.maintain_Authors; }, {}, {}, false},
-    // Enabled by the maintenance windows' conversion.
-    {"subjects", [](TJOV_menu& m) { return m.maintain_subjects; }, {}, {}, false},
-    // Enabled by the maintenance windows' conversion.
-    {"index_browse", [](TJOV_menu& m) { return m.maintain_jov_idx; }, {}, {{"E_messages", "Btn_Close"}}, false},
-    // Enabled by the maintenance windows' conversion.
-    {"index_criteria",
-     [](TJOV_menu& m) { return m.maintain_jov_idx; },
-     {"Btn_EntQry"},
-     {{"E_messages", "Btn_Close"}},
-     false},
-    // The query window's one-line fields are 28 high and 27 apart, as its form places them: each
-    // overlaps the next by a pixel.
-    {"query_form",
-     [](TJOV_menu& m) { return m.query_JOV_Index; },
-     {},
-     {{"DBE_line", "DBE_issue"}, {"DBE_issue", "DBE_year"}, {"DBE_year", "DBM_month"}, {"DBE_page", "DBM_author_name"}},
-     true},
+    {"authors", [](TJOV_menu& m) { return m.maintain_Authors; }, {}, authorsRows, true},
+    {"authors_criteria", [](TJOV_menu& m) { return m.maintain_Authors; }, {"Btn_EntQry"}, authorsRows, true},
+    {"subjects", [](TJOV_menu& m) { return m.maintain_subjects; }, {}, subjectsRows, true},
+    {"subjects_criteria", [](TJOV_menu& m) { return m.maintain_subjects; }, {"Btn_EntQry"}, subjectsRows, true},
+    {"index_browse", [](TJOV_menu& m) { return m.maintain_jov_idx; }, {}, indexRows, true},
+    {"index_criteria", [](TJOV_menu& m) { return m.maintain_jov_idx; }, {"Btn_EntQry"}, indexRows, true},
+    {"query_form", [](TJOV_menu& m) { return m.query_JOV_Index; }, {}, queryFormRows, true},
     {"query_grid", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_Browse"}, {}, true},
-    {"query_criteria",
-     [](TJOV_menu& m) { return m.query_JOV_Index; },
-     {"Btn_EntQry"},
-     {{"E_line", "E_issue"},
-      {"E_issue", "E_year"},
-      {"E_year", "E_month"},
-      {"E_month", "E_page"},
-      {"E_page", "E_author_name"},
-      {"E_author_name", "E_subject"},
-      {"E_subject", "E_key_word"},
-      {"E_key_word", "M_article_title"}},
-     true},
-    // No criteria in the OR state: the message line for an empty result, over the criteria.
+    {"query_criteria", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_EntQry"}, queryCriteriaRows, true},
+    // No criteria in the OR state: the message line for an empty result, below the criteria.
     {"query_empty_result",
      [](TJOV_menu& m) { return m.query_JOV_Index; },
      {"SB_or_and", "Btn_EntQry", "Btn_ExecQry"},
-     {{"E_line", "E_issue"},
-      {"E_issue", "E_year"},
-      {"E_year", "E_month"},
-      {"E_month", "E_page"},
-      {"E_page", "E_author_name"},
-      {"E_author_name", "E_subject"},
-      {"E_subject", "E_key_word"},
-      {"E_key_word", "M_article_title"}},
+     queryCriteriaRows,
      true},
-    // Enabled by the import window's conversion.
-    {"import", [](TJOV_menu& m) { return m.Import; }, {}, {}, false},
+    {"import", [](TJOV_menu& m) { return m.Import; }, {}, {}, true},
 };
 
 // From the smallest size the program takes to the largest.

@@ -23,6 +23,8 @@ public:
     QList<QUrl> openedUrls;
     QStringList fileDialogCaptions;
     QStringList folderDialogCaptions;
+    QStringList fileDialogNames;   // the name each open-file dialog started with
+    QStringList fileDialogFilters; // and its filter list
     int fontDialogs = 0;
     QFont lastInitialFont;
 
@@ -60,8 +62,10 @@ public:
         choiceAnswers.pop_front();
         return a;
     }
-    QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
+    QString openFileName(QWidget*, const QString& caption, const QString& dir, const QString& filter) override {
         fileDialogCaptions << caption;
+        fileDialogNames << dir;
+        fileDialogFilters << filter;
         if (fileAnswers.empty())
             return {};
         QString a = fileAnswers.front();

@@ -1,6 +1,7 @@
 #include "dbui/db_edit.h"
 #include "dbui/db_memo.h"
 #include "dbui/query_by_example.h"
+#include "shell/control_layout.h"
 #include "tests/dbui/dbui_fixture.h"
 
 #include <QLabel>
@@ -100,6 +101,28 @@ TEST_F(QueryByExampleTest, LeaveShowsTheRowsAndShowCriteriaBringsBackWhatWasType
     qbe.enter();
     EXPECT_EQ(QueryByExample::text(nameCriterion), "");
     EXPECT_EQ(QueryByExample::text(notesCriterion), "");
+}
+
+// At a larger font the window's controls grow: the criteria height grows with them, and a window
+// laid out again puts its criteria over the data-bound controls' new places in either mode.
+TEST_F(QueryByExampleTest, TheCriteriaHeightGrowsWithTheFont) {
+    QFont large = window.font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    window.setFont(large);
+    const Scale scale = Scale::of(*nameCriterion);
+    ASSERT_GT(scale.factor(), 1.5);
+    qbe.enter();
+    EXPECT_EQ(nameCriterion->geometry(), QRect(90, 10, 300, scale(28)));
+
+    name->setGeometry(scale(QRect(90, 10, 300, 21)));
+    notes->setGeometry(scale(QRect(90, 40, 400, 80)));
+    qbe.place();
+    EXPECT_EQ(nameCriterion->geometry(), QRect(scale(90), scale(10), scale(300), scale(28)));
+    EXPECT_EQ(notesCriterion->geometry(), notes->geometry());
+    expectShown(true);
+    qbe.leave();
+    qbe.place();
+    expectShown(false);
 }
 
 // A criterion is read as typed or pasted: a no-break space or a line separator from a published

@@ -89,7 +89,8 @@ TEST_F(ImportLogTest, EveryRunThatEndsGivesItsLogTheLogsOwnName) {
     previewText(title + "1|201|2000|||S2|A2||\r\n");
     EXPECT_THROW(win->Btn_analyzeClick(), std::exception);
     EXPECT_FALSE(std::filesystem::exists(part()));
-    EXPECT_EQ(logLines().size(), 2u) << log();
+    EXPECT_EQ(logLines().size(), 3u) << log();
+    EXPECT_EQ(logLines().back(), stmt::addingRolledBackLogLine);
     EXPECT_TRUE(unfinishedLogs(dir.path()).empty());
 }
 

@@ -28,7 +28,11 @@ insert into subjects values (1, 'Clocks', null), (2, char(9) || 'Lathe work', nu
 insert into jov_idx values (1, 1, 187, 1990, 'May', 3, 1, 1, 'k', 't', null);
 )");
     }
-    std::string indexes() const { return scalarText(db(), "select count(*) from sqlite_master where type = 'index'"); }
+    // The indexes of the file's own tables, apart from the program's record of its imports.
+    std::string indexes() const {
+        return scalarText(db(), "select count(*) from sqlite_master where type = 'index' and tbl_name not like "
+                                "'jovapp\\_%' escape '\\'");
+    }
 };
 
 TEST_F(KeysOnlyIndex, NamesAreComparedAndStoredWithoutTheBlanksAround) {

@@ -355,16 +355,14 @@ TEST_F(ImportRunTest, AStatementTheDatabaseRefusesEndsTheRunAndIsReported) {
     struct Case {
         const char* name;
         const char* trigger; // made on the file before the run, dropped after it
-        const char* authors; // rows of authors afterwards
         std::size_t logLines;
     };
     const Case cases[] = {
-        {"the new-authors statement", "refuse before insert on authors begin select raise(abort, 'refused'); end;", "2",
-         2},
+        {"the new-authors statement", "refuse before insert on authors begin select raise(abort, 'refused'); end;", 3},
         {"the new-subjects statement", "refuse before insert on subjects begin select raise(abort, 'refused'); end;",
-         "4", 3},
+         4},
         {"the new-index-lines statement", "refuse before insert on jov_idx begin select raise(abort, 'refused'); end;",
-         "4", 4},
+         5},
     };
     showWith(fixture("import_new_issues.xls"));
     for (const auto& c : cases) {
@@ -376,9 +374,13 @@ TEST_F(ImportRunTest, AStatementTheDatabaseRefusesEndsTheRunAndIsReported) {
         ASSERT_EQ(desktop.errors.size(), 1);
         EXPECT_TRUE(desktop.errors[0].contains("refused")) << errors();
         EXPECT_EQ(stagedIssues(), (std::vector<std::string>{"200", "201"}));
-        EXPECT_EQ(scalarText(db(), "select count(*) from authors"), c.authors) << "the earlier statement's rows stay";
+        // The three statements are kept together or not at all.
+        EXPECT_EQ(scalarText(db(), "select count(*) from authors"), "2") << "no earlier statement's rows stay";
+        EXPECT_EQ(scalarText(db(), "select count(*) from subjects"), "2");
         EXPECT_EQ(logLines().size(), c.logLines) << log();
+        EXPECT_EQ(logLines().back(), stmt::addingRolledBackLogLine);
         EXPECT_EQ(scalarText(db(), "select count(*) from jov_idx"), "2");
+        EXPECT_FALSE(win->Btn_undo_import->isEnabled()) << "nothing to undo";
         execSql(db(), "drop trigger refuse; delete from authors where pk_authors > 2;"
                       "delete from subjects where pk_subjects > 2;");
     }

@@ -93,6 +93,30 @@ TEST(ControlLayout, ALargerFontScalesEveryPlaceAndGrowsWhatStillDoesNotFit) {
     EXPECT_TRUE(named<QLineEdit>(content, "E_later")->geometry().topLeft().isNull()) << "placed by its window";
 }
 
+// The one-line memos of the windows are 22 to 26 pixels high at the design font: each shows its line
+// whole, with no scroll arrows, at that font and scaled at larger ones, and keeps its place.
+TEST(ControlLayout, AOneLineMemoShowsItsLineWithoutScrollArrows) {
+    for (double factor : {1.0, 1.5, 2.0, 3.0}) {
+        for (int height : {22, 23, 24, 25, 26}) {
+            SCOPED_TRACE(testing::Message() << "factor " << factor << ", height " << height);
+            QWidget content;
+            content.setFont(sized(factor));
+            const QRect place(10, 10, 400, height);
+            const jov::ControlTable memo = {{"M_one", ControlKind::Memo, place}};
+            jov::buildControls(content, memo);
+            auto* m = named<QPlainTextEdit>(content, "M_one");
+            m->setPlainText("Ann O'Neil");
+            jov::layOut(content, memo, {420, 40});
+            content.show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(m->verticalScrollBar()->maximum(), 0);
+            if (factor == 1.0) {
+                EXPECT_EQ(m->geometry(), place);
+            }
+        }
+    }
+}
+
 TEST(ControlLayout, AWindowLargerThanTheScreenScrollsItsContent) {
     jov::test::RecordingDesktop desktop;
     desktop.available = QRect(0, 0, 400, 300);
@@ -110,6 +134,29 @@ TEST(ControlLayout, AWindowLargerThanTheScreenScrollsItsContent) {
 
     window.setClientSize({300, 200}, true);
     EXPECT_EQ(window.size(), QSize(300, 200)) << "a window that fits has its content's size";
+}
+
+// Content too wide for the screen but not too high scrolls across only: the window is higher by the
+// scroll bar, where the screen has the room; and the same the other way round.
+TEST(ControlLayout, AScrollBarInOneDirectionTakesNoRoomFromTheOther) {
+    jov::test::RecordingDesktop desktop;
+    desktop.available = QRect(0, 0, 400, 300);
+    for (const QSize client : {QSize(900, 200), QSize(300, 700)}) {
+        SCOPED_TRACE(testing::Message() << client.width() << "x" << client.height());
+        jov::TaskWindow window(QStringLiteral("w"), nullptr);
+        jov::buildControls(*window.content(), table);
+        window.setClientSize(client, true);
+        window.show();
+        QCoreApplication::processEvents();
+        auto* scroll = window.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        const bool wide = client.width() > 400;
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum() > 0, wide);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, !wide);
+        EXPECT_EQ(window.clientSize(), client);
+        EXPECT_LE(window.width(), 400);
+        EXPECT_LE(window.height(), 300);
+    }
 }
 
 // A window laid out before it had a frame: once the window system gives the frame, the window is

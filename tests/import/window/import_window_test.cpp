@@ -4,6 +4,7 @@
 #include "dbui/db_edit.h"
 #include "dbui/db_grid.h"
 #include "dbui/db_navigator.h"
+#include "shell/control_layout.h"
 #include "shell/paths.h"
 #include "shell/settings.h"
 
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 
 using namespace jov::test;
 
@@ -161,7 +163,67 @@ TEST_F(ImportWindowTest, TheSettingsFontComesLastAndALargeOneGrowsTheControls) {
                                                       win->Btn_Close})
         EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
     EXPECT_LE(win->E_jov_last_issue->geometry().bottom(), win->DBG_jov_idx_import->y());
-    EXPECT_EQ(win->Btn_analyze->x(), 20 + 305 + 140) << "the buttons keep their places where they can";
+    const jov::Scale scale = jov::Scale::of(*win);
+    EXPECT_NEAR(win->Btn_analyze->x(), (20 + 305 + 140) * scale.factor(), 1)
+        << "the buttons keep their scaled places where they can";
+}
+
+TEST_F(ImportWindowTest, TheDialogOffersWorkbooksFirstAndStartsAtTheirName) {
+    showWith(fixture("import_new_issues.xls"));
+    ASSERT_EQ(desktop.fileDialogFilters.size(), 1);
+    EXPECT_EQ(desktop.fileDialogFilters[0].split(";;"), (QStringList{QString::fromUtf8("Excel 97\xE2\x80\x93"
+                                                                                       "2003 workbooks (*.xls)"),
+                                                                     "All files (*)"}));
+    EXPECT_EQ(desktop.fileDialogNames[0], "*.xls");
+}
+
+// At a larger font every design measure grows by the font's ratio, the grid's columns and rows too,
+// so that an Issue such as 188.5 shows whole; the window keeps the main window's width less the
+// scaled margins, and a font chosen while it is shown lays it out again at once.
+TEST_F(ImportWindowTest, ALargerFontScalesThePlacesTheColumnsAndTheRows) {
+    showWith(fixture("import_new_issues.xls"));
+    ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
+    for (int size : {14, 20}) {
+        SCOPED_TRACE(size);
+        win->setFont(QFont("DejaVu Sans", size));
+        const jov::Scale scale = jov::Scale::of(*win);
+        ASSERT_GT(scale.factor(), 1.4);
+        auto* grid = win->DBG_jov_idx_import;
+        EXPECT_EQ(grid->horizontalHeader()->sectionSize(1), scale(80));
+        EXPECT_EQ(grid->horizontalHeader()->sectionSize(8), scale(450));
+        EXPECT_GT(grid->verticalHeader()->defaultSectionSize(), grid->fontMetrics().height());
+        const int issueText = grid->fontMetrics().horizontalAdvance("188.5");
+        EXPECT_GT(grid->horizontalHeader()->sectionSize(1),
+                  issueText + 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin))
+            << "the ISSUE column holds 188.5";
+        // As wide as the main window less the margins, or wider to hold the buttons at their places.
+        const int width = std::max(1180 - scale(40), scale(20 + 305 + 300 + 71 + 40 + 130 + 20));
+        EXPECT_EQ(win->clientSize().width(), width) << "the main window's width is not scaled";
+        EXPECT_EQ(win->clientSize().height(), scale(650));
+        EXPECT_EQ(grid->geometry(), QRect(scale(20), scale(50), width - scale(40), scale(650) - scale(150)));
+        EXPECT_EQ(win->DBN_jov_idx_import->size(), scale(QSize(305, 33)));
+        EXPECT_EQ(win->DBN_jov_idx_import->y(), grid->geometry().bottom() + 1 + scale(20));
+        EXPECT_EQ(win->Btn_analyze->y(), win->DBN_jov_idx_import->y());
+        EXPECT_LT(win->Btn_analyze->geometry().right(), win->Btn_Close->x());
+        EXPECT_GE(win->Btn_analyze->width(), win->Btn_analyze->sizeHint().width() - 10);
+    }
+    win->setFont(QFont());
+    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 500)) << "back at the design font";
+    EXPECT_EQ(win->DBG_jov_idx_import->horizontalHeader()->sectionSize(1), 80);
+}
+
+TEST_F(ImportWindowTest, AtALargeFontOnASmallScreenTheFrameStaysOnItAndTheContentScrolls) {
+    desktop.available = QRect(0, 0, 1024, 768);
+    main->setGeometry(0, 0, 1024, 300);
+    writeFile("JOV_Indexes.ini", "");
+    jov::saveFontSettings("DejaVu Sans", "20");
+    showWith(fixture("import_new_issues.xls"));
+    std::filesystem::remove(jov::toPath(jov::settingsFilePath()));
+    ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
+    EXPECT_TRUE(desktop.available.contains(win->geometry()))
+        << win->geometry().x() << "," << win->geometry().y() << " " << win->width() << "x" << win->height();
+    EXPECT_GT(win->clientSize().height(), win->height()) << "the content is taller than the screen";
+    EXPECT_GE(win->clientSize().width(), win->Btn_Close->geometry().right() + 1) << "the Close button is inside";
 }
 
 TEST(ImportWindowBuilt, UnderAMainWindowWithALargeFont) {

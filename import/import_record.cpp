@@ -1,0 +1,274 @@
+#include "import/import_record.h"
+
+#include "db/extras.h"
+#include "db/sqlite_statement.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <tuple>
+#include <vector>
+
+namespace jov::import {
+namespace {
+
+const char* const recordName = "Sqlite3DS_import_record";
+
+// The three tables an import adds to, in the order an undo removes from them: a line goes before
+// the author and subject it names.
+struct AddedTable {
+    const char* table;
+    const char* key;
+    const char* values; // the inserted columns, as the record keeps them
+    const char* noun;   // how the user reads one of its rows
+};
+const AddedTable addedTables[] = {
+    {"jov_idx", "pk_jov_idx",
+     "json_array(pk_jov_idx, line, issue, year, month, page, cod_author, cod_subject, key_word, article_title, "
+     "notes)",
+     "index line"},
+    {"authors", "pk_authors", "json_array(pk_authors, author_name, notes)", "author"},
+    {"subjects", "pk_subjects", "json_array(pk_subjects, subject, notes)", "subject"},
+};
+
+const char* const recordDdl =
+    "create table jovapp_import (id integer primary key, time text not null, lines integer not null, "
+    "authors integer not null, subjects integer not null, undone integer not null default 0);"
+    "create table jovapp_import_row (import_id integer not null, table_name text not null, key, "
+    "\"values\" text not null);";
+
+std::filesystem::path fileOf(sqlite3* db) {
+    const char* name = sqlite3_db_filename(db, "main");
+    return name ? name : "";
+}
+
+// One statement with its parameters bound as integers or texts, stepped row by row.
+class Query {
+public:
+    Query(sqlite3* db, const std::string& sql) : db_(db), sql_(sql) {
+        prepareStatement(db, sql, st_, recordName, fileOf(db));
+    }
+    Query& bind(int i, std::int64_t v) {
+        sqlite3_bind_int64(st_.p, i, v);
+        return *this;
+    }
+    Query& bind(int i, const std::string& v) {
+        sqlite3_bind_text(st_.p, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    bool step() {
+        const int rc = sqlite3_step(st_.p);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throwEngineError(recordName, db_, rc, fileOf(db_), sql_);
+        return false;
+    }
+    std::int64_t integer(int c) const { return sqlite3_column_int64(st_.p, c); }
+    std::string text(int c) const {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_.p, c));
+        return t ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(st_.p, c))) : std::string("NULL");
+    }
+
+private:
+    sqlite3* db_;
+    std::string sql_;
+    Statement st_;
+};
+
+void exec(sqlite3* db, const std::string& sql) {
+    Query q(db, sql);
+    while (q.step()) {
+    }
+}
+
+std::int64_t scalar(sqlite3* db, const std::string& sql, std::int64_t param) {
+    Query q(db, sql);
+    q.bind(1, param);
+    return q.step() ? q.integer(0) : 0;
+}
+
+bool hasRecord(sqlite3* db) {
+    Query q(db, "select 1 from main.sqlite_schema where type = 'table' and name = 'jovapp_import_row'");
+    return q.step();
+}
+
+std::optional<ImportRecord> lastImport(sqlite3* db) {
+    if (!hasRecord(db))
+        return std::nullopt;
+    Query q(db, "select id, time, lines, authors, subjects, undone from jovapp_import order by id desc limit 1");
+    if (!q.step() || q.integer(5) != 0)
+        return std::nullopt;
+    return ImportRecord{q.integer(0), q.text(1), q.integer(2), q.integer(3), q.integer(4)};
+}
+
+struct Connection {
+    sqlite3* p = nullptr;
+    Connection(const std::filesystem::path& file, int flags) {
+        const int rc = sqlite3_open_v2(file.c_str(), &p, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK)
+            throwEngineError(recordName, p, rc, file, "");
+        // A brief lock of another program is waited out before the undo fails.
+        sqlite3_busy_timeout(p, 2000);
+    }
+    ~Connection() { sqlite3_close(p); }
+};
+
+// A recorded row as the user reads it: its table's noun, its key, and for a line its Line and
+// Issue, else its name.
+std::string describe(const AddedTable& t, const std::string& key, const std::string& values, sqlite3* db) {
+    Query q(db, "select json_extract(?1, '$[1]'), json_extract(?1, '$[2]')");
+    q.bind(1, values);
+    q.step();
+    if (std::string(t.table) == "jov_idx")
+        return std::string(t.noun) + " " + key + " (Line " + q.text(0) + ", issue " + q.text(1) + ")";
+    return std::string(t.noun) + " " + key + " \"" + q.text(0) + "\"";
+}
+
+std::string localTimeNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+} // namespace
+
+std::string counted(std::int64_t n, const std::string& singular, const std::string& plural) {
+    return std::to_string(n) + " " + (n == 1 ? singular : plural);
+}
+
+RowidsBefore highestRowids(sqlite3* db) {
+    auto highest = [&](const char* table) {
+        Query q(db, std::string("select ifnull(max(rowid), 0) from ") + table);
+        return q.step() ? q.integer(0) : 0;
+    };
+    return {highest("authors"), highest("subjects"), highest("jov_idx")};
+}
+
+std::optional<ImportRecord> recordImport(sqlite3* db, const RowidsBefore& before, const std::string& time) {
+    auto added = [&](const char* table, std::int64_t after) {
+        return scalar(db, std::string("select count(*) from ") + table + " where rowid > ?1", after);
+    };
+    ImportRecord r;
+    r.time = time.empty() ? localTimeNow() : time;
+    r.lines = added("jov_idx", before.lines);
+    r.authors = added("authors", before.authors);
+    r.subjects = added("subjects", before.subjects);
+    if (r.lines == 0 && r.authors == 0 && r.subjects == 0)
+        return std::nullopt;
+    ensureExtra(db, "jovapp_import", 1, recordDdl);
+    Query head(db, "insert into jovapp_import (time, lines, authors, subjects, undone) values (?1, ?2, ?3, ?4, 0)");
+    head.bind(1, r.time).bind(2, r.lines).bind(3, r.authors).bind(4, r.subjects);
+    head.step();
+    r.id = sqlite3_last_insert_rowid(db);
+    scalar(db, "delete from jovapp_import_row where import_id <> ?1", r.id);
+    for (const AddedTable& t : addedTables) {
+        const std::int64_t after = std::string(t.table) == "jov_idx"   ? before.lines
+                                   : std::string(t.table) == "authors" ? before.authors
+                                                                       : before.subjects;
+        Query rows(db,
+                   std::string("insert into jovapp_import_row (import_id, table_name, key, \"values\") select ?1, '") +
+                       t.table + "', " + t.key + ", " + t.values + " from " + t.table + " where rowid > ?2");
+        rows.bind(1, r.id).bind(2, after);
+        rows.step();
+    }
+    return r;
+}
+
+std::optional<ImportRecord> undoableImport(const std::filesystem::path& database) {
+    try {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(database, ec))
+            return std::nullopt;
+        Connection c(database, SQLITE_OPEN_READONLY);
+        return lastImport(c.p);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+ImportRecord undoLastImport(const std::filesystem::path& database) {
+    Connection c(database, SQLITE_OPEN_READWRITE);
+    exec(c.p, "begin immediate");
+    try {
+        const std::optional<ImportRecord> record = lastImport(c.p);
+        if (!record)
+            throw UndoRefused("There is no import to undo: the last one was undone already, or the file holds no "
+                              "record of one.");
+        std::vector<std::string> problems;
+        for (const AddedTable& t : addedTables) {
+            Query q(c.p, std::string("select key, \"values\", (select ") + t.values + " from " + t.table + " where " +
+                             t.key +
+                             " = r.key) as now from jovapp_import_row r where import_id = ?1 and "
+                             "table_name = '" +
+                             t.table + "' and now is not \"values\"");
+            q.bind(1, record->id);
+            while (q.step())
+                problems.push_back(describe(t, q.text(0), q.text(1), c.p) +
+                                   (q.text(2) == "NULL" ? " is gone" : " differs from what the import added"));
+        }
+        for (const auto& [noun, column, table, key, name] :
+             {std::tuple{"author", "cod_author", "authors", "pk_authors", "author_name"},
+              std::tuple{"subject", "cod_subject", "subjects", "pk_subjects", "subject"}}) {
+            Query q(c.p, std::string("select j.") + column + ", (select " + name + " from " + table + " where " + key +
+                             " = j." + column + "), j.pk_jov_idx, j.line, j.issue from jov_idx j where j." + column +
+                             " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + table +
+                             "') and j.pk_jov_idx not in (select key from jovapp_import_row where import_id = ?1 and "
+                             "table_name = 'jov_idx')");
+            q.bind(1, record->id);
+            while (q.step())
+                problems.push_back(std::string(noun) + " " + q.text(0) + " \"" + q.text(1) +
+                                   "\" is used by index line " + q.text(2) + " (Line " + q.text(3) + ", issue " +
+                                   q.text(4) + "), which the import did not add");
+        }
+        if (!problems.empty()) {
+            std::string text =
+                "The import of " + shownTime(record->time) + " cannot be undone, and nothing was removed:";
+            constexpr std::size_t shown = 20;
+            for (std::size_t i = 0; i < problems.size() && i < shown; ++i)
+                text += "\n" + problems[i];
+            if (problems.size() > shown)
+                text += "\nand " + std::to_string(problems.size() - shown) + " more.";
+            throw UndoRefused(text);
+        }
+        for (const AddedTable& t : addedTables)
+            scalar(c.p,
+                   std::string("delete from ") + t.table + " where " + t.key +
+                       " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + t.table +
+                       "')",
+                   record->id);
+        scalar(c.p, "update jovapp_import set undone = 1 where id = ?1", record->id);
+        // The record holds the rows of the last import alone (recordImport drops the others).
+        exec(c.p, "delete from jovapp_import_row");
+        exec(c.p, "commit");
+        return *record;
+    } catch (...) {
+        if (!sqlite3_get_autocommit(c.p))
+            sqlite3_exec(c.p, "rollback", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::string shownTime(const std::string& time) {
+    // "YYYY-MM-DD HH:MM:SS"
+    if (time.size() < 16)
+        return time;
+    return time.substr(8, 2) + "/" + time.substr(5, 2) + "/" + time.substr(0, 4) + " " + time.substr(11, 5);
+}
+
+std::string undoQuestion(const ImportRecord& r) {
+    return "Remove the " + counted(r.lines, "index line", "index lines") + ", " +
+           counted(r.authors, "author", "authors") + " and " + counted(r.subjects, "subject", "subjects") +
+           " that the import of " + shownTime(r.time) + " added?";
+}
+
+std::string undoLogLine(const ImportRecord& r, const std::string& now) {
+    return now + "  Import of " + shownTime(r.time) + " undone: removed " +
+           counted(r.lines, "index line", "index lines") + ", " + counted(r.authors, "author", "authors") + " and " +
+           counted(r.subjects, "subject", "subjects") + ".";
+}
+
+} // namespace jov::import

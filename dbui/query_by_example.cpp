@@ -15,14 +15,17 @@ void QueryByExample::add(QWidget* dataBound, QWidget* criteria, bool takesHeight
     pairs_.push_back({dataBound, criteria, takesHeight, keepsOwnHeight});
 }
 
+QRect QueryByExample::criteriaPlace(const Pair& p) const {
+    const QRect g = p.dataBound->geometry();
+    const int height = p.takesHeight      ? g.height()
+                       : p.keepsOwnHeight ? p.criteria->height()
+                                          : Scale::of(*p.criteria)(criteriaHeight_);
+    return {g.x(), g.y(), g.width(), height};
+}
+
 void QueryByExample::place() {
-    for (const Pair& p : pairs_) {
-        const QRect g = p.dataBound->geometry();
-        const int height = p.takesHeight      ? g.height()
-                           : p.keepsOwnHeight ? p.criteria->height()
-                                              : Scale::of(*p.criteria)(criteriaHeight_);
-        p.criteria->setGeometry(g.x(), g.y(), g.width(), height);
-    }
+    for (const Pair& p : pairs_)
+        p.criteria->setGeometry(criteriaPlace(p));
 }
 
 void QueryByExample::enter() {
@@ -36,6 +39,17 @@ void QueryByExample::enter() {
         p.criteria->show();
     }
     entering_ = true;
+}
+
+void QueryByExample::follow() {
+    for (const Pair& p : pairs_) {
+        if (p.criteria->isHidden() || !p.dataBound->isHidden()) {
+            p.criteria->setGeometry(criteriaPlace(p));
+            continue;
+        }
+        const QRect c = p.criteria->geometry();
+        p.dataBound->setGeometry(c.x(), c.y(), c.width(), p.takesHeight ? c.height() : p.dataBound->height());
+    }
 }
 
 void QueryByExample::showCriteria() {

@@ -3,6 +3,7 @@
 // the user types criteria, and give them back when the rows are shown again. The where clause is
 // built elsewhere, from the texts this class reads.
 
+#include <QRect>
 #include <QString>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
     // criteria control's font (shell/control_layout.h). A window laying itself out again runs it
     // in either mode.
     void place();
+    // After a layout that placed the controls on view for another font: the control of each pair
+    // that is hidden takes the place of the one on view, as place() gives it; the criteria control
+    // follows its data-bound control when both are on view or both hidden.
+    void follow();
     // Criteria entry again after a query that found nothing or failed: the criteria keep their texts.
     void showCriteria();
     // Browse mode: the data-bound controls are shown and the criteria hidden.
@@ -45,6 +50,8 @@ public:
     static QString text(const QWidget* criteria);
 
 private:
+    QRect criteriaPlace(const Pair& p) const;
+
     std::vector<Pair> pairs_;
     int criteriaHeight_; // at the design font
     bool entering_ = false;

@@ -12,12 +12,85 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace jov::import {
 namespace {
 
 const char* const predictionName = "Sqlite3DS_import_preview";
 const char* const stagingTable = "temp.jovapp_preview";
+
+// The characters of trim()'s second argument, read once per statement rather than once per row:
+// the engine's own trim() takes its set apart on every call, which was most of the prediction's
+// time, since the shared statements trim every staged name with a set of 32 blanks. Each entry is
+// one UTF-8 character, as the engine splits the set.
+struct TrimSet {
+    bool singleByte[256] = {};
+    std::vector<std::string> wider;
+
+    explicit TrimSet(std::string_view set) {
+        for (std::size_t i = 0; i < set.size();) {
+            std::size_t n = 1;
+            if (static_cast<unsigned char>(set[i]) >= 0xC0)
+                while (i + n < set.size() && (static_cast<unsigned char>(set[i + n]) & 0xC0) == 0x80)
+                    ++n;
+            if (n == 1)
+                singleByte[static_cast<unsigned char>(set[i])] = true;
+            else
+                wider.emplace_back(set.substr(i, n));
+            i += n;
+        }
+    }
+    // The length of the set's character that text starts with (atEnd: ends with), or 0.
+    std::size_t match(std::string_view text, bool atEnd) const {
+        if (singleByte[static_cast<unsigned char>(atEnd ? text.back() : text.front())])
+            return 1;
+        for (const std::string& w : wider)
+            if (atEnd ? text.ends_with(w) : text.starts_with(w))
+                return w.size();
+        return 0;
+    }
+};
+
+void trimText(sqlite3_context* context, std::string_view text, const TrimSet& set) {
+    while (!text.empty())
+        if (const std::size_t n = set.match(text, false))
+            text.remove_prefix(n);
+        else
+            break;
+    while (!text.empty())
+        if (const std::size_t n = set.match(text, true))
+            text.remove_suffix(n);
+        else
+            break;
+    sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// trim(X, Y) with the engine's result: NULL when X or Y is NULL, else X as text without the
+// characters of Y at either end.
+void trimWithSet(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    const auto* in = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (!in)
+        return;
+    std::string_view text(in, static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+    auto* set = static_cast<TrimSet*>(sqlite3_get_auxdata(context, 1));
+    if (!set) {
+        const auto* chars = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        if (!chars)
+            return;
+        set = new TrimSet(std::string_view(chars, static_cast<std::size_t>(sqlite3_value_bytes(argv[1]))));
+        sqlite3_set_auxdata(context, 1, set, [](void* s) { delete static_cast<TrimSet*>(s); });
+        // The engine may drop the set at once (a set that differs from row to row): read it again then.
+        if (!(set = static_cast<TrimSet*>(sqlite3_get_auxdata(context, 1)))) {
+            const TrimSet once(std::string_view(chars, static_cast<std::size_t>(sqlite3_value_bytes(argv[1]))));
+            return trimText(context, text, once);
+        }
+    }
+    trimText(context, text, *set);
+}
 
 struct Connection {
     sqlite3* p = nullptr;
@@ -28,6 +101,8 @@ struct Connection {
         if (rc != SQLITE_OK)
             throwEngineError(predictionName, p, rc, file, "");
         sqlite3_busy_timeout(p, 2000);
+        sqlite3_create_function(p, "trim", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                trimWithSet, nullptr, nullptr);
     }
     ~Connection() { sqlite3_close(p); }
 };

@@ -192,6 +192,9 @@ std::optional<ImportRecord> undoableImport(const std::filesystem::path& database
 
 ImportRecord undoLastImport(const std::filesystem::path& database) {
     Connection c(database, SQLITE_OPEN_READWRITE);
+    // The engine as built here overwrites every freed page, which nearly doubled the time of an undo
+    // that frees most of the file's pages; "fast" still clears the removed rows where they lay.
+    exec(c.p, "pragma secure_delete = fast");
     exec(c.p, "begin immediate");
     try {
         const std::optional<ImportRecord> record = lastImport(c.p);

@@ -3,6 +3,7 @@
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
 #include "db/whole_number.h"
+#include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
 #include "dbui/db_grid.h"
@@ -11,6 +12,7 @@
 #include "dbui/query_by_example.h"
 #include "query/query_criteria.h"
 #include "query/query_log.h"
+#include "shell/control_layout.h"
 #include "shell/desktop.h"
 #include "shell/paths.h"
 #include "shell/timestamp.h"
@@ -23,21 +25,127 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
-#include <QWindow>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
+#include <variant>
 
 namespace {
 
+using jov::ControlKind;
+
 const QString browseCaption = QStringLiteral("B&rowse results");
 const QString toFormCaption = QStringLiteral("to For&m");
+const QString browseItem = QStringLiteral("Browse results");
+const QString toFormItem = QStringLiteral("to Form");
 const QString queryOrCaption = QStringLiteral("Query   (OR)");
 const QString queryAndCaption = QStringLiteral("Query   (AND)");
-constexpr int gridTop = 66;
 const QString emptyResultMessage = QStringLiteral("No records found obeying Your conditions.");
+
+// The client sizes of the two views at the design font.
+constexpr QSize formClient(880, 520);
+constexpr QSize gridClient(1200, 760);
+
+// The window's controls at their places in the form as it is made; each view then moves some of
+// them (viewPlaces). Made in the order of their tab positions: the data-bound controls, the
+// criteria controls that take their places, the grid, the navigator and the buttons.
+const jov::ControlTable controlTable = {
+    {"DBE_line", ControlKind::DBEdit, {96, 14, 80, 28}, "", "", 0},
+    {"DBE_issue", ControlKind::DBEdit, {96, 41, 80, 28}, "", "", 1},
+    {"DBE_year", ControlKind::DBEdit, {96, 68, 80, 28}, "", "", 2},
+    {"DBM_month", ControlKind::DBMemo, {96, 95, 400, 25}, "", "", 3},
+    {"DBE_page", ControlKind::DBEdit, {96, 122, 80, 28}, "", "", 4},
+    {"DBM_author_name", ControlKind::DBMemo, {96, 149, 770, 25}, "", "", 5},
+    {"DBM_subject", ControlKind::DBMemo, {96, 176, 770, 25}, "", "", 6},
+    {"DBM_key_word", ControlKind::DBMemo, {96, 203, 770, 25}, "", "", 7},
+    {"DBM_article_title", ControlKind::DBMemo, {96, 230, 770, 80}, "", "", 8},
+    {"DBM_notes", ControlKind::DBMemo, {96, 312, 770, 80}, "", "", 9},
+    // Each criteria control where criteria entry puts it, over its data-bound control (the edits 28
+    // high, the memos as high as theirs), so that a layout moves the ones on view with the field area.
+    {"E_line", ControlKind::Edit, {96, 14, 80, 28}, "", "", 10},
+    {"E_issue", ControlKind::Edit, {96, 41, 80, 28}, "", "", 11},
+    {"E_year", ControlKind::Edit, {96, 68, 80, 28}, "", "", 12},
+    {"E_month", ControlKind::Edit, {96, 95, 400, 28}, "", "", 13},
+    {"E_page", ControlKind::Edit, {96, 122, 80, 28}, "", "", 14},
+    {"E_author_name", ControlKind::Edit, {96, 149, 770, 28}, "", "", 15},
+    {"E_subject", ControlKind::Edit, {96, 176, 770, 28}, "", "", 16},
+    {"E_key_word", ControlKind::Edit, {96, 203, 770, 28}, "", "", 17},
+    {"M_article_title", ControlKind::Memo, {96, 230, 770, 80}, "", "", 18},
+    {"M_notes", ControlKind::Memo, {96, 312, 770, 80}, "", "", 19},
+    {"DBG_manyrows", ControlKind::DBGrid, {105, 488, 712, 184}, "", "", 20},
+    {"DBN_jov_idx_query", ControlKind::DBNavigator, {96, 410, 230, 33}, "", "", 21},
+    {"SB_or_and",
+     ControlKind::SpeedButton,
+     {380, 410, 55, 33},
+     "AND",
+     "Toggle between the AND and OR logical operators in the queries. For more information please see the help file",
+     22},
+    {"Btn_EntQry", ControlKind::Button, {457, 410, 90, 33}, "&EntQry", jov::entQryHint, 23},
+    {"Btn_ExecQry", ControlKind::Button, {570, 410, 90, 33}, "ExecQr&y", jov::execQryHint, 24},
+    {"Btn_Browse", ControlKind::Button, {704, 352, 130, 30}, "B&rowse results", "Show the data in a grid", 25},
+    {"Btn_Close", ControlKind::Button, {388, 458, 104, 33}, "&Close", "Hide this form", 26},
+    {"E_operator2use",
+     ControlKind::Edit,
+     {725, 35, 55, 28},
+     "AND",
+     "This is the comparison operator to be used in the next query.oprt",
+     27},
+    {"DBE_records_found", ControlKind::DBEdit, {725, 5, 55, 28}, "", "", 28},
+    // Placed where its message shows (placeMessage).
+    {"E_messages", ControlKind::Edit, {}, "", "", 29},
+    {"L_line", ControlKind::Label, {12, 19, 82, 20}, "Line:"},
+    {"L_issue", ControlKind::Label, {12, 46, 82, 20}, "Issue:"},
+    {"L_year", ControlKind::Label, {12, 73, 82, 20}, "Year:"},
+    {"L_month", ControlKind::Label, {12, 100, 82, 20}, "Month:"},
+    {"L_page", ControlKind::Label, {12, 127, 82, 20}, "Page:"},
+    {"L_author_name", ControlKind::Label, {12, 154, 82, 20}, "Author(s):"},
+    {"L_subject", ControlKind::Label, {12, 181, 82, 20}, "Subject:"},
+    {"L_key_word", ControlKind::Label, {12, 208, 82, 20}, "Key word:"},
+    {"L_article_title", ControlKind::Label, {12, 235, 82, 20}, "Article title:"},
+    {"L_notes", ControlKind::Label, {12, 317, 82, 20}, "Notes:"},
+    // The record count and the operator: each label as wide as the room to its edit.
+    {"L_records_found", ControlKind::Label, {609, 8, 112, 20}, "The query found:"},
+    {"L_found", ControlKind::Label, {789, 8, 85, 20}, "articles"},
+    {"L_operator_used", ControlKind::Label, {588, 38, 133, 20}, "Operator to be used:"},
+};
+
+// Where each view puts the controls it moves, at the design font; the tops of the button rows are
+// the navigator's. A null place in the grid view keeps the form view's for a control that the grid
+// view hides. The form view centres Btn_Close at its bottom once its size is known (layOutForm);
+// the grid view keeps the left that the form gives it at the design size.
+struct ViewPlace {
+    const char* name;
+    QRect form;
+    QRect grid;
+};
+const ViewPlace viewPlaces[] = {
+    {"DBN_jov_idx_query", {96, 410, 230, 33}, {15, 50 + 600 + 30, 230, 33}},
+    {"SB_or_and", {380, 410, 55, 33}, {}},
+    {"Btn_EntQry", {455, 410, 90, 33}, {}},
+    {"Btn_ExecQry", {455 + 100, 410, 90, 33}, {}},
+    {"Btn_Browse", {720, 410, 150, 30}, {775, 680, 150, 30}},
+    {"Btn_Close", {388, 465, 104, 33}, {388, 680, 104, 33}},
+    // Hidden in the form view at the width the form gives it; in the grid view its top and width
+    // follow the window (layOutGrid).
+    {"DBG_manyrows", {105, 488, 712, 184}, {5, 66, 1190, 584}},
+};
+
+jov::ControlTable tableOf(Tv_jov_idx_query_g::View view) {
+    jov::ControlTable table = controlTable;
+    for (const ViewPlace& v : viewPlaces) {
+        const QRect place = view == Tv_jov_idx_query_g::View::Grid && !v.grid.isNull() ? v.grid : v.form;
+        for (jov::ControlSpec& c : table)
+            if (std::string_view(c.name) == v.name)
+                c.place = place;
+    }
+    return table;
+}
 
 // Texts shown in a message can be as long as a criterion; a message box keeps the first part.
 QString shown(const std::string& text) {
@@ -53,11 +161,19 @@ void makePale(QWidget* w) {
     w->setPalette(p);
 }
 
+// The width at which a one-line edit shows the whole of its text: the text with the edit's inner
+// margins and frame.
+int wholeTextWidth(const QLineEdit& e) {
+    const QMargins text = e.textMargins();
+    const int frame = e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &e);
+    constexpr int innerMargin = 2; // QLineEdit's own, at either side of the text
+    return e.fontMetrics().horizontalAdvance(e.text()) + text.left() + text.right() + 2 * (frame + innerMargin) + 1;
+}
+
 } // namespace
 
 Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v_jov_idx_query_g", mainWindow) {
     setWindowTitle("Query the JOV Index");
-    resize(880, 520);
 
     Sqlite3DS_v_jov_idx.setTableName("v_jov_idx");
     Sqlite3DS_v_jov_idx.setSql("select * from v_jov_idx order by line");
@@ -68,80 +184,74 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     DS_v_jov_idx_count = new jov::DataSource(&Sqlite3DS_v_jov_idx_count, this);
     DS_v_jov_idx_count->setObjectName("DS_v_jov_idx_count");
 
-    auto named = [](auto* w, const char* name) {
-        w->setObjectName(name);
-        return w;
-    };
-    auto label = [&](const char* name, const QString& text, int top) {
-        auto* l = named(new QLabel(text, this), name);
-        l->setGeometry(12, top + 5, 82, 20);
-        return l;
-    };
-    auto dbEdit = [&](const char* name, const char* field, int left, int top, int width) {
-        auto* e = named(new jov::DBEdit(this), name);
+    QWidget& area = *content();
+    jov::buildControls(area, controlTable);
+    auto find = [&area]<class T>(T*& member, const char* name) { member = jov::control<T>(area, name); };
+    find(L_line, "L_line");
+    find(L_issue, "L_issue");
+    find(L_year, "L_year");
+    find(L_month, "L_month");
+    find(L_page, "L_page");
+    find(L_author_name, "L_author_name");
+    find(L_subject, "L_subject");
+    find(L_key_word, "L_key_word");
+    find(L_article_title, "L_article_title");
+    find(L_notes, "L_notes");
+    find(DBE_line, "DBE_line");
+    find(DBE_issue, "DBE_issue");
+    find(DBE_year, "DBE_year");
+    find(DBM_month, "DBM_month");
+    find(DBE_page, "DBE_page");
+    find(DBM_author_name, "DBM_author_name");
+    find(DBM_subject, "DBM_subject");
+    find(DBM_key_word, "DBM_key_word");
+    find(DBM_article_title, "DBM_article_title");
+    find(DBM_notes, "DBM_notes");
+    find(E_line, "E_line");
+    find(E_issue, "E_issue");
+    find(E_year, "E_year");
+    find(E_month, "E_month");
+    find(E_page, "E_page");
+    find(E_author_name, "E_author_name");
+    find(E_subject, "E_subject");
+    find(E_key_word, "E_key_word");
+    find(M_article_title, "M_article_title");
+    find(M_notes, "M_notes");
+    find(DBN_jov_idx_query, "DBN_jov_idx_query");
+    find(SB_or_and, "SB_or_and");
+    find(Btn_EntQry, "Btn_EntQry");
+    find(Btn_ExecQry, "Btn_ExecQry");
+    find(Btn_Browse, "Btn_Browse");
+    find(Btn_Close, "Btn_Close");
+    find(L_records_found, "L_records_found");
+    find(DBE_records_found, "DBE_records_found");
+    find(L_found, "L_found");
+    find(L_operator_used, "L_operator_used");
+    find(E_operator2use, "E_operator2use");
+    find(E_messages, "E_messages");
+    find(DBG_manyrows, "DBG_manyrows");
+
+    const std::pair<jov::DBEdit*, const char*> edits[] = {
+        {DBE_line, "line"}, {DBE_issue, "issue"}, {DBE_year, "year"}, {DBE_page, "page"}};
+    for (const auto& [e, field] : edits) {
         e->setDataSource(DS_v_jov_idx);
         e->setDataField(field);
-        e->setGeometry(left, top, width, 28);
         e->setDataReadOnly(true);
-        return e;
-    };
-    auto dbMemo = [&](const char* name, const char* field, int top, int width, int height) {
-        auto* m = named(new jov::DBMemo(this), name);
+    }
+    const std::pair<jov::DBMemo*, const char*> memos[] = {
+        {DBM_month, "month"},       {DBM_author_name, "author_name"},     {DBM_subject, "subject"},
+        {DBM_key_word, "key_word"}, {DBM_article_title, "article_title"}, {DBM_notes, "notes"}};
+    for (const auto& [m, field] : memos) {
         m->setDataSource(DS_v_jov_idx);
         m->setDataField(field);
-        m->setGeometry(96, top, width, height);
-        m->setTabChangesFocus(true);
         m->setDataReadOnly(true);
-        return m;
-    };
+    }
 
-    L_line = label("L_line", "Line:", 14);
-    L_issue = label("L_issue", "Issue:", 41);
-    L_year = label("L_year", "Year:", 68);
-    L_month = label("L_month", "Month:", 95);
-    L_page = label("L_page", "Page:", 122);
-    L_author_name = label("L_author_name", "Author(s):", 149);
-    L_subject = label("L_subject", "Subject:", 176);
-    L_key_word = label("L_key_word", "Key word:", 203);
-    L_article_title = label("L_article_title", "Article title:", 230);
-    L_notes = label("L_notes", "Notes:", 312);
-
-    DBE_line = dbEdit("DBE_line", "line", 96, 14, 80);
-    DBE_issue = dbEdit("DBE_issue", "issue", 96, 41, 80);
-    DBE_year = dbEdit("DBE_year", "year", 96, 68, 80);
-    DBM_month = dbMemo("DBM_month", "month", 95, 400, 25);
-    DBE_page = dbEdit("DBE_page", "page", 96, 122, 80);
-    DBM_author_name = dbMemo("DBM_author_name", "author_name", 149, 770, 25);
-    DBM_subject = dbMemo("DBM_subject", "subject", 176, 770, 25);
-    DBM_key_word = dbMemo("DBM_key_word", "key_word", 203, 770, 25);
-    DBM_article_title = dbMemo("DBM_article_title", "article_title", 230, 770, 80);
-    DBM_notes = dbMemo("DBM_notes", "notes", 312, 770, 80);
-
-    auto criteriaEdit = [&](const char* name, bool yellow) {
-        auto* e = named(new QLineEdit(this), name);
+    for (QLineEdit* e : {E_line, E_issue, E_year, E_month, E_page, E_author_name, E_subject, E_key_word})
         e->setMaxLength(std::numeric_limits<int>::max());
-        if (yellow)
-            makePale(e);
-        e->hide();
-        return e;
-    };
-    auto criteriaMemo = [&](const char* name) {
-        auto* m = named(new QPlainTextEdit(this), name);
-        m->setTabChangesFocus(true);
-        makePale(m);
-        m->hide();
-        return m;
-    };
-    E_line = criteriaEdit("E_line", false);
-    E_issue = criteriaEdit("E_issue", true);
-    E_year = criteriaEdit("E_year", true);
-    E_month = criteriaEdit("E_month", false);
-    E_page = criteriaEdit("E_page", false);
-    E_author_name = criteriaEdit("E_author_name", true);
-    E_subject = criteriaEdit("E_subject", true);
-    E_key_word = criteriaEdit("E_key_word", true);
-    M_article_title = criteriaMemo("M_article_title");
-    M_notes = criteriaMemo("M_notes");
+    for (QWidget* w : std::initializer_list<QWidget*>{E_issue, E_year, E_author_name, E_subject, E_key_word,
+                                                      M_article_title, M_notes})
+        makePale(w);
     byExample_ = jov::QueryByExample({{DBE_line, E_line, false},
                                       {DBE_issue, E_issue, false},
                                       {DBE_year, E_year, false},
@@ -152,54 +262,19 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
                                       {DBM_key_word, E_key_word, false},
                                       {DBM_article_title, M_article_title, true},
                                       {DBM_notes, M_notes, true}});
+    for (const auto& p : byExample_.pairs())
+        p.criteria->hide();
     fieldLabels_ = {L_line,        L_issue,   L_year,     L_month,         L_page,
                     L_author_name, L_subject, L_key_word, L_article_title, L_notes};
 
-    DBN_jov_idx_query = named(new jov::DBNavigator(this), "DBN_jov_idx_query");
     DBN_jov_idx_query->setDataSource(DS_v_jov_idx);
-    DBN_jov_idx_query->setGeometry(96, 410, 230, 33);
-
-    SB_or_and = named(new QToolButton(this), "SB_or_and");
-    SB_or_and->setText("AND");
-    SB_or_and->setToolTip("Toggle between the AND and OR logical operators in the queries. For more information "
-                          "please see the help file");
-    SB_or_and->setGeometry(380, 410, 55, 33);
-
-    auto button = [&](const char* name, const QString& caption, const QString& hint, int left, int top, int width,
-                      int height) {
-        auto* b = named(new QPushButton(caption, this), name);
-        b->setToolTip(hint);
-        b->setGeometry(left, top, width, height);
-        return b;
-    };
-    Btn_EntQry = button("Btn_EntQry", "&EntQry", jov::entQryHint, 457, 410, 90, 33);
-    Btn_ExecQry = button("Btn_ExecQry", "ExecQr&y", jov::execQryHint, 570, 410, 90, 33);
-    Btn_Browse = button("Btn_Browse", browseCaption, "Show the data in a grid", 704, 352, 130, 30);
-    Btn_Close = button("Btn_Close", "&Close", "Hide this form", 388, 458, 104, 33);
-
-    L_records_found = named(new QLabel("The query found:", this), "L_records_found");
-    L_records_found->move(609, 8);
-    L_records_found->adjustSize();
-    DBE_records_found = named(new jov::DBEdit(this), "DBE_records_found");
-    DBE_records_found->setGeometry(725, 5, 55, 28);
     DBE_records_found->setDataReadOnly(true);
-    L_found = named(new QLabel("articles", this), "L_found");
-    L_found->move(789, 8);
-    L_found->adjustSize();
-    L_operator_used = named(new QLabel("Operator to be used:", this), "L_operator_used");
-    L_operator_used->move(588, 38);
-    L_operator_used->adjustSize();
-    E_operator2use = named(new QLineEdit("AND", this), "E_operator2use");
     E_operator2use->setAlignment(Qt::AlignCenter);
-    E_operator2use->setToolTip("This is the comparison operator to be used in the next query.oprt");
-    E_operator2use->setGeometry(725, 35, 55, 28);
-    E_messages = named(new QLineEdit(this), "E_messages");
     E_messages->setAlignment(Qt::AlignCenter);
-    E_messages->setGeometry(13, 392, 80, 28);
     E_messages->hide();
 
-    // Made after the criteria controls so that, in grid view, the grid lies above them.
-    DBG_manyrows = named(new jov::DBGrid(this), "DBG_manyrows");
+    // In the grid view the grid lies above the criteria controls and the message line.
+    DBG_manyrows->raise();
     DBG_manyrows->setDataSource(DS_v_jov_idx);
     DBG_manyrows->setReadOnly(true);
     DBG_manyrows->setColumns({{"issue", "issue", 45},
@@ -211,12 +286,12 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
                               {"key_word", "key_word", 200},
                               {"article_title", "article_title", 200},
                               {"notes", "notes", 200}});
-    DBG_manyrows->setGeometry(105, 488, 712, 184);
     DBG_manyrows->hide();
 
-    PM_Query_G = named(new QMenu(this), "PM_Query_G");
+    PM_Query_G = new QMenu(this);
+    PM_Query_G->setObjectName("PM_Query_G");
     PM_Query_G->setToolTipsVisible(true);
-    MI_Close = PM_Query_G->addAction("Browse results");
+    MI_Close = PM_Query_G->addAction(browseItem);
     MI_Close->setObjectName("MI_Close");
     Qry_Operator = PM_Query_G->addAction(queryOrCaption);
     Qry_Operator->setObjectName("Qry_Operator");
@@ -229,17 +304,6 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     connect(this, &QWidget::customContextMenuRequested, this, popup(this));
     connect(DBG_manyrows, &QWidget::customContextMenuRequested, this, popup(DBG_manyrows->viewport()));
 
-    // Tab order: the data-bound controls, then the criteria controls in the same places, then the
-    // buttons; hidden controls are passed over.
-    QWidget* order[] = {DBE_line,        DBE_issue,         DBE_year,       DBM_month,         DBE_page,
-                        DBM_author_name, DBM_subject,       DBM_key_word,   DBM_article_title, DBM_notes,
-                        E_line,          E_issue,           E_year,         E_month,           E_page,
-                        E_author_name,   E_subject,         E_key_word,     M_article_title,   M_notes,
-                        DBG_manyrows,    DBN_jov_idx_query, SB_or_and,      Btn_EntQry,        Btn_ExecQry,
-                        Btn_Browse,      Btn_Close,         E_operator2use, DBE_records_found, E_messages};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
-
     connect(Btn_EntQry, &QPushButton::clicked, this, jov::guarded([this] { Btn_EntQryClick(); }));
     connect(Btn_ExecQry, &QPushButton::clicked, this, jov::guarded([this] { Btn_ExecQryClick(); }));
     connect(Btn_Browse, &QPushButton::clicked, this, jov::guarded([this] { Btn_BrowseClick(); }));
@@ -247,6 +311,8 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     connect(SB_or_and, &QToolButton::clicked, this, jov::guarded([this] { Btn_SB_or_andClick(); }));
     connect(MI_Close, &QAction::triggered, this, jov::guarded([this] { MI_CloseOnclick(); }));
     connect(Qry_Operator, &QAction::triggered, this, jov::guarded([this] { MI_QueryOperator(); }));
+
+    applyLayout();
 }
 
 Tv_jov_idx_query_g::~Tv_jov_idx_query_g() {
@@ -256,8 +322,8 @@ Tv_jov_idx_query_g::~Tv_jov_idx_query_g() {
 }
 
 void Tv_jov_idx_query_g::FormCreate() {
-    QryOperator = " AND ";
-    E_operator2use->setText("AND");
+    QryOperator = {};
+    showOperator();
     offerSystemMenuAndMinimizeOnly();
     const std::filesystem::path path = jov::databasePath();
     // Both datasets and the controls are set up before either dataset opens: when an open fails
@@ -278,64 +344,72 @@ void Tv_jov_idx_query_g::FormCreate() {
 void Tv_jov_idx_query_g::FormShow() {
     LoadDefaultValues();
     ShowOneRow();
-    MI_Close->setText("Browse results");
-}
-
-void Tv_jov_idx_query_g::place(QSize size, int topOffset) {
-    // A screen smaller than the view (the grid view's 1200 pixels on a 1024-pixel screen) gets a
-    // window as large as the screen allows, so that its controls and scroll bars can be reached.
-    const QRect available = jov::Desktop::current().availableGeometry();
-    if (!available.isEmpty()) {
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        size = size.boundedTo(available.marginsRemoved(frame).size());
-    }
-    resize(size);
-    // The arithmetic of both views; placeAt moves a window that would fall outside the screen
-    // (the grid view beside a main window as wide as a 1280-pixel screen) back inside it.
-    const QRect main = jov::mainWindowBounds();
-    placeAt(jov::half(main.width()) - jov::half(width()) + 50, main.y() + topOffset);
 }
 
 void Tv_jov_idx_query_g::ShowOneRow() {
-    place({880, 520}, 20);
-    for (QLabel* l : fieldLabels_)
-        l->show();
-    for (const auto& p : byExample_.pairs())
-        p.dataBound->show();
-    DBG_manyrows->hide();
-    DBG_manyrows->resize(712, DBG_manyrows->height());
-    DBN_jov_idx_query->move(96, 410);
-    const int top = DBN_jov_idx_query->y();
-    SB_or_and->move(380, top);
-    SB_or_and->show();
-    Btn_EntQry->move(455, top);
-    Btn_EntQry->show();
-    Btn_ExecQry->move(Btn_EntQry->x() + 100, top);
-    Btn_ExecQry->show();
-    Btn_Browse->setGeometry(720, top, 150, Btn_Browse->height());
-    Btn_Browse->setText(browseCaption);
-    Btn_Close->move(jov::half(width()) - jov::half(Btn_Close->width()), height() - 55);
+    showView(View::Form);
 }
 
 void Tv_jov_idx_query_g::ShowManyRows() {
-    place({1200, 760}, 25);
+    showView(View::Grid);
+}
+
+void Tv_jov_idx_query_g::showView(View view) {
+    view_ = view;
+    const bool form = view == View::Form;
     for (QLabel* l : fieldLabels_)
-        l->hide();
+        l->setVisible(form);
     for (const auto& p : byExample_.pairs())
-        p.dataBound->hide();
-    // The grid starts below the operator row (top 35, height 28) rather than at 50, where it
-    // would cut "Operator to be used:" and its edit in half; its bottom stays at 650. It spans the
-    // window but for 5 pixels at either side: 1190 pixels, less on a narrower screen.
-    DBG_manyrows->setGeometry(5, gridTop, width() - 10, 650 - gridTop);
-    DBG_manyrows->show();
-    DBN_jov_idx_query->move(15, 50 + 600 + 30);
-    const int top = DBN_jov_idx_query->y();
-    SB_or_and->hide();
-    Btn_EntQry->hide();
-    Btn_ExecQry->hide();
-    Btn_Browse->setGeometry(775, top, 150, Btn_Browse->height());
-    Btn_Browse->setText(toFormCaption);
-    Btn_Close->move(Btn_Close->x(), top);
+        p.dataBound->setVisible(form);
+    DBG_manyrows->setVisible(!form);
+    for (QWidget* w : std::initializer_list<QWidget*>{SB_or_and, Btn_EntQry, Btn_ExecQry})
+        w->setVisible(form);
+    Btn_Browse->setText(form ? browseCaption : toFormCaption);
+    MI_Close->setText(form ? browseItem : toFormItem);
+    applyLayout();
+    // The views' arithmetic; placeAt moves a window that would fall outside the screen (the grid
+    // view beside a main window as wide as a 1280-pixel screen) back inside it.
+    const jov::Scale scale = jov::Scale::of(*content());
+    const QRect main = jov::mainWindowBounds();
+    placeAt(jov::half(main.width()) - jov::half(width()) + scale(50), main.y() + scale(form ? 20 : 25));
+}
+
+void Tv_jov_idx_query_g::applyLayout() {
+    if (view_ == View::Form)
+        layOutForm();
+    else
+        layOutGrid();
+    // A font chosen while the window is on view: it stays where it is, inside the screen.
+    if (isVisible())
+        placeAt(geometry().x(), geometry().y());
+}
+
+void Tv_jov_idx_query_g::layOutForm() {
+    const jov::Scale scale = jov::Scale::of(*content());
+    const QSize size = jov::layOut(*content(), tableOf(View::Form), formClient);
+    byExample_.follow();
+    // Close is centred at the bottom, whatever width the captions gave the window.
+    Btn_Close->move(jov::half(size.width()) - jov::half(Btn_Close->width()), size.height() - scale(55));
+    setClientSize(size, false);
+    placeMessage();
+}
+
+void Tv_jov_idx_query_g::layOutGrid() {
+    const jov::Scale scale = jov::Scale::of(*content());
+    QSize size = jov::layOut(*content(), tableOf(View::Grid), gridClient);
+    byExample_.follow();
+    // The grid spans the window but for 5 pixels at either side: 1190 pixels at the design font,
+    // less on a smaller screen. The view gives up its empty margins there too, down to 5 pixels
+    // beside the controls, so that a window that holds them all does not scroll.
+    size = fittedClientSize(size);
+    for (QWidget* w : content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != DBG_manyrows && !w->isHidden())
+            size = size.expandedTo(QSize(w->x() + w->width(), w->y() + w->height()) + QSize(scale(5), scale(5)));
+    // It starts below the operator row (top 35, height 28) rather than at 50, where it would cut
+    // "Operator to be used:" and its edit in half; its bottom stays at 650.
+    const int top = E_operator2use->y() + E_operator2use->height() + scale(3);
+    DBG_manyrows->setGeometry(scale(5), top, size.width() - scale(10), scale(650) - top);
+    setClientSize(size, false);
 }
 
 void Tv_jov_idx_query_g::Btn_EntQryClick() {
@@ -357,11 +431,23 @@ bool Tv_jov_idx_query_g::Parse_Num_Field(const QString& text, const QString& fie
 }
 
 void Tv_jov_idx_query_g::showMessage(const QString& text) {
-    E_messages->setGeometry(10, Btn_Close->y() + 2, 350, 28);
     E_messages->setText(text);
     E_messages->setToolTip(text);
+    placeMessage();
     E_messages->setCursorPosition(0);
     E_messages->show();
+    // Below the navigator, out of view in a window that the screen holds only in part.
+    scrollIntoView(E_messages);
+}
+
+void Tv_jov_idx_query_g::placeMessage() {
+    // At left 10, 2 below the top of Close and 350 wide, or as wide as its text where that is
+    // wider, up to the window's right margin: a criterion quoted in it may be long.
+    const jov::Scale scale = jov::Scale::of(*E_messages);
+    const int width =
+        std::clamp(wholeTextWidth(*E_messages), scale(350), std::max(scale(350), content()->width() - 2 * scale(10)));
+    E_messages->setGeometry(scale(10), Btn_Close->y() + scale(2), width,
+                            std::max(scale(28), jov::oneLineHeight(*E_messages)));
 }
 
 void Tv_jov_idx_query_g::Btn_ExecQryClick() {
@@ -369,8 +455,6 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     jov::query::QueryLog log(std::filesystem::current_path() / jov::query::queryLogName);
     E_messages->hide();
 
-    // The starting clause follows the popup item's caption, the joining word QryOperator.
-    const std::string start = Qry_Operator->text() == queryOrCaption ? " where 1 = 1 " : " where 1 <> 1 ";
     auto refuse = [](const std::string& field, const std::string& text, WhereClause::Problem problem) {
         if (problem == WhereClause::Problem::HoldsNul)
             return jov::Desktop::current().message(QString::fromStdString(jov::query::holdsNulMessage(field)));
@@ -396,7 +480,7 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     c.key_word = text(E_key_word);
     c.article_title = text(M_article_title);
     c.notes = text(M_notes);
-    WhereClause where = jov::query::buildWhereClause(start, QryOperator, c);
+    WhereClause where = jov::query::buildWhereClause(QryOperator.startingClause(), QryOperator.joiningWord(), c);
     if (where.problem == WhereClause::Problem::IssueIncomplete) {
         showMessage(
             QStringLiteral("Incomplete Issue condition: %1").arg(QString::fromStdString(where.text).simplified()));
@@ -437,7 +521,7 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
         ReExecQryClick();
         throw;
     }
-    if (DBE_records_found->text() == "0") {
+    if (foundNothing()) {
         showMessage(emptyResultMessage);
         ReExecQryClick();
     }
@@ -460,32 +544,26 @@ void Tv_jov_idx_query_g::ReExecQryClick() {
     Sqlite3DS_v_jov_idx_count.close();
 }
 
+bool Tv_jov_idx_query_g::foundNothing() const {
+    const jov::Value count = Sqlite3DS_v_jov_idx_count.fieldValue("linhas");
+    const auto* n = std::get_if<std::int64_t>(&count);
+    return n && *n == 0;
+}
+
 void Tv_jov_idx_query_g::Btn_BrowseClick() {
-    if (Btn_Browse->text() == browseCaption) {
-        ShowManyRows();
-        Btn_Browse->setGeometry(775, DBN_jov_idx_query->y(), 150, Btn_Browse->height());
-        Btn_Browse->setText(toFormCaption);
-        DBG_manyrows->setFocus();
-        MI_Close->setText("to Form");
-    } else {
-        ShowOneRow();
-        Btn_Browse->setGeometry(720, Btn_Browse->y(), 150, Btn_Browse->height());
-        DBN_jov_idx_query->move(96, DBN_jov_idx_query->y());
-        Btn_Browse->move(Btn_Browse->x(), DBN_jov_idx_query->y());
-        Btn_Browse->setText(browseCaption);
-        MI_Close->setText("Browse results");
-    }
+    toggleView(true);
 }
 
 void Tv_jov_idx_query_g::MI_CloseOnclick() {
-    if (Btn_Browse->text() == browseCaption) {
-        MI_Close->setText("to Form");
-        Btn_Browse->setText(toFormCaption);
+    toggleView(false);
+}
+
+void Tv_jov_idx_query_g::toggleView(bool focusGrid) {
+    if (view_ == View::Form) {
         ShowManyRows();
-        Btn_Browse->setGeometry(775, DBN_jov_idx_query->y(), 150, Btn_Browse->height());
-    } else if (Btn_Browse->text() == toFormCaption) {
-        MI_Close->setText("Browse results");
-        Btn_Browse->setText(browseCaption);
+        if (focusGrid)
+            DBG_manyrows->setFocus();
+    } else {
         ShowOneRow();
     }
 }
@@ -503,16 +581,16 @@ void Tv_jov_idx_query_g::MI_QueryOperator() {
 }
 
 void Tv_jov_idx_query_g::toggleOperator(bool speedButtonToo) {
-    // The popup item's caption names the state a click switches to.
-    const bool toOr = Qry_Operator->text() == queryOrCaption;
-    if (!toOr && Qry_Operator->text() != queryAndCaption)
-        return;
-    Qry_Operator->setText(toOr ? queryAndCaption : queryOrCaption);
-    QryOperator = toOr ? " or " : " and ";
-    const QString shown = toOr ? QStringLiteral("OR") : QStringLiteral("AND");
-    E_operator2use->setText(shown);
+    QryOperator.toggle();
+    showOperator();
     if (speedButtonToo)
-        SB_or_and->setText(shown);
+        SB_or_and->setText(QString::fromUtf8(QryOperator.name()));
+}
+
+void Tv_jov_idx_query_g::showOperator() {
+    // The popup item names the state that a click switches to.
+    Qry_Operator->setText(QryOperator.isOr() ? queryAndCaption : queryOrCaption);
+    E_operator2use->setText(QString::fromUtf8(QryOperator.name()));
 }
 
 void Tv_jov_idx_query_g::reopenDatasets() {

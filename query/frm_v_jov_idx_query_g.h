@@ -9,6 +9,7 @@
 
 #include "db/table_dataset.h"
 #include "dbui/query_by_example.h"
+#include "query/query_operator.h"
 #include "shell/task_window.h"
 
 #include <QString>
@@ -37,6 +38,9 @@ class DBNavigator;
 class Tv_jov_idx_query_g : public jov::TaskWindow {
     Q_OBJECT
 public:
+    // The rows one at a time in the data-bound controls, or all together in the grid.
+    enum class View { Form, Grid };
+
     explicit Tv_jov_idx_query_g(QWidget* mainWindow);
     ~Tv_jov_idx_query_g() override;
 
@@ -64,6 +68,9 @@ public:
 
     void closeDatasets() override;
     void reopenDatasets() override;
+    // Lays the current view out for the window's font.
+    void applyLayout() override;
+    View view() const { return view_; }
 
     // The datasets come before the data sources that watch them.
     jov::TableDataset Sqlite3DS_v_jov_idx{"Sqlite3DS_v_jov_idx"};
@@ -71,8 +78,9 @@ public:
     jov::DataSource* DS_v_jov_idx = nullptr;
     jov::DataSource* DS_v_jov_idx_count = nullptr;
 
-    // The joining word of the where clause.
-    std::string QryOperator;
+    // The operator state of the next query, which gives the where clause its starting clause and
+    // joining word; the popup item and "Operator to be used:" show it.
+    jov::query::QueryOperator QryOperator;
 
     QLabel* L_line = nullptr;
     QLabel* L_issue = nullptr;
@@ -128,12 +136,24 @@ public:
 private:
     // Both toggles of the operator state; only the speed button's also shows it on itself.
     void toggleOperator(bool speedButtonToo);
+    // The popup item and the edit "Operator to be used:" as the operator state reads.
+    void showOperator();
+    // Both browse toggles: the other view, with the keyboard focus in the grid or left where it is.
+    void toggleView(bool focusGrid);
     void showMessage(const QString& text);
+    // The message line's place: at the bottom left, on the row of the Close button.
+    void placeMessage();
     // A log that could not be written is reported once in a run: the queries go on without it.
     void reportLogFailure(const jov::query::QueryLog& log);
-    // Gives the window a view's size and places it: the arithmetic of both views, within the screen.
-    void place(QSize size, int topOffset);
+    // The view's controls shown or hidden and its captions, then its layout and its place beside
+    // the main window.
+    void showView(View view);
+    // The places of the current view at the window's font, and the window's size.
+    void layOutForm();
+    void layOutGrid();
+    bool foundNothing() const;
 
+    View view_ = View::Form;
     // The ten data-bound controls with the criteria controls that take their places, in the order
     // of the criteria, and the labels that go with them in both.
     jov::QueryByExample byExample_;

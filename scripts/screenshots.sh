@@ -100,6 +100,13 @@ key alt+y
 key alt+c
 menu alt+2
 shot 06_query 2
+# The query window's grid view, and its criteria.
+key alt+r
+shot 06b_query_grid
+key alt+m
+sleep 0.5
+key alt+e
+shot 06c_query_criteria
 key alt+c
 menu alt+1 i
 shot 07_import

@@ -183,6 +183,11 @@ void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
     content_->resize(clientSize.expandedTo(viewport));
 }
 
+void TaskWindow::scrollIntoView(QWidget* control) {
+    if (scroll_)
+        scroll_->ensureWidgetVisible(control);
+}
+
 QSize TaskWindow::clientSize() const {
     return content_ ? content_->size() : size();
 }

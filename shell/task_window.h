@@ -106,6 +106,8 @@ public:
     // content is never larger than the window.
     QSize fittedClientSize(QSize clientSize) const;
     QSize clientSize() const;
+    // Scrolls the content, where it is larger than the window, so that a control of it is in view.
+    void scrollIntoView(QWidget* control);
 
     // Lays the window's controls out again for its font: run whenever the font changes (the
     // settings file's font at the show, a font chosen at run time).

@@ -194,11 +194,12 @@ struct ShownWindow {
     QWidget main;
     std::unique_ptr<Tjov_import_dbf> win;
 
-    ShownWindow() {
-        fs::create_directories(root / "window");
-        if (!fs::exists(root / "window" / "JOV_idx.db"))
-            fs::copy_file(root / "empty.db", root / "window" / "JOV_idx.db");
-        fs::current_path(root / "window");
+    explicit ShownWindow(const fs::path& file = root / "empty.db") {
+        const fs::path d = root / ("window_" + file.stem().string());
+        fs::create_directories(d);
+        if (!fs::exists(d / "JOV_idx.db"))
+            fs::copy_file(file, d / "JOV_idx.db");
+        fs::current_path(d);
         main.setGeometry(0, 0, 1280, 300);
         jov::setMainWindow(&main);
         win = std::make_unique<Tjov_import_dbf>(&main);
@@ -304,9 +305,10 @@ void BM_Yardstick_KeysOnly(benchmark::State& state) {
     freexlOn(state, root / "hand_made.db");
 }
 
-// The summary under the grid for the 50,000-row preview: the prediction (goal: within 0.5 s).
-void BM_PredictImport(benchmark::State& state) {
-    ShownWindow w;
+// The summary under the grid for the 50,000-row preview on a file of the given shape: the
+// prediction (goal: within 0.5 s).
+void predictOn(benchmark::State& state, const fs::path& file) {
+    ShownWindow w(file);
     w.desktop.fileAnswers.push_back(QString::fromStdString(workbook));
     w.win->showWindow();
     w.check(state);
@@ -316,8 +318,24 @@ void BM_PredictImport(benchmark::State& state) {
     w.win->hide();
 }
 
-// The undo of the 50,000-row import (goal: within 1 s).
-void BM_UndoImport(benchmark::State& state) {
+void BM_PredictImport(benchmark::State& state) {
+    predictOn(state, root / "empty.db");
+}
+
+void BM_PredictImport_KeysOnly(benchmark::State& state) {
+    predictOn(state, root / "hand_made.db");
+}
+
+void BM_PredictImport_KeysOnly_WordIndex(benchmark::State& state) {
+    predictOn(state, root / "hand_made_words.db");
+}
+
+void BM_PredictImport_OurSchema_WordIndex(benchmark::State& state) {
+    predictOn(state, root / "empty_words.db");
+}
+
+// The undo of the 50,000-row import into a file of the given shape (goal: within 1 s).
+void undoOn(benchmark::State& state, const fs::path& file) {
     ShownWindow w;
     long long left = -1;
     for (auto _ : state) {
@@ -326,7 +344,7 @@ void BM_UndoImport(benchmark::State& state) {
         fs::current_path(root);
         fs::remove_all(d);
         fs::create_directories(d);
-        fs::copy_file(root / "empty.db", d / "JOV_idx.db");
+        fs::copy_file(file, d / "JOV_idx.db");
         fs::current_path(d);
         w.desktop.fileAnswers.push_back(QString::fromStdString(workbook));
         w.win->showWindow();
@@ -342,6 +360,14 @@ void BM_UndoImport(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["lines_left"] = double(left);
+}
+
+void BM_UndoImport(benchmark::State& state) {
+    undoOn(state, root / "empty.db");
+}
+
+void BM_UndoImport_KeysOnly(benchmark::State& state) {
+    undoOn(state, root / "hand_made.db");
 }
 
 void BM_StartImport_OurSchema_WordIndex(benchmark::State& state) {
@@ -406,7 +432,11 @@ int main(int argc, char** argv) {
         {"BM_StartImport_KeysOnly", BM_StartImport_KeysOnly},
         {"BM_Yardstick_KeysOnly", BM_Yardstick_KeysOnly},
         {"BM_PredictImport", BM_PredictImport},
+        {"BM_PredictImport_KeysOnly", BM_PredictImport_KeysOnly},
+        {"BM_PredictImport_OurSchema_WordIndex", BM_PredictImport_OurSchema_WordIndex},
+        {"BM_PredictImport_KeysOnly_WordIndex", BM_PredictImport_KeysOnly_WordIndex},
         {"BM_UndoImport", BM_UndoImport},
+        {"BM_UndoImport_KeysOnly", BM_UndoImport_KeysOnly},
         {"BM_StartImport_OurSchema_WordIndex", BM_StartImport_OurSchema_WordIndex},
         {"BM_StartImport_KeysOnly_WordIndex", BM_StartImport_KeysOnly_WordIndex},
         {"BM_Yardstick_OurSchema_WordIndex", BM_Yardstick_OurSchema_WordIndex},

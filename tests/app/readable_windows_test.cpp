@@ -62,6 +62,17 @@ const Overlaps indexRows{
     {"E_key_word", "M_article_title"},
 };
 
+// The query window's one-line fields are 28 high and 27 apart, as its form places them: each
+// overlaps the next by a pixel, and by as much scaled at a larger font.
+const Overlaps queryFormRows{
+    {"DBE_line", "DBE_issue"}, {"DBE_issue", "DBE_year"}, {"DBE_year", "DBM_month"}, {"DBE_page", "DBM_author_name"}};
+const Overlaps queryCriteriaRows{
+    {"E_line", "E_issue"},       {"E_issue", "E_year"},
+    {"E_year", "E_month"},       {"E_month", "E_page"},
+    {"E_page", "E_author_name"}, {"E_author_name", "E_subject"},
+    {"E_subject", "E_key_word"}, {"E_key_word", "M_article_title"},
+};
+
 const WindowCase windowCases[] = {
     // The menu bar stands over the top of the content, which the design leaves free for it.
     {"main", {}, {}, {{"MainMenu", "contentScroll"}}, true},
@@ -72,12 +83,15 @@ const WindowCase windowCases[] = {
     {"subjects_criteria", [](TJOV_menu& m) { return m.maintain_subjects; }, {"Btn_EntQry"}, subjectsRows, true},
     {"index_browse", [](TJOV_menu& m) { return m.maintain_jov_idx; }, {}, indexRows, true},
     {"index_criteria", [](TJOV_menu& m) { return m.maintain_jov_idx; }, {"Btn_EntQry"}, indexRows, true},
-    // Enabled by the query window's conversion.
-    {"query_form", [](TJOV_menu& m) { return m.query_JOV_Index; }, {}, {}, false},
-    // Enabled by the query window's conversion.
-    {"query_grid", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_Browse"}, {}, false},
-    // Enabled by the query window's conversion.
-    {"query_criteria", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_EntQry"}, {}, false},
+    {"query_form", [](TJOV_menu& m) { return m.query_JOV_Index; }, {}, queryFormRows, true},
+    {"query_grid", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_Browse"}, {}, true},
+    {"query_criteria", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_EntQry"}, queryCriteriaRows, true},
+    // No criteria in the OR state: the message line for an empty result, below the criteria.
+    {"query_empty_result",
+     [](TJOV_menu& m) { return m.query_JOV_Index; },
+     {"SB_or_and", "Btn_EntQry", "Btn_ExecQry"},
+     queryCriteriaRows,
+     true},
     {"import", [](TJOV_menu& m) { return m.Import; }, {}, {}, true},
 };
 

@@ -92,6 +92,10 @@ const Case cases[] = {
     {"ALoweredThreshold", "186",
      "1|187|1990|||Clocks|Another Writer||a|\r\n2|188|1990|||Clocks|John Smith||b|\r\n"
      "3|189|1991|||Clocks|John Smith||c|\r\n"},
+    // Names trimmed of blanks around them but not of the wider characters next to the blanks.
+    {"NamesWithBlanksAndWideCharacters", "188",
+     "1|189|1991|||\"\tClocks \"|\" \xC3\xA9mile Writer\xC3\xA9\t\"||a|\r\n"
+     "2|189|1991|||Clocks|\xC3\xA9mile Writer\xC3\xA9||b|\r\n3|190|1991|||\" \"|1234||c|\r\n"},
 };
 
 TEST_P(PredictionTest, TheSummaryAndTheMarksTellWhatTheRunAdds) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -92,9 +93,18 @@ int oneLineHeight(const QWidget& control) {
     if (qobject_cast<const QLineEdit*>(&control) || qobject_cast<const QComboBox*>(&control))
         return control.minimumSizeHint().height();
     if (auto* memo = qobject_cast<const QPlainTextEdit*>(&control)) {
+        // The editor lays a line out at its whole-pixel height, leading included, and shows its
+        // vertical scroll bar once the whole number of pixels of the line and the margin above it
+        // no longer fits above the margin below and one pixel more.
+        QTextLayout layout(QStringLiteral("Ag"), memo->font());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLeadingIncluded(true);
+        layout.endLayout();
+        const qreal margin = memo->document()->documentMargin();
         const QMargins m = memo->contentsMargins();
-        return QFontMetrics(memo->font()).lineSpacing() + static_cast<int>(2 * memo->document()->documentMargin()) +
-               m.top() + m.bottom();
+        return static_cast<int>(std::ceil(static_cast<int>(line.height() + margin) + margin + 1)) + m.top() +
+               m.bottom();
     }
     return 0;
 }

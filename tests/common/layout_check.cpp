@@ -4,6 +4,7 @@
 #include "shell/desktop.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -16,6 +17,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QWidget>
 
@@ -131,6 +135,26 @@ private:
         if (oneLine && w.height() < line)
             add(nameOf(w) + " is " + std::to_string(w.height()) + " px high, one line of its font " +
                 std::to_string(line));
+        if (auto* memo = qobject_cast<const QPlainTextEdit*>(&w); memo && oneLine)
+            oneLineMemoShowsItsLine(*memo);
+    }
+
+    // What the user sees of a one-line memo: no scroll bar, and its first line whole.
+    void oneLineMemoShowsItsLine(const QPlainTextEdit& memo) {
+        const QScrollBar* bar = memo.verticalScrollBar();
+        if (memo.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && (bar->isVisible() || bar->maximum() > 0))
+            add(nameOf(memo) + " shows a vertical scroll bar at " + std::to_string(memo.height()) + " px high");
+        // The editor lays its blocks out when they are first drawn or measured.
+        const QTextBlock block = memo.document()->firstBlock();
+        memo.document()->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() == 0)
+            return;
+        const QTextLine first = layout->lineAt(0);
+        const qreal bottom = memo.document()->documentMargin() + first.y() + first.height();
+        if (bottom > memo.viewport()->height())
+            add(nameOf(memo) + ": its first line reaches " + std::to_string(bottom) + " px, it shows " +
+                std::to_string(memo.viewport()->height()));
     }
 
     void textFits(const QWidget& w) {

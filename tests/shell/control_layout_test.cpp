@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,6 +116,37 @@ TEST(ControlLayout, AOneLineMemoShowsItsLineWithoutScrollArrows) {
             if (factor == 1.0) {
                 EXPECT_EQ(m->geometry(), place);
             }
+        }
+    }
+}
+
+// A memo exactly one line high, at every size a user may choose, with the margin that a one-line
+// memo is given and with the editor's own: it shows its line whole and no scroll bar, and one pixel
+// less would not.
+TEST(ControlLayout, OneLineHeightIsTheLeastHeightThatShowsTheLine) {
+    auto shows = [](QPlainTextEdit& m, int height) {
+        m.resize(m.width(), height);
+        QCoreApplication::processEvents();
+        const QTextLine line = m.document()->firstBlock().layout()->lineAt(0);
+        return m.verticalScrollBar()->maximum() == 0 && !m.verticalScrollBar()->isVisible() &&
+               m.document()->documentMargin() + line.y() + line.height() <= m.viewport()->height();
+    };
+    for (int points = 4; points <= 96; ++points) {
+        for (qreal margin : {2.0, 4.0}) {
+            SCOPED_TRACE(testing::Message() << points << " pt, margin " << margin);
+            QWidget content;
+            QFont font = jov::designFont();
+            font.setPointSize(points);
+            content.setFont(font);
+            auto* m = new QPlainTextEdit(QStringLiteral("Ann O'Neil, Gyula"), &content);
+            m->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            m->document()->setDocumentMargin(margin);
+            m->setGeometry(0, 0, 40 * points, 10);
+            content.resize(50 * points, 400);
+            content.show();
+            const int line = jov::oneLineHeight(*m);
+            EXPECT_TRUE(shows(*m, line)) << line << " px";
+            EXPECT_FALSE(shows(*m, line - 1)) << line - 1 << " px";
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -81,6 +82,23 @@ TEST_F(LayoutCheck, FindsEachFault) {
         {"a short edit", [](Probe& p) { p.named<QLineEdit>("E_name")->resize(80, 10); }, "E_name is 10 px high"},
         {"a short one-line memo", [](Probe& p) { p.named<QPlainTextEdit>("M_month")->resize(200, 12); },
          "M_month is 12 px high"},
+        {"a one-line memo with scroll arrows",
+         [](Probe& p) {
+             auto* m = p.named<QPlainTextEdit>("M_month");
+             m->setPlainText(QStringLiteral("June"));
+             m->resize(200, jov::oneLineHeight(*m) - 1);
+             QCoreApplication::processEvents();
+         },
+         "M_month shows a vertical scroll bar"},
+        {"a one-line memo that cuts its line",
+         [](Probe& p) {
+             auto* m = p.named<QPlainTextEdit>("M_month");
+             m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             m->setPlainText(QStringLiteral("June"));
+             m->document()->setDocumentMargin(12);
+             QCoreApplication::processEvents();
+         },
+         "M_month: its first line reaches"},
         {"an overlap", [](Probe& p) { p.named<QPushButton>("Btn_next")->move(50, 170); },
          "Btn_go at 12,170 60x30 overlaps Btn_next"},
         {"a control outside its container", [](Probe& p) { p.named<QPushButton>("Btn_next")->move(280, 170); },

@@ -120,9 +120,9 @@ TEST_P(ScaledLayoutTest, EveryPlaceSizeAndTheCloseButtonAreScaled) {
     win()->showWindow();
     const Scale scale = Scale::of(*win());
     ASSERT_GT(scale.factor(), 1.3);
-    for (const ControlSpec& spec : c().table()) {
-        if (!spec.place.isNull()) {
-            EXPECT_EQ(child(spec.name)->geometry(), scale(spec.place)) << spec.name;
+    for (const ControlSpec& control : c().table()) {
+        if (!control.place.isNull()) {
+            EXPECT_EQ(child(control.name)->geometry(), scale(control.place)) << control.name;
         }
     }
     const QSize client = scale(c().shown);

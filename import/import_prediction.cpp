@@ -1,6 +1,7 @@
 #include "import/import_prediction.h"
 
 #include "db/nul_character.h"
+#include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
 #include "import/import_record.h"
 #include "import/import_statements.h"
@@ -107,31 +108,11 @@ struct Connection {
     ~Connection() { sqlite3_close(p); }
 };
 
-class Query {
+// A statement of this task; a NULL reads as an empty text.
+class Query : public jov::Query {
 public:
-    Query(sqlite3* db, const std::string& sql) : db_(db), sql_(sql) {
-        prepareStatement(db, sql, st_, predictionName, sqlite3_db_filename(db, "main"));
-    }
-    bool step() {
-        const int rc = sqlite3_step(st_.p);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            throwEngineError(predictionName, db_, rc, sqlite3_db_filename(db_, "main"), sql_);
-        sqlite3_reset(st_.p);
-        return false;
-    }
-    sqlite3_stmt* get() const { return st_.p; }
-    std::int64_t integer(int c) const { return sqlite3_column_int64(st_.p, c); }
-    std::string text(int c) const {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_.p, c));
-        return t ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(st_.p, c))) : std::string();
-    }
-
-private:
-    sqlite3* db_;
-    std::string sql_;
-    Statement st_;
+    Query(sqlite3* db, const std::string& sql) : jov::Query(db, sql, predictionName) {}
+    std::string text(int col) const { return jov::Query::text(col).value_or(std::string()); }
 };
 
 void exec(sqlite3* db, const std::string& sql) {

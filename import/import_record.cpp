@@ -1,6 +1,7 @@
 #include "import/import_record.h"
 
 #include "db/extras.h"
+#include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
 
 #include <sqlite3.h>
@@ -37,43 +38,11 @@ const char* const recordDdl =
     "create table jovapp_import_row (import_id integer not null, table_name text not null, key, "
     "\"values\" text not null);";
 
-std::filesystem::path fileOf(sqlite3* db) {
-    const char* name = sqlite3_db_filename(db, "main");
-    return name ? name : "";
-}
-
-// One statement with its parameters bound as integers or texts, stepped row by row.
-class Query {
+// A statement of this task; the messages that name a row show a NULL as "NULL".
+class Query : public jov::Query {
 public:
-    Query(sqlite3* db, const std::string& sql) : db_(db), sql_(sql) {
-        prepareStatement(db, sql, st_, recordName, fileOf(db));
-    }
-    Query& bind(int i, std::int64_t v) {
-        sqlite3_bind_int64(st_.p, i, v);
-        return *this;
-    }
-    Query& bind(int i, const std::string& v) {
-        sqlite3_bind_text(st_.p, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    bool step() {
-        const int rc = sqlite3_step(st_.p);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            throwEngineError(recordName, db_, rc, fileOf(db_), sql_);
-        return false;
-    }
-    std::int64_t integer(int c) const { return sqlite3_column_int64(st_.p, c); }
-    std::string text(int c) const {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_.p, c));
-        return t ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(st_.p, c))) : std::string("NULL");
-    }
-
-private:
-    sqlite3* db_;
-    std::string sql_;
-    Statement st_;
+    Query(sqlite3* db, const std::string& sql) : jov::Query(db, sql, recordName) {}
+    std::string text(int col) const { return jov::Query::text(col).value_or("NULL"); }
 };
 
 void exec(sqlite3* db, const std::string& sql) {
@@ -84,7 +53,7 @@ void exec(sqlite3* db, const std::string& sql) {
 
 std::int64_t scalar(sqlite3* db, const std::string& sql, std::int64_t param) {
     Query q(db, sql);
-    q.bind(1, param);
+    q.bind(param);
     return q.step() ? q.integer(0) : 0;
 }
 
@@ -118,7 +87,7 @@ struct Connection {
 // Issue, else its name.
 std::string describe(const AddedTable& t, const std::string& key, const std::string& values, sqlite3* db) {
     Query q(db, "select json_extract(?1, '$[1]'), json_extract(?1, '$[2]')");
-    q.bind(1, values);
+    q.bind(values);
     q.step();
     if (std::string(t.table) == "jov_idx")
         return std::string(t.noun) + " " + key + " (Line " + q.text(0) + ", issue " + q.text(1) + ")";
@@ -161,7 +130,7 @@ std::optional<ImportRecord> recordImport(sqlite3* db, const RowidsBefore& before
         return std::nullopt;
     ensureExtra(db, "jovapp_import", 1, recordDdl);
     Query head(db, "insert into jovapp_import (time, lines, authors, subjects, undone) values (?1, ?2, ?3, ?4, 0)");
-    head.bind(1, r.time).bind(2, r.lines).bind(3, r.authors).bind(4, r.subjects);
+    head.bind(r.time).bind(r.lines).bind(r.authors).bind(r.subjects);
     head.step();
     r.id = sqlite3_last_insert_rowid(db);
     scalar(db, "delete from jovapp_import_row where import_id <> ?1", r.id);
@@ -172,7 +141,7 @@ std::optional<ImportRecord> recordImport(sqlite3* db, const RowidsBefore& before
         Query rows(db,
                    std::string("insert into jovapp_import_row (import_id, table_name, key, \"values\") select ?1, '") +
                        t.table + "', " + t.key + ", " + t.values + " from " + t.table + " where rowid > ?2");
-        rows.bind(1, r.id).bind(2, after);
+        rows.bind(r.id).bind(after);
         rows.step();
     }
     return r;
@@ -208,7 +177,7 @@ ImportRecord undoLastImport(const std::filesystem::path& database) {
                              " = r.key) as now from jovapp_import_row r where import_id = ?1 and "
                              "table_name = '" +
                              t.table + "' and now is not \"values\"");
-            q.bind(1, record->id);
+            q.bind(record->id);
             while (q.step())
                 problems.push_back(describe(t, q.text(0), q.text(1), c.p) +
                                    (q.text(2) == "NULL" ? " is gone" : " differs from what the import added"));
@@ -221,7 +190,7 @@ ImportRecord undoLastImport(const std::filesystem::path& database) {
                              " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + table +
                              "') and j.pk_jov_idx not in (select key from jovapp_import_row where import_id = ?1 and "
                              "table_name = 'jov_idx')");
-            q.bind(1, record->id);
+            q.bind(record->id);
             while (q.step())
                 problems.push_back(std::string(noun) + " " + q.text(0) + " \"" + q.text(1) +
                                    "\" is used by index line " + q.text(2) + " (Line " + q.text(3) + ", issue " +

@@ -1,6 +1,7 @@
 #include "maintain/duplicates.h"
 
 #include "db/extras.h"
+#include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
 
 #include <QList>
@@ -52,56 +53,13 @@ struct Connection {
     }
 };
 
-// One statement with its parameters bound in order, stepped row by row.
-class Query {
-public:
-    Query(Connection& c, const std::string& text) : c_(c), text_(text) {
-        prepareStatement(c.p, text, st_, c.what, c.file);
-    }
-    Query& bind(std::int64_t v) {
-        sqlite3_bind_int64(st_.p, ++n_, v);
-        return *this;
-    }
-    Query& bind(std::string_view v) {
-        sqlite3_bind_text(st_.p, ++n_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Query& bind(const std::optional<std::string>& v) {
-        if (v)
-            return bind(std::string_view(*v));
-        sqlite3_bind_null(st_.p, ++n_);
-        return *this;
-    }
-    bool step() {
-        const int rc = sqlite3_step(st_.p);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            throwEngineError(c_.what, c_.p, rc, c_.file, text_);
-        return false;
-    }
-    void run() {
-        while (step()) {
-        }
-    }
-    bool isInteger(int col) const { return sqlite3_column_type(st_.p, col) == SQLITE_INTEGER; }
-    std::int64_t integer(int col) const { return sqlite3_column_int64(st_.p, col); }
-    std::optional<std::string> text(int col) const {
-        if (sqlite3_column_type(st_.p, col) == SQLITE_NULL)
-            return std::nullopt;
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_.p, col));
-        return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st_.p, col)));
-    }
-
-private:
-    Connection& c_;
-    std::string text_;
-    Statement st_;
-    int n_ = 0;
-};
+// A statement on the merge's connection.
+Query query(Connection& c, const std::string& text) {
+    return Query(c.p, text, c.what);
+}
 
 bool hasTable(Connection& c, std::string_view name) {
-    Query q(c, "select 1 from main.sqlite_schema where type = 'table' and name = ?1");
+    Query q = query(c, "select 1 from main.sqlite_schema where type = 'table' and name = ?1");
     q.bind(name);
     return q.step();
 }
@@ -143,7 +101,7 @@ std::string logValue(const std::optional<std::string>& v) {
 }
 
 MergedRow readRow(Connection& c, const NameTable& t, std::int64_t key) {
-    Query q(c, std::string("select ") + t.name + ", notes from " + t.table + " where " + t.key + " = ?1");
+    Query q = query(c, std::string("select ") + t.name + ", notes from " + t.table + " where " + t.key + " = ?1");
     q.bind(key);
     if (!q.step())
         throw std::runtime_error(std::string("The ") + t.singular + " with key " + std::to_string(key) +
@@ -329,13 +287,13 @@ std::vector<NameRow> readNames(const std::filesystem::path& file, NameKind kind)
     Connection c(file, std::string("Duplicate ") + t.table);
     std::map<std::int64_t, std::int64_t> lines;
     {
-        Query q(c, std::string("select ") + t.referrer + ", count(*) from jov_idx group by " + t.referrer);
+        Query q = query(c, std::string("select ") + t.referrer + ", count(*) from jov_idx group by " + t.referrer);
         while (q.step())
             if (q.isInteger(0))
                 lines[q.integer(0)] = q.integer(1);
     }
     std::vector<NameRow> rows;
-    Query q(c, std::string("select ") + t.key + ", " + t.name + " from " + t.table);
+    Query q = query(c, std::string("select ") + t.key + ", " + t.name + " from " + t.table);
     while (q.step()) {
         if (!q.isInteger(0))
             continue;
@@ -352,7 +310,7 @@ std::vector<NotSame> readNotSame(const std::filesystem::path& file, NameKind kin
     std::vector<NotSame> marks;
     if (!hasTable(c, notDuplicatesTable))
         return marks;
-    Query q(c, "select key1, name1, key2, name2 from jovapp_not_duplicates where kind = ?1");
+    Query q = query(c, "select key1, name1, key2, name2 from jovapp_not_duplicates where kind = ?1");
     q.bind(std::string_view(nameTable(kind).kind));
     while (q.step())
         marks.push_back({q.integer(0), q.text(1).value_or(""), q.integer(2), q.text(3).value_or("")});
@@ -370,8 +328,8 @@ void markNotSame(const std::filesystem::path& file, NameKind kind, const Candida
         ensureExtra(c.p, notDuplicatesTable, 1,
                     "create table jovapp_not_duplicates (kind text not null, key1 integer not null, name1 text, "
                     "key2 integer not null, name2 text, primary key (kind, key1, key2))");
-        Query q(c, "insert or replace into jovapp_not_duplicates (kind, key1, name1, key2, name2) "
-                   "values (?1, ?2, ?3, ?4, ?5)");
+        Query q = query(c, "insert or replace into jovapp_not_duplicates (kind, key1, name1, key2, name2) "
+                           "values (?1, ?2, ?3, ?4, ?5)");
         q.bind(std::string_view(nameTable(kind).kind))
             .bind(pair.first.key)
             .bind(std::string_view(pair.first.name))
@@ -422,25 +380,25 @@ MergeOutcome mergeNames(const std::filesystem::path& file, NameKind kind, std::i
             m.kept = readRow(c, t, kept);
             m.removed = readRow(c, t, removed);
             {
-                Query q(c, std::string("select pk_jov_idx from jov_idx where ") + t.referrer +
-                               " = ?1 order by pk_jov_idx");
+                Query q = query(c, std::string("select pk_jov_idx from jov_idx where ") + t.referrer +
+                                       " = ?1 order by pk_jov_idx");
                 q.bind(removed);
                 while (q.step())
                     m.movedLines.push_back(q.integer(0));
             }
-            Query(c, std::string("update jov_idx set ") + t.referrer + " = ?1 where " + t.referrer + " = ?2")
+            query(c, std::string("update jov_idx set ") + t.referrer + " = ?1 where " + t.referrer + " = ?2")
                 .bind(kept)
                 .bind(removed)
                 .run();
             if (m.removed.notes && !m.removed.notes->empty() && m.removed.notes != m.kept.notes) {
                 const std::string notes =
                     m.kept.notes && !m.kept.notes->empty() ? *m.kept.notes + "\n" + *m.removed.notes : *m.removed.notes;
-                Query(c, std::string("update ") + t.table + " set notes = ?1 where " + t.key + " = ?2")
+                query(c, std::string("update ") + t.table + " set notes = ?1 where " + t.key + " = ?2")
                     .bind(std::string_view(notes))
                     .bind(kept)
                     .run();
             }
-            Query(c, std::string("delete from ") + t.table + " where " + t.key + " = ?1").bind(removed).run();
+            query(c, std::string("delete from ") + t.table + " where " + t.key + " = ?1").bind(removed).run();
             // Logged before the commit: a merge that is in the file is in the log too.
             writeLog(log, mergeLogEntry(timestamp, kind, m));
             try {

@@ -3,6 +3,8 @@
 // to make a file by hand, to change it behind the program's back, to hold a lock on it, and to
 // read back what the program wrote.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,5 +51,10 @@ private:
 void execSql(const std::filesystem::path& file, const std::string& script);
 std::string querySql(const std::filesystem::path& file, const std::string& query,
                      const std::vector<std::string>& params = {});
+
+// The names of the two runs of a test over our schema's file (false) and a hand-made one (true).
+inline std::string fileShapeName(const ::testing::TestParamInfo<bool>& test) {
+    return test.param ? "HandMade" : "Schema";
+}
 
 } // namespace jov::test

@@ -202,9 +202,4 @@ protected:
     }
 };
 
-// The names of the two runs of a MaintainOnBothFiles test.
-inline std::string fileShapeName(const ::testing::TestParamInfo<bool>& test) {
-    return test.param ? "HandMade" : "Schema";
-}
-
 } // namespace jov::test

@@ -95,11 +95,7 @@ Rows found(const std::filesystem::path& file, const std::string& words) {
 
 class WordIndexOnBothFiles : public ::testing::TestWithParam<bool> {};
 
-std::string shapeName(const ::testing::TestParamInfo<bool>& test) {
-    return test.param ? "HandMade" : "Schema";
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, WordIndexOnBothFiles, ::testing::Bool(), shapeName);
+INSTANTIATE_TEST_SUITE_P(Files, WordIndexOnBothFiles, ::testing::Bool(), jov::test::fileShapeName);
 
 } // namespace
 

@@ -210,11 +210,7 @@ const Case cases[] = {
 
 class WordsOnBothFiles : public ::testing::TestWithParam<bool> {};
 
-std::string shapeName(const ::testing::TestParamInfo<bool>& test) {
-    return test.param ? "HandMade" : "Schema";
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, WordsOnBothFiles, ::testing::Bool(), shapeName);
+INSTANTIATE_TEST_SUITE_P(Files, WordsOnBothFiles, ::testing::Bool(), jov::test::fileShapeName);
 
 } // namespace
 

@@ -173,13 +173,18 @@ ExportOutcome xlsxExport(const Dataset& dataset, const std::vector<ExportColumn>
             else if (const auto* d = std::get_if<double>(&v); d && std::isfinite(*d))
                 e = worksheet_write_number(sheet, sheetRow, col, *d, nullptr);
             else if (!isNull(v)) {
-                text = displayText(v);
-                const std::size_t keep = cutLength(text, cellCharacterLimit);
-                if (keep < text.size()) {
-                    text.resize(keep);
-                    cut = true;
+                const auto* s = std::get_if<std::string>(&v);
+                text = s ? std::string() : displayText(v);
+                const std::string& whole = s ? *s : text;
+                const std::size_t keep = cutLength(whole, cellCharacterLimit);
+                cut = cut || keep < whole.size();
+                // Most texts go as they are; a cut one or one that is not UTF-8 is mended first.
+                if (keep == whole.size() && isValidUtf8(whole)) {
+                    e = worksheet_write_string(sheet, sheetRow, col, whole.c_str(), nullptr);
+                } else {
+                    text = asUtf8(std::string_view(whole).substr(0, keep));
+                    e = worksheet_write_string(sheet, sheetRow, col, text.c_str(), nullptr);
                 }
-                e = worksheet_write_string(sheet, sheetRow, col, asUtf8(text).c_str(), nullptr);
             }
             if (e)
                 return failed(e);

@@ -700,7 +700,8 @@ void Tv_jov_idx_query_g::MI_PrintClick() {
     if (!Sqlite3DS_v_jov_idx.active())
         return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("Jovabench index: query results"));
+    // Also the name "Print to PDF" offers for the file.
+    printer.setDocName(QStringLiteral("JOV query results"));
     if (!jov::Desktop::current().setUpPrinter(this, printer))
         return;
     jov::query::printResult(printer, Sqlite3DS_v_jov_idx, jov::query::criteriaHeading(shownCriteria_, shownOperator_));

@@ -3,6 +3,7 @@
 
 #include "db/table_dataset.h"
 #include "query/result_export.h"
+#include "query/workbook_check.h"
 #include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
 
@@ -446,6 +447,38 @@ TEST(CsvField, QuotesWhatRfc4180NeedsAndMarksFormulaLikeTexts) {
     };
     for (const auto& [value, field] : cases)
         EXPECT_EQ(query::csvField(value), field) << field;
+}
+
+} // namespace
+} // namespace jov::test
+
+namespace jov::test {
+namespace {
+
+// A workbook read back: whole as written, then spoilt by hand in the ways a failed write leaves it.
+TEST_F(ExportTest, AWorkbookReadBackIsWholeOnlyAsWritten) {
+    open(manyRows(300));
+    const fs::path good = dir.file("good.xlsx");
+    ASSERT_EQ(exportTo(good, ExportFormat::Xlsx).status, ExportOutcome::Status::Written);
+    EXPECT_EQ(query::workbookProblem(good), "");
+    const std::string bytes = readFile(good);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string flipped = bytes;
+    flipped[bytes.size() / 3] = static_cast<char>(flipped[bytes.size() / 3] ^ 0x55);
+    const Case cases[] = {
+        {"empty", ""},
+        {"cut at its end", bytes.substr(0, bytes.size() - 10)},
+        {"cut in half", bytes.substr(0, bytes.size() / 2)},
+        {"a byte changed inside", flipped},
+        {"not a workbook at all", std::string(4000, 'x')},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir.file("bad.xlsx"), c.bytes);
+        EXPECT_NE(query::workbookProblem(dir.file("bad.xlsx")), "") << c.name;
+    }
 }
 
 } // namespace

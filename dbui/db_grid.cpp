@@ -225,7 +225,7 @@ void DBGrid::onTitleClicked(int column) {
     const Qt::SortOrder order =
         column == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     try {
-        sortByColumn(column, order);
+        sortRowsBy(column, order);
     } catch (...) {
         // The header turned its indicator at the click; the rows stand as they stood.
         showSortIndicator();
@@ -233,7 +233,7 @@ void DBGrid::onTitleClicked(int column) {
     }
 }
 
-void DBGrid::sortByColumn(int column, Qt::SortOrder order) {
+void DBGrid::sortRowsBy(int column, Qt::SortOrder order) {
     DataSource* src = dataSource();
     const int field = model_->fieldOf(column);
     if (!src || !src->active() || field < 0 || !src->dataset()->canOrder())

@@ -112,7 +112,7 @@ public:
     void setSortable(bool on);
     bool isSortable() const { return sortable_; }
     // Sorts by column as a click on its title does; a column that shows no field does nothing.
-    void sortByColumn(int column, Qt::SortOrder order);
+    void sortRowsBy(int column, Qt::SortOrder order);
 
     // Whether several rows can be selected, with Shift and Ctrl as in every table; off by default.
     void setMultiRowSelection(bool on);

@@ -35,13 +35,14 @@ bool numberText(std::string_view s, double& out) {
 }
 
 // The text without its accents: the collator is told to ignore case, and this makes it ignore
-// accents too, which no setting of it does.
+// accents too, which no setting of it does. Only the combining diacritical marks go, so that the
+// marks that make another letter in other scripts (vowel signs, viramas) stay.
 QString withoutAccents(const QString& text) {
     bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
     if (plain)
         return text;
     QString decomposed = text.normalized(QString::NormalizationForm_D);
-    decomposed.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    decomposed.removeIf([](QChar c) { return c.unicode() >= 0x0300 && c.unicode() <= 0x036F; });
     return decomposed;
 }
 

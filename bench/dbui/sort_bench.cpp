@@ -76,12 +76,14 @@ struct Result {
 
 std::map<std::string, std::unique_ptr<Result>> results;
 
-void sortOurs(benchmark::State& state, std::string file, std::string field) {
+// The bound of each sort, beside its time in the table: 300 ms by a text, 100 ms by a number.
+void sortOurs(benchmark::State& state, std::string file, std::string field, double limitMs) {
     jov::TableDataset& ds = results.at(file)->dataset;
     const int f = ds.requiredFieldIndex(field);
     for (auto _ : state)
         jov::sortRows(ds, f, Qt::AscendingOrder);
     state.counters["rows"] = ds.recordCount();
+    state.counters["limit_ms"] = limitMs;
 }
 
 void sortTextsYardstick(benchmark::State& state, std::string file, std::string field) {
@@ -161,8 +163,9 @@ int main(int argc, char** argv) {
             for (const auto& [field, kind] : columns) {
                 const std::string name = std::string("BM_Sort") + kind + "_" + field + "_" + file;
                 const bool text = std::string(kind) == "Text";
-                jov::bench::bestOf(benchmark::RegisterBenchmark((name + "_Ours").c_str(), sortOurs, file, field),
-                                   kRuns);
+                jov::bench::bestOf(
+                    benchmark::RegisterBenchmark((name + "_Ours").c_str(), sortOurs, file, field, text ? 300.0 : 100.0),
+                    kRuns);
                 jov::bench::bestOf(benchmark::RegisterBenchmark((name + "_Yardstick").c_str(),
                                                                 text ? sortTextsYardstick : sortNumbersYardstick, file,
                                                                 field),

@@ -315,10 +315,11 @@ void DBGrid::followDataset() {
     DataSource* src = model_->dataSource();
     int row = src && src->active() ? src->dataset()->recNo() : -1;
     following_ = true;
+    // With several rows selectable, the rows the user selected around the current row stay
+    // selected; a move to another row selects that row alone.
     if (row < 0 || row >= model_->rowCount()) {
         selectionModel()->clear();
     } else if (currentIndex().row() != row || (!multiRow_ && !selectsOnly(row))) {
-        // With several rows selectable, the user's selection around the current row is kept.
         int col = currentIndex().isValid() ? currentIndex().column() : 0;
         QModelIndex idx = model_->index(row, col);
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -8,6 +8,7 @@
 #include "query/result_export.h"
 #include "query/result_print.h"
 
+#include <QHeaderView>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -32,9 +33,9 @@ int pageCount(const std::filesystem::path& pdf) {
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-// The text of one page (from 1), or of the whole file.
+// The text of one page (from 1), or of the whole file, each printed row on a line of its own.
 std::string pdfText(const std::filesystem::path& pdf, int page = 0) {
-    QStringList args;
+    QStringList args{"-layout"};
     if (page > 0)
         args << "-f" << QString::number(page) << "-l" << QString::number(page);
     args << QString::fromStdString(pdf.string()) << "-";
@@ -121,6 +122,33 @@ TEST_F(QueryWindowTest, ExportWritesEveryRowInTheOrderShownTheFilterChoosingTheF
     EXPECT_EQ(errors(), "");
     EXPECT_EQ(readFile(dir.file("clocks.xlsx")).substr(0, 2), "PK");
     EXPECT_TRUE(desktop.messages.isEmpty());
+}
+
+TEST_F(QueryWindowTest, AResultSortedInTheGridIsExportedAndPrintedInTheOrderShown) {
+    QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+    QHeaderView* header = win->DBG_manyrows->horizontalHeader();
+    const int author = 4;
+    const QPoint title(header->sectionViewportPosition(author) + header->sectionSize(author) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    // author_name descending: John Smith, Bob  Lathe, Ann O'Neil, each in line order.
+    const std::vector<std::string> shown = {"line", "1", "3", "6", "9", "4", "7", "2", "5", "8", "10"};
+
+    desktop.saveAnswers.push_back({QString::fromStdString(dir.file("sorted.csv").string()), ""});
+    QTest::mouseClick(win->Btn_Export, Qt::LeftButton);
+    EXPECT_EQ(firstFields(readFile(dir.file("sorted.csv"))), shown);
+
+    desktop.printDialog = printToPdf(dir.file("sorted.pdf"));
+    win->MI_PrintClick();
+    const std::string text = pdfText(dir.file("sorted.pdf"));
+    std::size_t at = 0;
+    for (const char* article : {"A simple lathe", "gears", "Big", "No issue", "Lathe 100%", "Mid", "Milling it's easy",
+                                "Tool post", "Top", "Last"}) {
+        const std::size_t found = text.find(article, at);
+        EXPECT_NE(found, std::string::npos) << article << " after byte " << at << " of\n" << text;
+        at = found == std::string::npos ? at : found;
+    }
+    EXPECT_EQ(errors(), "");
 }
 
 TEST_F(QueryWindowTest, ExportTellsOfCutValuesAndOfAFailureWithItsReason) {

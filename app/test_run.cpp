@@ -45,6 +45,13 @@ public:
     QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
         return path("file dialog", caption);
     }
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&, QString*) override {
+        return path("save dialog", caption);
+    }
+    bool setUpPrinter(QWidget*, QPrinter&) override {
+        say("print dialog", {});
+        return false;
+    }
     QString existingFolder(QWidget*, const QString& caption, const QString&) override {
         return path("folder dialog", caption);
     }

@@ -12,6 +12,8 @@
 #include "dbui/query_by_example.h"
 #include "query/query_criteria.h"
 #include "query/query_log.h"
+#include "query/result_export.h"
+#include "query/result_print.h"
 #include "shell/control_layout.h"
 #include "shell/desktop.h"
 #include "shell/paths.h"
@@ -24,6 +26,8 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -47,6 +51,8 @@ const QString toFormItem = QStringLiteral("to Form");
 const QString queryOrCaption = QStringLiteral("Query   (OR)");
 const QString queryAndCaption = QStringLiteral("Query   (AND)");
 const QString emptyResultMessage = QStringLiteral("No records found obeying Your conditions.");
+constexpr const char* exportCaption = "E&xport results\u2026";
+constexpr const char* printCaption = "&Print results\u2026";
 
 // The client sizes of the two views at the design font.
 constexpr QSize formClient(880, 520);
@@ -99,6 +105,12 @@ const jov::ControlTable controlTable = {
     {"DBE_records_found", ControlKind::DBEdit, {725, 5, 55, 28}, "", "", 28},
     // Placed where its message shows (placeMessage).
     {"E_messages", ControlKind::Edit, {}, "", "", 29},
+    {"Btn_Export",
+     ControlKind::Button,
+     {720, 465, 150, 30},
+     exportCaption,
+     "Write the results to an Excel workbook or a CSV file",
+     30},
     {"L_line", ControlKind::Label, {12, 19, 82, 20}, "Line:"},
     {"L_issue", ControlKind::Label, {12, 46, 82, 20}, "Issue:"},
     {"L_year", ControlKind::Label, {12, 73, 82, 20}, "Year:"},
@@ -134,6 +146,8 @@ const ViewPlace viewPlaces[] = {
     // Hidden in the form view at the width the form gives it; in the grid view its top and width
     // follow the window (layOutGrid).
     {"DBG_manyrows", {105, 488, 712, 184}, {5, 66, 1190, 584}},
+    // Below "B&rowse results" in the form view; between "&Close" and "to For&m" in the grid view.
+    {"Btn_Export", {720, 465, 150, 30}, {558, 680, 150, 30}},
 };
 
 jov::ControlTable tableOf(Tv_jov_idx_query_g::View view) {
@@ -230,6 +244,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     find(E_operator2use, "E_operator2use");
     find(E_messages, "E_messages");
     find(DBG_manyrows, "DBG_manyrows");
+    find(Btn_Export, "Btn_Export");
 
     const std::pair<jov::DBEdit*, const char*> edits[] = {
         {DBE_line, "line"}, {DBE_issue, "issue"}, {DBE_year, "year"}, {DBE_page, "page"}};
@@ -298,6 +313,10 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     Qry_Operator = PM_Query_G->addAction(queryOrCaption);
     Qry_Operator->setObjectName("Qry_Operator");
     Qry_Operator->setToolTip("To chose the operator to be used in the next query (OR or AND).");
+    MI_Export = PM_Query_G->addAction(QString::fromUtf8(exportCaption));
+    MI_Export->setObjectName("MI_Export");
+    MI_Print = PM_Query_G->addAction(QString::fromUtf8(printCaption));
+    MI_Print->setObjectName("MI_Print");
     setContextMenuPolicy(Qt::CustomContextMenu);
     DBG_manyrows->setContextMenuPolicy(Qt::CustomContextMenu);
     auto popup = [this](QWidget* from) {
@@ -313,6 +332,14 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     connect(SB_or_and, &QToolButton::clicked, this, jov::guarded([this] { Btn_SB_or_andClick(); }));
     connect(MI_Close, &QAction::triggered, this, jov::guarded([this] { MI_CloseOnclick(); }));
     connect(Qry_Operator, &QAction::triggered, this, jov::guarded([this] { MI_QueryOperator(); }));
+    connect(Btn_Export, &QPushButton::clicked, this, jov::guarded([this] { Btn_ExportClick(); }));
+    connect(MI_Export, &QAction::triggered, this, jov::guarded([this] { MI_ExportClick(); }));
+    connect(MI_Print, &QAction::triggered, this, jov::guarded([this] { MI_PrintClick(); }));
+    connect(DS_v_jov_idx, &jov::DataSource::datasetChanged, this, [this](jov::DatasetEvent event, int) {
+        if (event == jov::DatasetEvent::Opened || event == jov::DatasetEvent::Closed)
+            offerResultActions();
+    });
+    offerResultActions();
 
     applyLayout();
 }
@@ -467,6 +494,7 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     };
     jov::query::Criteria c;
     auto text = [](const QWidget* criteria) { return jov::QueryByExample::text(criteria).toStdString(); };
+    const std::string typedIssue = text(E_issue);
     c.line = text(E_line);
     // The Line comes before the Issue: a Line that is no number stops the press before the Issue
     // text is normalised.
@@ -508,6 +536,9 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     log.close();
     reportLogFailure(log);
 
+    shownCriteria_ = c;
+    shownCriteria_.issue = typedIssue;
+    shownOperator_ = QryOperator;
     // A press runs what it logged: datasets still open from creation or an earlier press would
     // keep their rows, so both are closed and opened on the new statements.
     Sqlite3DS_v_jov_idx.close();
@@ -606,4 +637,74 @@ void Tv_jov_idx_query_g::closeDatasets() {
     // Neither dataset saves on close: an edit typed into the result is dropped, never written.
     jov::closeDatasetAtEnd(Sqlite3DS_v_jov_idx);
     jov::closeDatasetAtEnd(Sqlite3DS_v_jov_idx_count);
+}
+
+void Tv_jov_idx_query_g::offerResultActions() {
+    const bool open = Sqlite3DS_v_jov_idx.active();
+    Btn_Export->setEnabled(open);
+    MI_Export->setEnabled(open);
+    MI_Print->setEnabled(open);
+}
+
+void Tv_jov_idx_query_g::Btn_ExportClick() {
+    exportResults();
+}
+
+void Tv_jov_idx_query_g::MI_ExportClick() {
+    exportResults();
+}
+
+void Tv_jov_idx_query_g::exportResults() {
+    namespace q = jov::query;
+    if (!Sqlite3DS_v_jov_idx.active())
+        return;
+    const QString xlsx = QString::fromUtf8(q::xlsxFilter.data(), q::xlsxFilter.size());
+    const QString csv = QString::fromUtf8(q::csvFilter.data(), q::csvFilter.size());
+    QString filter = xlsx;
+    const QString chosen = jov::Desktop::current().saveFileName(
+        this, QStringLiteral("Export results"), QDir::current().filePath(QStringLiteral("JOV_results.xlsx")),
+        xlsx + QStringLiteral(";;") + csv, &filter);
+    if (chosen.isEmpty())
+        return;
+    const q::ExportTarget target = q::exportTarget(jov::toPath(chosen), filter.toStdString());
+
+    // The line first, then the grid's columns at the widths they have on screen.
+    std::vector<q::ExportColumn> columns{{"line", "line", 45}};
+    const auto& gridColumns = DBG_manyrows->columns();
+    for (std::size_t i = 0; i < gridColumns.size(); ++i) {
+        const jov::DBGridColumn& c = gridColumns[i];
+        const int shownWidth = DBG_manyrows->columnWidth(static_cast<int>(i));
+        columns.push_back({c.fieldName.toStdString(), (c.title.isEmpty() ? c.fieldName : c.title).toStdString(),
+                           shownWidth > 0 ? shownWidth : c.width});
+    }
+
+    QProgressDialog progress(QStringLiteral("Exporting the results\u2026"), QStringLiteral("Cancel"), 0,
+                             Sqlite3DS_v_jov_idx.recordCount(), this);
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    // Shown only when the export takes longer than half a second.
+    progress.setMinimumDuration(500);
+    const q::ExportOutcome outcome =
+        q::exportResult(Sqlite3DS_v_jov_idx, columns, target.path, target.format, [&](int done, int) {
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+    progress.reset();
+    const QString name = QDir::toNativeSeparators(jov::toQString(target.path));
+    if (outcome.status == q::ExportOutcome::Status::Failed)
+        jov::Desktop::current().error(QStringLiteral("The results could not be exported to \"%1\": %2.")
+                                          .arg(name, QString::fromStdString(outcome.failure)));
+    else if (!outcome.cutRows.empty())
+        jov::Desktop::current().message(QString::fromStdString(q::cutRowsMessage(outcome.cutRows)));
+}
+
+void Tv_jov_idx_query_g::MI_PrintClick() {
+    if (!Sqlite3DS_v_jov_idx.active())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    // Also the name "Print to PDF" offers for the file.
+    printer.setDocName(QStringLiteral("JOV query results"));
+    if (!jov::Desktop::current().setUpPrinter(this, printer))
+        return;
+    jov::query::printResult(printer, Sqlite3DS_v_jov_idx, jov::query::criteriaHeading(shownCriteria_, shownOperator_));
 }

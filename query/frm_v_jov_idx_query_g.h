@@ -9,6 +9,7 @@
 
 #include "db/table_dataset.h"
 #include "dbui/query_by_example.h"
+#include "query/query_criteria.h"
 #include "query/query_operator.h"
 #include "shell/task_window.h"
 
@@ -54,6 +55,9 @@ public:
     void Btn_SB_or_andClick();
     void MI_CloseOnclick();
     void MI_QueryOperator();
+    void Btn_ExportClick();
+    void MI_ExportClick();
+    void MI_PrintClick();
     void DBM_key_wordChange() {}
     void E_pageChange() {}
     void SQLite3ConnectionAfterConnect() {}
@@ -121,6 +125,7 @@ public:
     QPushButton* Btn_ExecQry = nullptr;
     QPushButton* Btn_Browse = nullptr;
     QPushButton* Btn_Close = nullptr;
+    QPushButton* Btn_Export = nullptr;
     QLabel* L_records_found = nullptr;
     jov::DBEdit* DBE_records_found = nullptr;
     QLabel* L_found = nullptr;
@@ -132,6 +137,8 @@ public:
     QMenu* PM_Query_G = nullptr;
     QAction* MI_Close = nullptr;
     QAction* Qry_Operator = nullptr;
+    QAction* MI_Export = nullptr;
+    QAction* MI_Print = nullptr;
 
 private:
     // Both toggles of the operator state; only the speed button's also shows it on itself.
@@ -152,6 +159,10 @@ private:
     void layOutForm();
     void layOutGrid();
     bool foundNothing() const;
+    // The result written to a file the save dialog names, with a progress dialog for a long one.
+    void exportResults();
+    // Export and print are offered while a result is open.
+    void offerResultActions();
 
     View view_ = View::Form;
     // The ten data-bound controls with the criteria controls that take their places, in the order
@@ -160,4 +171,7 @@ private:
     std::vector<QLabel*> fieldLabels_;
     std::string issueOffending_; // the first character the Issue check refused
     bool logFailureReported_ = false;
+    // The criteria of the result on view, as the user typed them, for the heading of its print.
+    jov::query::Criteria shownCriteria_;
+    jov::query::QueryOperator shownOperator_;
 };

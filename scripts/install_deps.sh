@@ -11,7 +11,7 @@ packages=(
     python3-xlwt python3-xlrd libfreexl-dev locales-all
     imagemagick x11-utils xdotool openbox
     librsvg2-bin dpkg-dev desktop-file-utils appstream
-    libxlsxwriter-dev python3-openpyxl poppler-utils
+    libxlsxwriter-dev zlib1g-dev python3-openpyxl poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

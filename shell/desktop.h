@@ -11,6 +11,7 @@
 #include <exception>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace jov {
@@ -31,6 +32,12 @@ public:
     // The open-file dialog; the full path of the chosen file, or empty when cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
+    // The save-file dialog starting at dir with the filters given (separated by ";;"); the full path
+    // of the file chosen, or empty when cancelled, and the filter chosen in selectedFilter.
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filters,
+                                 QString* selectedFilter) = 0;
+    // The print dialog for printer, which it sets up; true when the user chose to print.
+    virtual bool setUpPrinter(QWidget* parent, QPrinter& printer) = 0;
     // The folder dialog starting in dir; the chosen folder, or empty when cancelled.
     virtual QString existingFolder(QWidget* parent, const QString& caption, const QString& dir) = 0;
     // The font dialog starting at initial; nullopt when cancelled.

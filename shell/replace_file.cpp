@@ -10,41 +10,53 @@ namespace jov {
 
 namespace fs = std::filesystem;
 
-std::string replaceFile(const fs::path& path, const std::string& bytes) {
+ReplacementFile::ReplacementFile(const fs::path& path) : target_(path) {
     std::error_code ec;
-    fs::path target = path;
     if (fs::is_symlink(path, ec))
-        target = fs::weakly_canonical(path, ec);
-    if (fs::is_directory(target, ec))
-        return "a folder of that name is in the way";
-    if (!fs::is_directory(target.parent_path(), ec))
-        return "its folder does not exist";
-    const bool existed = fs::exists(target, ec);
-    if (existed && ::access(target.c_str(), W_OK) != 0)
-        return "the file is read-only";
-    fs::path temp = target;
-    temp += ".new-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return std::strerror(errno);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            const std::string reason = std::strerror(errno);
-            fs::remove(temp, ec);
-            return reason;
-        }
-    }
-    if (existed)
-        fs::permissions(temp, fs::status(target, ec).permissions(), ec);
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
+        target_ = fs::weakly_canonical(path, ec);
+    temp_ = target_;
+    temp_ += ".new-" + std::to_string(::getpid());
+    if (fs::is_directory(target_, ec))
+        problem_ = "a folder of that name is in the way";
+    else if (!fs::is_directory(target_.parent_path(), ec))
+        problem_ = "its folder does not exist";
+    else if ((existed_ = fs::exists(target_, ec)) && ::access(target_.c_str(), W_OK) != 0)
+        problem_ = "the file is read-only";
+}
+
+ReplacementFile::~ReplacementFile() {
+    if (committed_ || !problem_.empty())
+        return;
+    std::error_code ignored;
+    fs::remove(temp_, ignored);
+}
+
+std::string ReplacementFile::commit() {
+    if (!problem_.empty())
+        return problem_;
+    std::error_code ec;
+    if (existed_)
+        fs::permissions(temp_, fs::status(target_, ec).permissions(), ec);
+    fs::rename(temp_, target_, ec);
+    if (ec)
         return ec.message();
-    }
+    committed_ = true;
     return {};
+}
+
+std::string replaceFile(const fs::path& path, const std::string& bytes) {
+    ReplacementFile file(path);
+    if (!file.problem().empty())
+        return file.problem();
+    std::ofstream out(file.temporaryPath(), std::ios::binary | std::ios::trunc);
+    if (!out)
+        return std::strerror(errno);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out)
+        return std::strerror(errno);
+    out.close();
+    return file.commit();
 }
 
 } // namespace jov

@@ -8,6 +8,8 @@
 #include <deque>
 #include <functional>
 
+class QPrinter;
+
 namespace jov::test {
 
 class RecordingDesktop : public Desktop {
@@ -25,6 +27,9 @@ public:
     QStringList folderDialogCaptions;
     QStringList fileDialogNames;   // the name each open-file dialog started with
     QStringList fileDialogFilters; // and its filter list
+    QStringList saveDialogCaptions;
+    QStringList saveDialogFilters; // the filter list each save dialog offered
+    int printDialogs = 0;
     int fontDialogs = 0;
     QFont lastInitialFont;
 
@@ -34,6 +39,11 @@ public:
     std::deque<QString> folderAnswers;            // default: empty (cancelled)
     std::deque<std::optional<QFont>> fontAnswers; // default: cancelled
     std::deque<int> choiceAnswers;                // default: the escape answer
+    // The save dialog's answers: the path and the filter chosen; default: cancelled.
+    std::deque<std::pair<QString, QString>> saveAnswers;
+    // What the user does in the print dialog: sets the printer up and returns true to print (a test
+    // chooses "Print to PDF" and a file); by default the dialog is cancelled.
+    std::function<bool(QPrinter&)> printDialog;
     // Runs when choose() is asked, before it answers: what the user does meanwhile (release a lock).
     std::function<void()> whileChoosing;
     int screen = 1280;
@@ -71,6 +81,22 @@ public:
         QString a = fileAnswers.front();
         fileAnswers.pop_front();
         return a;
+    }
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString& filters,
+                         QString* selectedFilter) override {
+        saveDialogCaptions << caption;
+        saveDialogFilters << filters;
+        if (saveAnswers.empty())
+            return {};
+        auto [path, filter] = saveAnswers.front();
+        saveAnswers.pop_front();
+        if (selectedFilter)
+            *selectedFilter = filter;
+        return path;
+    }
+    bool setUpPrinter(QWidget*, QPrinter& printer) override {
+        ++printDialogs;
+        return printDialog && printDialog(printer);
     }
     QString existingFolder(QWidget*, const QString& caption, const QString&) override {
         folderDialogCaptions << caption;

@@ -867,11 +867,13 @@ TEST_F(QueryWindowTest, GridAndFormViewByButtonAndByPopup) {
     EXPECT_EQ(win->MI_Close->text(), "Browse results");
     EXPECT_EQ(win->size(), QSize(880, 520));
 
-    // The popup menu is the window's context menu, with its two items.
+    // The popup menu is the window's context menu, with its two items, then export and print.
     EXPECT_EQ(win->contextMenuPolicy(), Qt::CustomContextMenu);
-    ASSERT_EQ(win->PM_Query_G->actions().size(), 2);
+    ASSERT_EQ(win->PM_Query_G->actions().size(), 4);
     EXPECT_EQ(win->PM_Query_G->actions()[0], win->MI_Close);
     EXPECT_EQ(win->PM_Query_G->actions()[1], win->Qry_Operator);
+    EXPECT_EQ(win->PM_Query_G->actions()[2], win->MI_Export);
+    EXPECT_EQ(win->PM_Query_G->actions()[3], win->MI_Print);
 }
 
 TEST_F(QueryWindowTest, BothViewsKeepTheirArithmeticAndStayInsideTheScreen) {

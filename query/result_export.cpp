@@ -1,0 +1,282 @@
+#include "query/result_export.h"
+
+#include "query/workbook_check.h"
+#include "shell/replace_file.h"
+
+#include <QString>
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <variant>
+
+namespace jov::query {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Rows between two calls of the progress callback.
+constexpr int progressStep = 1000;
+
+bool hasExtension(const fs::path& path, std::string_view extension) {
+    const std::string e = path.extension().string();
+    return e.size() == extension.size() && equalsNoCase(e, extension);
+}
+
+// Integers beyond 2^53 lose digits as the spreadsheet's numbers; they are written as text.
+constexpr std::int64_t exactDoubleLimit = std::int64_t{1} << 53;
+
+bool isValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int follow = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (follow < 0 || static_cast<std::size_t>(follow) >= s.size() - i)
+            return false;
+        for (int k = 1; k <= follow; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2)
+                return false;
+        i += static_cast<std::size_t>(follow) + 1;
+    }
+    return true;
+}
+
+// Whatever the file holds, the workbook's XML must be UTF-8: bytes that are not become U+FFFD.
+std::string asUtf8(std::string_view s) {
+    if (isValidUtf8(s))
+        return std::string(s);
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toStdString();
+}
+
+std::string systemReason(int error, const char* fallback) {
+    return error != 0 ? std::strerror(error) : fallback;
+}
+
+std::vector<int> fieldIndexes(const Dataset& dataset, const std::vector<ExportColumn>& columns) {
+    std::vector<int> indexes;
+    indexes.reserve(columns.size());
+    for (const ExportColumn& c : columns)
+        indexes.push_back(dataset.fieldIndex(c.field));
+    return indexes;
+}
+
+Value valueAt(const Dataset& dataset, int row, int field) {
+    return field < 0 ? Value{} : dataset.value(row, field);
+}
+
+bool goOn(const ExportProgress& progress, int row, int rows) {
+    return !progress || progress(row, rows);
+}
+
+// Writes the CSV file's bytes; false when it was cancelled. Throws nothing: a failed write leaves
+// the stream in error, which the caller reads.
+bool writeCsv(std::FILE* out, const Dataset& dataset, const std::vector<ExportColumn>& columns,
+              const ExportProgress& progress) {
+    const std::vector<int> fields = fieldIndexes(dataset, columns);
+    std::string line = "\xEF\xBB\xBF";
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c > 0)
+            line += ',';
+        line += csvField(Value{columns[c].title});
+    }
+    line += "\r\n";
+    const int rows = dataset.recordCount();
+    for (int row = 0; row < rows; ++row) {
+        if (row % progressStep == 0) {
+            if (std::fwrite(line.data(), 1, line.size(), out) != line.size())
+                return true;
+            line.clear();
+            if (!goOn(progress, row, rows))
+                return false;
+        }
+        for (std::size_t c = 0; c < fields.size(); ++c) {
+            if (c > 0)
+                line += ',';
+            line += csvField(valueAt(dataset, row, fields[c]));
+        }
+        line += "\r\n";
+    }
+    std::fwrite(line.data(), 1, line.size(), out);
+    return goOn(progress, rows, rows);
+}
+
+ExportOutcome csvExport(const Dataset& dataset, const std::vector<ExportColumn>& columns, ReplacementFile& file,
+                        const ExportProgress& progress) {
+    ExportOutcome outcome;
+    std::FILE* out = std::fopen(file.temporaryPath().c_str(), "wb");
+    if (!out)
+        return {ExportOutcome::Status::Failed, systemReason(errno, "the file cannot be made"), {}};
+    errno = 0;
+    const bool complete = writeCsv(out, dataset, columns, progress);
+    const int writeError = std::ferror(out) ? errno : 0;
+    const bool failed = std::ferror(out) != 0;
+    errno = 0;
+    const bool closeFailed = std::fclose(out) != 0;
+    if (!complete)
+        outcome.status = ExportOutcome::Status::Cancelled;
+    else if (failed || closeFailed)
+        outcome = {ExportOutcome::Status::Failed,
+                   systemReason(failed ? writeError : errno, "the file could not be written"),
+                   {}};
+    return outcome;
+}
+
+struct WorkbookFree {
+    void operator()(lxw_workbook* w) const { lxw_workbook_free(w); }
+};
+
+ExportOutcome xlsxExport(const Dataset& dataset, const std::vector<ExportColumn>& columns, ReplacementFile& file,
+                         const ExportProgress& progress) {
+    ExportOutcome outcome;
+    // Row by row to a temporary file, so that 200,000 rows need not be held as cells in memory.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    std::unique_ptr<lxw_workbook, WorkbookFree> workbook(workbook_new_opt(file.temporaryPath().c_str(), &options));
+    if (!workbook)
+        return {ExportOutcome::Status::Failed, "the workbook could not be started", {}};
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "Results");
+    lxw_format* bold = workbook_add_format(workbook.get());
+    format_set_bold(bold);
+    auto failed = [](lxw_error e) { return ExportOutcome{ExportOutcome::Status::Failed, lxw_strerror(e), {}}; };
+
+    const std::vector<int> fields = fieldIndexes(dataset, columns);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const auto col = static_cast<lxw_col_t>(c);
+        worksheet_set_column_pixels(sheet, col, col, static_cast<std::uint32_t>(std::max(columns[c].width, 1)),
+                                    nullptr);
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const std::string& title = columns[c].title;
+        const std::string shown = asUtf8(title.substr(0, cutLength(title, cellCharacterLimit)));
+        if (lxw_error e = worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), shown.c_str(), bold))
+            return failed(e);
+    }
+
+    const int rows = dataset.recordCount();
+    std::string text;
+    for (int row = 0; row < rows; ++row) {
+        if (row % progressStep == 0 && !goOn(progress, row, rows))
+            return {ExportOutcome::Status::Cancelled, {}, {}};
+        const auto sheetRow = static_cast<lxw_row_t>(row + 1);
+        bool cut = false;
+        for (std::size_t c = 0; c < fields.size(); ++c) {
+            const auto col = static_cast<lxw_col_t>(c);
+            const Value v = valueAt(dataset, row, fields[c]);
+            lxw_error e = LXW_NO_ERROR;
+            if (const auto* i = std::get_if<std::int64_t>(&v); i && *i > -exactDoubleLimit && *i < exactDoubleLimit)
+                e = worksheet_write_number(sheet, sheetRow, col, static_cast<double>(*i), nullptr);
+            else if (const auto* d = std::get_if<double>(&v); d && std::isfinite(*d))
+                e = worksheet_write_number(sheet, sheetRow, col, *d, nullptr);
+            else if (!isNull(v)) {
+                const auto* s = std::get_if<std::string>(&v);
+                text = s ? std::string() : displayText(v);
+                const std::string& whole = s ? *s : text;
+                const std::size_t keep = cutLength(whole, cellCharacterLimit);
+                cut = cut || keep < whole.size();
+                // Most texts go as they are; a cut one or one that is not UTF-8 is mended first.
+                if (keep == whole.size() && isValidUtf8(whole)) {
+                    e = worksheet_write_string(sheet, sheetRow, col, whole.c_str(), nullptr);
+                } else {
+                    text = asUtf8(std::string_view(whole).substr(0, keep));
+                    e = worksheet_write_string(sheet, sheetRow, col, text.c_str(), nullptr);
+                }
+            }
+            if (e)
+                return failed(e);
+        }
+        if (cut)
+            outcome.cutRows.push_back(row + 2);
+    }
+    if (!goOn(progress, rows, rows))
+        return {ExportOutcome::Status::Cancelled, {}, {}};
+    errno = 0;
+    const lxw_error closed = workbook_close(workbook.release());
+    if (closed) {
+        std::string reason = lxw_strerror(closed);
+        if (errno != 0)
+            reason += std::string(" (") + std::strerror(errno) + ")";
+        return {ExportOutcome::Status::Failed, reason, {}};
+    }
+    if (std::string problem = workbookProblem(file.temporaryPath()); !problem.empty())
+        return {ExportOutcome::Status::Failed, problem + " (the disk may be full)", {}};
+    return outcome;
+}
+
+} // namespace
+
+ExportTarget exportTarget(const fs::path& chosen, std::string_view chosenFilter) {
+    if (hasExtension(chosen, ".xlsx"))
+        return {chosen, ExportFormat::Xlsx};
+    if (hasExtension(chosen, ".csv"))
+        return {chosen, ExportFormat::Csv};
+    const ExportFormat format = chosenFilter == csvFilter ? ExportFormat::Csv : ExportFormat::Xlsx;
+    fs::path path = chosen;
+    path += format == ExportFormat::Csv ? ".csv" : ".xlsx";
+    return {path, format};
+}
+
+std::string csvField(const Value& value) {
+    std::string text = displayText(value);
+    if (const auto* s = std::get_if<std::string>(&value); s && !s->empty() && std::strchr("=+-@\t\r", s->front()))
+        text.insert(text.begin(), '\'');
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::size_t cutLength(std::string_view text, std::size_t limit) {
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t bytes = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        const std::size_t take = bytes == 4 ? 2 : 1; // beyond the BMP: a surrogate pair
+        if (units + take > limit)
+            return i;
+        units += take;
+        i = std::min(text.size(), i + bytes);
+    }
+    return text.size();
+}
+
+std::string cutRowsMessage(const std::vector<int>& cutRows) {
+    if (cutRows.empty())
+        return {};
+    constexpr std::size_t named = 20;
+    std::string rows;
+    for (std::size_t i = 0; i < cutRows.size() && i < named; ++i)
+        rows += (i > 0 ? ", " : "") + std::to_string(cutRows[i]);
+    if (cutRows.size() > named)
+        rows += " and " + std::to_string(cutRows.size() - named) + " more";
+    return "A cell of a workbook holds at most 32,767 characters: longer values were cut there, in the "
+           "workbook's rows " +
+           rows + ". The CSV format keeps them whole.";
+}
+
+ExportOutcome exportResult(const Dataset& dataset, const std::vector<ExportColumn>& columns, const fs::path& path,
+                           ExportFormat format, const ExportProgress& progress) {
+    ReplacementFile file(path);
+    if (!file.problem().empty())
+        return {ExportOutcome::Status::Failed, file.problem(), {}};
+    ExportOutcome outcome = format == ExportFormat::Csv ? csvExport(dataset, columns, file, progress)
+                                                        : xlsxExport(dataset, columns, file, progress);
+    if (outcome.status != ExportOutcome::Status::Written)
+        return outcome;
+    if (std::string reason = file.commit(); !reason.empty())
+        return {ExportOutcome::Status::Failed, reason, {}};
+    return outcome;
+}
+
+} // namespace jov::query

@@ -52,14 +52,16 @@ public:
     EngineTokenizer(const EngineTokenizer&) = delete;
     EngineTokenizer& operator=(const EngineTokenizer&) = delete;
 
-    std::vector<std::string> tokens(std::string_view text, bool prefix) {
-        std::vector<std::string> out;
+    std::vector<WordIndexToken> tokens(std::string_view text, bool prefix) {
+        std::vector<WordIndexToken> out;
         if (text.empty())
             return out;
         const std::lock_guard lock(mutex_);
-        auto collect = [](void* self, int flags, const char* token, int size, int, int) {
+        auto collect = [](void* self, int flags, const char* token, int size, int begin, int end) {
             if (!(flags & FTS5_TOKEN_COLOCATED) && size > 0)
-                static_cast<std::vector<std::string>*>(self)->emplace_back(token, static_cast<std::size_t>(size));
+                static_cast<std::vector<WordIndexToken>*>(self)->push_back(
+                    {std::string(token, static_cast<std::size_t>(size)), static_cast<std::size_t>(begin),
+                     static_cast<std::size_t>(end)});
             return SQLITE_OK;
         };
         const int flags = FTS5_TOKENIZE_QUERY | (prefix ? FTS5_TOKENIZE_PREFIX : 0);
@@ -195,11 +197,22 @@ std::string unavailability(sqlite3* db) {
     return {};
 }
 
+EngineTokenizer& engineTokenizer() {
+    static EngineTokenizer tokenizer;
+    return tokenizer;
+}
+
 } // namespace
 
 std::vector<std::string> wordIndexTokens(std::string_view text, bool prefix) {
-    static EngineTokenizer tokenizer;
-    return tokenizer.tokens(text, prefix);
+    std::vector<std::string> words;
+    for (WordIndexToken& t : engineTokenizer().tokens(text, prefix))
+        words.push_back(std::move(t.word));
+    return words;
+}
+
+std::vector<WordIndexToken> wordIndexTokenSpans(std::string_view text) {
+    return engineTokenizer().tokens(text, false);
 }
 
 WordIndexCheck checkWordIndex(sqlite3* db) {

@@ -9,7 +9,9 @@
 
 #include "db/table_dataset.h"
 #include "dbui/query_by_example.h"
+#include "query/found_words.h"
 #include "query/query_operator.h"
+#include "query/word_index_use.h"
 #include "shell/task_window.h"
 
 #include <QString>
@@ -114,6 +116,10 @@ public:
     QLineEdit* E_key_word = nullptr;
     QPlainTextEdit* M_article_title = nullptr;
     QPlainTextEdit* M_notes = nullptr;
+    // The Words criterion has no data-bound control: it stands in a place of its own, on view
+    // whenever the other criteria are.
+    QLabel* L_words = nullptr;
+    QLineEdit* E_words = nullptr;
 
     jov::DBNavigator* DBN_jov_idx_query = nullptr;
     QToolButton* SB_or_and = nullptr;
@@ -152,6 +158,11 @@ private:
     void layOutForm();
     void layOutGrid();
     bool foundNothing() const;
+    // The Words criterion and its label on view with the other criteria, or hidden with them.
+    void showWords(bool on);
+    // The words of the result shown in bold; nothing marked for an empty text. Set before the
+    // datasets open: a memo is marked as it loads a row.
+    void markFound(const std::string& typedWords);
 
     View view_ = View::Form;
     // The ten data-bound controls with the criteria controls that take their places, in the order
@@ -160,4 +171,6 @@ private:
     std::vector<QLabel*> fieldLabels_;
     std::string issueOffending_; // the first character the Issue check refused
     bool logFailureReported_ = false;
+    jov::query::WordIndexUse wordIndex_;
+    jov::query::FoundWords foundWords_;
 };

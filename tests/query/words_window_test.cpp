@@ -3,6 +3,7 @@
 // files on which Words cannot be used; and the found words in bold in the result.
 #include "tests/common/window_fixture.h"
 
+#include "db/nul_character.h"
 #include "db/word_index.h"
 #include "dbui/db_grid.h"
 #include "dbui/db_memo.h"
@@ -476,4 +477,15 @@ TEST(FoundWords, AMemoIsMarkedBlockByBlock) {
     new jov::query::FoundWordsHighlighter(words, memo.document());
     memo.setPlainText("gear one\nno match\nthe gear, the GEARS, Gear");
     EXPECT_EQ(boldIn(memo), (QStringList{"gear", "gear", "Gear"}));
+}
+
+TEST_F(WordsWindowTest, ANulInWordsIsRefusedAsInEveryCriterion) {
+    enterCriteria();
+    win->E_words->setText(QStringLiteral("lathe") + QChar(0) + QStringLiteral("chuck"));
+    run();
+    EXPECT_EQ(desktop.messages, QStringList{QString::fromStdString(jov::holdsNulMessage("Words"))});
+    EXPECT_EQ(log(), "");
+    EXPECT_TRUE(progress.isEmpty());
+    EXPECT_EQ(indexState(db()), State::Missing);
+    EXPECT_TRUE(win->E_words->isVisible());
 }

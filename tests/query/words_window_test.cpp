@@ -8,6 +8,7 @@
 #include "dbui/db_grid.h"
 #include "dbui/db_memo.h"
 #include "query/found_words.h"
+#include "tests/common/unwritable.h"
 #include "tests/common/word_index_check.h"
 
 #include <QCryptographicHash>
@@ -344,6 +345,49 @@ TEST_F(SoundWordsIndex, TheIndexFollowsAWriteOfAnotherProgram) {
     EXPECT_EQ(count(), "1");
     EXPECT_EQ(win->DBE_line->text(), "2");
 }
+
+// A file that cannot be written: a sound index searches as usual; without one Words is left out, with
+// the reason once in the run, and the file is not touched.
+class ReadOnlyWordsFile : public WordsWindowTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool sound() const { return GetParam(); }
+    void makeDatabase() override {
+        WordsWindowTest::makeDatabase();
+        if (sound())
+            buildIndex(db());
+        before = fileHash(db());
+        unwritable = std::make_unique<Unwritable>(db());
+    }
+    QByteArray before;
+    std::unique_ptr<Unwritable> unwritable;
+};
+
+TEST_P(ReadOnlyWordsFile, SearchesWithASoundIndexAndLeavesWordsOutWithoutOne) {
+    if (!unwritable->made())
+        GTEST_SKIP() << unwritable->why();
+    for (int use = 0; use < 2; ++use) {
+        SCOPED_TRACE(use);
+        search("muller");
+        EXPECT_TRUE(errors().empty()) << errors();
+        EXPECT_TRUE(progress.isEmpty());
+        if (sound()) {
+            EXPECT_TRUE(desktop.messages.isEmpty());
+            EXPECT_EQ(count(), "1");
+            continue;
+        }
+        ASSERT_EQ(desktop.messages.size(), 1);
+        EXPECT_TRUE(desktop.messages[0].startsWith("Words cannot be used now: the file is read-only, and its word "
+                                                   "index, which Words needs, is not made yet."))
+            << desktop.messages[0].toStdString();
+        EXPECT_EQ(count(), "10");
+        EXPECT_TRUE(win->E_messages->text().startsWith("Words criterion ignored: Words cannot be used now: the file "
+                                                       "is read-only"));
+    }
+    EXPECT_EQ(fileHash(db()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Index, ReadOnlyWordsFile, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "Sound" : "Missing"); });
 
 // A file made by hand, with no index beyond its keys: its key as the row key, and its view an
 // inner join that shows the key, Words works; a key declared text leaves Words out, with the

@@ -52,7 +52,9 @@ public:
     EngineTokenizer(const EngineTokenizer&) = delete;
     EngineTokenizer& operator=(const EngineTokenizer&) = delete;
 
-    std::vector<WordIndexToken> tokens(std::string_view text, bool prefix) {
+    // tokenizeFlags: FTS5_TOKENIZE_DOCUMENT for a stored text, FTS5_TOKENIZE_QUERY (with FTS5_TOKENIZE_PREFIX)
+    // for what a query looks for.
+    std::vector<WordIndexToken> tokens(std::string_view text, int tokenizeFlags) {
         std::vector<WordIndexToken> out;
         if (text.empty())
             return out;
@@ -64,8 +66,7 @@ public:
                      static_cast<std::size_t>(end)});
             return SQLITE_OK;
         };
-        const int flags = FTS5_TOKENIZE_QUERY | (prefix ? FTS5_TOKENIZE_PREFIX : 0);
-        api_.xTokenize(tokenizer_, &out, flags, text.data(), static_cast<int>(text.size()), collect);
+        api_.xTokenize(tokenizer_, &out, tokenizeFlags, text.data(), static_cast<int>(text.size()), collect);
         return out;
     }
 
@@ -206,13 +207,13 @@ EngineTokenizer& engineTokenizer() {
 
 std::vector<std::string> wordIndexTokens(std::string_view text, bool prefix) {
     std::vector<std::string> words;
-    for (WordIndexToken& t : engineTokenizer().tokens(text, prefix))
+    for (WordIndexToken& t : engineTokenizer().tokens(text, FTS5_TOKENIZE_QUERY | (prefix ? FTS5_TOKENIZE_PREFIX : 0)))
         words.push_back(std::move(t.word));
     return words;
 }
 
 std::vector<WordIndexToken> wordIndexTokenSpans(std::string_view text) {
-    return engineTokenizer().tokens(text, false);
+    return engineTokenizer().tokens(text, FTS5_TOKENIZE_DOCUMENT);
 }
 
 WordIndexCheck checkWordIndex(sqlite3* db) {

@@ -389,32 +389,53 @@ TEST_P(ReadOnlyWordsFile, SearchesWithASoundIndexAndLeavesWordsOutWithoutOne) {
 INSTANTIATE_TEST_SUITE_P(Index, ReadOnlyWordsFile, ::testing::Bool(),
                          [](const auto& test) { return std::string(test.param ? "Sound" : "Missing"); });
 
-// A file made by hand, with no index beyond its keys: its key as the row key, and its view an
-// inner join that shows the key, Words works; a key declared text leaves Words out, with the
-// reason once in the run.
-class HandMadeWordsFile : public WordsWindowTest, public ::testing::WithParamInterface<bool> {
+// A file made by hand, with no index beyond its keys and a view that is an inner join: Words works
+// where pk_jov_idx is the integer row key and the view shows it, and is left out, with the reason
+// once in the run, where it is not.
+struct HandMadeCase {
+    const char* name;
+    const char* key;     // the declaration of pk_jov_idx
+    const char* keyRule; // a table constraint that makes the key, or empty
+    const char* viewKey; // pk_jov_idx among the view's columns, or empty
+    const char* reason;  // empty: Words works
+};
+
+const HandMadeCase handMadeCases[] = {
+    {"IntegerKey", "pk_jov_idx INTEGER primary key", "", ", i.pk_jov_idx", ""},
+    {"TextKey", "pk_jov_idx text primary key", "", ", i.pk_jov_idx",
+     "Words cannot be used on this file: the key pk_jov_idx of jov_idx is declared TEXT"},
+    {"KeyOfTwoColumns", "pk_jov_idx integer", ", primary key (pk_jov_idx, line)", ", i.pk_jov_idx",
+     "Words cannot be used on this file: the key pk_jov_idx of jov_idx is not the table's row id"},
+    {"ViewWithoutTheKey", "pk_jov_idx integer primary key", "", "",
+     "Words cannot be used on this file: the view v_jov_idx shows no column pk_jov_idx"},
+};
+
+class HandMadeWordsFile : public WordsWindowTest, public ::testing::WithParamInterface<HandMadeCase> {
 protected:
-    bool textKey() const { return GetParam(); }
     void makeDatabase() override {
-        const std::string key = textKey() ? "pk_jov_idx text primary key" : "pk_jov_idx INTEGER primary key";
-        execSql(db(),
-                "create table authors (pk_authors INT primary key not null, author_name varchar(60), notes memo);"
-                "create table subjects (pk_subjects numeric primary key, subject nvarchar(80), notes clob);"
-                "create table jov_idx (" +
-                    key +
-                    ", line int, issue smallint, year int, month char(12), page integer, cod_author int, "
-                    "cod_subject int, key_word varchar(255), article_title varchar(255), notes text);"
-                    "create view v_jov_idx as select i.line, i.issue, i.year, i.month, i.page, a.author_name, "
-                    "s.subject, i.key_word, i.article_title, i.notes, i.pk_jov_idx from jov_idx i "
-                    "join authors a on a.pk_authors = i.cod_author join subjects s on s.pk_subjects = i.cod_subject;");
+        const HandMadeCase& c = GetParam();
+        execSql(db(), "create table authors (pk_authors INT primary key not null, author_name varchar(60), notes memo);"
+                      "create table subjects (pk_subjects numeric primary key, subject nvarchar(80), notes clob);"
+                      "create table jov_idx (" +
+                          std::string(c.key) +
+                          ", line int, issue smallint, year int, month char(12), page integer, cod_author int, "
+                          "cod_subject int, key_word varchar(255), article_title varchar(255), notes text" +
+                          c.keyRule +
+                          ");"
+                          "create view v_jov_idx as select i.line, i.issue, i.year, i.month, i.page, a.author_name, "
+                          "s.subject, i.key_word, i.article_title, i.notes" +
+                          c.viewKey +
+                          " from jov_idx i join authors a on a.pk_authors = i.cod_author "
+                          "join subjects s on s.pk_subjects = i.cod_subject;");
         fillWordsIndex(db());
     }
 };
 
-TEST_P(HandMadeWordsFile, WordsWorkOnAnIntegerKeyAndAreLeftOutOnATextKey) {
+TEST_P(HandMadeWordsFile, WordsWorkOnTheIntegerRowKeyAndAreLeftOutWithTheReasonElse) {
     search("muller");
     EXPECT_TRUE(errors().empty()) << errors();
-    if (!textKey()) {
+    const std::string reason = GetParam().reason;
+    if (reason.empty()) {
         EXPECT_TRUE(desktop.messages.isEmpty());
         EXPECT_EQ(count(), "1");
         EXPECT_EQ(win->DBE_line->text(), "6");
@@ -422,9 +443,7 @@ TEST_P(HandMadeWordsFile, WordsWorkOnAnIntegerKeyAndAreLeftOutOnATextKey) {
         return;
     }
     ASSERT_EQ(desktop.messages.size(), 1);
-    EXPECT_TRUE(desktop.messages[0].startsWith("Words cannot be used on this file: the key pk_jov_idx of jov_idx is "
-                                               "declared TEXT"))
-        << desktop.messages[0].toStdString();
+    EXPECT_TRUE(desktop.messages[0].startsWith(QString::fromStdString(reason))) << desktop.messages[0].toStdString();
     EXPECT_TRUE(progress.isEmpty());
     EXPECT_EQ(count(), "10");
     EXPECT_TRUE(win->E_messages->text().startsWith("Words criterion ignored: Words cannot be used on this file"))
@@ -441,8 +460,8 @@ TEST_P(HandMadeWordsFile, WordsWorkOnAnIntegerKeyAndAreLeftOutOnATextKey) {
     EXPECT_EQ(win->DBE_line->text(), "6");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, HandMadeWordsFile, ::testing::Bool(),
-                         [](const auto& test) { return std::string(test.param ? "TextKey" : "IntegerKey"); });
+INSTANTIATE_TEST_SUITE_P(Keys, HandMadeWordsFile, ::testing::ValuesIn(handMadeCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SoundWordsIndex, TheFoundWordsAreBoldInTheFormAndTheGridWhileTheResultIsShown) {
     search("muller DIVID* -clock");

@@ -104,7 +104,7 @@ QList<QTextLayout::FormatRange> FoundWordsDelegate::marks(const QModelIndex& ind
 }
 
 void FoundWordsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const QList<QTextLayout::FormatRange> ranges = marks(index);
+    QList<QTextLayout::FormatRange> ranges = marks(index);
     if (ranges.isEmpty())
         return QStyledItemDelegate::paint(painter, option, index);
     QStyleOptionViewItem opt = option;
@@ -122,7 +122,13 @@ void FoundWordsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    // A text wider than its cell ends in "...", as the grid's other cells do; the marks keep their
+    // places, since the text is only cut short at its end.
+    if (opt.textElideMode == Qt::ElideRight)
+        text = QFontMetrics(opt.font).elidedText(text, Qt::ElideRight, rect.width() - 2 * margin);
     QTextLayout layout(text, opt.font);
+    for (QTextLayout::FormatRange& r : ranges)
+        r.length = std::clamp(int(text.size()) - r.start, 0, r.length);
     QTextOption textOption;
     textOption.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(textOption);

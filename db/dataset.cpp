@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <numeric>
 #include <stdexcept>
 
 namespace jov {
@@ -56,6 +57,16 @@ Value Dataset::fieldValue(std::string_view name) const {
 void Dataset::setFieldValue(std::string_view name, Value v) {
     const int f = requiredFieldIndex(name);
     setValue(f, std::move(v));
+}
+
+std::vector<int> Dataset::statementOrder() const {
+    std::vector<int> rows(static_cast<std::size_t>(std::max(recordCount(), 0)));
+    std::iota(rows.begin(), rows.end(), 0);
+    return rows;
+}
+
+void Dataset::setOrder(std::vector<int> /*order*/) {
+    throw std::logic_error(name() + ": its rows stand in the order they were read, and in no other");
 }
 
 void Dataset::addObserver(DatasetObserver* observer) {

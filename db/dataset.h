@@ -136,6 +136,29 @@ public:
     // changed, or an insert that an edit began on an empty dataset with every field as it began.
     virtual bool changesNothing() const = 0;
 
+    // Posts a modified edit and cancels an unmodified one, leaving the dataset in Browse state, as
+    // every move does first. A refused post throws and leaves the edit as it was.
+    virtual void settleEdit() = 0;
+
+    // The order of the rows. Until one is set they stand in the order the statement returned them;
+    // a dataset that can order them (canOrder()) then shows them in the order set, and every row
+    // number of this interface (value, recNo, setRecNo, first, next...) counts the rows as they
+    // stand in it, so that every control and every reader agrees on "next" without knowing of it.
+    // An open (a new statement, or the same one read afresh) drops it.
+    virtual bool canOrder() const { return false; }
+    // Whether the rows stand in an order that was set rather than in the statement's.
+    virtual bool ordered() const { return false; }
+    // The rows, as numbered now, in the order the statement returned them (rows inserted since go
+    // after the row they were inserted after): what a stable sort starts from.
+    virtual std::vector<int> statementOrder() const;
+    // Puts the rows in order: order[i] is the row, as numbered now, that stands at i, and order holds
+    // each row once. The current row stays current, at its new place. Throws std::logic_error while
+    // an edit is in progress (settle it first) and std::invalid_argument for an order that does not
+    // hold each row once; either leaves the rows as they stood.
+    virtual void setOrder(std::vector<int> order);
+    // Back to the statement's order, keeping the current row.
+    virtual void clearOrder() {}
+
     void addObserver(DatasetObserver* observer);
     void removeObserver(DatasetObserver* observer);
 

@@ -33,10 +33,9 @@ public:
     void remove() final;
     bool changesNothing() const final;
 
-    // Posts a modified edit and cancels an unmodified one, leaving the dataset in Browse state:
-    // what every move and insert does first, and what a window does before it writes or reads the
-    // rows as they stand. A refused post throws and leaves the edit as it was.
-    void settleEdit();
+    // What every move and insert does first, and what a window does before it writes or reads the
+    // rows as they stand.
+    void settleEdit() final;
 
 protected:
     // The hooks of edit, cancel and delete, each over the dataset's own rows and edit buffer.

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <utility>
@@ -255,6 +256,8 @@ void TableDataset::open() {
 
     fields_ = std::move(fields);
     rows_ = std::move(rows);
+    statementRank_.clear();
+    ordered_ = false;
     active_ = true;
     setState(DatasetState::Browse);
     highestKey_.reset();
@@ -265,6 +268,9 @@ void TableDataset::open() {
 void TableDataset::dropRows() {
     rows_.clear();
     rows_.shrink_to_fit();
+    statementRank_.clear();
+    statementRank_.shrink_to_fit();
+    ordered_ = false;
     arena_.clear();
     fields_.clear();
     changes_.clear();
@@ -289,6 +295,97 @@ void TableDataset::close() {
     setState(DatasetState::Inactive);
     closeConnection();
     notify(DatasetEvent::Closed);
+}
+
+// ---- the order of the rows
+
+namespace {
+
+// Ranks 0 to count - 1 in the order of the given ones, which are distinct.
+std::vector<int> compacted(const std::vector<int>& ranks) {
+    std::vector<int> byRank(ranks.size());
+    std::iota(byRank.begin(), byRank.end(), 0);
+    std::sort(byRank.begin(), byRank.end(), [&](int a, int b) { return ranks[a] < ranks[b]; });
+    std::vector<int> result(ranks.size());
+    for (std::size_t k = 0; k < byRank.size(); ++k)
+        result[byRank[k]] = static_cast<int>(k);
+    return result;
+}
+
+} // namespace
+
+std::vector<int> TableDataset::statementOrder() const {
+    if (!ordered_)
+        return Dataset::statementOrder();
+    std::vector<int> rows(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        rows[statementRank_[i]] = static_cast<int>(i);
+    return rows;
+}
+
+void TableDataset::setOrder(std::vector<int> order) {
+    checkActive("order the rows of");
+    if (editing())
+        throw std::logic_error(name_ + ": cannot order the rows while a row is being edited");
+    const std::size_t count = rows_.size();
+    if (order.size() != count)
+        throw std::invalid_argument(name_ + ": an order of " + std::to_string(order.size()) + " rows for " +
+                                    std::to_string(count) + " rows");
+    std::vector<int> placeOf(count, -1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int row = order[i];
+        if (row < 0 || static_cast<std::size_t>(row) >= count || placeOf[row] >= 0)
+            throw std::invalid_argument(name_ + ": an order that does not hold each row once");
+        placeOf[row] = static_cast<int>(i);
+    }
+    std::vector<Row> rows(count);
+    std::vector<int> ranks(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        rows[i] = rows_[order[i]];
+        ranks[i] = ordered_ ? statementRank_[order[i]] : order[i];
+    }
+    rows_ = std::move(rows);
+    statementRank_ = std::move(ranks);
+    ordered_ = true;
+    // The current row is set at its new place before anyone hears of the new order, so that no
+    // observer shows another row under the current one's number.
+    const int was = recNo();
+    if (was >= 0)
+        enterRow(placeOf[was]);
+    notify(DatasetEvent::RowsChanged);
+    if (was >= 0 && placeOf[was] != was)
+        notify(DatasetEvent::Scrolled);
+}
+
+void TableDataset::clearOrder() {
+    if (!ordered_)
+        return;
+    setOrder(statementOrder());
+    ordered_ = false;
+    statementRank_.clear();
+}
+
+void TableDataset::placeRow(int at, Row row) {
+    if (ordered_) {
+        // After the row before it, in the statement's order too; first in an empty dataset.
+        const int rank = at > 0 ? statementRank_[at - 1] + 1 : 0;
+        for (int& r : statementRank_)
+            if (r >= rank)
+                ++r;
+        statementRank_.insert(statementRank_.begin() + at, rank);
+    }
+    rows_.insert(rows_.begin() + at, row);
+}
+
+void TableDataset::eraseRow(int at) {
+    if (ordered_) {
+        const int rank = statementRank_[at];
+        statementRank_.erase(statementRank_.begin() + at);
+        for (int& r : statementRank_)
+            if (r > rank)
+                --r;
+    }
+    rows_.erase(rows_.begin() + at);
 }
 
 // ---- bookmarks
@@ -433,7 +530,7 @@ void TableDataset::insert() {
         buffer_[k] = nextKey();
     }
     int at = insertPosition();
-    rows_.insert(rows_.begin() + at, Row{nullptr, nextId_++, 0});
+    placeRow(at, Row{nullptr, nextId_++, 0});
     enterRow(at);
     startEdit(DatasetState::Insert);
     notify(DatasetEvent::RowsChanged);
@@ -508,7 +605,7 @@ void TableDataset::afterPosted() {
 }
 
 void TableDataset::dropInsertedRow(int row) {
-    rows_.erase(rows_.begin() + row);
+    eraseRow(row);
 }
 
 void TableDataset::checkDeletable(int row) const {
@@ -533,7 +630,7 @@ void TableDataset::deleteRow(int at) {
             c.key = row_codec::decode(row.data, k);
         changes_.emplace(nextChange_++, std::move(c));
     }
-    rows_.erase(rows_.begin() + at);
+    eraseRow(at);
 }
 
 void TableDataset::afterDeleted() {
@@ -647,6 +744,13 @@ void TableDataset::removeGoneRows(const std::vector<std::uint32_t>& gone) {
             current = rows_[r].id;
     for (std::uint32_t seq : gone)
         changes_.erase(seq);
+    if (ordered_) {
+        std::vector<int> kept;
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            if (!isGone(rows_[i]))
+                kept.push_back(statementRank_[i]);
+        statementRank_ = compacted(kept);
+    }
     std::erase_if(rows_, isGone);
     resetCursor();
     for (std::size_t i = 0; i < rows_.size(); ++i)
@@ -844,8 +948,8 @@ TableDataset::RepeatedStatement TableDataset::prepareRepeated(const std::string&
 }
 
 std::size_t TableDataset::memoryUsage() const {
-    return sizeof(*this) + rows_.capacity() * sizeof(Row) + arena_.bytes() + fields_.capacity() * sizeof(Field) +
-           changes_.size() * (sizeof(PendingChange) + 4 * sizeof(void*));
+    return sizeof(*this) + rows_.capacity() * sizeof(Row) + statementRank_.capacity() * sizeof(int) + arena_.bytes() +
+           fields_.capacity() * sizeof(Field) + changes_.size() * (sizeof(PendingChange) + 4 * sizeof(void*));
 }
 
 } // namespace jov

@@ -78,6 +78,14 @@ public:
     bool active() const override { return active_; }
 
     int recordCount() const override { return static_cast<int>(rows_.size()); }
+
+    // The rows stand in the order set until the next open; edits, inserts and deletes keep it (a
+    // new row stands after the row it was inserted after, in the statement's order as well).
+    bool canOrder() const override { return true; }
+    bool ordered() const override { return ordered_; }
+    std::vector<int> statementOrder() const override;
+    void setOrder(std::vector<int> order) override;
+    void clearOrder() override;
     // A bookmark names the current row for as long as it is held; gotoBookmark returns false
     // (and stays put) when the row is gone.
     Bookmark bookmark() const;
@@ -173,6 +181,8 @@ private:
                                  const std::vector<Value>& written);
     void noteKey(const Value& key);
     void dropRows();
+    void placeRow(int at, Row row);
+    void eraseRow(int at);
     std::string quotedTable() const;
     void settleRows();
 
@@ -199,6 +209,9 @@ private:
     sqlite3* db_ = nullptr;
     bool active_ = false;
     std::vector<Row> rows_;
+    // While ordered_, the place of each row of rows_ in the statement's order (0 to count - 1).
+    std::vector<int> statementRank_;
+    bool ordered_ = false;
     Arena arena_;
     Bookmark nextId_ = 1;
 

@@ -1,11 +1,16 @@
 #include "dbui/db_grid.h"
 
+#include "dbui/row_sort.h"
+#include "dbui/tab_separated.h"
 #include "shell/control_layout.h"
 #include "shell/desktop.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <algorithm>
 
 namespace jov {
@@ -186,6 +191,8 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(thi
     });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             guarded([this](const QModelIndex& current, const QModelIndex&) { onCurrentRowChanged(current); }));
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            guarded([this](int column) { onTitleClicked(column); }));
 }
 
 void DBGrid::setDataSource(DataSource* source) {
@@ -193,7 +200,94 @@ void DBGrid::setDataSource(DataSource* source) {
     subscription_.bind(source, this, [this](DatasetEvent event, int) {
         if (event == DatasetEvent::Scrolled || event == DatasetEvent::StateChanged)
             followDataset();
+        // A new statement (or the same one read afresh) brings its own order.
+        if (sortColumn_ >= 0 && !(dataSource()->active() && dataSource()->dataset()->ordered())) {
+            sortColumn_ = -1;
+            showSortIndicator();
+        }
     });
+}
+
+void DBGrid::setSortable(bool on) {
+    sortable_ = on;
+    horizontalHeader()->setSortIndicatorShown(on);
+    showSortIndicator();
+}
+
+void DBGrid::showSortIndicator() {
+    // Section -1 shows no indicator.
+    horizontalHeader()->setSortIndicator(sortable_ ? sortColumn_ : -1, sortOrder_);
+}
+
+void DBGrid::onTitleClicked(int column) {
+    if (!sortable_)
+        return;
+    const Qt::SortOrder order =
+        column == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    try {
+        sortRowsBy(column, order);
+    } catch (...) {
+        // The header turned its indicator at the click; the rows stand as they stood.
+        showSortIndicator();
+        throw;
+    }
+}
+
+void DBGrid::sortRowsBy(int column, Qt::SortOrder order) {
+    DataSource* src = dataSource();
+    const int field = model_->fieldOf(column);
+    if (!src || !src->active() || field < 0 || !src->dataset()->canOrder())
+        return;
+    sortRows(*src->dataset(), field, order);
+    sortColumn_ = column;
+    sortOrder_ = order;
+    showSortIndicator();
+}
+
+void DBGrid::setMultiRowSelection(bool on) {
+    multiRow_ = on;
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+QString DBGrid::selectedRowsText() const {
+    DataSource* src = dataSource();
+    Dataset* ds = src && src->active() ? src->dataset() : nullptr;
+    if (!ds || ds->recordCount() == 0)
+        return {};
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty() && ds->recNo() >= 0)
+        rows.push_back(ds->recNo());
+    const int columns = model_->columnCount();
+    std::vector<QStringList> lines;
+    QStringList titles;
+    for (int c = 0; c < columns; ++c)
+        titles << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    lines.push_back(titles);
+    for (int row : rows) {
+        if (row >= ds->recordCount())
+            continue;
+        QStringList cells;
+        for (int c = 0; c < columns; ++c) {
+            const int f = model_->fieldOf(c);
+            cells << (f >= 0 ? QString::fromStdString(displayText(ds->value(row, f))) : QString());
+        }
+        lines.push_back(cells);
+    }
+    return tabSeparated(lines);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        const QString text = selectedRowsText();
+        if (!text.isEmpty())
+            QGuiApplication::clipboard()->setText(text);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DBGrid::setReadOnly(bool on) {
@@ -221,9 +315,11 @@ void DBGrid::followDataset() {
     DataSource* src = model_->dataSource();
     int row = src && src->active() ? src->dataset()->recNo() : -1;
     following_ = true;
+    // With several rows selectable, the rows the user selected around the current row stay
+    // selected; a move to another row selects that row alone.
     if (row < 0 || row >= model_->rowCount()) {
         selectionModel()->clear();
-    } else if (currentIndex().row() != row || !selectsOnly(row)) {
+    } else if (currentIndex().row() != row || (!multiRow_ && !selectsOnly(row))) {
         int col = currentIndex().isValid() ? currentIndex().column() : 0;
         QModelIndex idx = model_->index(row, col);
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -51,6 +51,9 @@ public:
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
 
+    // The dataset field of a shown column; -1 when the dataset has no such field.
+    int fieldOf(int column) const { return column >= 0 && column < int(fieldOf_.size()) ? fieldOf_[column] : -1; }
+
     // The marks of the rows, asked for each row when it is shown; none by default. Setting them
     // shows every row again.
     void setRowMarks(std::function<DBGridRowMark(int row)> marks);
@@ -104,8 +107,23 @@ public:
 
     DBGridModel* gridModel() const { return model_; }
 
+    // A sortable grid sorts its rows by a column when its title is clicked: ascending, then
+    // descending at the next click, with the header's sort indicator. Off by default.
+    void setSortable(bool on);
+    bool isSortable() const { return sortable_; }
+    // Sorts by column as a click on its title does; a column that shows no field does nothing.
+    void sortRowsBy(int column, Qt::SortOrder order);
+
+    // Whether several rows can be selected, with Shift and Ctrl as in every table; off by default.
+    void setMultiRowSelection(bool on);
+
+    // What Ctrl+C puts on the clipboard: a title line and the selected rows in the order shown, or
+    // the current row when none is selected, tab-separated; empty over no rows.
+    QString selectedRowsText() const;
+
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -114,10 +132,16 @@ private:
     void applyColumnWidths();
     void followDataset();
     void onCurrentRowChanged(const QModelIndex& current);
+    void onTitleClicked(int column);
+    void showSortIndicator();
 
     DBGridModel* model_;
     SourceSubscription subscription_; // the current row, which the model does not follow
     bool following_ = false;
+    bool sortable_ = false;
+    bool multiRow_ = false;
+    int sortColumn_ = -1; // the column the rows are sorted by, -1 while in the statement's order
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 } // namespace jov

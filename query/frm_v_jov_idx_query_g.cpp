@@ -288,6 +288,8 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     DBG_manyrows->raise();
     DBG_manyrows->setDataSource(DS_v_jov_idx);
     DBG_manyrows->setReadOnly(true);
+    DBG_manyrows->setSortable(true);
+    DBG_manyrows->setMultiRowSelection(true);
     DBG_manyrows->setColumns({{"issue", "issue", 45},
                               {"year", "year", 45},
                               {"month", "month", 120},

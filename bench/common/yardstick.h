@@ -63,7 +63,7 @@ public:
             if (f.counter.empty() && ours->second.run_name.time_type.find("manual") == std::string::npos)
                 std::printf(" (cpu %.2f)", ours->second.GetAdjustedCPUTime() / yardstick->second.GetAdjustedCPUTime());
             if (f.goal > 0)
-                std::printf(", goal <= %.1f", f.goal);
+                std::printf(", goal <= %g", f.goal);
             std::printf("\n");
         }
     }

@@ -4,11 +4,11 @@
 // and the three set-based statements), each on our schema and on a file made by hand with no index
 // beyond its keys, as a user's file is (goal: at most 1.2 times the yardstick on either), and both again with the word
 // index's triggers in place, beside the yardstick on the same file and the press without them (goal: at most 1.25 times
-// that); the whole import through the program's pieces and the preview's memory against the bytes of its values; the
-// time to show the import window with that preview; the prediction of the summary (goal: within
-// 0.5 s) and the undo of the import (goal: within 1 s). Each figure is the median of 3 repetitions.
-// Run by hand: build/bench/import/import_bench [Google Benchmark's flags] [WORKBOOK.xls]
-// (without a workbook, make_big_workbook.py writes one into a temporary folder).
+// that), with the word index's own share of it (the new lines indexed by one statement, raw SQLite); the whole import
+// through the program's pieces and the preview's memory against the bytes of its values; the time to show the import
+// window with that preview; the prediction of the summary (goal: within 0.5 s) and the undo of the import (goal: within
+// 1 s). Each figure is the median of 3 repetitions. Run by hand: build/bench/import/import_bench [Google Benchmark's
+// flags] [WORKBOOK.xls] (without a workbook, make_big_workbook.py writes one into a temporary folder).
 #include "bench/common/yardstick.h"
 #include "db/schema.h"
 #include "db/word_index.h"
@@ -387,6 +387,46 @@ void BM_Yardstick_KeysOnly_WordIndex(benchmark::State& state) {
     freexlOn(state, root / "hand_made_words.db");
 }
 
+// The word index's own share of an import, with raw SQLite: the file with the word index, its insert
+// trigger dropped, takes the yardstick's run untimed; then the lines it added are indexed by one
+// statement, timed: about the least that keeping this index in step can add to an import of these
+// lines, whether triggers or the run itself index them.
+void indexNewLinesOn(benchmark::State& state, const fs::path& file) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path dir = root / "index_new_lines";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(file, dir / "JOV_idx.db");
+        sqlite3* c = nullptr;
+        sqlite3_open_v2((dir / "JOV_idx.db").c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        exec(c, "drop trigger jovapp_words_ai;");
+        sqlite3_close(c);
+        freexlYardstick(workbook, dir / "JOV_idx.db");
+        sqlite3_open_v2((dir / "JOV_idx.db").c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        state.ResumeTiming();
+        exec(c, "begin;");
+        exec(c, "insert into jovapp_words (rowid, article_title, key_word, notes, author_name, subject) "
+                "select j.pk_jov_idx, j.article_title, j.key_word, j.notes, "
+                "(select a.author_name from authors a where a.pk_authors = j.cod_author), "
+                "(select s.subject from subjects s where s.pk_subjects = j.cod_subject) from jov_idx j;");
+        exec(c, "commit;");
+        state.PauseTiming();
+        sqlite3_close(c);
+        state.ResumeTiming();
+    }
+    state.counters["lines_indexed"] =
+        double(count(root / "index_new_lines" / "JOV_idx.db", "select count(*) from jovapp_words_docsize"));
+}
+
+void BM_IndexNewLines_OurSchema_RawSqlite(benchmark::State& state) {
+    indexNewLinesOn(state, root / "empty_words.db");
+}
+
+void BM_IndexNewLines_KeysOnly_RawSqlite(benchmark::State& state) {
+    indexNewLinesOn(state, root / "hand_made_words.db");
+}
+
 // A copy of a file with the word index made in it: its triggers then index every line an import adds.
 void copyWithWordIndex(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to);
@@ -441,6 +481,8 @@ int main(int argc, char** argv) {
         {"BM_StartImport_KeysOnly_WordIndex", BM_StartImport_KeysOnly_WordIndex},
         {"BM_Yardstick_OurSchema_WordIndex", BM_Yardstick_OurSchema_WordIndex},
         {"BM_Yardstick_KeysOnly_WordIndex", BM_Yardstick_KeysOnly_WordIndex},
+        {"BM_IndexNewLines_OurSchema_RawSqlite", BM_IndexNewLines_OurSchema_RawSqlite},
+        {"BM_IndexNewLines_KeysOnly_RawSqlite", BM_IndexNewLines_KeysOnly_RawSqlite},
     };
     for (auto [name, run] : figures)
         benchmark::RegisterBenchmark(name, run)
@@ -454,7 +496,11 @@ int main(int argc, char** argv) {
                                {"BM_StartImport_OurSchema_WordIndex", "BM_Yardstick_OurSchema_WordIndex", 1.2},
                                {"BM_StartImport_KeysOnly_WordIndex", "BM_Yardstick_KeysOnly_WordIndex", 1.2},
                                {"BM_StartImport_OurSchema_WordIndex", "BM_StartImport_OurSchema", 1.25},
-                               {"BM_StartImport_KeysOnly_WordIndex", "BM_StartImport_KeysOnly", 1.25}},
+                               {"BM_StartImport_KeysOnly_WordIndex", "BM_StartImport_KeysOnly", 1.25},
+                               // The share above, beside the press without the triggers: over 0.25, no
+                               // way of indexing the new lines meets the goal of the two lines above.
+                               {"BM_IndexNewLines_OurSchema_RawSqlite", "BM_StartImport_OurSchema", 0.25},
+                               {"BM_IndexNewLines_KeysOnly_RawSqlite", "BM_StartImport_KeysOnly", 0.25}},
                               "median");
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(root);

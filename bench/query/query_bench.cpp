@@ -7,8 +7,10 @@
 //      window opens them, against raw SQLite on the same statements (goal: at most 1.2x, and at most
 //      20 ms), and raw SQLite on them against raw SQLite on the substring criteria that look for the
 //      same two words in the same five columns (goal: at most 0.1x);
+//      Beside them, the pieces of the two statements, each alone with raw SQLite, to show where the
+//      time goes;
 //   4. the word index's build (goal: under 3 s), with its size beside the file's before it (goal:
-//      under 60%).
+//      under 60%), and the part of it that is the index's own copy of the texts.
 // Each time is the best of several repetitions.
 // Run by hand: query_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it is
 // missing; without a folder, in a temporary one).
@@ -191,6 +193,37 @@ void BM_Words_RawSqlite(benchmark::State& state, const std::string& words) {
     state.SetLabel(statements[1]);
 }
 
+// Where the time of the two statements goes, each piece alone with raw SQLite: the match pass
+// (the words' rows only), the ranks pass (the same rows with their bm25 rank, which reads each
+// row's column sizes and, once for each word, every row that holds the word), and each statement
+// by itself on a connection of its own.
+enum class Piece { Match, Ranks, Count, Result };
+
+std::string pieceStatement(const std::string& words, Piece piece) {
+    jov::query::Criteria c;
+    c.words = words;
+    const auto where = jov::query::buildWhereClause(" where 1 = 1 ", " AND ", c);
+    const std::string match = "from jovapp_words where jovapp_words match " + jov::sqlLiteral(where.words.expression);
+    switch (piece) {
+    case Piece::Match:
+        return "select rowid " + match;
+    case Piece::Ranks:
+        return "select rowid, bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) " + match;
+    case Piece::Count:
+        return jov::query::countStatement(where);
+    case Piece::Result:
+        break;
+    }
+    return jov::query::resultStatement(where);
+}
+
+void BM_WordsPiece_RawSqlite(benchmark::State& state, const std::string& words, Piece piece) {
+    const std::string statement = pieceStatement(words, piece);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawRead(indexFile, {statement}));
+    state.SetLabel(statement.substr(0, 100));
+}
+
 void BM_Substrings_RawSqlite(benchmark::State& state, const std::string& words) {
     const std::vector<std::string> statements = substringStatements(words);
     for (auto _ : state)
@@ -235,6 +268,7 @@ void BM_BuildWordIndex(benchmark::State& state) {
     state.counters["index_MB"] = index / 1e6;
     state.counters["index_to_file(goal<0.6)"] = index / before;
     state.counters["without_copy_of_texts_to_file"] = data / before;
+    state.counters["copy_of_texts_to_file"] = (index - data) / before;
     std::filesystem::remove(copy);
 }
 
@@ -295,6 +329,12 @@ int main(int argc, char** argv) {
             jov::bench::bestOf(
                 benchmark::RegisterBenchmark(("BM_Substrings_RawSqlite" + tag).c_str(), BM_Substrings_RawSqlite, words),
                 kRuns);
+            const std::pair<const char*, Piece> pieces[] = {
+                {"Match", Piece::Match}, {"Ranks", Piece::Ranks}, {"Count", Piece::Count}, {"Result", Piece::Result}};
+            for (const auto& [name, piece] : pieces)
+                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_WordsPiece_RawSqlite" + tag + "/" + name).c_str(),
+                                                                BM_WordsPiece_RawSqlite, words, piece),
+                                   kRuns);
             figures.push_back({"BM_Words_Datasets" + tag, "BM_Words_RawSqlite" + tag, 1.2});
             figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
         }

@@ -1,0 +1,197 @@
+// A sortable grid sorted by a click on a column title, the controls of its data source following
+// the rows as shown, and the selected rows copied as tab-separated text.
+
+#include "dbui/db_edit.h"
+#include "dbui/db_grid.h"
+#include "dbui/db_navigator.h"
+#include "dbui/tab_separated.h"
+#include "tests/dbui/dbui_fixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTest>
+#include <QToolButton>
+
+namespace jov::test {
+namespace {
+
+using GridSortTest = DbuiTest;
+
+std::vector<DBGridColumn> indexColumns() {
+    return {{"issue", "", 45}, {"article_title", "Title", 200}, {"notes", "", 120}};
+}
+
+void clickTitle(DBGrid& grid, int column) {
+    QHeaderView* header = grid.horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+void clickRow(DBGrid& grid, int row, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers,
+                      grid.visualRect(grid.model()->index(row, 1)).center());
+}
+
+QStringList titles(const DBGrid& grid) {
+    QStringList t;
+    for (int r = 0; r < grid.model()->rowCount(); ++r)
+        t << grid.model()->data(grid.model()->index(r, 1), Qt::DisplayRole).toString();
+    return t;
+}
+
+TEST_F(GridSortTest, ATitleClickSortsAndTheFormAndNavigatorFollowTheRowsAsShown) {
+    auto ds = table("Sqlite3DS_jov_idx", "jov_idx");
+    ds->setSql("select * from jov_idx order by line");
+    ds->open();
+    DataSource src(ds.get());
+    DBGrid grid;
+    grid.setSortable(true);
+    grid.setColumns(indexColumns());
+    bind(grid, src);
+    grid.resize(500, 200);
+    DBEdit edit;
+    bind(edit, src, "article_title");
+    DBNavigator nav;
+    nav.setDataSource(&src);
+    QHeaderView* header = grid.horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+
+    clickRow(grid, 1); // Lathes
+    clickTitle(grid, 1);
+    EXPECT_EQ(titles(grid), (QStringList{"Clocks", "Gears", "Lathes", "Steam engines"}));
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // The current row stays current, where it is shown now.
+    EXPECT_EQ(ds->recNo(), 2);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_EQ(edit.text(), "Lathes");
+    // "Next" is the next row as shown.
+    QTest::mouseClick(nav.button(DBNavigator::Next), Qt::LeftButton);
+    EXPECT_EQ(edit.text(), "Steam engines");
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+    EXPECT_FALSE(nav.button(DBNavigator::Next)->isEnabled());
+
+    clickTitle(grid, 1);
+    EXPECT_EQ(titles(grid), (QStringList{"Steam engines", "Lathes", "Gears", "Clocks"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    EXPECT_EQ(edit.text(), "Steam engines");
+    QTest::mouseClick(nav.button(DBNavigator::Next), Qt::LeftButton);
+    EXPECT_EQ(edit.text(), "Lathes");
+
+    clickTitle(grid, 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // Another column starts ascending.
+    clickTitle(grid, 2);
+    clickTitle(grid, 0);
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickTitle(grid, 0);
+    EXPECT_EQ(titles(grid), (QStringList{"Clocks", "Gears", "Lathes", "Steam engines"}));
+
+    // The statement read again comes in its own order, without an indicator.
+    ds->close();
+    ds->open();
+    EXPECT_EQ(titles(grid), (QStringList{"Steam engines", "Lathes", "Gears", "Clocks"}));
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+    ds->setSql("select * from jov_idx order by article_title");
+    ds->close();
+    ds->open();
+    EXPECT_EQ(titles(grid), (QStringList{"Clocks", "Gears", "Lathes", "Steam engines"}));
+    EXPECT_FALSE(ds->ordered());
+    EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
+}
+
+TEST_F(GridSortTest, AGridThatIsNotSortableKeepsTheStatementsOrder) {
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
+    DataSource src(ds.get());
+    DBGrid grid;
+    grid.setColumns(indexColumns());
+    bind(grid, src);
+    clickTitle(grid, 1);
+    EXPECT_EQ(titles(grid), (QStringList{"Steam engines", "Lathes", "Gears", "Clocks"}));
+    EXPECT_FALSE(ds->ordered());
+}
+
+TEST_F(GridSortTest, CtrlCCopiesTheSelectedRowsInTheOrderShown) {
+    execSql(file(), "update jov_idx set notes = 'first line' || char(10) || 'second \"quoted\"' where line = 3;");
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
+    DataSource src(ds.get());
+    DBGrid grid;
+    grid.setSortable(true);
+    grid.setMultiRowSelection(true);
+    grid.setReadOnly(true);
+    grid.setColumns(indexColumns());
+    bind(grid, src);
+    grid.resize(500, 200);
+    clickTitle(grid, 1); // Clocks, Gears, Lathes, Steam engines
+    QApplication::clipboard()->setText("before");
+
+    clickRow(grid, 3);
+    clickRow(grid, 0, Qt::ControlModifier);
+    clickRow(grid, 1, Qt::ControlModifier);
+    EXPECT_EQ(grid.selectionModel()->selectedRows().size(), 3);
+    EXPECT_EQ(text(ds->fieldValue("article_title")), "Gears");
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("issue\tTitle\tnotes\n"
+                                                                "103\tClocks\tn4\n"
+                                                                "102\tGears\t\"first line\nsecond \"\"quoted\"\"\"\n"
+                                                                "100\tSteam engines\tn1\n"));
+
+    // Shift extends the selection from the current row.
+    clickRow(grid, 1);
+    clickRow(grid, 2, Qt::ShiftModifier);
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("issue\tTitle\tnotes\n"
+                                                                "102\tGears\t\"first line\nsecond \"\"quoted\"\"\"\n"
+                                                                "101\tLathes\t\n"));
+
+    // With nothing selected the current row is copied.
+    grid.selectionModel()->clearSelection();
+    ds->setRecNo(2);
+    grid.selectionModel()->clearSelection();
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("issue\tTitle\tnotes\n101\tLathes\t\n"));
+
+    // The navigator's move leaves one row selected.
+    DBNavigator nav;
+    nav.setDataSource(&src);
+    clickRow(grid, 0);
+    clickRow(grid, 1, Qt::ControlModifier);
+    QTest::mouseClick(nav.button(DBNavigator::Last), Qt::LeftButton);
+    ASSERT_EQ(grid.selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(grid.selectionModel()->selectedRows().front().row(), 3);
+
+    // Over no rows nothing is copied.
+    ds->close();
+    QApplication::clipboard()->setText("kept");
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+    EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
+}
+
+TEST(TabSeparated, ACellWithATabOrALineBreakIsQuotedWithItsQuotesDoubled) {
+    struct Case {
+        QString cell, written;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"a \"quote\" alone", "a \"quote\" alone"},
+        {"tab\there", "\"tab\there\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {"lf\nhere \"q\"", "\"lf\nhere \"\"q\"\"\""},
+        {"crlf\r\n", "\"crlf\r\n\""},
+        {QString::fromUtf8("Zoë – naïve"), QString::fromUtf8("Zoë – naïve")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tabSeparated({{c.cell}}, "\n"), c.written + "\n") << c.cell.toStdString();
+        EXPECT_EQ(tabSeparated({{"x", c.cell, "y"}}, "\r\n"), "x\t" + c.written + "\ty\r\n") << c.cell.toStdString();
+    }
+    EXPECT_EQ(tabSeparated({{"a", "b"}, {"1", "2"}}), QString("a\tb") + platformLineEnd + "1\t2" + platformLineEnd);
+}
+
+} // namespace
+} // namespace jov::test

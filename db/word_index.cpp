@@ -52,18 +52,21 @@ public:
     EngineTokenizer(const EngineTokenizer&) = delete;
     EngineTokenizer& operator=(const EngineTokenizer&) = delete;
 
-    std::vector<std::string> tokens(std::string_view text, bool prefix) {
-        std::vector<std::string> out;
+    // tokenizeFlags: FTS5_TOKENIZE_DOCUMENT for a stored text, FTS5_TOKENIZE_QUERY (with FTS5_TOKENIZE_PREFIX)
+    // for what a query looks for.
+    std::vector<WordIndexToken> tokens(std::string_view text, int tokenizeFlags) {
+        std::vector<WordIndexToken> out;
         if (text.empty())
             return out;
         const std::lock_guard lock(mutex_);
-        auto collect = [](void* self, int flags, const char* token, int size, int, int) {
+        auto collect = [](void* self, int flags, const char* token, int size, int begin, int end) {
             if (!(flags & FTS5_TOKEN_COLOCATED) && size > 0)
-                static_cast<std::vector<std::string>*>(self)->emplace_back(token, static_cast<std::size_t>(size));
+                static_cast<std::vector<WordIndexToken>*>(self)->push_back(
+                    {std::string(token, static_cast<std::size_t>(size)), static_cast<std::size_t>(begin),
+                     static_cast<std::size_t>(end)});
             return SQLITE_OK;
         };
-        const int flags = FTS5_TOKENIZE_QUERY | (prefix ? FTS5_TOKENIZE_PREFIX : 0);
-        api_.xTokenize(tokenizer_, &out, flags, text.data(), static_cast<int>(text.size()), collect);
+        api_.xTokenize(tokenizer_, &out, tokenizeFlags, text.data(), static_cast<int>(text.size()), collect);
         return out;
     }
 
@@ -195,11 +198,22 @@ std::string unavailability(sqlite3* db) {
     return {};
 }
 
+EngineTokenizer& engineTokenizer() {
+    static EngineTokenizer tokenizer;
+    return tokenizer;
+}
+
 } // namespace
 
 std::vector<std::string> wordIndexTokens(std::string_view text, bool prefix) {
-    static EngineTokenizer tokenizer;
-    return tokenizer.tokens(text, prefix);
+    std::vector<std::string> words;
+    for (WordIndexToken& t : engineTokenizer().tokens(text, FTS5_TOKENIZE_QUERY | (prefix ? FTS5_TOKENIZE_PREFIX : 0)))
+        words.push_back(std::move(t.word));
+    return words;
+}
+
+std::vector<WordIndexToken> wordIndexTokenSpans(std::string_view text) {
+    return engineTokenizer().tokens(text, FTS5_TOKENIZE_DOCUMENT);
 }
 
 WordIndexCheck checkWordIndex(sqlite3* db) {

@@ -30,6 +30,17 @@ inline constexpr std::string_view wordIndexTriggers[] = {"jovapp_words_ai", "jov
 // index's words exactly.
 std::vector<std::string> wordIndexTokens(std::string_view text, bool prefix = false);
 
+// One word of a text as the index keeps it, with the bytes of the text it stands for.
+struct WordIndexToken {
+    std::string word;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// A stored text split as wordIndexTokens splits it, each word with its place: to show which of the
+// text's words a search found.
+std::vector<WordIndexToken> wordIndexTokenSpans(std::string_view text);
+
 struct WordIndexCheck {
     enum class State {
         Sound,      // made, with as many rows as jov_idx and its five triggers

@@ -53,6 +53,8 @@ const QString queryAndCaption = QStringLiteral("Query   (AND)");
 const QString emptyResultMessage = QStringLiteral("No records found obeying Your conditions.");
 constexpr const char* exportCaption = "E&xport results\u2026";
 constexpr const char* printCaption = "&Print results\u2026";
+const char* const wordsHint = "Words in any order, all must appear; word* for a prefix; \"a phrase\"; -word to leave "
+                              "out. Case and accents do not count.";
 
 // The client sizes of the two views at the design font.
 constexpr QSize formClient(880, 520);
@@ -84,33 +86,35 @@ const jov::ControlTable controlTable = {
     {"E_key_word", ControlKind::Edit, {96, 203, 770, 28}, "", "", 17},
     {"M_article_title", ControlKind::Memo, {96, 230, 770, 80}, "", "", 18},
     {"M_notes", ControlKind::Memo, {96, 312, 770, 80}, "", "", 19},
-    {"DBG_manyrows", ControlKind::DBGrid, {105, 488, 712, 184}, "", "", 20},
-    {"DBN_jov_idx_query", ControlKind::DBNavigator, {96, 410, 230, 33}, "", "", 21},
+    // Words stands in the room right of the Line, which neither view gives to another control.
+    {"E_words", ControlKind::Edit, {250, 14, 330, 28}, "", wordsHint, 20},
+    {"DBG_manyrows", ControlKind::DBGrid, {105, 488, 712, 184}, "", "", 21},
+    {"DBN_jov_idx_query", ControlKind::DBNavigator, {96, 410, 230, 33}, "", "", 22},
     {"SB_or_and",
      ControlKind::SpeedButton,
      {380, 410, 55, 33},
      "AND",
      "Toggle between the AND and OR logical operators in the queries. For more information please see the help file",
-     22},
-    {"Btn_EntQry", ControlKind::Button, {457, 410, 90, 33}, "&EntQry", jov::entQryHint, 23},
-    {"Btn_ExecQry", ControlKind::Button, {570, 410, 90, 33}, "ExecQr&y", jov::execQryHint, 24},
-    {"Btn_Browse", ControlKind::Button, {704, 352, 130, 30}, "B&rowse results", "Show the data in a grid", 25},
-    {"Btn_Close", ControlKind::Button, {388, 458, 104, 33}, "&Close", "Hide this form", 26},
+     23},
+    {"Btn_EntQry", ControlKind::Button, {457, 410, 90, 33}, "&EntQry", jov::entQryHint, 24},
+    {"Btn_ExecQry", ControlKind::Button, {570, 410, 90, 33}, "ExecQr&y", jov::execQryHint, 25},
+    {"Btn_Browse", ControlKind::Button, {704, 352, 130, 30}, "B&rowse results", "Show the data in a grid", 26},
+    {"Btn_Close", ControlKind::Button, {388, 458, 104, 33}, "&Close", "Hide this form", 27},
     {"E_operator2use",
      ControlKind::Edit,
      {725, 35, 55, 28},
      "AND",
      "This is the comparison operator to be used in the next query.oprt",
-     27},
-    {"DBE_records_found", ControlKind::DBEdit, {725, 5, 55, 28}, "", "", 28},
+     28},
+    {"DBE_records_found", ControlKind::DBEdit, {725, 5, 55, 28}, "", "", 29},
     // Placed where its message shows (placeMessage).
-    {"E_messages", ControlKind::Edit, {}, "", "", 29},
+    {"E_messages", ControlKind::Edit, {}, "", "", 30},
     {"Btn_Export",
      ControlKind::Button,
      {720, 465, 150, 30},
      exportCaption,
      "Write the results to an Excel workbook or a CSV file",
-     30},
+     31},
     {"L_line", ControlKind::Label, {12, 19, 82, 20}, "Line:"},
     {"L_issue", ControlKind::Label, {12, 46, 82, 20}, "Issue:"},
     {"L_year", ControlKind::Label, {12, 73, 82, 20}, "Year:"},
@@ -121,6 +125,7 @@ const jov::ControlTable controlTable = {
     {"L_key_word", ControlKind::Label, {12, 208, 82, 20}, "Key word:"},
     {"L_article_title", ControlKind::Label, {12, 235, 82, 20}, "Article title:"},
     {"L_notes", ControlKind::Label, {12, 317, 82, 20}, "Notes:"},
+    {"L_words", ControlKind::Label, {190, 19, 56, 20}, "Words:"},
     // The record count and the operator: each label as wide as the room to its edit.
     {"L_records_found", ControlKind::Label, {609, 8, 112, 20}, "The query found:"},
     {"L_found", ControlKind::Label, {789, 8, 85, 20}, "articles"},
@@ -231,6 +236,8 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     find(E_key_word, "E_key_word");
     find(M_article_title, "M_article_title");
     find(M_notes, "M_notes");
+    find(L_words, "L_words");
+    find(E_words, "E_words");
     find(DBN_jov_idx_query, "DBN_jov_idx_query");
     find(SB_or_and, "SB_or_and");
     find(Btn_EntQry, "Btn_EntQry");
@@ -262,10 +269,10 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
         m->setDataReadOnly(true);
     }
 
-    for (QLineEdit* e : {E_line, E_issue, E_year, E_month, E_page, E_author_name, E_subject, E_key_word})
+    for (QLineEdit* e : {E_line, E_issue, E_year, E_month, E_page, E_author_name, E_subject, E_key_word, E_words})
         e->setMaxLength(std::numeric_limits<int>::max());
     for (QWidget* w : std::initializer_list<QWidget*>{E_issue, E_year, E_author_name, E_subject, E_key_word,
-                                                      M_article_title, M_notes})
+                                                      M_article_title, M_notes, E_words})
         makePale(w);
     byExample_ = jov::QueryByExample({{DBE_line, E_line, false},
                                       {DBE_issue, E_issue, false},
@@ -281,6 +288,10 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
         p.criteria->hide();
     fieldLabels_ = {L_line,        L_issue,   L_year,     L_month,         L_page,
                     L_author_name, L_subject, L_key_word, L_article_title, L_notes};
+    showWords(false);
+    // The memos are marked as they load a row; the datasets open after the marks are set.
+    for (jov::DBMemo* m : {DBM_article_title, DBM_key_word})
+        new jov::query::FoundWordsHighlighter(foundWords_, m->document());
 
     DBN_jov_idx_query->setDataSource(DS_v_jov_idx);
     DBE_records_found->setDataReadOnly(true);
@@ -304,6 +315,9 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
                               {"article_title", "article_title", 200},
                               {"notes", "notes", 200}});
     DBG_manyrows->hide();
+    // The grid's key word and title columns, the 7th and 8th.
+    for (int column : {6, 7})
+        DBG_manyrows->setItemDelegateForColumn(column, new jov::query::FoundWordsDelegate(foundWords_, DBG_manyrows));
 
     PM_Query_G = new QMenu(this);
     PM_Query_G->setObjectName("PM_Query_G");
@@ -366,6 +380,9 @@ void Tv_jov_idx_query_g::FormCreate() {
     DBE_records_found->setDataField("linhas");
     DBN_jov_idx_query->setVisibleButtons(jov::DBNavigator::First | jov::DBNavigator::Prior | jov::DBNavigator::Next |
                                          jov::DBNavigator::Last | jov::DBNavigator::Cancel | jov::DBNavigator::Refresh);
+    // Read before the datasets open, so that a view that fails to open does not skip it; it never
+    // fails itself.
+    wordIndex_.checkAtStart(path);
     Sqlite3DS_v_jov_idx.open();
     Sqlite3DS_v_jov_idx_count.open();
 }
@@ -447,6 +464,9 @@ void Tv_jov_idx_query_g::Btn_EntQryClick() {
     Sqlite3DS_v_jov_idx_count.close();
     E_messages->hide();
     byExample_.enter();
+    E_words->clear();
+    showWords(true);
+    markFound({});
 }
 
 bool Tv_jov_idx_query_g::Parse_Num_Field(const QString& text, const QString& fieldType) {
@@ -510,6 +530,7 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     c.key_word = text(E_key_word);
     c.article_title = text(M_article_title);
     c.notes = text(M_notes);
+    c.words = text(E_words);
     WhereClause where = jov::query::buildWhereClause(QryOperator.startingClause(), QryOperator.joiningWord(), c);
     if (where.problem == WhereClause::Problem::IssueIncomplete) {
         showMessage(
@@ -519,18 +540,38 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     }
     if (where.problem != WhereClause::Problem::None)
         return refuse(where.field, where.text, where.problem);
+    QStringList ignored;
     if (!c.issuePassed && !c.issue.empty())
-        showMessage(QStringLiteral("Issue criterion ignored: \"%1\" is not allowed")
-                        .arg(QString::fromStdString(issueOffending_)));
+        ignored << QStringLiteral("Issue criterion ignored: \"%1\" is not allowed")
+                       .arg(QString::fromStdString(issueOffending_));
+    if (!where.words.expression.empty()) {
+        switch (wordIndex_.prepare(Sqlite3DS_v_jov_idx.fileName(), this)) {
+        case jov::query::WordIndexUse::Outcome::Ready:
+            break;
+        case jov::query::WordIndexUse::Outcome::Unavailable:
+            // The query runs on the other criteria, as it does without an Issue criterion that is
+            // not allowed.
+            c.words.clear();
+            where = jov::query::buildWhereClause(QryOperator.startingClause(), QryOperator.joiningWord(), c);
+            ignored << QStringLiteral("Words criterion ignored: ") + wordIndex_.reason();
+            break;
+        case jov::query::WordIndexUse::Outcome::Stopped:
+            showMessage(wordIndex_.reason());
+            ReExecQryClick();
+            return;
+        }
+    }
+    if (!ignored.isEmpty())
+        showMessage(ignored.join(QStringLiteral("; ")));
 
     DBE_records_found->setDataSource(DS_v_jov_idx_count);
     DBE_records_found->setDataField("linhas");
-    const std::string countStatement = std::string(jov::query::countStatementHead) + where.sql;
+    const std::string countStatement = jov::query::countStatement(where);
     Sqlite3DS_v_jov_idx_count.setSql(countStatement);
     log.write(jov::query::logEntryStart(jov::timestampNow().toStdString(), countStatement));
     L_records_found->show();
     DBE_records_found->show();
-    const std::string resultStatement = std::string(jov::query::resultStatementHead) + where.sql;
+    const std::string resultStatement = jov::query::resultStatement(where);
     Sqlite3DS_v_jov_idx.setSql(resultStatement);
     log.write(jov::query::logStatementLine(resultStatement));
     log.close();
@@ -544,13 +585,17 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     Sqlite3DS_v_jov_idx.close();
     Sqlite3DS_v_jov_idx_count.close();
     byExample_.leave();
+    showWords(false);
+    markFound(c.words);
     try {
         Sqlite3DS_v_jov_idx.open();
         Sqlite3DS_v_jov_idx_count.open();
     } catch (...) {
         // A statement the database refused (a locked file, a pattern too long, an expression too
-        // deep): back to the criteria as typed, so that the user can correct them, and the error
-        // goes on to the report.
+        // deep, a word index that another program took away): back to the criteria as typed, so
+        // that the user can correct them, and the error goes on to the report.
+        if (!c.words.empty())
+            wordIndex_.forget();
         ReExecQryClick();
         throw;
     }
@@ -573,8 +618,20 @@ void Tv_jov_idx_query_g::reportLogFailure(const jov::query::QueryLog& log) {
 
 void Tv_jov_idx_query_g::ReExecQryClick() {
     byExample_.showCriteria();
+    showWords(true);
+    markFound({});
     Sqlite3DS_v_jov_idx.close();
     Sqlite3DS_v_jov_idx_count.close();
+}
+
+void Tv_jov_idx_query_g::showWords(bool on) {
+    L_words->setVisible(on);
+    E_words->setVisible(on);
+}
+
+void Tv_jov_idx_query_g::markFound(const std::string& typedWords) {
+    foundWords_ = jov::query::FoundWords(typedWords);
+    DBG_manyrows->viewport()->update();
 }
 
 bool Tv_jov_idx_query_g::foundNothing() const {

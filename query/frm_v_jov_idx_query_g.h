@@ -9,8 +9,10 @@
 
 #include "db/table_dataset.h"
 #include "dbui/query_by_example.h"
+#include "query/found_words.h"
 #include "query/query_criteria.h"
 #include "query/query_operator.h"
+#include "query/word_index_use.h"
 #include "shell/task_window.h"
 
 #include <QString>
@@ -118,6 +120,10 @@ public:
     QLineEdit* E_key_word = nullptr;
     QPlainTextEdit* M_article_title = nullptr;
     QPlainTextEdit* M_notes = nullptr;
+    // The Words criterion has no data-bound control: it stands in a place of its own, on view
+    // whenever the other criteria are.
+    QLabel* L_words = nullptr;
+    QLineEdit* E_words = nullptr;
 
     jov::DBNavigator* DBN_jov_idx_query = nullptr;
     QToolButton* SB_or_and = nullptr;
@@ -163,6 +169,11 @@ private:
     void exportResults();
     // Export and print are offered while a result is open.
     void offerResultActions();
+    // The Words criterion and its label on view with the other criteria, or hidden with them.
+    void showWords(bool on);
+    // The words of the result shown in bold; nothing marked for an empty text. Set before the
+    // datasets open: a memo is marked as it loads a row.
+    void markFound(const std::string& typedWords);
 
     View view_ = View::Form;
     // The ten data-bound controls with the criteria controls that take their places, in the order
@@ -174,4 +185,6 @@ private:
     // The criteria of the result on view, as the user typed them, for the heading of its print.
     jov::query::Criteria shownCriteria_;
     jov::query::QueryOperator shownOperator_;
+    jov::query::WordIndexUse wordIndex_;
+    jov::query::FoundWords foundWords_;
 };

@@ -12,12 +12,10 @@ bool isBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-// The words of one typed word or phrase as one quoted phrase of the index's words; empty when it
-// holds none. The index's words hold no double quote, but one would be doubled.
-std::string phrase(std::string_view text, bool prefix) {
-    const std::vector<std::string> tokens = wordIndexTokens(text, prefix);
-    if (tokens.empty())
-        return {};
+// A piece as one quoted phrase of the index's words. The index's words hold no double quote, but
+// one would be doubled.
+std::string phrase(const WordsPiece& piece) {
+    const std::vector<std::string>& tokens = piece.words;
     std::string out = "\"";
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (i)
@@ -29,7 +27,7 @@ std::string phrase(std::string_view text, bool prefix) {
         }
     }
     out += '"';
-    if (prefix)
+    if (piece.prefix)
         out += '*';
     return out;
 }
@@ -43,8 +41,8 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
 
 } // namespace
 
-WordsMatch wordsMatch(std::string_view typed) {
-    std::vector<std::string> wanted, excluded;
+std::vector<WordsPiece> wordsPieces(std::string_view typed) {
+    std::vector<WordsPiece> pieces;
     std::size_t i = 0;
     const std::size_t n = typed.size();
     while (i < n) {
@@ -76,9 +74,16 @@ WordsMatch wordsMatch(std::string_view typed) {
                 text.remove_suffix(1);
             }
         }
-        if (std::string p = phrase(text, prefix); !p.empty())
-            (exclude ? excluded : wanted).push_back(std::move(p));
+        if (std::vector<std::string> words = wordIndexTokens(text, prefix); !words.empty())
+            pieces.push_back({std::move(words), prefix, exclude});
     }
+    return pieces;
+}
+
+WordsMatch wordsMatch(std::string_view typed) {
+    std::vector<std::string> wanted, excluded;
+    for (const WordsPiece& piece : wordsPieces(typed))
+        (piece.excluded ? excluded : wanted).push_back(phrase(piece));
     WordsMatch m;
     if (wanted.empty()) {
         m.expression = joined(excluded, " OR ");

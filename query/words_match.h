@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace jov::query {
 
@@ -25,5 +26,17 @@ struct WordsMatch {
 // pieces must then stand together, as a phrase ("don't" is the phrase "don t"). A word that holds
 // nothing the index keeps ("%", a lone "*" or "-") is left out.
 WordsMatch wordsMatch(std::string_view typed);
+
+// One typed word or quoted phrase as the index's words: they must stand together, the last one as
+// a prefix when prefix is set; an excluded piece must not appear.
+struct WordsPiece {
+    std::vector<std::string> words;
+    bool prefix = false;
+    bool excluded = false;
+};
+
+// The pieces of a typed text in their order, as wordsMatch reads them; a piece that holds no word
+// of the index is left out.
+std::vector<WordsPiece> wordsPieces(std::string_view typed);
 
 } // namespace jov::query

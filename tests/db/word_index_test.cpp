@@ -371,6 +371,15 @@ TEST(WordIndex, TheWordsOfATextAreTheIndexsWords) {
     EXPECT_EQ(jov::wordIndexTokens(""), V{});
 }
 
+TEST(WordIndex, EachWordOfAStoredTextWithItsBytes) {
+    const std::string text = "M\xC3\xBCller's  DIVIDING-head";
+    std::vector<std::string> spans;
+    for (const jov::WordIndexToken& t : jov::wordIndexTokenSpans(text))
+        spans.push_back(t.word + "=" + text.substr(t.begin, t.end - t.begin));
+    EXPECT_EQ(spans, (std::vector<std::string>{"muller=M\xC3\xBCller", "s=s", "dividing=DIVIDING", "head=head"}));
+    EXPECT_TRUE(jov::wordIndexTokenSpans("").empty());
+}
+
 TEST(WordIndex, ALineReplacedThroughItsKeysConflictClauseIsIndexedOnce) {
     // The key's own "on conflict replace" removes the old line without a delete trigger, and the
     // index's insert carries no conflict clause of its own.

@@ -1,0 +1,158 @@
+#include "query/found_words.h"
+
+#include "db/word_index.h"
+#include "query/words_match.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLine>
+
+#include <algorithm>
+
+namespace jov::query {
+
+namespace {
+
+// A text in UTF-8 with, for every byte where a character begins, its position in the QString.
+// Built here rather than by QString::toUtf8 so that a lone surrogate, which that encodes in its
+// own way, still maps to its place.
+struct Utf8Text {
+    std::string bytes;
+    std::vector<int> position; // one for each byte, and one past the end
+
+    explicit Utf8Text(const QString& text) {
+        bytes.reserve(static_cast<std::size_t>(text.size()));
+        for (qsizetype i = 0; i < text.size();) {
+            char32_t c = text[i].unicode();
+            qsizetype units = 1;
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                units = 2;
+            } else if (text[i].isSurrogate()) {
+                c = 0xFFFD;
+            }
+            const std::size_t before = bytes.size();
+            if (c < 0x80) {
+                bytes += static_cast<char>(c);
+            } else if (c < 0x800) {
+                bytes += static_cast<char>(0xC0 | (c >> 6));
+                bytes += static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                bytes += static_cast<char>(0xE0 | (c >> 12));
+                bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                bytes += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                bytes += static_cast<char>(0xF0 | (c >> 18));
+                bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                bytes += static_cast<char>(0x80 | (c & 0x3F));
+            }
+            position.insert(position.end(), bytes.size() - before, static_cast<int>(i));
+            i += units;
+        }
+        position.push_back(static_cast<int>(text.size()));
+    }
+};
+
+QTextCharFormat bold() {
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Bold);
+    return f;
+}
+
+} // namespace
+
+FoundWords::FoundWords(std::string_view typed) {
+    // A phrase's words are marked wherever they stand: the row holds them together somewhere.
+    for (const WordsPiece& piece : wordsPieces(typed)) {
+        if (piece.excluded)
+            continue;
+        for (std::size_t i = 0; i < piece.words.size(); ++i)
+            (piece.prefix && i + 1 == piece.words.size() ? prefixes_ : words_).push_back(piece.words[i]);
+    }
+}
+
+bool FoundWords::found(const std::string& word) const {
+    return std::find(words_.begin(), words_.end(), word) != words_.end() ||
+           std::any_of(prefixes_.begin(), prefixes_.end(), [&](const std::string& p) { return word.starts_with(p); });
+}
+
+QList<QTextLayout::FormatRange> FoundWords::marks(const QString& text) const {
+    QList<QTextLayout::FormatRange> out;
+    if (empty() || text.isEmpty())
+        return out;
+    const Utf8Text utf8(text);
+    for (const WordIndexToken& t : wordIndexTokenSpans(utf8.bytes)) {
+        if (!found(t.word))
+            continue;
+        const int start = utf8.position[t.begin];
+        const int end = utf8.position[std::min(t.end, utf8.bytes.size())];
+        if (!out.isEmpty() && out.back().start + out.back().length == start)
+            out.back().length = end - out.back().start;
+        else
+            out.push_back({start, end - start, bold()});
+    }
+    return out;
+}
+
+FoundWordsDelegate::FoundWordsDelegate(const FoundWords& words, QObject* parent)
+    : QStyledItemDelegate(parent), words_(words) {}
+
+QList<QTextLayout::FormatRange> FoundWordsDelegate::marks(const QModelIndex& index) const {
+    return words_.marks(index.data(Qt::DisplayRole).toString());
+}
+
+void FoundWordsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QList<QTextLayout::FormatRange> ranges = marks(index);
+    if (ranges.isEmpty())
+        return QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    // The cell shows one line, as the grid's own cells do: a line break stands as a blank, one
+    // character for one, so that the marks keep their places.
+    QString text = opt.text;
+    for (QChar& c : text)
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    opt.text.clear();
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    const QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    // A text wider than its cell ends in "...", as the grid's other cells do; the marks keep their
+    // places, since the text is only cut short at its end.
+    if (opt.textElideMode == Qt::ElideRight)
+        text = QFontMetrics(opt.font).elidedText(text, Qt::ElideRight, rect.width() - 2 * margin);
+    QTextLayout layout(text, opt.font);
+    for (QTextLayout::FormatRange& r : ranges)
+        r.length = std::clamp(int(text.size()) - r.start, 0, r.length);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(textOption);
+    layout.setFormats(ranges);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return;
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    painter->save();
+    painter->setClipRect(rect);
+    painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    layout.draw(painter, QPointF(rect.left() + margin, rect.top() + (rect.height() - line.height()) / 2));
+    painter->restore();
+}
+
+FoundWordsHighlighter::FoundWordsHighlighter(const FoundWords& words, QTextDocument* document)
+    : QSyntaxHighlighter(document), words_(words) {}
+
+void FoundWordsHighlighter::highlightBlock(const QString& text) {
+    for (const QTextLayout::FormatRange& r : words_.marks(text))
+        setFormat(r.start, r.length, r.format);
+}
+
+} // namespace jov::query

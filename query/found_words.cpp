@@ -96,6 +96,23 @@ QList<QTextLayout::FormatRange> FoundWords::marks(const QString& text) const {
     return out;
 }
 
+QString fitMarkedText(const QString& text, const QList<QTextLayout::FormatRange>& marks, const QFont& font, int room) {
+    const QFontMetrics plain(font);
+    QFont bold = font;
+    bold.setWeight(QFont::Bold);
+    const QFontMetrics wide(bold);
+    // The marked words are wider in bold: the room for the text is what is left once they have
+    // taken their extra width.
+    int extra = 0;
+    for (const QTextLayout::FormatRange& r : marks) {
+        const QString word = text.mid(r.start, r.length);
+        extra += wide.horizontalAdvance(word) - plain.horizontalAdvance(word);
+    }
+    if (plain.horizontalAdvance(text) + extra <= room)
+        return text;
+    return plain.elidedText(text, Qt::ElideRight, std::max(0, room - extra));
+}
+
 FoundWordsDelegate::FoundWordsDelegate(const FoundWords& words, QObject* parent)
     : QStyledItemDelegate(parent), words_(words) {}
 
@@ -125,7 +142,7 @@ void FoundWordsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     // A text wider than its cell ends in "...", as the grid's other cells do; the marks keep their
     // places, since the text is only cut short at its end.
     if (opt.textElideMode == Qt::ElideRight)
-        text = QFontMetrics(opt.font).elidedText(text, Qt::ElideRight, rect.width() - 2 * margin);
+        text = fitMarkedText(text, ranges, opt.font, rect.width() - 2 * margin);
     QTextLayout layout(text, opt.font);
     for (QTextLayout::FormatRange& r : ranges)
         r.length = std::clamp(int(text.size()) - r.start, 0, r.length);

@@ -33,6 +33,10 @@ private:
     std::vector<std::string> prefixes_;
 };
 
+// text as a cell of room pixels shows it with marks in bold: whole when it fits, else cut short
+// with "..." at its end so that, bold words and all, it stays inside the room.
+QString fitMarkedText(const QString& text, const QList<QTextLayout::FormatRange>& marks, const QFont& font, int room);
+
 // Paints a grid cell with the found words of its text in bold; a cell without any as the grid does.
 class FoundWordsDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -542,6 +542,34 @@ TEST(FoundWords, AMemoIsMarkedBlockByBlock) {
     EXPECT_EQ(boldIn(memo), (QStringList{"gear", "gear", "Gear"}));
 }
 
+// A grid cell too narrow for its text cuts it short with "..." even though its marked words are
+// wider in bold: the text drawn, bold words and all, must fit the cell.
+TEST(FoundWords, ACutTextWithBoldWordsStaysInsideItsCell) {
+    const jov::query::FoundWords words("mill lathe");
+    const QString text = QStringLiteral("A mill engine for the small lathe, milling and lathes");
+    const QList<QTextLayout::FormatRange> marks = words.marks(text);
+    ASSERT_FALSE(marks.isEmpty());
+    QFont font;
+    font.setPointSize(14);
+    for (int room = 20; room <= 600; room += 7) {
+        SCOPED_TRACE(room);
+        const QString shown = jov::query::fitMarkedText(text, marks, font, room);
+        QList<QTextLayout::FormatRange> kept = marks;
+        for (QTextLayout::FormatRange& r : kept)
+            r.length = std::clamp(int(shown.size()) - r.start, 0, r.length);
+        QTextLayout layout(shown, font);
+        layout.setFormats(kept);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        EXPECT_LE(line.naturalTextWidth(), room);
+        if (shown != text) {
+            EXPECT_TRUE(shown.isEmpty() || shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
+    }
+    EXPECT_EQ(jov::query::fitMarkedText(text, marks, font, 2000), text);
+}
+
 TEST_F(WordsWindowTest, ANulInWordsIsRefusedAsInEveryCriterion) {
     enterCriteria();
     win->E_words->setText(QStringLiteral("lathe") + QChar(0) + QStringLiteral("chuck"));

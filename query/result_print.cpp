@@ -20,10 +20,12 @@ struct PrintedColumn {
     const char* title;
     double share; // of the page's width
 };
+// The short columns hold their widest values on one line at the print's font: a line 200000, an
+// issue 188.5, the year "Issued", "September" and a page 1234.
 constexpr PrintedColumn printedColumns[] = {
-    {"line", "Line", 0.06},       {"issue", "Issue", 0.06},         {"year", "Year", 0.06},
-    {"month", "Month", 0.09},     {"page", "Page", 0.05},           {"author_name", "Author(s)", 0.18},
-    {"subject", "Subject", 0.18}, {"article_title", "Title", 0.32},
+    {"line", "Line", 0.07},       {"issue", "Issue", 0.055},        {"year", "Year", 0.06},
+    {"month", "Month", 0.1},      {"page", "Page", 0.045},          {"author_name", "Author(s)", 0.17},
+    {"subject", "Subject", 0.17}, {"article_title", "Title", 0.33},
 };
 
 // A cell shows the beginning of a long value, in at most this many lines.

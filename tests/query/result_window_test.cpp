@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <map>
 #include <string>
 
 using namespace jov::test;
@@ -250,4 +251,40 @@ TEST(PrintResult, ManyRowsOverPagesEachWithTheTitleRowAndItsNumber) {
         }
     }
     EXPECT_EQ(next, 301u);
+}
+
+// The short columns hold their widest values on one line, each ending before the next column
+// starts: a word that cannot wrap is otherwise cut off at its column's edge.
+TEST(PrintResult, TheWidestShortValuesStayInsideTheirColumns) {
+    TempWorkdir dir;
+    const auto db = dir.file("JOV_idx.db");
+    execSql(db, "create table r (line integer primary key, issue, year, month, page, author_name, subject, "
+                "article_title, notes);"
+                "insert into r values (200000, 188.5, 'Issued', 'September', 1234, 'A', 'S', 'T', '');");
+    jov::TableDataset dataset("Sqlite3DS_v_jov_idx");
+    dataset.setFileName(db);
+    dataset.setSql("select * from r");
+    dataset.open();
+    const std::filesystem::path pdf = dir.file("list.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    ASSERT_EQ(jov::query::printResult(printer, dataset, "Subject: S"), 1);
+    // Each word with where it starts and ends across the page.
+    const QString boxes =
+        QString::fromStdString(run("/usr/bin/pdftotext", {"-bbox", QString::fromStdString(pdf.string()), "-"}));
+    std::map<std::string, std::pair<double, double>> words;
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const auto m = it.next();
+        words.emplace(m.captured(3).toStdString(), std::pair{m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    const std::pair<const char*, const char*> valueAndNextTitle[] = {
+        {"200000", "Issue"}, {"188.5", "Year"}, {"Issued", "Month"}, {"September", "Page"}, {"1234", "Author(s)"}};
+    for (const auto& [value, next] : valueAndNextTitle) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(words.count(value) && words.count(next));
+        EXPECT_LT(words[value].second, words[next].first);
+    }
 }

@@ -61,6 +61,23 @@ std::vector<std::string> firstFields(const std::string& csv) {
     return fields;
 }
 
+// The rows that rowsSql inserts into a table of the view's columns, printed to pdf under heading;
+// the number of pages printed.
+int printRows(const TempWorkdir& dir, const char* rowsSql, const std::filesystem::path& pdf, const char* heading) {
+    const auto db = dir.file("JOV_idx.db");
+    execSql(db, std::string("create table r (line integer primary key, issue, year, month, page, author_name, "
+                            "subject, article_title, notes);") +
+                    rowsSql);
+    jov::TableDataset dataset("Sqlite3DS_v_jov_idx");
+    dataset.setFileName(db);
+    dataset.setSql("select * from r order by line");
+    dataset.open();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return jov::query::printResult(printer, dataset, heading);
+}
+
 } // namespace
 
 TEST_F(QueryWindowTest, ExportAndPrintAreOfferedWhileAResultIsOpenInBothViews) {
@@ -218,21 +235,12 @@ TEST(CriteriaHeading, EachCriterionWithItsLabelJoinedByTheOperatorWordsInQuotes)
 // once, in the dataset's order.
 TEST(PrintResult, ManyRowsOverPagesEachWithTheTitleRowAndItsNumber) {
     TempWorkdir dir;
-    const auto db = dir.file("JOV_idx.db");
-    execSql(db, "create table r (line integer primary key, issue, year, month, page, author_name, subject, "
-                "article_title, notes);"
-                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
-                "insert into r select 301 - i, i % 40, 1950 + i % 60, 'May', i, 'Author ' || i, 'Subject', "
-                "'Title number ' || (301 - i) || ' of the list', 'notes' from n;");
-    jov::TableDataset dataset("Sqlite3DS_v_jov_idx");
-    dataset.setFileName(db);
-    dataset.setSql("select * from r order by line");
-    dataset.open();
     const std::filesystem::path pdf = dir.file("list.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf.string()));
-    const int pages = jov::query::printResult(printer, dataset, "Author(s): Author");
+    const int pages = printRows(dir,
+                                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                                "insert into r select 301 - i, i % 40, 1950 + i % 60, 'May', i, 'Author ' || i, "
+                                "'Subject', 'Title number ' || (301 - i) || ' of the list', 'notes' from n;",
+                                pdf, "Author(s): Author");
     ASSERT_GT(pages, 3);
     EXPECT_EQ(pageCount(pdf), pages);
     std::size_t next = 1;
@@ -257,19 +265,10 @@ TEST(PrintResult, ManyRowsOverPagesEachWithTheTitleRowAndItsNumber) {
 // starts: a word that cannot wrap is otherwise cut off at its column's edge.
 TEST(PrintResult, TheWidestShortValuesStayInsideTheirColumns) {
     TempWorkdir dir;
-    const auto db = dir.file("JOV_idx.db");
-    execSql(db, "create table r (line integer primary key, issue, year, month, page, author_name, subject, "
-                "article_title, notes);"
-                "insert into r values (200000, 188.5, 'Issued', 'September', 1234, 'A', 'S', 'T', '');");
-    jov::TableDataset dataset("Sqlite3DS_v_jov_idx");
-    dataset.setFileName(db);
-    dataset.setSql("select * from r");
-    dataset.open();
     const std::filesystem::path pdf = dir.file("list.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf.string()));
-    ASSERT_EQ(jov::query::printResult(printer, dataset, "Subject: S"), 1);
+    ASSERT_EQ(printRows(dir, "insert into r values (200000, 188.5, 'Issued', 'September', 1234, 'A', 'S', 'T', '');",
+                        pdf, "Subject: S"),
+              1);
     // Each word with where it starts and ends across the page.
     const QString boxes =
         QString::fromStdString(run("/usr/bin/pdftotext", {"-bbox", QString::fromStdString(pdf.string()), "-"}));

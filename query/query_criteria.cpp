@@ -361,10 +361,17 @@ constexpr std::string_view rank = "bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0)
 } // namespace
 
 std::string wordsCondition(const WordsMatch& words, WordIndexLookup lookup) {
-    const char* in = words.excludedOnly ? " not in (" : " in (";
-    if (lookup == WordIndexLookup::ByTexts)
-        return " (" + std::string(texts) + ")" + in + "select " + std::string(texts) + matching(words) + ")";
-    return " pk_jov_idx" + std::string(in) + "select rowid" + matching(words) + ")";
+    if (lookup == WordIndexLookup::ByTexts) {
+        // The texts alone decide. The line numbers of the matching rows come first only because an
+        // integer is compared much faster than five texts: every line that matches has one of them
+        // (or none), so they leave out lines that cannot match and nothing else.
+        const std::string found = "((line in (select line from jov_idx where pk_jov_idx in (select rowid" +
+                                  matching(words) + ")) or line is null) and (" + std::string(texts) + ") in (select " +
+                                  std::string(texts) + matching(words) + "))";
+        return (words.excludedOnly ? " not " : " ") + found;
+    }
+    return std::string(words.excludedOnly ? " pk_jov_idx not in (" : " pk_jov_idx in (") + "select rowid" +
+           matching(words) + ")";
 }
 
 std::string countStatement(const WhereClause& where) {

@@ -313,7 +313,9 @@ TEST_P(WordsOnViewsWithoutKey, FindWhatTheKeyFindsInTheSameOrder) {
 
 // Texts that a loosely typed file keeps as numbers: a column without a type keeps 123 an integer, a
 // column declared integer turns the title "1984" into one, and a real stays a real. The index keeps
-// the values as the file holds them, so the view's values and the index's copy compare equal.
+// the values as the file holds them, so the view's values and the index's copy compare equal. A line
+// without a number is found like any other, and a number that two lines share finds only the one
+// whose texts match.
 TEST(WordsCriterion, NumbersAsTextsOnAViewWithoutTheKey) {
     TempWorkdir dir;
     const auto path = dir.file("JOV_idx.db");
@@ -329,7 +331,8 @@ TEST(WordsCriterion, NumbersAsTextsOnAViewWithoutTheKey) {
                    "insert into jov_idx (pk_jov_idx, line, cod_author, cod_subject, key_word, article_title, notes) "
                    "values (1, 1, 1, 1, 123, '1984', 7.25), (2, 2, 1, null, '123', 'Lathe', ''),"
                    " (3, 3, 1, 1, 123, 1984, 7.25), (4, 4, 2, 1, 'lathe', 'lathe 1984', null),"
-                   " (5, 5, null, null, null, 'Lathe', null);");
+                   " (5, 5, null, null, null, 'Lathe', null), (6, null, null, null, 'lathe 123', null, null),"
+                   " (7, 1, 2, null, 'gear', 'Gear', null);");
     ASSERT_EQ(Sql(path).one("select typeof(key_word) || typeof(article_title) || typeof(notes) from jov_idx "
                             "where line = 1"),
               "integerintegerreal");
@@ -341,8 +344,9 @@ TEST(WordsCriterion, NumbersAsTextsOnAViewWithoutTheKey) {
     }
     ASSERT_EQ(lookupOf(path), jov::WordIndexLookup::ByTexts);
     const std::pair<std::string, std::set<std::string>> expected[] = {
-        {"123", {"1", "2", "3"}}, {"1984", {"1", "3", "4"}},  {"1066", {"1", "2", "3"}}, {"2.5", {"1", "3", "4"}},
-        {"7.25", {"1", "3"}},     {"lathe", {"2", "4", "5"}}, {"-1984", {"2", "5"}},     {"-123 -2.5", {"5"}},
+        {"123", {"1", "2", "3", "NULL"}},   {"1984", {"1", "3", "4"}}, {"1066", {"1", "2", "3"}},
+        {"2.5", {"1", "3", "4"}},           {"7.25", {"1", "3"}},      {"lathe", {"2", "4", "5", "NULL"}},
+        {"-1984", {"2", "5", "NULL", "1"}}, {"-123 -2.5", {"5", "1"}}, {"gear", {"1"}},
     };
     std::vector<std::pair<std::string, Rows>> byTexts;
     for (const auto& [typed, lines] : expected) {
@@ -381,17 +385,19 @@ TEST(WordsCriterion, TheStatementsAsTheLogShowsThem) {
     EXPECT_EQ(resultStatement(w), "Select * from v_jov_idx " + w.sql + " order by line");
     // A view that shows no key: a line is found, and ranked, by its five texts.
     w = buildWhereClause(" where 1 <> 1 ", " or ", c, jov::WordIndexLookup::ByTexts);
-    EXPECT_EQ(w.sql, " where 1 <> 1  or  notes like '%x%' or  (coalesce(article_title, ''), coalesce(key_word, ''), "
-                     "coalesce(notes, ''), coalesce(author_name, ''), coalesce(subject, '')) not in (select "
-                     "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
-                     "coalesce(author_name, ''), coalesce(subject, '') from jovapp_words where jovapp_words match "
-                     "'\"lathe\"')");
+    EXPECT_EQ(w.sql, " where 1 <> 1  or  notes like '%x%' or  not ((line in (select line from jov_idx where "
+                     "pk_jov_idx in (select rowid from jovapp_words where jovapp_words match '\"lathe\"')) or line "
+                     "is null) and (coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
+                     "coalesce(author_name, ''), coalesce(subject, '')) in (select coalesce(article_title, ''), "
+                     "coalesce(key_word, ''), coalesce(notes, ''), coalesce(author_name, ''), coalesce(subject, '') "
+                     "from jovapp_words where jovapp_words match '\"lathe\"'))");
     EXPECT_EQ(resultStatement(w), "Select * from v_jov_idx " + w.sql + " order by line");
     w = whereOf("lathe", jov::WordIndexLookup::ByTexts);
     const std::string texts = "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
                               "coalesce(author_name, ''), coalesce(subject, '')";
-    EXPECT_EQ(w.sql, " where 1 = 1  AND  (" + texts + ") in (select " + texts +
-                         " from jovapp_words where jovapp_words match '\"lathe\"')");
+    EXPECT_EQ(w.sql, " where 1 = 1  AND  ((line in (select line from jov_idx where pk_jov_idx in (select rowid from "
+                     "jovapp_words where jovapp_words match '\"lathe\"')) or line is null) and (" +
+                         texts + ") in (select " + texts + " from jovapp_words where jovapp_words match '\"lathe\"'))");
     EXPECT_EQ(countStatement(w), "Select count(*) as linhas from v_jov_idx " + w.sql);
     EXPECT_EQ(resultStatement(w),
               "with jovapp_ranks (jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, jovapp_subject, "

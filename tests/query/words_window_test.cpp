@@ -447,7 +447,9 @@ TEST_P(HandMadeWordsFile, WordsWorkOnTheIntegerRowKeyAndAreLeftOutWithTheReasonE
                                   "coalesce(author_name, ''), coalesce(subject, '')";
         const std::string condition =
             byKey ? "pk_jov_idx in (select rowid from jovapp_words where jovapp_words match '\"muller\"')"
-                  : "(" + texts + ") in (select " + texts + " from jovapp_words where jovapp_words match '\"muller\"')";
+                  : "((line in (select line from jov_idx where pk_jov_idx in (select rowid from jovapp_words where "
+                    "jovapp_words match '\"muller\"')) or line is null) and (" +
+                        texts + ") in (select " + texts + " from jovapp_words where jovapp_words match '\"muller\"'))";
         EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find("Select")),
                   "Select count(*) as linhas from v_jov_idx where 1 = 1 AND " + condition);
         const std::string ranked = byKey ? "jovapp_key = pk_jov_idx"

@@ -414,3 +414,24 @@ TEST(WordIndex, ALineReplacedThroughItsKeysConflictClauseIsIndexedOnce) {
     EXPECT_EQ(found(path, "old"), Rows{});
     EXPECT_EQ(found(path, "new"), (Rows{"1"}));
 }
+
+// A new, empty index (what the first start's "Make a new, empty index" makes) gets a word index with
+// no rows, sound, that its triggers then fill as lines come.
+TEST(WordIndex, AnEmptyIndexGetsASoundWordIndexThatFillsAsLinesCome) {
+    TempWorkdir dir;
+    const auto path = dir.file("JOV_idx.db");
+    jov::createIndexDatabase(path);
+    EXPECT_EQ(check(path).state, State::Missing);
+    bool told = false;
+    EXPECT_EQ(build(path,
+                    [&](std::int64_t, std::int64_t) {
+                        told = true;
+                        return true;
+                    }),
+              WordIndexBuild::Built);
+    EXPECT_TRUE(told);
+    expectInStep(path);
+    Sql(path).exec(lines);
+    expectInStep(path);
+    EXPECT_EQ(found(path, "muller"), (Rows{"1", "5"}));
+}

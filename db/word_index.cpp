@@ -188,14 +188,14 @@ std::string unavailability(sqlite3* db) {
         return std::string(unavailable) + "the key pk_jov_idx of jov_idx is not the table's row id (it is " +
                (keys.number != 1 ? "one of several key columns" : "declared \"desc\", or the table \"without rowid\"") +
                "), which the word index needs.";
-    Statement st;
-    const std::string view = "select pk_jov_idx from v_jov_idx limit 0";
-    if (sqlite3_prepare_v2(db, view.c_str(), -1, &st.p, nullptr) != SQLITE_OK)
-        return std::string(unavailable) +
-               "the view v_jov_idx shows no column pk_jov_idx, by which the word index "
-               "finds its lines (" +
-               sqlite3_errmsg(db) + ").";
     return {};
+}
+
+WordIndexLookup lookupOf(sqlite3* db) {
+    Statement st;
+    const bool showsKey =
+        sqlite3_prepare_v2(db, "select pk_jov_idx from v_jov_idx limit 0", -1, &st.p, nullptr) == SQLITE_OK;
+    return showsKey ? WordIndexLookup::ByKey : WordIndexLookup::ByTexts;
 }
 
 EngineTokenizer& engineTokenizer() {
@@ -218,6 +218,7 @@ std::vector<WordIndexToken> wordIndexTokenSpans(std::string_view text) {
 
 WordIndexCheck checkWordIndex(sqlite3* db) {
     WordIndexCheck check;
+    check.lookup = lookupOf(db);
     check.reason = unavailability(db);
     if (!check.reason.empty()) {
         check.state = WordIndexCheck::State::Unavailable;

@@ -41,6 +41,13 @@ struct WordIndexToken {
 // text's words a search found.
 std::vector<WordIndexToken> wordIndexTokenSpans(std::string_view text);
 
+// How a query over the view v_jov_idx finds a line's row of the word index. By its key, where the
+// view shows pk_jov_idx, the index's rowid. By its five texts, where the view does not show the key:
+// whether a line matches, and how well, depends on its texts alone, the view shows all five and the
+// index keeps its own copy of them, so the lines whose texts are a matching row's texts are exactly
+// the matching lines.
+enum class WordIndexLookup { ByKey, ByTexts };
+
 struct WordIndexCheck {
     enum class State {
         Sound,      // made, with as many rows as jov_idx and its five triggers
@@ -50,13 +57,14 @@ struct WordIndexCheck {
     };
     State state = State::Missing;
     std::string reason; // why it is stale or unavailable, as the user reads it; empty otherwise
+    WordIndexLookup lookup = WordIndexLookup::ByKey;
 };
 
 // What the word index of the file open on db is, read without writing: Unavailable when jov_idx has
-// no integer row key pk_jov_idx (a key declared text, or not the table's rowid) or the view v_jov_idx
-// shows no pk_jov_idx; Missing when jovapp_words is not there; Stale when its row count differs from
-// jov_idx's, a trigger is missing, or an older program made it; else Sound. Throws DatabaseError when
-// the file cannot be read.
+// no integer row key pk_jov_idx (a key declared text, or not the table's rowid); Missing when jovapp_words is not
+// there; Stale when its row count differs from jov_idx's, a trigger is missing, or an older program made it; else
+// Sound. Whatever the state, lookup tells whether the view v_jov_idx shows pk_jov_idx. Throws DatabaseError when the
+// file cannot be read.
 WordIndexCheck checkWordIndex(sqlite3* db);
 
 // Told the rows indexed so far and the lines in all, after each batch; returns false to cancel.

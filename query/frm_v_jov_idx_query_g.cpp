@@ -547,6 +547,8 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     if (!where.words.expression.empty()) {
         switch (wordIndex_.prepare(Sqlite3DS_v_jov_idx.fileName(), this)) {
         case jov::query::WordIndexUse::Outcome::Ready:
+            where = jov::query::buildWhereClause(QryOperator.startingClause(), QryOperator.joiningWord(), c,
+                                                 wordIndex_.lookup());
             break;
         case jov::query::WordIndexUse::Outcome::Unavailable:
             // The query runs on the other criteria, as it does without an Issue criterion that is

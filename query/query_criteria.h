@@ -5,6 +5,7 @@
 
 #include "db/nul_character.h"
 #include "db/sqlite_statement.h"
+#include "db/word_index.h"
 #include "query/words_match.h"
 
 #include <optional>
@@ -68,6 +69,8 @@ struct WhereClause {
     std::string text;  // its text
     // The Words criterion's match, when it gave one: the result statement then ranks by it.
     WordsMatch words;
+    // How the view's lines are found in the word index (db/word_index.h).
+    WordIndexLookup lookup = WordIndexLookup::ByKey;
 };
 
 // The rule for a NUL character belongs to every window (db/nul_character.h).
@@ -82,16 +85,17 @@ WhereClause::Problem wholeNumberProblem(std::string_view text);
 
 // Starts with startingClause (" where 1 = 1 " or " where 1 <> 1 ") and appends joiningWord and
 // the condition of every criterion that is not empty, in the fixed order. The first criterion at
-// fault, in that order, gives the problem instead, and no SQL.
-
-WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c);
+// fault, in that order, gives the problem instead, and no SQL. lookup is the word index's, as
+// checkWordIndex tells it for the file.
+WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c,
+                             WordIndexLookup lookup = WordIndexLookup::ByKey);
 
 inline constexpr std::string_view countStatementHead = "Select count(*) as linhas from v_jov_idx ";
 inline constexpr std::string_view resultStatementHead = "Select * from v_jov_idx ";
 
-// The Words condition over the view: the lines whose key the word index matches (or, for excluded
-// words alone, does not match), the expression inlined as a literal.
-std::string wordsCondition(const WordsMatch& words);
+// The Words condition over the view: the lines whose key (or, by lookup, whose five texts) the word
+// index matches, or for excluded words alone does not match, the expression inlined as a literal.
+std::string wordsCondition(const WordsMatch& words, WordIndexLookup lookup = WordIndexLookup::ByKey);
 
 // The count statement: countStatementHead and the where clause.
 std::string countStatement(const WhereClause& where);

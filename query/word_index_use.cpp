@@ -92,7 +92,7 @@ WordIndexUse::Outcome WordIndexUse::prepare(const std::filesystem::path& file, Q
         return unavailable("Words cannot be used now: " + needed(check) + ", and the file refuses the writes (" +
                            e.message() + "). Another program may hold it locked.");
     }
-    known_ = WordIndexCheck{WordIndexCheck::State::Sound, {}};
+    known_ = WordIndexCheck{WordIndexCheck::State::Sound, {}, check.lookup};
     return Outcome::Ready;
 }
 

@@ -37,6 +37,9 @@ public:
     // Why the last prepare gave Unavailable or Stopped.
     const QString& reason() const { return reason_; }
 
+    // How the query finds its lines in the index, after prepare gave Ready.
+    WordIndexLookup lookup() const { return known_ ? known_->lookup : WordIndexLookup::ByKey; }
+
     // A query with Words failed: the index is looked at again at its next use.
     void forget() { known_.reset(); }
 

@@ -10,7 +10,10 @@
 //      Beside them, the pieces of the two statements, each alone with raw SQLite, to show where the
 //      time goes;
 //   4. the word index's build (goal: under 3 s), with its size beside the file's before it (goal:
-//      under 60%), and the part of it that is the index's own copy of the texts.
+//      under 60%), and the part of it that is the index's own copy of the texts;
+//   5. the same Words search where the view does not show pk_jov_idx, so that the lines are found
+//      and ranked by their five texts: on a copy of the benchmark index with such a view, and on one
+//      made by hand with its keys only, each beside the substring criteria on the same file.
 // Each time is the best of several repetitions.
 // Run by hand: query_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it is
 // missing; without a folder, in a temporary one).
@@ -141,10 +144,11 @@ void BM_CreateWindow_RawSqlite(benchmark::State& state) {
 
 // 3. A Words search for two words that each stand in over ten thousand lines of the benchmark
 // index: "lathe dividing" finds 3,089 lines together, "grinding gauge" 388.
-std::vector<std::string> wordsStatements(const std::string& words) {
+std::vector<std::string> wordsStatements(const std::string& words,
+                                         jov::WordIndexLookup lookup = jov::WordIndexLookup::ByKey) {
     jov::query::Criteria c;
     c.words = words;
-    const auto where = jov::query::buildWhereClause(" where 1 = 1 ", " AND ", c);
+    const auto where = jov::query::buildWhereClause(" where 1 = 1 ", " AND ", c, lookup);
     return {jov::query::countStatement(where), jov::query::resultStatement(where)};
 }
 
@@ -162,14 +166,15 @@ std::vector<std::string> substringStatements(const std::string& words) {
     return {"Select count(*) as linhas from v_jov_idx " + where, "Select * from v_jov_idx " + where};
 }
 
-void BM_Words_Datasets(benchmark::State& state, const std::string& words) {
-    const std::vector<std::string> statements = wordsStatements(words);
+void BM_Words_Datasets(benchmark::State& state, const std::string& words, std::filesystem::path file,
+                       jov::WordIndexLookup lookup) {
+    const std::vector<std::string> statements = wordsStatements(words, lookup);
     int rows = 0;
     std::string count;
     for (auto _ : state) {
         jov::TableDataset result("Sqlite3DS_v_jov_idx"), total("Sqlite3DS_v_jov_idx_count");
         for (auto* ds : {&result, &total}) {
-            ds->setFileName(indexFile);
+            ds->setFileName(file);
             ds->setTableName("v_jov_idx");
         }
         total.setSql(statements[0]);
@@ -186,10 +191,11 @@ void BM_Words_Datasets(benchmark::State& state, const std::string& words) {
     state.SetLabel(std::to_string(rows) + " rows, count " + count);
 }
 
-void BM_Words_RawSqlite(benchmark::State& state, const std::string& words) {
-    const std::vector<std::string> statements = wordsStatements(words);
+void BM_Words_RawSqlite(benchmark::State& state, const std::string& words, std::filesystem::path file,
+                        jov::WordIndexLookup lookup) {
+    const std::vector<std::string> statements = wordsStatements(words, lookup);
     for (auto _ : state)
-        benchmark::DoNotOptimize(rawRead(indexFile, statements));
+        benchmark::DoNotOptimize(rawRead(file, statements));
     state.SetLabel(statements[1]);
 }
 
@@ -224,10 +230,10 @@ void BM_WordsPiece_RawSqlite(benchmark::State& state, const std::string& words, 
     state.SetLabel(statement.substr(0, 100));
 }
 
-void BM_Substrings_RawSqlite(benchmark::State& state, const std::string& words) {
+void BM_Substrings_RawSqlite(benchmark::State& state, const std::string& words, std::filesystem::path file) {
     const std::vector<std::string> statements = substringStatements(words);
     for (auto _ : state)
-        benchmark::DoNotOptimize(rawRead(indexFile, statements));
+        benchmark::DoNotOptimize(rawRead(file, statements));
     state.SetLabel(statements[0]);
 }
 
@@ -290,6 +296,70 @@ void prepareWordIndex(const std::filesystem::path& folder) {
     sqlite3_close(db);
 }
 
+void exec(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    const std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(message);
+}
+
+// 5. The view of both files shows the ten columns and no key.
+const char* const viewWithoutKey =
+    "create view v_jov_idx as select j.line, j.issue, j.year, j.month, j.page, a.author_name, s.subject, j.key_word, "
+    "j.article_title, j.notes from jov_idx j left join authors a on a.pk_authors = j.cod_author "
+    "left join subjects s on s.pk_subjects = j.cod_subject;";
+
+// A copy of the benchmark index, its word index and name indexes with it, the view without the key.
+std::filesystem::path schemaWithoutKey(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "JOV_idx_view_without_key.db";
+    if (!std::filesystem::exists(file)) {
+        std::filesystem::copy_file(indexFile, file);
+        exec(file, std::string("drop view v_jov_idx;") + viewWithoutKey);
+    }
+    return file;
+}
+
+// The benchmark index copied into tables made by hand, with their keys and no other index, the view
+// without the key, and its word index made as the program makes it.
+std::filesystem::path keysOnlyWithoutKey(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "JOV_idx_keys_only_view_without_key.db";
+    if (std::filesystem::exists(file))
+        return file;
+    exec(file, "create table authors (pk_authors integer primary key, author_name varchar(60), notes memo);"
+               "create table subjects (pk_subjects integer primary key, subject varchar(60), notes memo);"
+               "create table jov_idx (pk_jov_idx integer primary key, line INT, issue numeric, year INT, "
+               "month varchar(20), page INT, cod_author INT, cod_subject INT, key_word varchar(200), "
+               "article_title memo, notes memo);" +
+                   std::string(viewWithoutKey) + "attach '" + plainFile.string() +
+                   "' as bench;"
+                   "begin;"
+                   "insert into authors select pk_authors, author_name, notes from bench.authors;"
+                   "insert into subjects select pk_subjects, subject, notes from bench.subjects;"
+                   "insert into jov_idx select pk_jov_idx, line, issue, year, month, page, cod_author, cod_subject, "
+                   "key_word, article_title, notes from bench.jov_idx;"
+                   "commit;");
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    jov::buildWordIndex(db);
+    sqlite3_close(db);
+    return file;
+}
+
+jov::WordIndexLookup lookupOf(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const jov::WordIndexCheck check = jov::checkWordIndex(db);
+    sqlite3_close(db);
+    if (check.state != jov::WordIndexCheck::State::Sound)
+        throw std::runtime_error(file.string() + ": " + check.reason);
+    return check.lookup;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -320,15 +390,18 @@ int main(int argc, char** argv) {
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_CreateWindow_RawSqlite", BM_CreateWindow_RawSqlite), kRuns);
         std::vector<jov::bench::Figure> figures = {{"BM_ExecQry_Window", "BM_ExecQry_RawSqlite", 1.2},
                                                    {"BM_CreateWindow_Window", "BM_CreateWindow_RawSqlite", 1.5}};
+        constexpr auto byKey = jov::WordIndexLookup::ByKey;
         for (const std::string words : {"lathe dividing", "grinding gauge"}) {
             const std::string tag = "/" + words.substr(0, words.find(' '));
-            jov::bench::bestOf(
-                benchmark::RegisterBenchmark(("BM_Words_Datasets" + tag).c_str(), BM_Words_Datasets, words), kRuns);
-            jov::bench::bestOf(
-                benchmark::RegisterBenchmark(("BM_Words_RawSqlite" + tag).c_str(), BM_Words_RawSqlite, words), kRuns);
-            jov::bench::bestOf(
-                benchmark::RegisterBenchmark(("BM_Substrings_RawSqlite" + tag).c_str(), BM_Substrings_RawSqlite, words),
-                kRuns);
+            jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_Datasets" + tag).c_str(), BM_Words_Datasets,
+                                                            words, indexFile, byKey),
+                               kRuns);
+            jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_RawSqlite" + tag).c_str(), BM_Words_RawSqlite,
+                                                            words, indexFile, byKey),
+                               kRuns);
+            jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Substrings_RawSqlite" + tag).c_str(),
+                                                            BM_Substrings_RawSqlite, words, indexFile),
+                               kRuns);
             const std::pair<const char*, Piece> pieces[] = {
                 {"Match", Piece::Match}, {"Ranks", Piece::Ranks}, {"Count", Piece::Count}, {"Result", Piece::Result}};
             for (const auto& [name, piece] : pieces)
@@ -337,6 +410,25 @@ int main(int argc, char** argv) {
                                    kRuns);
             figures.push_back({"BM_Words_Datasets" + tag, "BM_Words_RawSqlite" + tag, 1.2});
             figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
+        }
+        const std::pair<std::string, std::filesystem::path> withoutKey[] = {
+            {"/ViewWithoutKey", schemaWithoutKey(folder)}, {"/KeysOnlyViewWithoutKey", keysOnlyWithoutKey(folder)}};
+        for (const auto& [shape, file] : withoutKey) {
+            const jov::WordIndexLookup lookup = lookupOf(file);
+            for (const std::string words : {"lathe dividing", "grinding gauge"}) {
+                const std::string tag = shape + "/" + words.substr(0, words.find(' '));
+                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_Datasets" + tag).c_str(), BM_Words_Datasets,
+                                                                words, file, lookup),
+                                   kRuns);
+                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_RawSqlite" + tag).c_str(),
+                                                                BM_Words_RawSqlite, words, file, lookup),
+                                   kRuns);
+                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Substrings_RawSqlite" + tag).c_str(),
+                                                                BM_Substrings_RawSqlite, words, file),
+                                   kRuns);
+                figures.push_back({"BM_Words_Datasets" + tag, "BM_Words_RawSqlite" + tag, 1.2});
+                figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
+            }
         }
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_BuildWordIndex", BM_BuildWordIndex), 3);
         jov::bench::runBenchmarks(figures);

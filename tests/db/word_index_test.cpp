@@ -336,11 +336,6 @@ TEST(WordIndex, AFileWhoseKeyIsNoIntegerRowKeyCannotHaveOne) {
          view,
          "pk_jov_idx is not the key of jov_idx, and the word index needs it as the table's integer row key "
          "(\"integer primary key\")."},
-        {"create table jov_idx (pk_jov_idx integer primary key, line, cod_author, cod_subject, key_word, "
-         "article_title, notes);",
-         "create view v_jov_idx as select line, key_word, article_title, notes from jov_idx;",
-         "the view v_jov_idx shows no column pk_jov_idx, by which the word index finds its lines (no such column: "
-         "pk_jov_idx)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
@@ -361,6 +356,28 @@ TEST(WordIndex, AFileWhoseKeyIsNoIntegerRowKeyCannotHaveOne) {
         }
         EXPECT_TRUE(bytes(path) == before);
     }
+}
+
+TEST(WordIndex, AViewThatShowsNoKeyFindsTheLinesByTheirTexts) {
+    TempWorkdir dir;
+    const auto path = dir.file("JOV_idx.db");
+    Sql(path).exec("create table authors (pk_authors integer primary key, author_name);"
+                   "create table subjects (pk_subjects integer primary key, subject);"
+                   "create table jov_idx (pk_jov_idx integer primary key, line, cod_author, cod_subject, key_word, "
+                   "article_title, notes);"
+                   "create view v_jov_idx as select line, key_word, article_title, notes, author_name, subject "
+                   "from jov_idx left join authors on pk_authors = cod_author "
+                   "left join subjects on pk_subjects = cod_subject;"
+                   "insert into jov_idx (pk_jov_idx, line, key_word) values (1, 1, 'lathe');");
+    WordIndexCheck k = check(path);
+    EXPECT_EQ(k.state, State::Missing) << k.reason;
+    EXPECT_EQ(k.lookup, jov::WordIndexLookup::ByTexts);
+    build(path);
+    k = check(path);
+    EXPECT_EQ(k.state, State::Sound) << k.reason;
+    EXPECT_EQ(k.lookup, jov::WordIndexLookup::ByTexts);
+    Sql(path).exec("drop view v_jov_idx; create view v_jov_idx as select * from jov_idx;");
+    EXPECT_EQ(check(path).lookup, jov::WordIndexLookup::ByKey);
 }
 
 TEST(WordIndex, TheWordsOfATextAreTheIndexsWords) {

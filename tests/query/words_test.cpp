@@ -37,15 +37,51 @@ const char* const lines =
     " (17, 7, 4, 3, 'x', 'Title page x', 'AND OR NOT NEAR'),"
     " (18, 8, 1, 1, 'lathe', 'Knurling tool', 'Müller''s design'),"
     " (19, 9, 2, 2, 'clock', 'Clock gears', 'a dividing plate'),"
-    " (20, 10, 3, 3, 'steam', 'Steam engine', null);";
+    " (20, 10, 3, 3, 'steam', 'Steam engine', null),"
+    " (21, 11, 99, 1, 'spindle', 'Lathe spindle nose', null);";
 
-// The index over our schema's file, or over one made by hand whose view is an inner join with the
-// key among its columns.
+// The files the words are looked for on: our schema's, and ones made by hand, with an inner or a left
+// join, whose view shows the key pk_jov_idx among its columns or does not show it at all. Line 11 has
+// no author: only a left join shows it.
+struct Shape {
+    const char* name;
+    bool handMade;
+    bool showsKey;
+    const char* join;
+};
+
+const Shape shapes[] = {
+    {"Schema", false, true, "left join"},
+    {"HandMade", true, true, "join"},
+    {"HandMadeViewWithoutKey", true, false, "join"},
+    {"HandMadeLeftJoinViewWithoutKey", true, false, "left join"},
+};
+
+// The hand-made view, with or without the key.
+std::string handMadeView(const Shape& shape, bool showsKey) {
+    return std::string("drop view if exists v_jov_idx; create view v_jov_idx as select ") +
+           (showsKey ? "i.pk_jov_idx, " : "") +
+           "a.author_name, s.subject, i.line, i.issue, i.year, i.month, i.page, i.key_word, i.article_title, "
+           "i.notes from jov_idx i " +
+           shape.join + " authors a on a.pk_authors = i.cod_author " + shape.join +
+           " subjects s on s.pk_subjects = i.cod_subject;";
+}
+
+jov::WordIndexLookup lookupOf(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    const jov::WordIndexCheck check = jov::checkWordIndex(db);
+    sqlite3_close(db);
+    EXPECT_EQ(check.state, jov::WordIndexCheck::State::Sound) << check.reason;
+    return check.lookup;
+}
+
 struct WordsFile {
     TempWorkdir dir;
     std::filesystem::path path = dir.file("JOV_idx.db");
-    explicit WordsFile(bool handMade = false) {
-        if (!handMade)
+    jov::WordIndexLookup lookup = jov::WordIndexLookup::ByKey;
+    explicit WordsFile(const Shape& shape = shapes[0]) {
+        if (!shape.handMade)
             jov::createIndexDatabase(path);
         else
             Sql(path).exec(
@@ -53,15 +89,14 @@ struct WordsFile {
                 "create table subjects (pk_subjects numeric primary key, subject nvarchar(80), notes clob);"
                 "create table jov_idx (pk_jov_idx integer primary key, line int, issue smallint, year int, "
                 "  month char(12), page integer, cod_author int, cod_subject int, key_word varchar(255), "
-                "  article_title varchar(255), notes text);"
-                "create view v_jov_idx as select i.pk_jov_idx, a.author_name, s.subject, i.line, i.issue, i.year, "
-                "  i.month, i.page, i.key_word, i.article_title, i.notes from jov_idx i "
-                "  join authors a on a.pk_authors = i.cod_author join subjects s on s.pk_subjects = i.cod_subject;");
+                "  article_title varchar(255), notes text);" +
+                handMadeView(shape, shape.showsKey));
         Sql(path).exec(lines);
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
         jov::buildWordIndex(db);
         sqlite3_close(db);
+        lookup = lookupOf(path);
     }
 };
 
@@ -109,13 +144,13 @@ bool holds(const Rows& texts, const std::string& phrase) {
     return false;
 }
 
-// The lines whose five texts hold every phrase of must and none of mustNot, by a plain scan.
+// The lines of the view whose five texts hold every phrase of must and none of mustNot, by a plain
+// scan.
 std::set<std::string> scan(const std::filesystem::path& file, const Rows& must, const Rows& mustNot) {
     std::set<std::string> out;
     for (const std::string& row :
-         Sql(file).rows("select j.line, j.article_title, j.key_word, ifnull(j.notes, ''), a.author_name, s.subject "
-                        "from jov_idx j join authors a on a.pk_authors = j.cod_author "
-                        "join subjects s on s.pk_subjects = j.cod_subject")) {
+         Sql(file).rows("select line, ifnull(article_title, ''), ifnull(key_word, ''), ifnull(notes, ''), "
+                        "ifnull(author_name, ''), ifnull(subject, '') from v_jov_idx")) {
         Rows texts;
         std::size_t start = 0;
         for (std::size_t bar; (bar = row.find('|', start)) != std::string::npos; start = bar + 1)
@@ -131,12 +166,13 @@ std::set<std::string> scan(const std::filesystem::path& file, const Rows& must, 
     return out;
 }
 
-WhereClause whereOf(const std::string& words, std::string_view start = " where 1 = 1 ",
-                    std::string_view joining = " AND ", std::string line = "") {
+WhereClause whereOf(const std::string& words, jov::WordIndexLookup lookup = jov::WordIndexLookup::ByKey,
+                    std::string_view start = " where 1 = 1 ", std::string_view joining = " AND ",
+                    std::string line = "") {
     Criteria c;
     c.words = words;
     c.line = std::move(line);
-    return buildWhereClause(start, joining, c);
+    return buildWhereClause(start, joining, c, lookup);
 }
 
 // The lines the two statements find: the count, and the lines of the result in its order.
@@ -208,18 +244,30 @@ const Case cases[] = {
     {twoHundredWords(), {"lathe", "dividing"}, {}},
 };
 
-class WordsOnBothFiles : public ::testing::TestWithParam<bool> {};
+class WordsOnBothFiles : public ::testing::TestWithParam<Shape> {};
 
-INSTANTIATE_TEST_SUITE_P(Files, WordsOnBothFiles, ::testing::Bool(), jov::test::fileShapeName);
+INSTANTIATE_TEST_SUITE_P(Files, WordsOnBothFiles, ::testing::ValuesIn(shapes),
+                         [](const ::testing::TestParamInfo<Shape>& test) { return std::string(test.param.name); });
+
+// What a typed text finds, under the AND operator and under OR beside the Line 10.
+std::vector<std::pair<std::string, Rows>> findings(const std::filesystem::path& file, jov::WordIndexLookup lookup) {
+    std::vector<std::pair<std::string, Rows>> out;
+    for (const Case& c : cases) {
+        out.push_back(run(file, whereOf(c.typed, lookup)));
+        out.push_back(run(file, whereOf(c.typed, lookup, " where 1 <> 1 ", " or ", "10")));
+    }
+    return out;
+}
 
 } // namespace
 
 TEST_P(WordsOnBothFiles, EachTextFindsTheLinesThatHoldItsWords) {
     WordsFile f(GetParam());
-    const WhereClause none = whereOf("");
+    const WhereClause none = whereOf("", f.lookup);
+    EXPECT_EQ(f.lookup, GetParam().showsKey ? jov::WordIndexLookup::ByKey : jov::WordIndexLookup::ByTexts);
     for (const Case& c : cases) {
         SCOPED_TRACE("typed «" + c.typed + "»");
-        const WhereClause where = whereOf(c.typed);
+        const WhereClause where = whereOf(c.typed, f.lookup);
         ASSERT_EQ(where.problem, WhereClause::Problem::None);
         if (c.must.empty() && c.mustNot.empty()) {
             EXPECT_EQ(countStatement(where), countStatement(none));
@@ -237,11 +285,80 @@ TEST_P(WordsOnBothFiles, EachTextFindsTheLinesThatHoldItsWords) {
 TEST_P(WordsOnBothFiles, BestMatchesFirstThenByLine) {
     WordsFile f(GetParam());
     // "dividing" stands in the title and the key words of line 2, the title of line 1, the notes of 9.
-    EXPECT_EQ(run(f.path, whereOf("dividing")).second, (Rows{"2", "1", "9"}));
+    EXPECT_EQ(run(f.path, whereOf("dividing", f.lookup)).second, (Rows{"2", "1", "9"}));
     // Under OR, the lines that another criterion brought come after those the words found.
-    EXPECT_EQ(run(f.path, whereOf("dividing", " where 1 <> 1 ", " or ", "10")).second, (Rows{"2", "1", "9", "10"}));
+    EXPECT_EQ(run(f.path, whereOf("dividing", f.lookup, " where 1 <> 1 ", " or ", "10")).second,
+              (Rows{"2", "1", "9", "10"}));
     // Excluded words alone rank nothing: by line.
-    EXPECT_EQ(run(f.path, whereOf("-lathe -clock")).second, (Rows{"4", "6", "7", "10"}));
+    EXPECT_EQ(run(f.path, whereOf("-lathe -clock", f.lookup)).second, (Rows{"4", "6", "7", "10"}));
+}
+
+class WordsOnViewsWithoutKey : public WordsOnBothFiles {};
+
+INSTANTIATE_TEST_SUITE_P(Files, WordsOnViewsWithoutKey, ::testing::Values(shapes[2], shapes[3]),
+                         [](const ::testing::TestParamInfo<Shape>& test) { return std::string(test.param.name); });
+
+TEST_P(WordsOnViewsWithoutKey, FindWhatTheKeyFindsInTheSameOrder) {
+    const Shape shape = GetParam();
+    WordsFile f(shape);
+    const auto byTexts = findings(f.path, f.lookup);
+    // The same file, index and join, the view now showing the key.
+    Sql(f.path).exec(handMadeView(shape, true));
+    ASSERT_EQ(lookupOf(f.path), jov::WordIndexLookup::ByKey);
+    const auto byKey = findings(f.path, jov::WordIndexLookup::ByKey);
+    ASSERT_EQ(byTexts.size(), byKey.size());
+    for (std::size_t i = 0; i < byKey.size(); ++i)
+        EXPECT_EQ(byTexts[i], byKey[i]) << "typed «" << cases[i / 2].typed << "»" << (i % 2 ? " under OR" : "");
+}
+
+// Texts that a loosely typed file keeps as numbers: a column without a type keeps 123 an integer, a
+// column declared integer turns the title "1984" into one, and a real stays a real. The index keeps
+// the values as the file holds them, so the view's values and the index's copy compare equal. A line
+// without a number is found like any other, and a number that two lines share finds only the one
+// whose texts match.
+TEST(WordsCriterion, NumbersAsTextsOnAViewWithoutTheKey) {
+    TempWorkdir dir;
+    const auto path = dir.file("JOV_idx.db");
+    const std::string view = "create view v_jov_idx as select line, issue, year, month, page, author_name, subject, "
+                             "key_word, article_title, j.notes from jov_idx j left join authors on pk_authors = "
+                             "cod_author left join subjects on pk_subjects = cod_subject;";
+    Sql(path).exec("create table authors (pk_authors integer primary key, author_name, notes);"
+                   "create table subjects (pk_subjects integer primary key, subject, notes);"
+                   "create table jov_idx (pk_jov_idx integer primary key, line, issue, year, month, page, cod_author, "
+                   "  cod_subject, key_word, article_title integer, notes);" +
+                   view +
+                   "insert into authors values (1, 1066, null); insert into subjects values (1, 2.5, null);"
+                   "insert into jov_idx (pk_jov_idx, line, cod_author, cod_subject, key_word, article_title, notes) "
+                   "values (1, 1, 1, 1, 123, '1984', 7.25), (2, 2, 1, null, '123', 'Lathe', ''),"
+                   " (3, 3, 1, 1, 123, 1984, 7.25), (4, 4, 2, 1, 'lathe', 'lathe 1984', null),"
+                   " (5, 5, null, null, null, 'Lathe', null), (6, null, null, null, 'lathe 123', null, null),"
+                   " (7, 1, 2, null, 'gear', 'Gear', null);");
+    ASSERT_EQ(Sql(path).one("select typeof(key_word) || typeof(article_title) || typeof(notes) from jov_idx "
+                            "where line = 1"),
+              "integerintegerreal");
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        jov::buildWordIndex(db);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(lookupOf(path), jov::WordIndexLookup::ByTexts);
+    const std::pair<std::string, std::set<std::string>> expected[] = {
+        {"123", {"1", "2", "3", "NULL"}},   {"1984", {"1", "3", "4"}}, {"1066", {"1", "2", "3"}},
+        {"2.5", {"1", "3", "4"}},           {"7.25", {"1", "3"}},      {"lathe", {"2", "4", "5", "NULL"}},
+        {"-1984", {"2", "5", "NULL", "1"}}, {"-123 -2.5", {"5", "1"}}, {"gear", {"1"}},
+    };
+    std::vector<std::pair<std::string, Rows>> byTexts;
+    for (const auto& [typed, lines] : expected) {
+        byTexts.push_back(run(path, whereOf(typed, jov::WordIndexLookup::ByTexts)));
+        const Rows& found = byTexts.back().second;
+        EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), lines) << typed;
+        EXPECT_EQ(byTexts.back().first, std::to_string(lines.size())) << typed;
+    }
+    // In the order the key gives.
+    Sql(path).exec("drop view v_jov_idx;" + replaceAll(view, "j.notes", "j.notes, pk_jov_idx"));
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(byTexts[i], run(path, whereOf(expected[i].first))) << expected[i].first;
 }
 
 TEST(WordsCriterion, TheStatementsAsTheLogShowsThem) {
@@ -266,6 +383,32 @@ TEST(WordsCriterion, TheStatementsAsTheLogShowsThem) {
     EXPECT_EQ(w.sql, " where 1 <> 1  or  notes like '%x%' or  pk_jov_idx not in (select rowid from jovapp_words "
                      "where jovapp_words match '\"lathe\"')");
     EXPECT_EQ(resultStatement(w), "Select * from v_jov_idx " + w.sql + " order by line");
+    // A view that shows no key: a line is found, and ranked, by its five texts.
+    w = buildWhereClause(" where 1 <> 1 ", " or ", c, jov::WordIndexLookup::ByTexts);
+    EXPECT_EQ(w.sql, " where 1 <> 1  or  notes like '%x%' or  not ((line in (select line from jov_idx where "
+                     "pk_jov_idx in (select rowid from jovapp_words where jovapp_words match '\"lathe\"')) or line "
+                     "is null) and (coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
+                     "coalesce(author_name, ''), coalesce(subject, '')) in (select coalesce(article_title, ''), "
+                     "coalesce(key_word, ''), coalesce(notes, ''), coalesce(author_name, ''), coalesce(subject, '') "
+                     "from jovapp_words where jovapp_words match '\"lathe\"'))");
+    EXPECT_EQ(resultStatement(w), "Select * from v_jov_idx " + w.sql + " order by line");
+    w = whereOf("lathe", jov::WordIndexLookup::ByTexts);
+    const std::string texts = "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
+                              "coalesce(author_name, ''), coalesce(subject, '')";
+    EXPECT_EQ(w.sql, " where 1 = 1  AND  ((line in (select line from jov_idx where pk_jov_idx in (select rowid from "
+                     "jovapp_words where jovapp_words match '\"lathe\"')) or line is null) and (" +
+                         texts + ") in (select " + texts + " from jovapp_words where jovapp_words match '\"lathe\"'))");
+    EXPECT_EQ(countStatement(w), "Select count(*) as linhas from v_jov_idx " + w.sql);
+    EXPECT_EQ(resultStatement(w),
+              "with jovapp_ranks (jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, jovapp_subject, "
+              "jovapp_rank) as materialized (select " +
+                  texts +
+                  ", bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) from jovapp_words where jovapp_words match "
+                  "'\"lathe\"') Select * from v_jov_idx " +
+                  w.sql +
+                  " order by (select jovapp_rank from jovapp_ranks where (jovapp_title, jovapp_key_word, "
+                  "jovapp_notes, jovapp_author, jovapp_subject) = (" +
+                  texts + ")) nulls last, line");
 }
 
 TEST(WordsCriterion, EmptyOrNothingLeftChangesNoStatement) {

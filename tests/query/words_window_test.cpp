@@ -390,8 +390,8 @@ INSTANTIATE_TEST_SUITE_P(Index, ReadOnlyWordsFile, ::testing::Bool(),
                          [](const auto& test) { return std::string(test.param ? "Sound" : "Missing"); });
 
 // A file made by hand, with no index beyond its keys and a view that is an inner join: Words works
-// where pk_jov_idx is the integer row key and the view shows it, and is left out, with the reason
-// once in the run, where it is not.
+// where pk_jov_idx is the integer row key, whether the view shows it or not, and is left out, with
+// the reason once in the run, where it is not.
 struct HandMadeCase {
     const char* name;
     const char* key;     // the declaration of pk_jov_idx
@@ -406,8 +406,7 @@ const HandMadeCase handMadeCases[] = {
      "Words cannot be used on this file: the key pk_jov_idx of jov_idx is declared TEXT"},
     {"KeyOfTwoColumns", "pk_jov_idx integer", ", primary key (pk_jov_idx, line)", ", i.pk_jov_idx",
      "Words cannot be used on this file: the key pk_jov_idx of jov_idx is not the table's row id"},
-    {"ViewWithoutTheKey", "pk_jov_idx integer primary key", "", "",
-     "Words cannot be used on this file: the view v_jov_idx shows no column pk_jov_idx"},
+    {"ViewWithoutTheKey", "pk_jov_idx integer primary key", "", "", ""},
 };
 
 class HandMadeWordsFile : public WordsWindowTest, public ::testing::WithParamInterface<HandMadeCase> {
@@ -440,6 +439,38 @@ TEST_P(HandMadeWordsFile, WordsWorkOnTheIntegerRowKeyAndAreLeftOutWithTheReasonE
         EXPECT_EQ(count(), "1");
         EXPECT_EQ(win->DBE_line->text(), "6");
         EXPECT_EQ(wordIndexOutOfStep(db()), "");
+        // The statements as run: by the key where the view shows it, else by the five texts.
+        const auto lines = logLines();
+        ASSERT_GE(lines.size(), 2u);
+        const bool byKey = *GetParam().viewKey;
+        const std::string texts = "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
+                                  "coalesce(author_name, ''), coalesce(subject, '')";
+        const std::string condition =
+            byKey ? "pk_jov_idx in (select rowid from jovapp_words where jovapp_words match '\"muller\"')"
+                  : "((line in (select line from jov_idx where pk_jov_idx in (select rowid from jovapp_words where "
+                    "jovapp_words match '\"muller\"')) or line is null) and (" +
+                        texts + ") in (select " + texts + " from jovapp_words where jovapp_words match '\"muller\"'))";
+        EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find("Select")),
+                  "Select count(*) as linhas from v_jov_idx where 1 = 1 AND " + condition);
+        const std::string ranked = byKey ? "jovapp_key = pk_jov_idx"
+                                         : "(jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, "
+                                           "jovapp_subject) = (" +
+                                               texts + ")";
+        EXPECT_TRUE(lines.back().ends_with(" Select * from v_jov_idx where 1 = 1 AND " + condition +
+                                           " order by (select jovapp_rank from jovapp_ranks where " + ranked +
+                                           ") nulls last, line"))
+            << lines.back();
+
+        // With the Page, and the best match first among several.
+        enterCriteria();
+        win->E_words->setText("escapement");
+        run();
+        EXPECT_EQ(linesShown(), (std::vector<std::string>{"9", "7", "2"}));
+        enterCriteria();
+        win->E_words->setText("muller");
+        win->E_page->setText("8");
+        run();
+        EXPECT_EQ(count(), "1");
         return;
     }
     ASSERT_EQ(desktop.messages.size(), 1);

@@ -18,6 +18,7 @@
 // Run by hand: query_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it is
 // missing; without a folder, in a temporary one).
 
+#include "bench/common/plain_sqlite.h"
 #include "bench/common/yardstick.h"
 #include "db/extras.h"
 #include "db/table_dataset.h"
@@ -296,18 +297,6 @@ void prepareWordIndex(const std::filesystem::path& folder) {
     sqlite3_close(db);
 }
 
-void exec(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    const std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    if (rc != SQLITE_OK)
-        throw std::runtime_error(message);
-}
-
 // 5. The view of both files shows the ten columns and no key.
 const char* const viewWithoutKey =
     "create view v_jov_idx as select j.line, j.issue, j.year, j.month, j.page, a.author_name, s.subject, j.key_word, "
@@ -319,7 +308,7 @@ std::filesystem::path schemaWithoutKey(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / "JOV_idx_view_without_key.db";
     if (!std::filesystem::exists(file)) {
         std::filesystem::copy_file(indexFile, file);
-        exec(file, std::string("drop view v_jov_idx;") + viewWithoutKey);
+        jov::bench::execFile(file, std::string("drop view v_jov_idx;") + viewWithoutKey);
     }
     return file;
 }
@@ -330,19 +319,20 @@ std::filesystem::path keysOnlyWithoutKey(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / "JOV_idx_keys_only_view_without_key.db";
     if (std::filesystem::exists(file))
         return file;
-    exec(file, "create table authors (pk_authors integer primary key, author_name varchar(60), notes memo);"
-               "create table subjects (pk_subjects integer primary key, subject varchar(60), notes memo);"
-               "create table jov_idx (pk_jov_idx integer primary key, line INT, issue numeric, year INT, "
-               "month varchar(20), page INT, cod_author INT, cod_subject INT, key_word varchar(200), "
-               "article_title memo, notes memo);" +
-                   std::string(viewWithoutKey) + "attach '" + plainFile.string() +
-                   "' as bench;"
-                   "begin;"
-                   "insert into authors select pk_authors, author_name, notes from bench.authors;"
-                   "insert into subjects select pk_subjects, subject, notes from bench.subjects;"
-                   "insert into jov_idx select pk_jov_idx, line, issue, year, month, page, cod_author, cod_subject, "
-                   "key_word, article_title, notes from bench.jov_idx;"
-                   "commit;");
+    jov::bench::execFile(
+        file, "create table authors (pk_authors integer primary key, author_name varchar(60), notes memo);"
+              "create table subjects (pk_subjects integer primary key, subject varchar(60), notes memo);"
+              "create table jov_idx (pk_jov_idx integer primary key, line INT, issue numeric, year INT, "
+              "month varchar(20), page INT, cod_author INT, cod_subject INT, key_word varchar(200), "
+              "article_title memo, notes memo);" +
+                  std::string(viewWithoutKey) + "attach '" + plainFile.string() +
+                  "' as bench;"
+                  "begin;"
+                  "insert into authors select pk_authors, author_name, notes from bench.authors;"
+                  "insert into subjects select pk_subjects, subject, notes from bench.subjects;"
+                  "insert into jov_idx select pk_jov_idx, line, issue, year, month, page, cod_author, cod_subject, "
+                  "key_word, article_title, notes from bench.jov_idx;"
+                  "commit;");
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     jov::buildWordIndex(db);

@@ -57,4 +57,14 @@ inline std::string fileShapeName(const ::testing::TestParamInfo<bool>& test) {
     return test.param ? "HandMade" : "Schema";
 }
 
+// The three tables of an index file made by hand, as a user's own file may declare them: other
+// declared types, no index beyond the keys, authors and subjects keyed by columns that are not their
+// row ids. The view and the staging table are each test's own.
+inline constexpr const char* handMadeIndexTables =
+    "create table authors (pk_authors INT primary key not null, author_name varchar(60), notes memo);"
+    "create table subjects (pk_subjects numeric primary key, subject nvarchar(80), notes clob);"
+    "create table jov_idx (pk_jov_idx integer primary key, line int, issue smallint, year int, "
+    "  month char(12), page integer, cod_author int, cod_subject int, key_word varchar(255), "
+    "  article_title varchar(255), notes text);";
+
 } // namespace jov::test

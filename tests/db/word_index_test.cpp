@@ -55,11 +55,7 @@ struct IndexFile {
             jov::createIndexDatabase(path);
         else
             Sql(path).exec(
-                "create table authors (pk_authors INT primary key not null, author_name varchar(60), notes memo);"
-                "create table subjects (pk_subjects numeric primary key, subject nvarchar(80), notes clob);"
-                "create table jov_idx (pk_jov_idx integer primary key, line int, issue smallint, year int, "
-                "  month char(12), page integer, cod_author int, cod_subject int, key_word varchar(255), "
-                "  article_title varchar(255), notes text);"
+                std::string(jov::test::handMadeIndexTables) +
                 "create view v_jov_idx as select i.pk_jov_idx, i.line, i.issue, i.year, i.month, i.page, "
                 "  a.author_name, s.subject, i.key_word, i.article_title, i.notes from jov_idx i "
                 "  join authors a on a.pk_authors = i.cod_author join subjects s on s.pk_subjects = i.cod_subject;"

@@ -84,13 +84,7 @@ struct WordsFile {
         if (!shape.handMade)
             jov::createIndexDatabase(path);
         else
-            Sql(path).exec(
-                "create table authors (pk_authors INT primary key not null, author_name varchar(60), notes memo);"
-                "create table subjects (pk_subjects numeric primary key, subject nvarchar(80), notes clob);"
-                "create table jov_idx (pk_jov_idx integer primary key, line int, issue smallint, year int, "
-                "  month char(12), page integer, cod_author int, cod_subject int, key_word varchar(255), "
-                "  article_title varchar(255), notes text);" +
-                handMadeView(shape, shape.showsKey));
+            Sql(path).exec(std::string(jov::test::handMadeIndexTables) + handMadeView(shape, shape.showsKey));
         Sql(path).exec(lines);
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);

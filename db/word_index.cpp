@@ -703,22 +703,40 @@ WordIndexBuild buildWordIndex(sqlite3* db, const WordIndexProgress& progress) {
     return WordIndexBuild::Built;
 }
 
-void addRowsKeepingWordIndex(sqlite3* db, const std::function<void()>& addRows) {
-    // The insert triggers as the file holds them, to be put back as they were.
+namespace {
+
+// The index's triggers that which picks, as the file holds them, to be put back as they were; none
+// when the file holds no index of this version or lacks one of them.
+std::vector<std::pair<std::string, std::string>> triggersToSetAside(sqlite3* db, bool (*which)(std::string_view),
+                                                                    std::size_t expected) {
     std::vector<std::pair<std::string, std::string>> aside;
-    if (extraVersion(db, wordIndexTable) == wordIndexVersion && schemaHas(db, "table", wordIndexTable)) {
-        for (std::string_view trigger : wordIndexTriggers) {
-            if (!isInsertTrigger(trigger))
-                continue;
-            Query q(db, "select sql from main.sqlite_schema where type = 'trigger' and name = ?1", what);
-            q.bind(trigger);
-            if (q.step()) {
-                aside.emplace_back(trigger, q.text(0).value_or(""));
-                q.run();
-            }
+    if (extraVersion(db, wordIndexTable) != wordIndexVersion || !schemaHas(db, "table", wordIndexTable))
+        return aside;
+    for (std::string_view trigger : wordIndexTriggers) {
+        if (!which(trigger))
+            continue;
+        Query q(db, "select sql from main.sqlite_schema where type = 'trigger' and name = ?1", what);
+        q.bind(trigger);
+        if (q.step()) {
+            aside.emplace_back(trigger, q.text(0).value_or(""));
+            q.run();
         }
     }
-    if (aside.size() != 6) {
+    if (aside.size() != expected)
+        aside.clear();
+    return aside;
+}
+
+bool isNameDeleteTrigger(std::string_view name) {
+    return (name.starts_with("jovapp_words_author_") || name.starts_with("jovapp_words_subject_")) &&
+           (name.ends_with("_bd") || name.ends_with("_ad"));
+}
+
+} // namespace
+
+void addRowsKeepingWordIndex(sqlite3* db, const std::function<void()>& addRows) {
+    const auto aside = triggersToSetAside(db, isInsertTrigger, 6);
+    if (aside.empty()) {
         addRows();
         return;
     }
@@ -750,6 +768,45 @@ void addRowsKeepingWordIndex(sqlite3* db, const std::function<void()>& addRows) 
          what);
     if (int rc = sqlite3_step(added.p); rc != SQLITE_DONE)
         throwEngineError(what, db, rc, fileOf(db), addedText);
+    for (const auto& [name, sql] : aside)
+        exec(db, sql, what);
+    step.commit();
+}
+
+void removeRowsKeepingWordIndex(sqlite3* db, const std::function<void()>& removeRows) {
+    const auto aside = triggersToSetAside(db, isNameDeleteTrigger, 4);
+    if (aside.empty()) {
+        removeRows();
+        return;
+    }
+    Transaction step(db, what, Transaction::Kind::Savepoint);
+    // The names removed, as they were: a line whose name goes is taken out of the index with it.
+    exec(db,
+         "create temp table jovapp_words_gone (kind, key, name);"
+         "create temp trigger jovapp_words_gone_author after delete on main.authors begin "
+         "insert into jovapp_words_gone values ('a', old.pk_authors, old.author_name); end;"
+         "create temp trigger jovapp_words_gone_subject after delete on main.subjects begin "
+         "insert into jovapp_words_gone values ('s', old.pk_subjects, old.subject); end;",
+         what);
+    for (const auto& [name, sql] : aside)
+        exec(db, "drop trigger " + name, what);
+    removeRows();
+    const std::string lost = "(select j.pk_jov_idx from jov_idx j where j.cod_author in (select key from "
+                             "temp.jovapp_words_gone where kind = 'a') or j.cod_subject in (select key from "
+                             "temp.jovapp_words_gone where kind = 's'))";
+    const char* const hadAuthor = "ifnull((select g.name from temp.jovapp_words_gone g where g.kind = 'a' and g.key = "
+                                  "j.cod_author), a.author_name)";
+    const char* const hadSubject =
+        "ifnull((select g.name from temp.jovapp_words_gone g where g.kind = 's' and g.key = j.cod_subject), s.subject)";
+    exec(db,
+         "insert into jovapp_words (jovapp_words, rowid, " + columns + ") select 'delete', j.pk_jov_idx, " +
+             foldedTexts(hadAuthor, hadSubject) +
+             " from jov_idx j left join authors a on a.pk_authors = j.cod_author left join subjects s on "
+             "s.pk_subjects = j.cod_subject where j.pk_jov_idx in " +
+             lost + "; " + index(lost) +
+             "drop trigger temp.jovapp_words_gone_author; drop trigger temp.jovapp_words_gone_subject; "
+             "drop table temp.jovapp_words_gone;",
+         what);
     for (const auto& [name, sql] : aside)
         exec(db, sql, what);
     step.commit();

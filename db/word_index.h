@@ -115,6 +115,14 @@ WordIndexBuild buildWordIndex(sqlite3* db, const WordIndexProgress& progress = {
 // word index of this program's version, addRows just runs.
 void addRowsKeepingWordIndex(sqlite3* db, const std::function<void()>& addRows);
 
+// For a run that removes many authors and subjects at once (the undo of an import): runs removeRows,
+// which only deletes rows, inside the caller's transaction on db with the triggers that a name's
+// delete fires set aside (each would look through every line for that name's), then takes the lines
+// whose author or subject it removed out of the index with the name and puts them in without it, and
+// puts the triggers back. All of it goes with the caller's transaction, or not at all. Without a
+// word index of this program's version, removeRows just runs.
+void removeRowsKeepingWordIndex(sqlite3* db, const std::function<void()>& removeRows);
+
 // What the index holds of one typed word (a word of wordIndexWordSpans): whether any line holds
 // it, and when none does, the words of the index within an edit distance of 1 (2 for a word of 8
 // letters or more) of it, each in the spelling that the texts of its lines use most, with the

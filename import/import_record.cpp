@@ -3,6 +3,7 @@
 #include "db/extras.h"
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
+#include "db/word_index.h"
 
 #include <sqlite3.h>
 
@@ -206,12 +207,15 @@ ImportRecord undoLastImport(const std::filesystem::path& database) {
                 text += "\nand " + std::to_string(problems.size() - shown) + " more.";
             throw UndoRefused(text);
         }
-        for (const AddedTable& t : addedTables)
-            scalar(c.p,
-                   std::string("delete from ") + t.table + " where " + t.key +
-                       " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + t.table +
-                       "')",
-                   record->id);
+        // The word index, when the file has one, follows the names removed at once after them.
+        removeRowsKeepingWordIndex(c.p, [&] {
+            for (const AddedTable& t : addedTables)
+                scalar(c.p,
+                       std::string("delete from ") + t.table + " where " + t.key +
+                           " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + t.table +
+                           "')",
+                       record->id);
+        });
         scalar(c.p, "update jovapp_import set undone = 1 where id = ?1", record->id);
         // The record holds the rows of the last import alone (recordImport drops the others).
         exec(c.p, "delete from jovapp_import_row");

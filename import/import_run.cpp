@@ -1,6 +1,7 @@
 #include "import/import_run.h"
 
 #include "db/nul_character.h"
+#include "db/word_index.h"
 #include "import/import_record.h"
 #include "import/import_statements.h"
 
@@ -256,11 +257,14 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
                 throw ImportStopped(std::string(e.what()) + "\nThe import stopped" + nothingAdded, -1);
             }
         };
-        addNew(newAuthorsStatement, "authors");
-        logLine(authorsLogLine);
-        addNew(newSubjectsStatement, "subjects");
-        logLine(subjectsLogLine);
-        addNew(newIndexLinesStatement, "index lines");
+        // The word index, when the file has one, indexes the new lines at once after them.
+        addRowsKeepingWordIndex(db, [&] {
+            addNew(newAuthorsStatement, "authors");
+            logLine(authorsLogLine);
+            addNew(newSubjectsStatement, "subjects");
+            logLine(subjectsLogLine);
+            addNew(newIndexLinesStatement, "index lines");
+        });
         try {
             recordImport(db, before, settings.recordTime ? settings.recordTime() : std::string());
             staging.executeStatement("commit;");

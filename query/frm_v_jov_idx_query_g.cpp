@@ -53,8 +53,9 @@ const QString queryAndCaption = QStringLiteral("Query   (AND)");
 const QString emptyResultMessage = QStringLiteral("No records found obeying Your conditions.");
 constexpr const char* exportCaption = "E&xport results\u2026";
 constexpr const char* printCaption = "&Print results\u2026";
-const char* const wordsHint = "Words in any order, all must appear; word* for a prefix; \"a phrase\"; -word to leave "
-                              "out. Case and accents do not count.";
+const char* const wordsHint = "Words in any order, all must appear; word* for a prefix; \"a phrase\"; a OR b; -word or "
+                              "NOT word to leave out; title:, keyword:, notes:, author:, subject: for one field. Case, "
+                              "accents and endings (clock, clocks) do not count.";
 
 // The client sizes of the two views at the design font.
 constexpr QSize formClient(880, 520);
@@ -290,8 +291,9 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
                     L_author_name, L_subject, L_key_word, L_article_title, L_notes};
     showWords(false);
     // The memos are marked as they load a row; the datasets open after the marks are set.
-    for (jov::DBMemo* m : {DBM_article_title, DBM_key_word})
-        new jov::query::FoundWordsHighlighter(foundWords_, m->document());
+    for (const auto& [m, field] : memos)
+        if (std::ranges::count(jov::query::foundWordsFields, std::string_view(field)))
+            new jov::query::FoundWordsHighlighter(foundWords_, field, m->document());
 
     DBN_jov_idx_query->setDataSource(DS_v_jov_idx);
     DBE_records_found->setDataReadOnly(true);
@@ -315,9 +317,12 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
                               {"article_title", "article_title", 200},
                               {"notes", "notes", 200}});
     DBG_manyrows->hide();
-    // The grid's key word and title columns, the 7th and 8th.
-    for (int column : {6, 7})
-        DBG_manyrows->setItemDelegateForColumn(column, new jov::query::FoundWordsDelegate(foundWords_, DBG_manyrows));
+    for (std::size_t column = 0; column < DBG_manyrows->columns().size(); ++column) {
+        const std::string field = DBG_manyrows->columns()[column].fieldName.toStdString();
+        if (std::ranges::count(jov::query::foundWordsFields, std::string_view(field)))
+            DBG_manyrows->setItemDelegateForColumn(
+                int(column), new jov::query::FoundWordsDelegate(foundWords_, field, DBG_manyrows));
+    }
 
     PM_Query_G = new QMenu(this);
     PM_Query_G->setObjectName("PM_Query_G");
@@ -341,6 +346,12 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
 
     connect(Btn_EntQry, &QPushButton::clicked, this, jov::guarded([this] { Btn_EntQryClick(); }));
     connect(Btn_ExecQry, &QPushButton::clicked, this, jov::guarded([this] { Btn_ExecQryClick(); }));
+    // "Did you mean" taken from the message line: the query runs again with the words it offers.
+    wordsOffer_ = new jov::query::WordsOffer(E_messages);
+    connect(wordsOffer_, &jov::query::WordsOffer::accepted, this, jov::guarded([this](const QString& words) {
+                E_words->setText(words);
+                Btn_ExecQryClick();
+            }));
     connect(Btn_Browse, &QPushButton::clicked, this, jov::guarded([this] { Btn_BrowseClick(); }));
     connect(Btn_Close, &QPushButton::clicked, this, jov::guarded([this] { Btn_CloseClick(); }));
     connect(SB_or_and, &QToolButton::clicked, this, jov::guarded([this] { Btn_SB_or_andClick(); }));
@@ -503,6 +514,7 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     using jov::query::WhereClause;
     jov::query::QueryLog log(std::filesystem::current_path() / jov::query::queryLogName);
     E_messages->hide();
+    wordsOffer_->offer({});
 
     auto refuse = [](const std::string& field, const std::string& text, WhereClause::Problem problem) {
         if (problem == WhereClause::Problem::HoldsNul)
@@ -592,6 +604,16 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     try {
         Sqlite3DS_v_jov_idx.open();
         Sqlite3DS_v_jov_idx_count.open();
+    } catch (const std::exception& e) {
+        // A word index that a query finds damaged says so once, and is made again at the next use.
+        if (!c.words.empty() && wordIndex_.queryFailed(Sqlite3DS_v_jov_idx.fileName(), e)) {
+            ReExecQryClick();
+            return;
+        }
+        if (!c.words.empty())
+            wordIndex_.forget();
+        ReExecQryClick();
+        throw;
     } catch (...) {
         // A statement the database refused (a locked file, a pattern too long, an expression too
         // deep, a word index that another program took away): back to the criteria as typed, so
@@ -602,7 +624,12 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
         throw;
     }
     if (foundNothing()) {
-        showMessage(emptyResultMessage);
+        const auto suggestion =
+            c.words.empty() ? std::nullopt : wordIndex_.foundNothing(Sqlite3DS_v_jov_idx.fileName(), c.words);
+        showMessage(suggestion ? emptyResultMessage + u' ' + QString::fromStdString(suggestion->message)
+                               : emptyResultMessage);
+        if (suggestion)
+            wordsOffer_->offer(QString::fromStdString(suggestion->words));
         ReExecQryClick();
     }
     Btn_Browse->setEnabled(true);

@@ -93,10 +93,6 @@ WhereClause buildWhereClause(std::string_view startingClause, std::string_view j
 inline constexpr std::string_view countStatementHead = "Select count(*) as linhas from v_jov_idx ";
 inline constexpr std::string_view resultStatementHead = "Select * from v_jov_idx ";
 
-// The Words condition over the view: the lines whose key (or, by lookup, whose five texts) the word
-// index matches, or for excluded words alone does not match, the expression inlined as a literal.
-std::string wordsCondition(const WordsMatch& words, WordIndexLookup lookup = WordIndexLookup::ByKey);
-
 // The count statement: countStatementHead and the where clause.
 std::string countStatement(const WhereClause& where);
 

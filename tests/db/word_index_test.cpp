@@ -515,6 +515,39 @@ TEST_P(WordIndexOnBothFiles, TheImportsStepIndexesWhatItAddsAndGoesWithItsTransa
     expectInStep(f.path);
 }
 
+// The undo's own step: the names removed, the lines that had them indexed without them, the
+// triggers back as they were; all of it with the caller's transaction, or none of it.
+TEST_P(WordIndexOnBothFiles, TheUndosStepFollowsTheNamesItRemoves) {
+    IndexFile f(GetParam());
+    build(f.path);
+    const auto triggers = [&] {
+        return Sql(f.path).rows("select sql from sqlite_schema where type = 'trigger' order by name");
+    };
+    const Rows triggersBefore = triggers();
+    const auto remove = [&](const char* statements, bool commit) {
+        Connection c(f.path);
+        sqlite3_exec(c.p, "begin immediate", nullptr, nullptr, nullptr);
+        jov::removeRowsKeepingWordIndex(c.p, [&] { sqlite3_exec(c.p, statements, nullptr, nullptr, nullptr); });
+        sqlite3_exec(c.p, commit ? "commit" : "rollback", nullptr, nullptr, nullptr);
+    };
+    const std::string before = bytes(f.path);
+    remove("delete from authors where pk_authors = 1", false);
+    EXPECT_TRUE(bytes(f.path) == before);
+    // An author whose lines stay, a subject and a line of another author, and an author no line has.
+    remove("delete from jov_idx where pk_jov_idx = 5; delete from authors where pk_authors in (1, 9);"
+           "delete from subjects where pk_subjects = 2;",
+           true);
+    expectInStep(f.path);
+    EXPECT_EQ(triggers(), triggersBefore);
+    EXPECT_EQ(found(f.path, "muller"), Rows{});
+    EXPECT_EQ(found(f.path, "subject : clocks"), Rows{});
+    EXPECT_EQ(found(f.path, "dividing chuck"), (Rows{"1"}));
+    // The triggers are back: a name removed afterwards is followed by them.
+    Sql(f.path).exec("delete from authors where pk_authors = 3;");
+    EXPECT_EQ(found(f.path, "orsted"), Rows{});
+    expectInStep(f.path);
+}
+
 TEST(WordIndex, TheImportsStepWithoutAnIndexJustAddsTheRows) {
     IndexFile f(false);
     Connection c(f.path);

@@ -10,10 +10,15 @@
 //      Beside them, the pieces of the two statements, each alone with raw SQLite, to show where the
 //      time goes;
 //   4. the word index's build (goal: under 3 s), with its size beside the file's before it (goal:
-//      under 60%), and the part of it that is the index's own copy of the texts;
+//      at most 50%);
 //   5. the same Words search where the view does not show pk_jov_idx, so that the lines are found
 //      and ranked by their five texts: on a copy of the benchmark index with such a view, and on one
-//      made by hand with its keys only, each beside the substring criteria on the same file.
+//      made by hand with its keys only, each beside the substring criteria on the same file;
+//   6. a press of "ExecQr&y" with Words alone, through the window, on the benchmark index and on a
+//      copy of it made by hand with its keys only: two words (goal: at most 15 ms, and at most 0.1x
+//      the raw substring criteria that look for the same words in the same five columns) and one
+//      common word, "clock" (goal: at most 0.5x those criteria);
+//   7. "Did you mean" for a typo, on both files (goal: at most 50 ms).
 // Each time is the best of several repetitions.
 // Run by hand: query_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it is
 // missing; without a folder, in a temporary one).
@@ -27,13 +32,16 @@
 #include "dbui/db_edit.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "query/query_criteria.h"
+#include "query/words_match.h"
 
 #include <QApplication>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -156,8 +164,13 @@ std::vector<std::string> wordsStatements(const std::string& words,
 // What the user would have typed without Words: each word in any of the five columns.
 std::vector<std::string> substringStatements(const std::string& words) {
     std::string where = " where 1 = 1 ";
-    const std::size_t blank = words.find(' ');
-    for (const std::string& word : {words.substr(0, blank), words.substr(blank + 1)}) {
+    std::vector<std::string> each;
+    for (std::size_t start = 0; start <= words.size();) {
+        const std::size_t blank = std::min(words.find(' ', start), words.size());
+        each.push_back(words.substr(start, blank - start));
+        start = blank + 1;
+    }
+    for (const std::string& word : each) {
         where += " AND (";
         const char* columns[] = {"article_title", "key_word", "notes", "author_name", "subject"};
         for (std::size_t i = 0; i < std::size(columns); ++i)
@@ -269,13 +282,9 @@ void BM_BuildWordIndex(benchmark::State& state) {
     const double before = double(std::filesystem::file_size(plainFile));
     const double index = double(oneNumber(copy, "select sum(pgsize) from dbstat where name like 'jovapp\\_words%' "
                                                 "escape '\\'"));
-    const double data = double(oneNumber(copy, "select sum(pgsize) from dbstat where name like 'jovapp\\_words%' "
-                                               "escape '\\' and name not like '%\\_content' escape '\\'"));
     state.counters["file_MB_before"] = before / 1e6;
     state.counters["index_MB"] = index / 1e6;
-    state.counters["index_to_file(goal<0.6)"] = index / before;
-    state.counters["without_copy_of_texts_to_file"] = data / before;
-    state.counters["copy_of_texts_to_file"] = (index - data) / before;
+    state.counters["index_to_file(goal<=0.5)"] = index / before;
     std::filesystem::remove(copy);
 }
 
@@ -313,19 +322,27 @@ std::filesystem::path schemaWithoutKey(const std::filesystem::path& folder) {
     return file;
 }
 
-// The benchmark index copied into tables made by hand, with their keys and no other index, the view
-// without the key, and its word index made as the program makes it.
-std::filesystem::path keysOnlyWithoutKey(const std::filesystem::path& folder) {
-    const std::filesystem::path file = folder / "JOV_idx_keys_only_view_without_key.db";
+// The benchmark index copied into tables made by hand, with their keys and no other index, its view
+// showing the key or not, and its word index made as the program makes it; in a folder of its own,
+// as JOV_idx.db, so that a window can open it.
+std::filesystem::path keysOnly(const std::filesystem::path& folder, bool showsKey) {
+    const std::filesystem::path file = folder / (showsKey ? "keys_only" : "keys_only_view_without_key") / "JOV_idx.db";
     if (std::filesystem::exists(file))
         return file;
+    std::filesystem::create_directories(file.parent_path());
+    const std::string view =
+        showsKey ? std::string("create view v_jov_idx as select j.pk_jov_idx, j.line, j.issue, j.year, j.month, "
+                               "j.page, a.author_name, s.subject, j.key_word, j.article_title, j.notes from jov_idx j "
+                               "left join authors a on a.pk_authors = j.cod_author left join subjects s on "
+                               "s.pk_subjects = j.cod_subject;")
+                 : std::string(viewWithoutKey);
     jov::bench::execFile(
         file, "create table authors (pk_authors integer primary key, author_name varchar(60), notes memo);"
               "create table subjects (pk_subjects integer primary key, subject varchar(60), notes memo);"
               "create table jov_idx (pk_jov_idx integer primary key, line INT, issue numeric, year INT, "
               "month varchar(20), page INT, cod_author INT, cod_subject INT, key_word varchar(200), "
               "article_title memo, notes memo);" +
-                  std::string(viewWithoutKey) + "attach '" + plainFile.string() +
+                  view + "attach '" + plainFile.string() +
                   "' as bench;"
                   "begin;"
                   "insert into authors select pk_authors, author_name, notes from bench.authors;"
@@ -338,6 +355,47 @@ std::filesystem::path keysOnlyWithoutKey(const std::filesystem::path& folder) {
     jov::buildWordIndex(db);
     sqlite3_close(db);
     return file;
+}
+
+// 6. A press with Words alone, through a window made on the file's folder.
+Tv_jov_idx_query_g& windowOn(const std::filesystem::path& file) {
+    static std::map<std::filesystem::path, Tv_jov_idx_query_g*> windows;
+    auto& win = windows[file];
+    if (!win) {
+        const std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::current_path(file.parent_path());
+        win = new Tv_jov_idx_query_g(mainWindow);
+        win->FormCreate();
+        std::filesystem::current_path(here);
+    }
+    return *win;
+}
+
+void BM_WordsPress_Window(benchmark::State& state, const std::string& words, std::filesystem::path file) {
+    Tv_jov_idx_query_g& win = windowOn(file);
+    for (auto _ : state) {
+        state.PauseTiming();
+        win.Btn_EntQryClick();
+        win.E_words->setText(QString::fromStdString(words));
+        state.ResumeTiming();
+        win.Btn_ExecQryClick();
+    }
+    state.SetLabel(std::to_string(win.Sqlite3DS_v_jov_idx.recordCount()) + " rows, count " +
+                   win.DBE_records_found->text().toStdString());
+}
+
+// 7. "Did you mean" for a word that no line holds, as the window asks for it after an empty result.
+void BM_DidYouMean(benchmark::State& state, const std::string& typed, std::filesystem::path file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::string message;
+    for (auto _ : state) {
+        const auto s =
+            jov::query::suggestWords(typed, [&](std::string_view word) { return jov::lookUpWord(db, word); });
+        message = s ? s->message : "no suggestion";
+    }
+    sqlite3_close(db);
+    state.SetLabel(message);
 }
 
 jov::WordIndexLookup lookupOf(const std::filesystem::path& file) {
@@ -402,7 +460,7 @@ int main(int argc, char** argv) {
             figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
         }
         const std::pair<std::string, std::filesystem::path> withoutKey[] = {
-            {"/ViewWithoutKey", schemaWithoutKey(folder)}, {"/KeysOnlyViewWithoutKey", keysOnlyWithoutKey(folder)}};
+            {"/ViewWithoutKey", schemaWithoutKey(folder)}, {"/KeysOnlyViewWithoutKey", keysOnly(folder, false)}};
         for (const auto& [shape, file] : withoutKey) {
             const jov::WordIndexLookup lookup = lookupOf(file);
             for (const std::string words : {"lathe dividing", "grinding gauge"}) {
@@ -419,6 +477,24 @@ int main(int argc, char** argv) {
                 figures.push_back({"BM_Words_Datasets" + tag, "BM_Words_RawSqlite" + tag, 1.2});
                 figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
             }
+        }
+        const std::pair<std::string, std::filesystem::path> pressed[] = {{"/OurSchema", indexFile},
+                                                                         {"/KeysOnly", keysOnly(folder, true)}};
+        for (const auto& [shape, file] : pressed) {
+            for (const std::string words : {"lathe dividing", "grinding gauge", "clock"}) {
+                const std::string tag = shape + "/" + words.substr(0, words.find(' '));
+                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_WordsPress_Window" + tag).c_str(),
+                                                                BM_WordsPress_Window, words, file),
+                                   kRuns);
+                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Substrings_RawSqlite" + tag).c_str(),
+                                                                BM_Substrings_RawSqlite, words, file),
+                                   kRuns);
+                figures.push_back(
+                    {"BM_WordsPress_Window" + tag, "BM_Substrings_RawSqlite" + tag, words == "clock" ? 0.5 : 0.1});
+            }
+            jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_DidYouMean" + shape + "/dividng").c_str(),
+                                                            BM_DidYouMean, "lathe dividng", file),
+                               kRuns);
         }
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_BuildWordIndex", BM_BuildWordIndex), 3);
         jov::bench::runBenchmarks(figures);

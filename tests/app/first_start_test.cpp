@@ -181,6 +181,40 @@ TEST(Installation, AFileLiesInsideAFolderByWholeElements) {
         EXPECT_EQ(jov::liesInside(c.file, c.folder), c.inside) << c.file << " in " << c.folder;
 }
 
+// An install is known by its layout wherever its prefix is, and by the recorded prefix.
+TEST(Installation, AnExecutableInABinaryFolderBesideTheDataFolderIsInstalled) {
+    jov::test::TempWorkdir dir;
+    const fs::path root = dir.path();
+    fs::create_directories(root / "home/share/jovabench-index");
+    fs::create_directories(root / "games/share/jovabench-index");
+    fs::create_directories(root / "nodata/share");
+    fs::create_directories(root / "afile/share");
+    jov::test::writeFile(root / "afile/share/jovabench-index", "");
+    const jov::InstallRecord usual{"/nowhere/recorded", "bin", "share"};
+    const struct {
+        fs::path executable;
+        jov::InstallRecord record;
+        fs::path data; // empty: not installed
+    } cases[] = {
+        {root / "home/bin/JOV_Indexes", usual, root / "home/share/jovabench-index"},
+        {root / "home/bin/../bin/JOV_Indexes", usual, root / "home/share/jovabench-index"},
+        {root / "home/app/JOV_Indexes", usual, {}},
+        {root / "home/JOV_Indexes", usual, {}},
+        {root / "nodata/bin/JOV_Indexes", usual, {}},
+        {root / "afile/bin/JOV_Indexes", usual, {}},
+        {root / "games/usr/games/JOV_Indexes",
+         {"/nowhere", "usr/games", "share"},
+         root / "games/share/jovabench-index"},
+        {root / "games/opt/games/JOV_Indexes", {"/nowhere", "usr/games", "share"}, {}},
+        // The recorded prefix, with or without the data folder in place.
+        {"/nowhere/recorded/bin/JOV_Indexes", usual, "/nowhere/recorded/share/jovabench-index"},
+        {"/nowhere/recorded/bin/JOV_Indexes", {"/nowhere/recorded", "bin", "/opt/data"}, "/opt/data/jovabench-index"},
+        {"/nowhere/recorded2/bin/JOV_Indexes", usual, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jov::installedDataFolderOf(c.executable, c.record), c.data) << c.executable;
+}
+
 TEST(Installation, TheTestProgramIsNotInstalled) {
     EXPECT_FALSE(jov::runsInstalled());
     EXPECT_TRUE(jov::installedDataFile("JOV_Indexes_help.htm").empty());

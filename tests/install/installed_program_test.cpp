@@ -1,6 +1,7 @@
 // The installed program, as a user meets it: installed into a temporary prefix, started offscreen
 // in a process of its own, in a temporary home folder whose folders hold no index. Its dialogs are
 // answered through its test-run hook (app/test_run.h), which also ends it once it is idle.
+#include "shell/installation.h"
 #include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
 
@@ -104,6 +105,15 @@ TEST_F(InstalledProgram, ItsFilesAreInPlace) {
           "metainfo/org.jovabench.index.metainfo.xml", "icons/hicolor/scalable/apps/org.jovabench.index.svg",
           "icons/hicolor/48x48/apps/org.jovabench.index.png", "icons/hicolor/256x256/apps/org.jovabench.index.png"})
         EXPECT_TRUE(fs::is_regular_file(share / file)) << file;
+}
+
+// The build was configured for another prefix: the installed program knows itself by the data
+// folder beside its binary folder, where its help page is.
+TEST_F(InstalledProgram, ItsDataFolderIsFoundBesideItsBinaryFolder) {
+    const jov::InstallRecord configured{"/nowhere", JOV_TEST_BINDIR, JOV_TEST_DATADIR};
+    const fs::path data = jov::installedDataFolderOf(program, configured);
+    EXPECT_EQ(data, prefix / JOV_TEST_DATADIR / "jovabench-index");
+    EXPECT_TRUE(fs::is_regular_file(data / "JOV_Indexes_help.htm"));
 }
 
 TEST_F(InstalledProgram, TheFirstStartMakesANewIndexAndTheNextStartOpensItWithoutAsking) {

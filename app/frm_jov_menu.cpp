@@ -276,7 +276,10 @@ void TJOV_menu::CallBrowserClick() {
         !std::filesystem::exists(file, ec) && !installed.empty())
         file = installed;
     if (std::filesystem::exists(file, ec)) {
-        jov::Desktop::current().openUrl(jov::fileUrl(file));
+        if (const QString failed = jov::Desktop::current().openUrl(jov::fileUrl(file)); !failed.isEmpty())
+            jov::Desktop::current().message(QStringLiteral("The help page ") + jov::toQString(file) +
+                                            QStringLiteral(" could not be opened: ") + failed +
+                                            QStringLiteral(". Open it in a web browser."));
         return;
     }
     jov::Desktop::current().message(QStringLiteral("The Help file doesn't exist in the ") + jov::toQString(dir) +

@@ -9,11 +9,51 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+#include <climits>
+
 namespace jov {
 namespace {
+
+QStringList& openUrlWarnings() {
+    static QStringList told;
+    return told;
+}
+
+void keepOpenUrlWarning(QtMsgType, const QMessageLogContext&, const QString& text) {
+    openUrlWarnings() << text.trimmed();
+}
+
+class DialogProgress final : public Progress {
+public:
+    DialogProgress(QWidget* parent, const ProgressSetup& setup) : dialog_(parent) {
+        dialog_.setWindowTitle(setup.title);
+        dialog_.setWindowModality(setup.wholeProgram ? Qt::ApplicationModal : Qt::WindowModal);
+        dialog_.setMinimumDuration(setup.showAfterMilliseconds);
+        // It stays up until the task ends, also when the count reaches its total before the last step.
+        dialog_.setAutoReset(false);
+        dialog_.setAutoClose(false);
+        dialog_.setCancelButtonText(QStringLiteral("Cancel"));
+        if (setup.showAfterMilliseconds == 0)
+            dialog_.show();
+    }
+    bool tell(const QString& label, std::int64_t done, std::int64_t total) override {
+        if (dialog_.labelText() != label)
+            dialog_.setLabelText(label);
+        dialog_.setMaximum(static_cast<int>(std::clamp<std::int64_t>(total, 1, INT_MAX)));
+        dialog_.setValue(static_cast<int>(std::clamp<std::int64_t>(done, 0, INT_MAX)));
+        // Between two steps the user's input reaches the dialog alone, a click on Cancel among it.
+        QCoreApplication::processEvents();
+        return !dialog_.wasCanceled();
+    }
+
+private:
+    QProgressDialog dialog_;
+};
 
 class QtDesktop final : public Desktop {
 public:
@@ -56,7 +96,21 @@ public:
             return std::nullopt;
         return f;
     }
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    std::unique_ptr<Progress> progress(QWidget* parent, const ProgressSetup& setup) override {
+        return std::make_unique<DialogProgress>(parent, setup);
+    }
+    QString openUrl(const QUrl& url) override {
+        // Qt tells why it could not hand the address over only as a warning of its own (no program
+        // that opens addresses, "Unable to detect a launcher …"): it is caught for the message.
+        openUrlWarnings().clear();
+        const QtMessageHandler before = qInstallMessageHandler(keepOpenUrlWarning);
+        const bool opened = QDesktopServices::openUrl(url);
+        qInstallMessageHandler(before);
+        if (opened)
+            return {};
+        const QString told = openUrlWarnings().join(QStringLiteral("; "));
+        return told.isEmpty() ? QStringLiteral("the desktop has no program that opens it") : told;
+    }
     int screenWidth() override {
         QScreen* s = QGuiApplication::primaryScreen();
         return s ? s->geometry().width() : 1024;

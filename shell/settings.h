@@ -30,15 +30,19 @@ struct FontSettings {
     QString fontSize;
 };
 
-// Reads the settings file when it is to be read (above); nullopt otherwise.
-// A missing file reads as one without keys. Throws, naming the file and the reason, when the file
-// cannot be read: a folder in its place, a file the system will not open, bytes that are not
-// UTF-8 text.
+// A settings file that cannot be read (a folder in its place, a file the system will not open, bytes
+// that are not UTF-8 text) is never written: it may hold the user's own settings. The first read
+// that finds it so throws, naming the file and the reason and saying that it is left as it is;
+// later reads of it in the same state find no settings, as without a file.
+
+// Reads the settings file when it is to be read (above); nullopt otherwise. A missing file reads as
+// one without keys. Throws as above.
 std::optional<FontSettings> readFontSettings();
 
 // Writes the font name and size to the settings file, creating it (and, installed, the user's
-// settings folder) when missing, and makes sure both are on disk; the file's other keys stay. Throws with the file's
-// path, and the reason where one is known, when the file cannot be written; the file then stays as it was.
+// settings folder) when missing, and makes sure both are on disk; the file's other keys stay. Throws
+// with the file's path, and the reason where one is known, when the file cannot be written, and when
+// it cannot be read; the file then stays as it was.
 void saveFontSettings(const QString& fontName, const QString& fontSize);
 
 // The folder last used, when the program runs installed and its settings file holds one; an empty
@@ -47,7 +51,8 @@ void saveFontSettings(const QString& fontName, const QString& fontSize);
 // folder: its settings file is the one beside it, which it reads only in some working folders.
 std::filesystem::path readLastFolder();
 // Keeps folder as the folder last used, when the program runs installed; throws as
-// saveFontSettings does.
+// saveFontSettings does. When the settings file cannot be read, the folder is kept in memory for
+// this run alone, and the file is left as it is.
 void saveLastFolder(const std::filesystem::path& folder);
 
 } // namespace jov

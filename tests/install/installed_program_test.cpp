@@ -34,7 +34,8 @@ struct Outcome {
 // Runs the installed program with HOME set to home, in the folder cwd, with the given arguments and
 // answers, and extra environment entries ("NAME=value").
 Outcome start(const fs::path& home, const fs::path& cwd, const std::vector<std::string>& arguments,
-              const std::string& answers = "", const std::vector<std::string>& environment = {}) {
+              const std::string& answers = "", const std::vector<std::string>& environment = {},
+              bool errorExpected = false) {
     int out[2];
     if (pipe(out) != 0)
         return {};
@@ -67,9 +68,11 @@ Outcome start(const fs::path& home, const fs::path& cwd, const std::vector<std::
     int status = 0;
     waitpid(child, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    // No start here meets an error: the settings file the program itself wrote holds no font, which
-    // keeps the default one.
-    EXPECT_EQ(run.output.find("error: "), std::string::npos) << run.output;
+    // No start here meets an error unless it is meant to: the settings file the program itself wrote
+    // holds no font, which keeps the default one.
+    if (!errorExpected) {
+        EXPECT_EQ(run.output.find("error: "), std::string::npos) << run.output;
+    }
     return run;
 }
 
@@ -223,6 +226,29 @@ TEST_F(InstalledProgram, TheRememberedLatin1FolderIsKeptPercentEncoded) {
     start(home.path(), home.path(), {folder.string()});
     EXPECT_NE(readFile(settings()).find("LastFolder=" + home.path().string() + "/caf%E9\n"), std::string::npos)
         << readFile(settings());
+}
+
+// A settings file with one byte that is not UTF-8 (a comment written in Latin-1) is told once, and
+// left as it is: the folder used is kept for that run alone.
+TEST_F(InstalledProgram, ASettingsFileThatCannotBeReadIsLeftAsItIs) {
+    makeIndex(home.file("index"));
+    const std::string bytes = "; r\xe9glages\n[Settings]\nFont=DejaVu Serif\nFontSize=14\n";
+    fs::create_directories(settings().parent_path());
+    writeFile(settings(), bytes);
+    const Outcome run = start(home.path(), home.path(), {home.file("index").string()}, "", {}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string told = "error: The settings file " + settings().string() +
+                             " could not be read: it holds bytes that are not text. The program leaves it as it is";
+    EXPECT_NE(run.output.find(told), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(told), run.output.rfind(told)) << "told once\n" << run.output;
+    EXPECT_NE(run.output.find("idle: JOV Index menu " + em + " " + home.file("index").string()), std::string::npos)
+        << run.output;
+    EXPECT_EQ(readFile(settings()), bytes);
+
+    // The next start does not know the folder: it asks.
+    const Outcome next = start(home.path(), home.path(), {}, "3", {}, true);
+    EXPECT_NE(next.output.find("choose: "), std::string::npos) << next.output;
+    EXPECT_EQ(readFile(settings()), bytes);
 }
 
 TEST_F(InstalledProgram, AnyOtherFileIsRefusedAndNothingOpened) {

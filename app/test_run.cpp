@@ -43,7 +43,7 @@ public:
         say("confirm", text);
         return next().value_or("0") == "1";
     }
-    int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
+    int choose(const QString& text, const QStringList& answers, int escapeAnswer, Tone) override {
         say("choose", text + QStringLiteral(" [") + answers.join(QStringLiteral("] [")) + QStringLiteral("]"));
         const auto a = next();
         return a ? std::atoi(a->c_str()) : escapeAnswer;
@@ -59,6 +59,9 @@ public:
         return false;
     }
     QString existingFolder(QWidget*, const QString& caption, const QString&) override {
+        return path("folder dialog", caption);
+    }
+    QString folderToMake(QWidget*, const QString& caption, const QString&) override {
         return path("folder dialog", caption);
     }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override {

@@ -1,6 +1,8 @@
 #include "shell/desktop.h"
 
+#include "shell/folder_dialog.h"
 #include "shell/message_box.h"
+#include "shell/window_font.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -38,6 +40,7 @@ public:
         dialog_.setAutoReset(false);
         dialog_.setAutoClose(false);
         dialog_.setCancelButtonText(QStringLiteral("Cancel"));
+        dialog_.setFont(dialogFont());
         if (setup.showAfterMilliseconds == 0)
             dialog_.show();
     }
@@ -62,9 +65,10 @@ public:
     bool confirm(const QString& text) override {
         return show(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     }
-    int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
-        auto box = makeMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), text,
-                                  QMessageBox::NoButton, QApplication::activeWindow());
+    int choose(const QString& text, const QStringList& answers, int escapeAnswer, Tone tone) override {
+        auto box = makeMessageBox(tone == Tone::Information ? QMessageBox::Information : QMessageBox::Warning,
+                                  QApplication::applicationDisplayName(), text, QMessageBox::NoButton,
+                                  QApplication::activeWindow());
         QList<QPushButton*> buttons;
         for (int i = 0; i < answers.size(); ++i)
             buttons << box->addButton(answers[i],
@@ -88,6 +92,10 @@ public:
     }
     QString existingFolder(QWidget* parent, const QString& caption, const QString& dir) override {
         return QFileDialog::getExistingDirectory(parent, caption, dir);
+    }
+    QString folderToMake(QWidget* parent, const QString& caption, const QString& proposed) override {
+        FolderToMakeDialog dialog(parent, caption, proposed);
+        return dialog.exec() == QDialog::Accepted ? dialog.folder() : QString();
     }
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override {
         bool ok = false;

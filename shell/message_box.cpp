@@ -1,5 +1,7 @@
 #include "shell/message_box.h"
 
+#include "shell/window_font.h"
+
 #include <QStringList>
 
 namespace jov {
@@ -52,6 +54,7 @@ std::unique_ptr<QMessageBox> makeMessageBox(QMessageBox::Icon icon, const QStrin
     auto box = std::make_unique<QMessageBox>(icon, title, fitted.shown, buttons, parent);
     // Plain text: a statement's "<" is not markup.
     box->setTextFormat(Qt::PlainText);
+    box->setFont(dialogFont());
     if (!fitted.details.isEmpty())
         box->setDetailedText(fitted.details);
     return box;

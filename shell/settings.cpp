@@ -43,13 +43,14 @@ std::optional<fs::path>& lastFolderThisRun() {
 
 // The keys' values when the file is to be read, nullopt for a key it does not hold; nullopt when the
 // file is not to be read, and when it cannot be read and was reported already.
-std::optional<std::vector<std::optional<QString>>> readKeys(const std::vector<QString>& keys) {
+// A quiet read finds no settings in such a file, and leaves its report to the next read.
+std::optional<std::vector<std::optional<QString>>> readKeys(const std::vector<QString>& keys, bool quiet = false) {
     if (!runsInstalled() && !presentInWorkingDirectory())
         return std::nullopt;
     const fs::path file = settingsFile();
     IniCopy copy(file);
     if (!copy.unreadable().empty()) {
-        if (!firstReport(file, copy.digest()))
+        if (quiet || !firstReport(file, copy.digest()))
             return std::nullopt;
         throw std::runtime_error("The settings file " + file.string() + " could not be read: " + copy.unreadable() +
                                  ". The program leaves it as it is: the default font is kept, and nothing is "
@@ -75,7 +76,8 @@ void saveKeys(const std::vector<std::pair<QString, QString>>& values) {
         if (runsInstalled() && !fs::exists(path.parent_path(), ec))
             fs::create_directories(path.parent_path(), ec);
         IniCopy copy(path);
-        if (!copy.unreadable().empty())
+        // A folder in the way is told by the write, which leaves it as it is.
+        if (!copy.unreadable().empty() && !fs::is_directory(path, ec))
             throw std::runtime_error("The settings file " + path.string() + " could not be read: " + copy.unreadable() +
                                      ". The program leaves it as it is and writes nothing to it, so the "
                                      "setting is not kept: mend the file or remove it.");
@@ -93,6 +95,17 @@ void saveKeys(const std::vector<std::pair<QString, QString>>& values) {
             return;
     }
     throw std::runtime_error("The settings could not be written to " + path.string() + ": " + reason + ".");
+}
+
+std::optional<FontSettings> fontSettingsOf(const std::optional<std::vector<std::optional<QString>>>& values) {
+    if (!values)
+        return std::nullopt;
+    const auto& [font, fontSize] = std::pair((*values)[0], (*values)[1]);
+    // The user's own file of an installed program exists before any font is chosen (it keeps the
+    // folder last used): without a font in it the program keeps the default font.
+    if (runsInstalled() && !font && !fontSize)
+        return std::nullopt;
+    return FontSettings{font.value_or(QString()), fontSize.value_or(QString())};
 }
 
 } // namespace
@@ -114,15 +127,15 @@ QString settingsFilePath() {
 }
 
 std::optional<FontSettings> readFontSettings() {
-    const auto values = readKeys({fontKey, fontSizeKey});
-    if (!values)
+    return fontSettingsOf(readKeys({fontKey, fontSizeKey}));
+}
+
+std::optional<FontSettings> peekFontSettings() {
+    try {
+        return fontSettingsOf(readKeys({fontKey, fontSizeKey}, true));
+    } catch (const std::exception&) {
         return std::nullopt;
-    const auto& [font, fontSize] = std::pair((*values)[0], (*values)[1]);
-    // The user's own file of an installed program exists before any font is chosen (it keeps the
-    // folder last used): without a font in it the program keeps the default font.
-    if (runsInstalled() && !font && !fontSize)
-        return std::nullopt;
-    return FontSettings{font.value_or(QString()), fontSize.value_or(QString())};
+    }
 }
 
 void saveFontSettings(const QString& fontName, const QString& fontSize) {

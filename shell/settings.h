@@ -38,6 +38,9 @@ struct FontSettings {
 // Reads the settings file when it is to be read (above); nullopt otherwise. A missing file reads as
 // one without keys. Throws as above.
 std::optional<FontSettings> readFontSettings();
+// The same, for a dialog's font: throws nothing, and a file that cannot be read reads as none and is
+// left for the next read to report.
+std::optional<FontSettings> peekFontSettings();
 
 // Writes the font name and size to the settings file, creating it (and, installed, the user's
 // settings folder) when missing, and makes sure both are on disk; the file's other keys stay. Throws

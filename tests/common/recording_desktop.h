@@ -23,11 +23,13 @@ public:
     QStringList confirmations;            // confirm() questions
     QStringList choiceQuestions;          // choose() questions
     QList<QStringList> choiceAnswerLists; // the answers each of them offered
+    QList<Tone> choiceTones;              // and the icon each showed
     QList<QUrl> openedUrls;
     QStringList fileDialogCaptions;
-    QStringList folderDialogCaptions;
-    QStringList fileDialogNames;   // the name each open-file dialog started with
-    QStringList fileDialogFilters; // and its filter list
+    QStringList folderDialogCaptions; // existingFolder() and folderToMake()
+    QStringList folderProposals;      // the folder each folderToMake() proposed
+    QStringList fileDialogNames;      // the name each open-file dialog started with
+    QStringList fileDialogFilters;    // and its filter list
     QStringList saveDialogCaptions;
     QStringList saveDialogFilters; // the filter list each save dialog offered
     int printDialogs = 0;
@@ -37,7 +39,7 @@ public:
     // Scripted answers, taken from the front; when empty the defaults below apply.
     std::deque<bool> confirmAnswers;              // default: true
     std::deque<QString> fileAnswers;              // default: empty (cancelled)
-    std::deque<QString> folderAnswers;            // default: empty (cancelled)
+    std::deque<QString> folderAnswers;            // both folder dialogs'; default: empty (cancelled)
     std::deque<std::optional<QFont>> fontAnswers; // default: cancelled
     std::deque<int> choiceAnswers;                // default: the escape answer
     // The save dialog's answers: the path and the filter chosen; default: cancelled.
@@ -72,8 +74,9 @@ public:
         confirmAnswers.pop_front();
         return a;
     }
-    int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
+    int choose(const QString& text, const QStringList& answers, int escapeAnswer, Tone tone) override {
         choiceQuestions << text;
+        choiceTones << tone;
         choiceAnswerLists << answers;
         if (whileChoosing)
             whileChoosing();
@@ -111,6 +114,15 @@ public:
     }
     QString existingFolder(QWidget*, const QString& caption, const QString&) override {
         folderDialogCaptions << caption;
+        if (folderAnswers.empty())
+            return {};
+        QString a = folderAnswers.front();
+        folderAnswers.pop_front();
+        return a;
+    }
+    QString folderToMake(QWidget*, const QString& caption, const QString& proposed) override {
+        folderDialogCaptions << caption;
+        folderProposals << proposed;
         if (folderAnswers.empty())
             return {};
         QString a = folderAnswers.front();

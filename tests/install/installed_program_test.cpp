@@ -119,15 +119,17 @@ TEST_F(InstalledProgram, ItsDataFolderIsFoundBesideItsBinaryFolder) {
     EXPECT_TRUE(fs::is_regular_file(data / "JOV_Indexes_help.htm"));
 }
 
+// The folder typed into the dialog does not exist yet: it is made.
 TEST_F(InstalledProgram, TheFirstStartMakesANewIndexAndTheNextStartOpensItWithoutAsking) {
     const fs::path chosen = home.file("My index");
-    fs::create_directory(chosen);
 
     const Outcome first = start(home.path(), home.path(), {}, "1\n" + chosen.string());
     EXPECT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_NE(first.output.find("choose: There is no index database in " + home.path().string() +
-                                ". [&Open an existing index…] [&Make a new, empty index…] [Make a &demo index…] "
-                                "[&Quit]\n"),
+    EXPECT_NE(first.output.find("choose: Welcome: Jovabench index keeps the index of the magazine's articles in one "
+                                "file, JOV_idx.db, in a folder of its own, and there is none in " +
+                                home.path().string() +
+                                " yet. [&Open an existing index…] [&Make a new, empty index…] [Make a &demo "
+                                "index…] [&Quit]\n"),
               std::string::npos)
         << first.output;
     EXPECT_NE(first.output.find("idle: JOV Index menu " + em + " " + chosen.string() + "\n"), std::string::npos)
@@ -153,7 +155,7 @@ TEST_F(InstalledProgram, TheFirstStartMakesANewIndexAndTheNextStartOpensItWithou
 TEST_F(InstalledProgram, QuitCreatesNothingAnywhere) {
     const Outcome run = start(home.path(), home.path(), {}, "3");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.output.find("choose: There is no index database in"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("choose: Welcome: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("idle:"), std::string::npos) << run.output;
     EXPECT_TRUE(fs::is_empty(home.path())) << "no settings, no database, no log";
 }

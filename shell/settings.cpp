@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 const QString fontKey = QStringLiteral("Settings/Font");
 const QString fontSizeKey = QStringLiteral("Settings/FontSize");
 const QString lastFolderKey = QStringLiteral("Settings/LastFolder");
+const QString fullScreenKey = QStringLiteral("Settings/FullScreen");
 
 bool presentInWorkingDirectory() {
     std::error_code ec;
@@ -140,6 +141,19 @@ std::optional<FontSettings> peekFontSettings() {
 
 void saveFontSettings(const QString& fontName, const QString& fontSize) {
     saveKeys({{fontKey, fontName}, {fontSizeKey, fontSize}});
+}
+
+bool readFullScreen() {
+    try {
+        const auto values = readKeys({fullScreenKey}, true);
+        return !values || (*values)[0].value_or(QString()).trimmed().toLower() != QStringLiteral("false");
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+void saveFullScreen(bool fullScreen) {
+    saveKeys({{fullScreenKey, fullScreen ? QStringLiteral("true") : QStringLiteral("false")}});
 }
 
 fs::path readLastFolder() {

@@ -48,6 +48,13 @@ std::optional<FontSettings> peekFontSettings();
 // it cannot be read; the file then stays as it was.
 void saveFontSettings(const QString& fontName, const QString& fontSize);
 
+// Whether the main window opens full screen (key "FullScreen", "true" or "false"), or maximised. True
+// when the file is not read, holds no such key or another value. Throws nothing, and leaves a file
+// that cannot be read for the font's read to report.
+bool readFullScreen();
+// Keeps the choice; throws as saveFontSettings does.
+void saveFullScreen(bool fullScreen);
+
 // The folder last used, when the program runs installed and its settings file holds one; an empty
 // path otherwise. The folder's bytes are kept percent-encoded, so that a name that is not UTF-8
 // comes back whole. Throws as readFontSettings does. A copy that is not installed remembers no

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -373,6 +374,35 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeReadIsNamedAndTheDefaultFontKept) 
     again.FormCreate();
     EXPECT_EQ(again.E_font_app->text(), "DejaVu Sans");
     EXPECT_EQ(again.E_font_size->text(), "14");
+}
+
+// F11 takes the main window from full screen to maximised, where its caption is in view, and back;
+// the next start opens it as it was left.
+TEST_F(SettingsTest, F11TogglesFullScreenAndMaximisedAndTheNextStartKeepsIt) {
+    settings("[Settings]\nFont=DejaVu Sans\nFontSize=12\n");
+    menu.FormCreate();
+    menu.showAtStart();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QApplication::setActiveWindow(&menu);
+    EXPECT_TRUE(menu.isFullScreen());
+    QTest::keyClick(&menu, Qt::Key_F11);
+    EXPECT_FALSE(menu.isFullScreen());
+    EXPECT_TRUE(menu.isMaximized());
+    EXPECT_NE(SettingsFileGuard::read().find("FullScreen=false"), std::string::npos) << SettingsFileGuard::read();
+    EXPECT_NE(SettingsFileGuard::read().find("FontSize=12"), std::string::npos) << "the other keys stay";
+
+    TJOV_menu next;
+    next.FormCreate();
+    next.showAtStart();
+    EXPECT_TRUE(next.isMaximized());
+    EXPECT_FALSE(next.isFullScreen());
+    next.allowClose();
+
+    QTest::keyClick(&menu, Qt::Key_F11);
+    EXPECT_TRUE(menu.isFullScreen());
+    EXPECT_NE(SettingsFileGuard::read().find("FullScreen=true"), std::string::npos) << SettingsFileGuard::read();
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    menu.allowClose();
 }
 
 TEST_F(SettingsTest, AnEmptyFontNameIsAppliedAsRead) {

@@ -75,6 +75,7 @@ public:
                                       i == escapeAnswer ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
         if (escapeAnswer >= 0 && escapeAnswer < buttons.size())
             box->setEscapeButton(buttons[escapeAnswer]);
+        fitButtonsOnScreen(*box, availableGeometry().width());
         box->exec();
         const int chosen = static_cast<int>(buttons.indexOf(qobject_cast<QPushButton*>(box->clickedButton())));
         return chosen >= 0 ? chosen : escapeAnswer;
@@ -116,8 +117,18 @@ public:
         qInstallMessageHandler(before);
         if (opened)
             return {};
-        const QString told = openUrlWarnings().join(QStringLiteral("; "));
-        return told.isEmpty() ? QStringLiteral("the desktop has no program that opens it") : told;
+        // Qt's words on this address ("Unable to detect a launcher for 'file:///…'"), without the
+        // address, which the message names already; other warnings of the moment are not its reason.
+        const QString address = url.toString();
+        QStringList told;
+        for (QString warning : openUrlWarnings()) {
+            if (!warning.contains(address))
+                continue;
+            warning.remove(QStringLiteral(" for '") + address + QStringLiteral("'"));
+            warning.remove(QStringLiteral(" to launch '") + address + QStringLiteral("'"));
+            told << warning;
+        }
+        return told.isEmpty() ? QStringLiteral("the desktop has no program that opens it") : told.join("; ");
     }
     int screenWidth() override {
         QScreen* s = QGuiApplication::primaryScreen();

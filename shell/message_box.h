@@ -29,4 +29,9 @@ BoxText fitForBox(const QString& text);
 std::unique_ptr<QMessageBox> makeMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                                             QMessageBox::StandardButtons buttons, QWidget* parent);
 
+// Stands the box's buttons one under another when side by side they would be wider than a box on a
+// screen of that width can be (long answers at a large font), so that none is cut. Call it once the
+// buttons are added.
+void fitButtonsOnScreen(QMessageBox& box, int availableWidth);
+
 } // namespace jov

@@ -8,6 +8,7 @@
 #include "tests/common/temp_workdir.h"
 #include "tests/shell/settings_file_guard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -132,6 +133,33 @@ TEST(MessageBoxFont, BoxesAndTheFolderDialogTakeTheFontOfTheSettings) {
     }
     // The bytes that are not text were not reported by the boxes: the next window's load reports them.
     EXPECT_THROW(jov::readFontSettings(), std::runtime_error);
+}
+
+// The first start's four answers at 20 points are wider side by side than a box can be on a screen
+// 1024 or 1366 pixels wide: they stand one under another, each whole.
+TEST(MessageBoxFont, AnswersTooWideForTheScreenStandOneUnderAnother) {
+    jov::test::TempWorkdir dir;
+    jov::test::SettingsFileGuard guard;
+    jov::test::writeFile(dir.file("JOV_Indexes.ini"), "");
+    for (const auto& [points, screen] :
+         {std::pair(9, 1024), std::pair(20, 1024), std::pair(14, 1366), std::pair(20, 1366)}) {
+        jov::test::SettingsFileGuard::write("[Settings]\nFont=DejaVu Sans\nFontSize=" + std::to_string(points) + "\n");
+        auto box = jov::makeMessageBox(QMessageBox::Information, "Jovabench index", "Welcome.", QMessageBox::NoButton,
+                                       nullptr);
+        for (const char* answer :
+             {"&Open an existing index…", "&Make a new, empty index…", "Make a &demo index…", "&Quit"})
+            box->addButton(QString::fromUtf8(answer), QMessageBox::AcceptRole);
+        jov::fitButtonsOnScreen(*box, screen);
+        box->show();
+        QApplication::processEvents();
+        EXPECT_EQ(box->findChild<QDialogButtonBox*>()->orientation(), points == 20 ? Qt::Vertical : Qt::Horizontal)
+            << points << " points on " << screen;
+        // One under another, each is whole (the test's own screen is smaller than either).
+        if (points == 20) {
+            for (QAbstractButton* b : box->buttons())
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
+    }
 }
 
 // The folder of a new index by keys alone: the proposal selected, a new name typed over it, Enter.

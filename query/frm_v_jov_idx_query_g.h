@@ -2,7 +2,8 @@
 // The query window: searches the article index by example. It shows the rows of the index view
 // one at a time (form view) or all together in a grid (grid view); "&EntQry" puts criteria edits
 // where the data-bound controls stood, and "ExecQr&y" turns the criteria into a count statement
-// and a result statement, logs them to "SQL_Queries_JOV.log" and runs them.
+// and a result statement (query/query_plan.h), logs them to "SQL_Queries_JOV.log" and runs the
+// result, whose rows are the count.
 //
 // The window only reads: its data-bound controls, like its grid, show the rows and let their text
 // be copied, but take no typing, and nothing is ever written back to the file.

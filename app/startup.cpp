@@ -58,42 +58,17 @@ Windows::~Windows() {
         windows_.pop_back();
 }
 
-namespace {
-
-// The one question when changes cannot be written at the end: each dataset, its number of
-// changes and the first line of the reason.
-QString unwrittenQuestion(const std::vector<UnwrittenChanges>& left) {
-    QString text = QStringLiteral("These changes could not be written to the database file:\n");
-    for (const UnwrittenChanges& u : left)
-        text += QStringLiteral("\n") + QString::fromStdString(unwrittenLine(u));
-    text += QStringLiteral("\n\nRetry the writes, end the program and lose these changes, or go back to the program "
-                           "with every window as it was?");
-    return text;
-}
-
-enum Answer { Retry, EndAndLose, Back };
-
-} // namespace
-
 bool Windows::endProgram() {
     if (datasetsClosed_)
         return true;
-    for (;;) {
-        const std::vector<UnwrittenChanges> left = writeAllPendingChanges();
-        if (left.empty())
-            break;
-        const int answer = Desktop::current().choose(
-            unwrittenQuestion(left),
-            {QStringLiteral("&Retry"), QStringLiteral("&End and lose them"), QStringLiteral("&Back to the program")},
-            Back);
-        if (answer == Retry)
-            continue;
-        if (answer == EndAndLose) {
-            dropAllPendingChanges();
-            break;
-        }
+    const PendingAnswer answer = writePendingFirst(
+        "The program ends once they are written. Retry the writes, cancel the end and go back to the program with "
+        "every window as it was, or end the program and lose them?",
+        true);
+    if (answer == PendingAnswer::Cancelled)
         return false;
-    }
+    if (answer == PendingAnswer::Lost)
+        dropAllPendingChanges();
     closeDatasets();
     return true;
 }

@@ -49,6 +49,8 @@ public:
     // Closes the log; a rewritten one takes its own name. What could not be stored is a failure too.
     void finish();
 
+    // Whether anything was handed to write() or line(), written or not.
+    bool wroteAnything() const { return wrote_; }
     bool failed() const { return !failure_.empty(); }
     // What failed and the system's reason ("could not be opened: Is a directory"); empty while all is well.
     const std::string& failure() const { return failure_; }

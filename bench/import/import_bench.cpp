@@ -70,15 +70,11 @@ void wholeImport(const std::string& workbook, const fs::path& dir, std::size_t* 
     preview.setDeclaredFields({imp::previewFieldNames.begin(), imp::previewFieldNames.end()});
     preview.setFileName(dir / "fromExcel_JOV2CSV.csv");
     preview.open();
-    jov::TableDataset staging("Sqlite3DS_csv_index");
-    staging.setFileName(dir / "JOV_idx.db");
-    staging.setTableName("csv_index");
-    staging.open();
     imp::ImportRunSettings settings;
     settings.log = dir / "ins_xls_JOV_idx.log";
     settings.threshold = "0";
     settings.now = [] { return std::string("now"); };
-    imp::runImport(staging, preview, settings);
+    imp::runImport(dir / "JOV_idx.db", preview, settings);
     *memory = preview.memoryUsage();
     *values = preview.valueBytes();
 }

@@ -5,13 +5,17 @@
 #include "app/frm_jov_menu.h"
 #include "app/jov_application.h"
 #include "app/test_run.h"
+#include "db/db_path.h"
 #include "import/frm_jov_import_dbf.h"
+#include "import/import_run.h"
+#include "maintain/duplicates.h"
 #include "maintain/frm_authors.h"
 #include "maintain/frm_duplicates.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "shell/desktop.h"
+#include "shell/file_change.h"
 #include "shell/paths.h"
 #include "shell/pending_writes.h"
 
@@ -116,6 +120,13 @@ int JOV_indexes(int& argc, char** argv) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&windows] { windows.closeDatasets(); });
 
     windows.JOV_menu->showFullScreenAtStart();
+    // A change to the whole file that the last run of the program left without its "done" is told
+    // once, and marked in its log as in the file or not.
+    const std::filesystem::path here = std::filesystem::current_path();
+    if (const std::string unfinished =
+            settleUnfinishedChanges(databasePath(), {here / maintain::mergeLogName, here / import::importLogName});
+        !unfinished.empty())
+        Desktop::current().message(QString::fromStdString(unfinished));
     if (testRun)
         testRun->endWhenIdle(windows.JOV_menu);
     const int result = app.exec();

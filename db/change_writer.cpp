@@ -108,7 +108,7 @@ public:
                 }
                 if (!failed)
                     break;
-                transaction->rollback();
+                transaction.reset(); // taken back, to run again guarded
             }
             transaction->commit();
             batch.written = std::move(written);
@@ -269,12 +269,11 @@ private:
                 failAll(o, insertText_ + " -- " + rowName(c));
         }
         if (!o.ok()) {
-            if (savepoint)
-                savepoint->rollback();
+            savepoint.reset(); // the change taken back alone
             batch.failed.push_back(
                 FailedChange{s.seq, rowName(c), o.message + " (SQLite result code " + std::to_string(o.rc) + ")"});
         }
-        if (savepoint && savepoint->active())
+        if (savepoint)
             savepoint->commit();
         return written ? Written::Yes : Written::No;
     }

@@ -423,20 +423,22 @@ void Tjov_import_dbf::refreshSummary() {
         return;
     }
     const std::string state = predictionState();
-    if (state == predictedState_)
-        return;
-    try {
-        prediction_ = jov::import::predictImport(Sqlite3DS_csv_index.fileName(), SdfDS_import,
-                                                 E_jov_last_issue->text().toStdString(),
-                                                 std::string(jov::xls::localeDecimalPoint()));
-        predictedState_ = state;
-        L_run_summary->setText(QString::fromStdString(jov::import::summaryText(prediction_, SdfDS_import)));
-    } catch (const std::exception& e) {
-        prediction_ = {};
-        predictedState_.clear();
-        L_run_summary->setText(
-            QString::fromStdString(std::string("What the run will add cannot be told: ") + e.what()));
+    if (state != predictedState_) {
+        try {
+            ++predictionRuns_;
+            predicted_ = jov::import::predictImport(Sqlite3DS_csv_index.fileName(), SdfDS_import,
+                                                    E_jov_last_issue->text().toStdString(),
+                                                    std::string(jov::xls::localeDecimalPoint()));
+            predictedState_ = state;
+            predictedSummary_ = jov::import::summaryText(predicted_, SdfDS_import);
+        } catch (const std::exception& e) {
+            predicted_ = {};
+            predictedState_.clear();
+            predictedSummary_ = std::string("What the run will add cannot be told: ") + e.what();
+        }
     }
+    prediction_ = predicted_;
+    L_run_summary->setText(QString::fromStdString(predictedSummary_));
     DBG_jov_idx_import->gridModel()->marksChanged();
 }
 

@@ -95,6 +95,8 @@ public:
     // How long after the last change of the preview or of the threshold the summary follows it.
     static constexpr int summaryDelayMs = 500;
     const jov::import::Prediction& prediction() const { return prediction_; }
+    // How many times the prediction ran since the window was made.
+    int predictionRuns() const { return predictionRuns_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -124,7 +126,11 @@ private:
     bool previewed_ = false;
     QTimer summaryTimer_;
     jov::import::Prediction prediction_;
+    // The last prediction, the state it was made for and its summary.
+    jov::import::Prediction predicted_;
     std::string predictedState_;
+    std::string predictedSummary_;
+    int predictionRuns_ = 0;
     // Counts the changes of the preview's rows since a showing read them from the workbook.
     unsigned previewRevision_ = 0;
     // Why this showing could not open the index, as the error of that step said; empty when it could.

@@ -151,7 +151,7 @@ std::exception_ptr addNewRows(Connection& c, LogWriter& log, const ImportRunSett
         }
         adding.commit();
     } catch (const std::exception&) {
-        adding.rollback();
+        // The savepoint takes the three statements back as it goes.
         log.line(addingRolledBackLogLine);
         return std::current_exception();
     }

@@ -107,6 +107,11 @@ ChangeOutcome changeWholeFile(const FileChange& change) {
         PendingAnswer::Written)
         return ChangeOutcome::Cancelled;
 
+    // The change's connection first: a file that cannot be opened at all stops the change before it
+    // asks about its copy.
+    std::optional<Connection> connection;
+    connection.emplace(change.database, Connection::Mode::ReadWrite, change.task);
+
     // 2. The day's copy, before the first change of the day.
     try {
         takeDailyBackup(change.database, change.day.empty() ? localDay() : change.day);
@@ -125,11 +130,9 @@ ChangeOutcome changeWholeFile(const FileChange& change) {
     std::string id;
     bool logFailedBefore = false;
     {
-        std::optional<Connection> connection;
         std::optional<Transaction> transaction;
         std::optional<ChangeRun> run;
         try {
-            connection.emplace(change.database, Connection::Mode::ReadWrite, change.task);
             if (change.prepare)
                 change.prepare(*connection);
             transaction.emplace(*connection, Transaction::Kind::Immediate);
@@ -143,8 +146,7 @@ ChangeOutcome changeWholeFile(const FileChange& change) {
             logFailedBefore = log->failed();
             transaction->commit();
         } catch (const std::exception& e) {
-            if (transaction)
-                transaction->rollback();
+            transaction.reset(); // taken back before its log says so
             if (log && !log->failed()) {
                 if (run && !run->changeId().empty())
                     log->line(notInTheFileLine(run->changeId(), firstLine(e.what())));
@@ -159,6 +161,7 @@ ChangeOutcome changeWholeFile(const FileChange& change) {
         }
     }
 
+    connection.reset();
     // After the commit: the change is in the file, whatever the log says now.
     if (!id.empty())
         log->line(doneLine(id));

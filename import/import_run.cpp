@@ -130,6 +130,7 @@ std::exception_ptr addNewRows(Connection& c, LogWriter& log, const ImportRunSett
             };
             auto logLine = [&](std::string_view line) {
                 log.line(line);
+                log.flush();
                 if (log.failed())
                     throw ImportStopped(log.message() + "\nThe import stopped" + nothingAdded, -1);
             };
@@ -173,6 +174,12 @@ std::exception_ptr runRows(ChangeRun& run, DelimitedTextDataset& preview, const 
     preview.settleEdit();
     if (std::exception_ptr stop = stageRows(c, log, preview, settings))
         return stop;
+    // What the staging wrote is in the file before anything is added.
+    log.flush();
+    if (log.failed())
+        return stopped(log.message() + "\nThe rows staged so far stay in csv_index; nothing was added to the index: "
+                                       "no author, subject or index line.",
+                       -1);
     return addNewRows(c, log, settings);
 }
 
@@ -184,6 +191,8 @@ bool runImport(const std::filesystem::path& database, DelimitedTextDataset& prev
     change.database = database;
     change.log = settings.log;
     change.logMode = LogWriter::Mode::Rewrite;
+    // A line for every staged row: handed to the system in large pieces, and at each step.
+    change.logHanding = LogWriter::Handing::InPieces;
     change.logWhat = "the import log";
     change.day = settings.backupDay;
     // The staged rows and the three statements' sorts and lookups stay in memory rather than being

@@ -89,6 +89,7 @@ void ChangeRun::logChange(const std::string& heading, const std::vector<std::str
     log_.line(withId(now() + "  " + heading + " " + std::string(ellipsis), id_));
     for (const std::string& line : details)
         log_.line(line);
+    log_.flush();
     log_.check();
 }
 
@@ -136,7 +137,7 @@ ChangeOutcome changeWholeFile(const FileChange& change) {
             if (change.prepare)
                 change.prepare(*connection);
             transaction.emplace(*connection, Transaction::Kind::Immediate);
-            log.emplace(change.log, change.logMode, change.logWhat);
+            log.emplace(change.log, change.logMode, change.logWhat, change.logHanding);
             log->check();
             run.emplace(*connection, *log);
             stopped = change.operation(*run);
@@ -163,8 +164,10 @@ ChangeOutcome changeWholeFile(const FileChange& change) {
 
     connection.reset();
     // After the commit: the change is in the file, whatever the log says now.
-    if (!id.empty())
+    if (!id.empty()) {
         log->line(doneLine(id));
+        log->flush();
+    }
     if (!stopped && change.committedLine)
         log->line(change.committedLine());
     log->finish();

@@ -64,6 +64,7 @@ struct FileChange {
     // that a change stopped by a lock leaves no line.
     std::filesystem::path log;
     LogWriter::Mode logMode = LogWriter::Mode::Append;
+    LogWriter::Handing logHanding = LogWriter::Handing::EachWrite;
     std::string logWhat; // "the merge log"
 
     // Runs on the change's connection before its transaction begins: settings of the connection

@@ -110,8 +110,15 @@ ChangeOutcome changeWholeFile(const FileChange& change) {
 
     // The change's connection first: a file that cannot be opened at all stops the change before it
     // asks about its copy.
+    auto headed = [&](const std::exception& e) { return std::runtime_error(change.notMade + "\n" + e.what()); };
     std::optional<Connection> connection;
-    connection.emplace(change.database, Connection::Mode::ReadWrite, change.task);
+    try {
+        connection.emplace(change.database, Connection::Mode::ReadWrite, change.task);
+    } catch (const std::exception& e) {
+        if (change.notMade.empty())
+            throw;
+        throw headed(e);
+    }
 
     // 2. The day's copy, before the first change of the day.
     try {
@@ -158,7 +165,7 @@ ChangeOutcome changeWholeFile(const FileChange& change) {
                 log->finish();
             if (change.notMade.empty())
                 throw;
-            throw std::runtime_error(change.notMade + "\n" + e.what());
+            throw headed(e);
         }
     }
 

@@ -1,20 +1,18 @@
 #include "maintain/duplicates.h"
 
+#include "db/connection.h"
 #include "db/extras.h"
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
+#include "shell/file_change.h"
 
 #include <QList>
 #include <QString>
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <set>
-#include <sqlite3.h>
 #include <stdexcept>
 #include <utility>
 
@@ -22,40 +20,13 @@ namespace jov::maintain {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 2000; // as long as a dataset waits out another program's brief lock
 constexpr int kNearDistance = 2;
 constexpr std::size_t kNearLength = 8;
 constexpr std::size_t kBlock = 3;
 
-struct Connection {
-    sqlite3* p = nullptr;
-    std::filesystem::path file;
-    std::string what;
-
-    Connection(const std::filesystem::path& path, std::string name) : file(path), what(std::move(name)) {
-        // A missing file is not made: the index must exist, as every dataset expects.
-        int rc = sqlite3_open_v2(path.c_str(), &p, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc != SQLITE_OK)
-            throwEngineError(what, p, rc, file, "");
-        sqlite3_busy_timeout(p, kBusyTimeoutMs);
-    }
-    ~Connection() { sqlite3_close(p); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    void exec(const std::string& text) {
-        if (int rc = sqlite3_exec(p, text.c_str(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
-            throwEngineError(what, p, rc, file, text);
-    }
-    void rollback() {
-        if (!sqlite3_get_autocommit(p))
-            sqlite3_exec(p, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-};
-
-// A statement on the merge's connection.
+// A statement on the task's connection.
 Query query(Connection& c, const std::string& text) {
-    return Query(c.p, text, c.what);
+    return Query(c, text, c.task());
 }
 
 bool hasTable(Connection& c, std::string_view name) {
@@ -107,17 +78,6 @@ MergedRow readRow(Connection& c, const NameTable& t, std::int64_t key) {
         throw std::runtime_error(std::string("The ") + t.singular + " with key " + std::to_string(key) +
                                  " is no longer in the file: another program may have changed it.");
     return {key, q.text(0), q.text(1)};
-}
-
-void writeLog(const std::filesystem::path& log, const std::string& entry) {
-    std::FILE* f = std::fopen(log.c_str(), "ab");
-    if (!f)
-        throw std::runtime_error("Cannot open the merge log " + log.string() + ": " + std::strerror(errno));
-    const bool written = std::fwrite(entry.data(), 1, entry.size(), f) == entry.size() && std::fflush(f) == 0;
-    const int error = errno;
-    if (std::fclose(f) != 0 || !written)
-        throw std::runtime_error("Cannot write the merge log " + log.string() + ": " +
-                                 std::strerror(written ? errno : error));
 }
 
 std::string quoted(const std::string& name) {
@@ -284,7 +244,7 @@ std::vector<Candidate> withoutNotSame(std::vector<Candidate> candidates, const s
 
 std::vector<NameRow> readNames(const std::filesystem::path& file, NameKind kind) {
     const NameTable& t = nameTable(kind);
-    Connection c(file, std::string("Duplicate ") + t.table);
+    Connection c(file, Connection::Mode::ReadWrite, std::string("Duplicate ") + t.table);
     std::map<std::int64_t, std::int64_t> lines;
     {
         Query q = query(c, std::string("select ") + t.referrer + ", count(*) from jov_idx group by " + t.referrer);
@@ -306,7 +266,7 @@ std::vector<NameRow> readNames(const std::filesystem::path& file, NameKind kind)
 }
 
 std::vector<NotSame> readNotSame(const std::filesystem::path& file, NameKind kind) {
-    Connection c(file, std::string(notDuplicatesTable));
+    Connection c(file, Connection::Mode::ReadWrite, std::string(notDuplicatesTable));
     std::vector<NotSame> marks;
     if (!hasTable(c, notDuplicatesTable))
         return marks;
@@ -322,25 +282,20 @@ std::vector<Candidate> listCandidates(const std::filesystem::path& file, NameKin
 }
 
 void markNotSame(const std::filesystem::path& file, NameKind kind, const Candidate& pair) {
-    Connection c(file, std::string(notDuplicatesTable));
-    c.exec("BEGIN IMMEDIATE");
-    try {
-        ensureExtra(c.p, notDuplicatesTable, 1,
-                    "create table jovapp_not_duplicates (kind text not null, key1 integer not null, name1 text, "
-                    "key2 integer not null, name2 text, primary key (kind, key1, key2))");
-        Query q = query(c, "insert or replace into jovapp_not_duplicates (kind, key1, name1, key2, name2) "
-                           "values (?1, ?2, ?3, ?4, ?5)");
-        q.bind(std::string_view(nameTable(kind).kind))
-            .bind(pair.first.key)
-            .bind(std::string_view(pair.first.name))
-            .bind(pair.second.key)
-            .bind(std::string_view(pair.second.name))
-            .run();
-        c.exec("COMMIT");
-    } catch (...) {
-        c.rollback();
-        throw;
-    }
+    Connection c(file, Connection::Mode::ReadWrite, std::string(notDuplicatesTable));
+    Transaction transaction(c);
+    ensureExtra(c, notDuplicatesTable, 1,
+                "create table jovapp_not_duplicates (kind text not null, key1 integer not null, name1 text, "
+                "key2 integer not null, name2 text, primary key (kind, key1, key2))");
+    Query q = query(c, "insert or replace into jovapp_not_duplicates (kind, key1, name1, key2, name2) "
+                       "values (?1, ?2, ?3, ?4, ?5)");
+    q.bind(std::string_view(nameTable(kind).kind))
+        .bind(pair.first.key)
+        .bind(std::string_view(pair.first.name))
+        .bind(pair.second.key)
+        .bind(std::string_view(pair.second.name))
+        .run();
+    transaction.commit();
 }
 
 std::string mergeQuestion(const NameRow& kept, const NameRow& removed) {
@@ -349,79 +304,85 @@ std::string mergeQuestion(const NameRow& kept, const NameRow& removed) {
            kept.name + "\" (key " + std::to_string(kept.key) + ") and remove \"" + removed.name + "\"?";
 }
 
-std::string mergeLogEntry(std::string_view timestamp, NameKind kind, const MergeOutcome& merge) {
+std::string mergeHeading(NameKind kind) {
+    return std::string("Merging two ") + nameTable(kind).table;
+}
+
+std::vector<std::string> mergeLogDetails(NameKind kind, const MergeOutcome& merge) {
     const NameTable& t = nameTable(kind);
     auto row = [&](const char* head, const MergedRow& r) {
         return std::string(head) + t.key + " = " + std::to_string(r.key) + ", " + t.name + " = " + logValue(r.name) +
-               ", notes = " + logValue(r.notes) + "\r\n";
+               ", notes = " + logValue(r.notes);
     };
     std::string moved;
     for (std::int64_t k : merge.movedLines)
         moved += (moved.empty() ? "" : ", ") + std::to_string(k);
-    return std::string(timestamp) + "  Merge of two " + t.table + "\r\n" + row("Kept: ", merge.kept) +
-           row("Removed: ", merge.removed) + "Moved jov_idx lines (pk_jov_idx): " + (moved.empty() ? "none" : moved) +
-           "\r\n";
+    return {row("Kept: ", merge.kept), row("Removed: ", merge.removed),
+            "Moved jov_idx lines (pk_jov_idx): " + (moved.empty() ? std::string("none") : moved)};
 }
 
-MergeOutcome mergeNames(const std::filesystem::path& file, NameKind kind, std::int64_t kept, std::int64_t removed,
-                        const std::filesystem::path& log, std::string_view timestamp) {
+MergeOutcome mergeNames(Connection& c, NameKind kind, std::int64_t kept, std::int64_t removed) {
     const NameTable& t = nameTable(kind);
     if (kept == removed)
         throw std::logic_error("mergeNames: a row cannot be merged into itself");
     MergeOutcome m;
-    try {
-        Connection c(file, std::string("Merge of ") + t.table);
-        // Read once before the lock too, so that a locked file's message names the two.
-        m.kept = readRow(c, t, kept);
-        m.removed = readRow(c, t, removed);
-        // The write lock from the start: the rows read are the rows changed.
-        c.exec("BEGIN IMMEDIATE");
-        try {
-            m.kept = readRow(c, t, kept);
-            m.removed = readRow(c, t, removed);
-            {
-                Query q = query(c, std::string("select pk_jov_idx from jov_idx where ") + t.referrer +
-                                       " = ?1 order by pk_jov_idx");
-                q.bind(removed);
-                while (q.step())
-                    m.movedLines.push_back(q.integer(0));
-            }
-            query(c, std::string("update jov_idx set ") + t.referrer + " = ?1 where " + t.referrer + " = ?2")
-                .bind(kept)
-                .bind(removed)
-                .run();
-            if (m.removed.notes && !m.removed.notes->empty() && m.removed.notes != m.kept.notes) {
-                const std::string notes =
-                    m.kept.notes && !m.kept.notes->empty() ? *m.kept.notes + "\n" + *m.removed.notes : *m.removed.notes;
-                query(c, std::string("update ") + t.table + " set notes = ?1 where " + t.key + " = ?2")
-                    .bind(std::string_view(notes))
-                    .bind(kept)
-                    .run();
-            }
-            query(c, std::string("delete from ") + t.table + " where " + t.key + " = ?1").bind(removed).run();
-            // Logged before the commit: a merge that is in the file is in the log too.
-            writeLog(log, mergeLogEntry(timestamp, kind, m));
-            try {
-                c.exec("COMMIT");
-            } catch (const std::exception& e) {
-                c.rollback();
-                try {
-                    writeLog(log, std::string(timestamp) + "  The merge above was rolled back: " + e.what() + "\r\n");
-                } catch (const std::exception&) {
-                    // The commit's own error is what the user reads.
-                }
-                throw;
-            }
-        } catch (...) {
-            c.rollback();
-            throw;
-        }
-    } catch (const std::exception& e) {
-        throw std::runtime_error(quoted(m.removed.name.value_or(std::to_string(removed))) + " was not merged into " +
-                                 quoted(m.kept.name.value_or(std::to_string(kept))) + "; the file is as it was.\n" +
-                                 e.what());
+    m.kept = readRow(c, t, kept);
+    m.removed = readRow(c, t, removed);
+    {
+        Query q =
+            query(c, std::string("select pk_jov_idx from jov_idx where ") + t.referrer + " = ?1 order by pk_jov_idx");
+        q.bind(removed);
+        while (q.step())
+            m.movedLines.push_back(q.integer(0));
     }
+    query(c, std::string("update jov_idx set ") + t.referrer + " = ?1 where " + t.referrer + " = ?2")
+        .bind(kept)
+        .bind(removed)
+        .run();
+    if (m.removed.notes && !m.removed.notes->empty() && m.removed.notes != m.kept.notes) {
+        const std::string notes =
+            m.kept.notes && !m.kept.notes->empty() ? *m.kept.notes + "\n" + *m.removed.notes : *m.removed.notes;
+        query(c, std::string("update ") + t.table + " set notes = ?1 where " + t.key + " = ?2")
+            .bind(std::string_view(notes))
+            .bind(kept)
+            .run();
+    }
+    query(c, std::string("delete from ") + t.table + " where " + t.key + " = ?1").bind(removed).run();
     return m;
+}
+
+std::optional<MergeOutcome> mergeNames(const std::filesystem::path& file, NameKind kind, std::int64_t kept,
+                                       std::int64_t removed, const std::filesystem::path& log) {
+    const NameTable& t = nameTable(kind);
+    if (kept == removed)
+        throw std::logic_error("mergeNames: a row cannot be merged into itself");
+    // The names as the file holds them now, for the message that says what was not merged.
+    std::optional<std::string> keptName, removedName;
+    try {
+        Connection c(file, Connection::Mode::ReadWrite, std::string("Merge of ") + t.table);
+        keptName = readRow(c, t, kept).name;
+        removedName = readRow(c, t, removed).name;
+    } catch (const std::exception&) {
+        // The merge's own connection says why, with the keys for names.
+    }
+    std::optional<MergeOutcome> done;
+    FileChange change;
+    change.name = "the merge";
+    change.task = std::string("Merge of ") + t.table;
+    change.database = file;
+    change.log = log;
+    change.logWhat = "the merge log";
+    change.notMade = quoted(removedName.value_or(std::to_string(removed))) + " was not merged into " +
+                     quoted(keptName.value_or(std::to_string(kept))) + "; the file is as it was.";
+    change.operation = [&](ChangeRun& run) -> std::exception_ptr {
+        MergeOutcome m = mergeNames(run.connection(), kind, kept, removed);
+        run.logChange(mergeHeading(kind), mergeLogDetails(kind, m));
+        done = std::move(m);
+        return nullptr;
+    };
+    if (changeWholeFile(change) == ChangeOutcome::Cancelled)
+        return std::nullopt;
+    return done;
 }
 
 } // namespace jov::maintain

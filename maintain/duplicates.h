@@ -15,6 +15,10 @@
 #include <string_view>
 #include <vector>
 
+namespace jov {
+class Connection;
+}
+
 namespace jov::maintain {
 
 enum class NameKind { Authors, Subjects };
@@ -94,17 +98,28 @@ struct MergeOutcome {
     std::vector<std::int64_t> movedLines; // pk_jov_idx, in key order
 };
 
-// The log "merge_JOV.log": one entry a merge, in CR LF lines, enough to undo it by hand.
+// The log "merge_JOV.log": each merge appends its line, "<time>  Merging two authors … (change
+// <id>)" with the rows as they were and the lines that moved below it, enough to undo it by hand,
+// and "… done" once the file holds it (shell/file_change.h).
 inline constexpr std::string_view mergeLogName = "merge_JOV.log";
-std::string mergeLogEntry(std::string_view timestamp, NameKind kind, const MergeOutcome& merge);
+// "Merging two authors"
+std::string mergeHeading(NameKind kind);
+// The lines below the heading: the kept and the removed row as they were, one value after another
+// as SQL that gives it back, and the index lines that moved.
+std::vector<std::string> mergeLogDetails(NameKind kind, const MergeOutcome& merge);
 
-// Merges the row keyed removed into the row keyed kept, in one transaction: every index line moves
-// from one to the other, the removed row's notes are appended to the kept row's after a line break
-// when they differ, the removed row is deleted, and the entry is appended to the log before the
-// transaction commits. When the file is locked, a row is missing, a statement fails or the log
-// cannot be written, everything is rolled back and std::runtime_error says why; the file is then
-// as it was.
-MergeOutcome mergeNames(const std::filesystem::path& file, NameKind kind, std::int64_t kept, std::int64_t removed,
-                        const std::filesystem::path& log, std::string_view timestamp);
+// The merge's statements, within the transaction that the caller holds on c: every index line
+// moves from the row keyed removed to the row keyed kept, the removed row's notes are appended to
+// the kept row's after a line break when they differ, and the removed row is deleted. Throws
+// std::runtime_error when a row is missing, or DatabaseError.
+MergeOutcome mergeNames(Connection& c, NameKind kind, std::int64_t kept, std::int64_t removed);
+
+// The merge as a change to the whole file (shell/file_change.h): the windows' pending changes
+// written first, the day's backup, the statements above in one transaction logged to log, then
+// every window told. When the file is locked, a row is missing, a statement fails or the log cannot
+// be written, everything is rolled back and std::runtime_error says why, naming both rows; the file
+// is then as it was. nullopt when the user cancelled before anything was done.
+std::optional<MergeOutcome> mergeNames(const std::filesystem::path& file, NameKind kind, std::int64_t kept,
+                                       std::int64_t removed, const std::filesystem::path& log);
 
 } // namespace jov::maintain

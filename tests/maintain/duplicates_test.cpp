@@ -134,21 +134,23 @@ TEST(MergeQuestion, GivesTheCounts) {
               "Move the 1 index line of \"Clock\" (key 5) to \"Clocks\" (key 2) and remove \"Clock\"?");
 }
 
-TEST(MergeLogEntry, HoldsWhatUndoesTheMergeOneValueALine) {
+TEST(MergeLogDetails, HoldWhatUndoesTheMergeOneValueALine) {
     MergeOutcome m{{77, "R.R. Haywood", std::nullopt}, {812, "O'Haywood", "two\r\nlines\n"}, {3, 5, 40}};
-    EXPECT_EQ(mergeLogEntry("21/12/2026 20:30:00", NameKind::Authors, m),
-              "21/12/2026 20:30:00  Merge of two authors\r\n"
-              "Kept: pk_authors = 77, author_name = 'R.R. Haywood', notes = NULL\r\n"
-              "Removed: pk_authors = 812, author_name = 'O''Haywood', notes = 'two' || char(13) || '' || char(10) || "
-              "'lines' || char(10) || ''\r\n"
-              "Moved jov_idx lines (pk_jov_idx): 3, 5, 40\r\n");
+    EXPECT_EQ(mergeHeading(NameKind::Authors), "Merging two authors");
+    EXPECT_EQ(mergeLogDetails(NameKind::Authors, m),
+              (std::vector<std::string>{
+                  "Kept: pk_authors = 77, author_name = 'R.R. Haywood', notes = NULL",
+                  "Removed: pk_authors = 812, author_name = 'O''Haywood', notes = 'two' || char(13) || '' || char(10) "
+                  "|| 'lines' || char(10) || ''",
+                  "Moved jov_idx lines (pk_jov_idx): 3, 5, 40"}));
     m.movedLines.clear();
-    EXPECT_EQ(mergeLogEntry("21/12/2026", NameKind::Subjects, m),
-              "21/12/2026  Merge of two subjects\r\n"
-              "Kept: pk_subjects = 77, subject = 'R.R. Haywood', notes = NULL\r\n"
-              "Removed: pk_subjects = 812, subject = 'O''Haywood', notes = 'two' || char(13) || '' || char(10) || "
-              "'lines' || char(10) || ''\r\n"
-              "Moved jov_idx lines (pk_jov_idx): none\r\n");
+    EXPECT_EQ(mergeHeading(NameKind::Subjects), "Merging two subjects");
+    EXPECT_EQ(mergeLogDetails(NameKind::Subjects, m),
+              (std::vector<std::string>{
+                  "Kept: pk_subjects = 77, subject = 'R.R. Haywood', notes = NULL",
+                  "Removed: pk_subjects = 812, subject = 'O''Haywood', notes = 'two' || char(13) || '' || char(10) || "
+                  "'lines' || char(10) || ''",
+                  "Moved jov_idx lines (pk_jov_idx): none"}));
 }
 
 } // namespace

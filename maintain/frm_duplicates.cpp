@@ -154,7 +154,13 @@ void Tduplicates::showFor(NameKind kind) {
 void Tduplicates::Btn_RefreshClick() {
     // An empty list while the file is read: a read that fails leaves no pairs of the other kind on show.
     showList({}, -1);
-    showList(jov::maintain::listCandidates(file_, kind_), 0);
+    showList(readPairs(), 0);
+}
+
+std::vector<Candidate> Tduplicates::readPairs() {
+    jov::maintain::DuplicateFinder& groups = kind_ == NameKind::Authors ? authorGroups_ : subjectGroups_;
+    groups.refresh(file_);
+    return jov::maintain::candidatesOf(groups.groups());
 }
 
 void Tduplicates::showList(std::vector<Candidate> pairs, int row) {
@@ -194,7 +200,7 @@ void Tduplicates::Btn_NotSameClick() {
         return;
     const int row = LV_pairs->currentIndex().row();
     jov::maintain::markNotSame(file_, kind_, *p);
-    showList(jov::maintain::listCandidates(file_, kind_), row);
+    showList(readPairs(), row);
 }
 
 bool Tduplicates::writePendingFirst() {
@@ -236,5 +242,5 @@ void Tduplicates::merge(bool keepFirst) {
                                done.movedLines.size() == 1
                                    ? QStringLiteral("1 index line")
                                    : QStringLiteral("%1 index lines").arg(done.movedLines.size())));
-    showList(jov::maintain::listCandidates(file_, kind_), row);
+    showList(readPairs(), row);
 }

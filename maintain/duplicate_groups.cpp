@@ -1,0 +1,633 @@
+#include "maintain/duplicate_groups.h"
+
+#include "maintain/duplicate_file.h"
+#include "maintain/name_parts.h"
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace jov::maintain {
+
+const NameTable& nameTable(NameKind kind) {
+    static const NameTable authors{"authors", "authors", "pk_authors", "author_name", "cod_author", "author"};
+    static const NameTable subjects{"subjects", "subjects", "pk_subjects", "subject", "cod_subject", "subject"};
+    return kind == NameKind::Authors ? authors : subjects;
+}
+
+std::int64_t DuplicateGroup::lines() const {
+    std::int64_t n = 0;
+    for (const NameRow& r : spellings)
+        n += r.lines;
+    return n;
+}
+
+int DuplicateGroup::pairTier(std::size_t i, std::size_t j) const {
+    if (oneName[i] == oneName[j])
+        return 1;
+    return surelyOne[i] == surelyOne[j] ? 2 : 3;
+}
+
+std::size_t pairCount(const std::vector<DuplicateGroup>& groups) {
+    std::size_t n = 0;
+    for (const DuplicateGroup& g : groups)
+        n += g.spellings.size() * (g.spellings.size() - 1) / 2;
+    return n;
+}
+
+namespace {
+
+using Id = std::uint32_t;
+
+std::uint64_t pairKey(Id a, Id b) {
+    if (a > b)
+        std::swap(a, b);
+    return (std::uint64_t{a} << 32) | b;
+}
+
+std::uint64_t hashOf(char tag, std::u32string_view s) {
+    return std::hash<std::u32string_view>{}(s)*31 + static_cast<unsigned char>(tag);
+}
+
+// The texts one edit apart from s share one of these with it: s itself and s with one character
+// left out. Two texts one swap apart share one too.
+template <class F> void eachDeletion(std::u32string_view s, F&& f) {
+    f(hashOf('d', s));
+    std::u32string shorter;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (i > 0 && s[i] == s[i - 1])
+            continue; // the same text as leaving out the one before
+        shorter.assign(s.substr(0, i));
+        shorter.append(s.substr(i + 1));
+        f(hashOf('d', shorter));
+    }
+}
+
+class UnionFind {
+public:
+    explicit UnionFind(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), Id{0}); }
+    Id find(Id x) {
+        while (parent_[x] != x)
+            x = parent_[x] = parent_[parent_[x]];
+        return x;
+    }
+    void join(Id a, Id b) {
+        a = find(a);
+        b = find(b);
+        if (a != b)
+            parent_[std::max(a, b)] = std::min(a, b);
+    }
+    void reset(Id x) { parent_[x] = x; }
+
+private:
+    std::vector<Id> parent_;
+};
+
+bool moreUsed(const NameRow& a, const NameRow& b) {
+    return a.lines != b.lines ? a.lines > b.lines : a.key < b.key;
+}
+
+} // namespace
+
+class DuplicateFinder::Impl {
+public:
+    explicit Impl(NameKind kind) : kind_(kind) {}
+
+    NameKind kind_;
+    std::vector<DuplicateGroup> groups_;
+    std::size_t compared_ = 0;
+
+    void update(const std::vector<NameRow>& rows, const std::vector<NotSame>& marks);
+
+private:
+    struct Entry {
+        NameRow row;
+        bool alive = false;
+        AuthorName author;
+        SubjectName subject;
+        Id surname = 0; // of the authors' surnames
+        std::vector<std::pair<Id, std::uint8_t>> edges;
+    };
+    struct Surname {
+        std::u32string characters;
+        std::vector<Id> members;
+        std::vector<Id> alike; // other surnames
+    };
+
+    std::vector<Entry> entries_;
+    std::vector<Id> free_;
+    std::unordered_map<std::int64_t, Id> byKey_;
+    std::unordered_map<std::string, std::vector<Id>> byFold_, byWords_, byStem_, byCore_;
+    std::vector<Surname> surnames_;
+    std::unordered_map<std::string, Id> surnameIds_;
+    // Surnames by their deletions and their first three letters; subjects by the deletions of
+    // their folds and stems. A hash stands for its text: a collision only offers a pair to compare.
+    std::unordered_multimap<std::uint64_t, Id> surnameVariants_, subjectVariants_;
+    std::vector<std::uint32_t> seen_;
+    std::uint32_t stamp_ = 0;
+
+    bool authors() const { return kind_ == NameKind::Authors; }
+    void add(const NameRow& row);
+    void remove(Id id);
+    void connect(Id id);
+    void link(Id a, Id b, int tier);
+    Id surnameOf(const std::string& key);
+    void subjectVariants(Id id, const std::function<void(std::uint64_t)>& f) const;
+    void regroup(const std::vector<NotSame>& marks);
+};
+
+Id DuplicateFinder::Impl::surnameOf(const std::string& key) {
+    if (auto it = surnameIds_.find(key); it != surnameIds_.end())
+        return it->second;
+    const Id id = static_cast<Id>(surnames_.size());
+    surnameIds_.emplace(key, id);
+    Surname s;
+    s.characters = toCharacters(key);
+    // The surnames alike, among those one edit apart and those that begin with the same three
+    // letters (where Jaro–Winkler weighs most).
+    std::unordered_set<Id> candidates;
+    auto collect = [&](std::uint64_t h) {
+        auto [from, to] = surnameVariants_.equal_range(h);
+        for (auto it = from; it != to; ++it)
+            candidates.insert(it->second);
+    };
+    eachDeletion(s.characters, collect);
+    const std::uint64_t prefix = hashOf('p', std::u32string_view(s.characters).substr(0, 3));
+    const std::uint64_t scanned = hashOf('s', toCharacters(scannerReading(key)));
+    if (s.characters.size() >= 3)
+        collect(prefix);
+    collect(scanned);
+    for (Id other : candidates) {
+        if (surnamesAlike(s.characters, surnames_[other].characters)) {
+            s.alike.push_back(other);
+            surnames_[other].alike.push_back(id);
+        }
+    }
+    eachDeletion(s.characters, [&](std::uint64_t h) { surnameVariants_.emplace(h, id); });
+    if (s.characters.size() >= 3)
+        surnameVariants_.emplace(prefix, id);
+    surnameVariants_.emplace(scanned, id);
+    surnames_.push_back(std::move(s));
+    return id;
+}
+
+void DuplicateFinder::Impl::subjectVariants(Id id, const std::function<void(std::uint64_t)>& f) const {
+    const SubjectName& s = entries_[id].subject;
+    for (const std::string* text : {&s.fold, &s.stem}) {
+        const std::u32string c = toCharacters(*text);
+        if (c.size() >= subjectSlipLength)
+            eachDeletion(c, f);
+    }
+}
+
+void DuplicateFinder::Impl::link(Id a, Id b, int tier) {
+    entries_[a].edges.emplace_back(b, static_cast<std::uint8_t>(tier));
+    entries_[b].edges.emplace_back(a, static_cast<std::uint8_t>(tier));
+}
+
+void DuplicateFinder::Impl::connect(Id id) {
+    Entry& e = entries_[id];
+    if (++stamp_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), 0);
+        stamp_ = 1;
+    }
+    seen_[id] = stamp_;
+    auto consider = [&](Id other, int surnames) {
+        if (seen_[other] == stamp_ || !entries_[other].alive)
+            return;
+        seen_[other] = stamp_;
+        const Entry& o = entries_[other];
+        const int tier = authors() ? authorTier(e.author, o.author, surnames) : subjectTier(e.subject, o.subject);
+        if (tier > 0)
+            link(id, other, tier);
+    };
+    if (authors()) {
+        for (const auto* index : {&byFold_, &byWords_}) {
+            const std::string& text = index == &byFold_ ? e.author.fold : e.author.words;
+            if (auto it = index->find(text); !text.empty() && it != index->end())
+                for (Id other : it->second)
+                    consider(other, 0);
+        }
+        if (e.author.surname.empty())
+            return;
+        // Compared only where the first given names can agree; a name without one agrees with all.
+        const Surname& s = surnames_[e.surname];
+        for (Id other : s.members)
+            if (e.author.givenLetters & entries_[other].author.givenLetters)
+                consider(other, 2);
+        for (Id alike : s.alike)
+            for (Id other : surnames_[alike].members)
+                if (e.author.givenLetters & entries_[other].author.givenLetters)
+                    consider(other, 3);
+        // Equal but for the particles of one or both.
+        auto considerAll = [&](const std::vector<Id>& names) {
+            for (Id other : names)
+                if (e.author.givenLetters & entries_[other].author.givenLetters)
+                    consider(other, 3);
+        };
+        const std::string& core = e.author.surnameCore;
+        if (!core.empty()) {
+            if (auto it = surnameIds_.find(core); it != surnameIds_.end())
+                considerAll(surnames_[it->second].members);
+            if (auto it = byCore_.find(core); it != byCore_.end())
+                considerAll(it->second);
+        }
+        if (auto it = byCore_.find(e.author.surname); it != byCore_.end())
+            considerAll(it->second);
+        return;
+    }
+    for (const auto* index : {&byFold_, &byStem_}) {
+        const std::string& text = index == &byFold_ ? e.subject.fold : e.subject.stem;
+        if (auto it = index->find(text); !text.empty() && it != index->end())
+            for (Id other : it->second)
+                consider(other, 0);
+    }
+    subjectVariants(id, [&](std::uint64_t h) {
+        auto [from, to] = subjectVariants_.equal_range(h);
+        for (auto it = from; it != to; ++it)
+            consider(it->second, 0);
+    });
+}
+
+void DuplicateFinder::Impl::add(const NameRow& row) {
+    Id id;
+    if (!free_.empty()) {
+        id = free_.back();
+        free_.pop_back();
+    } else {
+        id = static_cast<Id>(entries_.size());
+        entries_.emplace_back();
+        seen_.push_back(0);
+    }
+    Entry& e = entries_[id];
+    e.row = row;
+    e.alive = true;
+    e.edges.clear();
+    byKey_[row.key] = id;
+    ++compared_;
+    if (authors()) {
+        e.author = parseAuthorName(row.name);
+        if (e.author.fold.empty())
+            return; // a name of blanks and dots alone is like no name
+        if (!e.author.surname.empty())
+            e.surname = surnameOf(e.author.surname);
+        connect(id);
+        byFold_[e.author.fold].push_back(id);
+        byWords_[e.author.words].push_back(id);
+        if (!e.author.surname.empty())
+            surnames_[e.surname].members.push_back(id);
+        if (!e.author.surnameCore.empty())
+            byCore_[e.author.surnameCore].push_back(id);
+    } else {
+        e.subject = parseSubject(row.name);
+        if (e.subject.fold.empty())
+            return;
+        connect(id);
+        byFold_[e.subject.fold].push_back(id);
+        byStem_[e.subject.stem].push_back(id);
+        subjectVariants(id, [&](std::uint64_t h) { subjectVariants_.emplace(h, id); });
+    }
+}
+
+void DuplicateFinder::Impl::remove(Id id) {
+    Entry& e = entries_[id];
+    auto drop = [id](std::unordered_map<std::string, std::vector<Id>>& index, const std::string& text) {
+        if (auto it = index.find(text); it != index.end()) {
+            std::erase(it->second, id);
+            if (it->second.empty())
+                index.erase(it);
+        }
+    };
+    if (authors()) {
+        drop(byFold_, e.author.fold);
+        drop(byWords_, e.author.words);
+        drop(byCore_, e.author.surnameCore);
+        if (!e.author.surname.empty() && !e.author.fold.empty())
+            std::erase(surnames_[e.surname].members, id);
+    } else {
+        drop(byFold_, e.subject.fold);
+        drop(byStem_, e.subject.stem);
+        if (!e.subject.fold.empty())
+            subjectVariants(id, [&](std::uint64_t h) {
+                auto [from, to] = subjectVariants_.equal_range(h);
+                for (auto it = from; it != to; ++it)
+                    if (it->second == id) {
+                        subjectVariants_.erase(it);
+                        break;
+                    }
+            });
+    }
+    for (const auto& [other, tier] : e.edges)
+        std::erase_if(entries_[other].edges, [id](const auto& edge) { return edge.first == id; });
+    e.edges.clear();
+    e.alive = false;
+    byKey_.erase(e.row.key);
+    free_.push_back(id);
+}
+
+void DuplicateFinder::Impl::update(const std::vector<NameRow>& rows, const std::vector<NotSame>& marks) {
+    compared_ = 0;
+    std::unordered_set<std::int64_t> keys;
+    keys.reserve(rows.size());
+    std::vector<const NameRow*> now;
+    now.reserve(rows.size());
+    for (const NameRow& r : rows)
+        if (keys.insert(r.key).second)
+            now.push_back(&r);
+    std::vector<Id> gone;
+    for (const auto& [key, id] : byKey_)
+        if (!keys.contains(key))
+            gone.push_back(id);
+    for (Id id : gone)
+        remove(id);
+    for (const NameRow* r : now) {
+        if (auto it = byKey_.find(r->key); it != byKey_.end()) {
+            Entry& e = entries_[it->second];
+            if (e.row.name == r->name) {
+                e.row.lines = r->lines;
+                continue;
+            }
+            remove(it->second);
+        }
+        add(*r);
+    }
+    regroup(marks);
+}
+
+void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
+    const std::size_t n = entries_.size();
+    // The marks that still hold: both keys with the names marked.
+    std::unordered_set<std::uint64_t> apart;
+    for (const NotSame& m : marks) {
+        auto a = byKey_.find(m.key1), b = byKey_.find(m.key2);
+        if (a != byKey_.end() && b != byKey_.end() && a->second != b->second &&
+            entries_[a->second].row.name == m.name1 && entries_[b->second].row.name == m.name2)
+            apart.insert(pairKey(a->second, b->second));
+    }
+    auto markedApart = [&](Id a, Id b) { return !apart.empty() && apart.contains(pairKey(a, b)); };
+
+    // One name: the spellings joined by tier 1. A set that holds two spellings marked apart is
+    // taken back into its spellings, which the rules below then treat as any other.
+    UnionFind one(n);
+    for (Id i = 0; i < n; ++i)
+        for (const auto& [j, tier] : entries_[i].edges)
+            if (tier == 1 && i < j && !markedApart(i, j))
+                one.join(i, j);
+    for (std::uint64_t k : apart) {
+        const Id a = static_cast<Id>(k >> 32), b = static_cast<Id>(k & 0xFFFFFFFF);
+        if (one.find(a) == one.find(b)) {
+            const Id root = one.find(a);
+            std::vector<Id> set;
+            for (Id i = 0; i < n; ++i)
+                if (entries_[i].alive && one.find(i) == root)
+                    set.push_back(i);
+            for (Id i : set)
+                one.reset(i);
+        }
+    }
+    constexpr Id none = ~Id{0};
+    std::vector<Id> nodeOf(n, none);
+    std::vector<std::vector<Id>> members;
+    for (Id i = 0; i < n; ++i) {
+        if (!entries_[i].alive)
+            continue;
+        const Id root = one.find(i);
+        if (nodeOf[root] == none) {
+            nodeOf[root] = static_cast<Id>(members.size());
+            members.emplace_back();
+        }
+        nodeOf[i] = nodeOf[root];
+        members[nodeOf[i]].push_back(i);
+    }
+    const std::size_t nodes = members.size();
+
+    // The pairs between one-name sets, at their lowest tier; sets with spellings marked apart are no pair.
+    std::unordered_set<std::uint64_t> apartNodes;
+    for (std::uint64_t k : apart)
+        apartNodes.insert(pairKey(nodeOf[k >> 32], nodeOf[k & 0xFFFFFFFF]));
+    std::unordered_map<std::uint64_t, std::uint8_t> nodeEdges;
+    for (Id i = 0; i < n; ++i) {
+        if (!entries_[i].alive)
+            continue;
+        for (const auto& [j, tier] : entries_[i].edges) {
+            const Id a = nodeOf[i], b = nodeOf[j];
+            if (a == b || i > j || apartNodes.contains(pairKey(a, b)))
+                continue;
+            auto [it, made] = nodeEdges.emplace(pairKey(a, b), tier);
+            if (!made)
+                it->second = std::min(it->second, tier);
+        }
+    }
+    std::vector<std::vector<Id>> neighbours(nodes);
+    for (const auto& [k, tier] : nodeEdges) {
+        neighbours[k >> 32].push_back(static_cast<Id>(k & 0xFFFFFFFF));
+        neighbours[k & 0xFFFFFFFF].push_back(static_cast<Id>(k >> 32));
+    }
+
+    // Two one-name sets that are not one person whatever their surnames: marked apart, or (authors)
+    // no spelling of one has given names and a tag that allow a spelling of the other.
+    auto markedSets = [&](Id y, Id z) { return apartNodes.contains(pairKey(y, z)); };
+    auto clashingSets = [&](Id y, Id z) {
+        for (Id a : members[y])
+            for (Id b : members[z])
+                if (givenNamesTier(entries_[a].author, entries_[b].author) > 0)
+                    return false;
+        return true;
+    };
+    // Whether the given names of two sets agree without a nickname or another spelling: a name
+    // joined to two others only by such likeness ("Michael" to "Mike" and "Micheal") does not make
+    // them two people.
+    auto plainlyAgree = [&](Id x, Id y) {
+        for (Id a : members[x])
+            for (Id b : members[y])
+                if (givenNamesTier(entries_[a].author, entries_[b].author) == 2)
+                    return true;
+        return false;
+    };
+    // A set could be several people when two sets it is paired with are not one person.
+    std::vector<char> couldBeSeveral(nodes, 0);
+    for (Id x = 0; x < nodes; ++x) {
+        const std::vector<Id>& near = neighbours[x];
+        if (near.size() < 2)
+            continue;
+        std::vector<char> plain;
+        if (authors())
+            for (Id y : near)
+                plain.push_back(plainlyAgree(x, y) ? 1 : 0);
+        bool several = false;
+        for (std::size_t p = 0; p < near.size() && !several; ++p)
+            for (std::size_t q = p + 1; q < near.size() && !several; ++q)
+                several = markedSets(near[p], near[q]) ||
+                          (authors() && plain[p] && plain[q] && clashingSets(near[p], near[q]));
+        couldBeSeveral[x] = several ? 1 : 0;
+    }
+
+    // Surely one person: closed over the pairs of tiers 1 and 2; then perhaps one person, over all.
+    UnionFind surely(nodes), perhaps(nodes);
+    auto join = [&](Id a, Id b, int tier) {
+        if (tier <= 2)
+            surely.join(a, b);
+        perhaps.join(a, b);
+    };
+    for (const auto& [k, tier] : nodeEdges) {
+        const Id a = static_cast<Id>(k >> 32), b = static_cast<Id>(k & 0xFFFFFFFF);
+        if (!couldBeSeveral[a] && !couldBeSeveral[b])
+            join(a, b, tier);
+    }
+    // A set whose other possible people have all been found one person after all ("M. Brennan"
+    // beside "Mike Brennan" and "Micheal Brennan", both "Michael Brennan") is perhaps that person.
+    // Each round decides on the groups of the round before, and joins only to sets settled then.
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::vector<std::pair<Id, Id>> joins; // a set, and a settled set it joins
+        for (Id x = 0; x < nodes; ++x) {
+            if (!couldBeSeveral[x])
+                continue;
+            Id person = ~Id{0};
+            bool single = true;
+            for (Id y : neighbours[x]) {
+                if (couldBeSeveral[y])
+                    continue;
+                const Id root = perhaps.find(y);
+                single = single && (person == ~Id{0} || person == root);
+                person = root;
+            }
+            if (single && person != ~Id{0})
+                joins.emplace_back(x, person);
+        }
+        for (const auto& [x, person] : joins) {
+            for (Id y : neighbours[x])
+                if (!couldBeSeveral[y])
+                    perhaps.join(x, y);
+            changed = true;
+        }
+        for (const auto& [x, person] : joins)
+            couldBeSeveral[x] = 0;
+    }
+
+    std::unordered_map<Id, std::vector<Id>> components; // by the perhaps-root: its one-name sets
+    for (Id x = 0; x < nodes; ++x)
+        components[perhaps.find(x)].push_back(x);
+
+    groups_.clear();
+    std::unordered_map<Id, std::size_t> groupOf; // a perhaps-root's group
+    auto spellingsOf = [&](const std::vector<Id>& sets) {
+        std::size_t k = 0;
+        for (Id x : sets)
+            k += members[x].size();
+        return k;
+    };
+    for (auto& [root, sets] : components) {
+        const std::size_t size = spellingsOf(sets);
+        if (size < 2)
+            continue;
+        if (size > largestGroup) {
+            // Shown as its pairs of spellings.
+            for (Id x : sets)
+                for (Id i : members[x])
+                    for (const auto& [j, tier] : entries_[i].edges)
+                        if (i < j && perhaps.find(nodeOf[j]) == root &&
+                            (nodeOf[j] == x || !couldBeSeveral[nodeOf[j]]) && !markedApart(i, j) &&
+                            !apartNodes.contains(pairKey(nodeOf[i], nodeOf[j]))) {
+                            DuplicateGroup g;
+                            g.tier = nodeOf[i] == nodeOf[j] ? 1 : tier;
+                            g.spellings = {entries_[i].row, entries_[j].row};
+                            g.oneName = {0, g.tier == 1 ? 0 : 1};
+                            g.surelyOne = {0, g.tier <= 2 ? 0 : 1};
+                            if (moreUsed(g.spellings[1], g.spellings[0]))
+                                std::swap(g.spellings[0], g.spellings[1]);
+                            groups_.push_back(std::move(g));
+                        }
+            continue;
+        }
+        struct Member {
+            NameRow row;
+            int oneName;
+            int surelyOne;
+        };
+        std::vector<Member> list;
+        std::unordered_map<Id, int> surelyIds;
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            const auto [it, made] = surelyIds.emplace(surely.find(sets[s]), static_cast<int>(surelyIds.size()));
+            for (Id i : members[sets[s]])
+                list.push_back({entries_[i].row, static_cast<int>(s), it->second});
+        }
+        std::sort(list.begin(), list.end(), [](const Member& a, const Member& b) { return moreUsed(a.row, b.row); });
+        DuplicateGroup g;
+        g.tier = sets.size() == 1 ? 1 : surelyIds.size() == 1 ? 2 : 3;
+        for (Member& m : list) {
+            g.spellings.push_back(std::move(m.row));
+            g.oneName.push_back(m.oneName);
+            g.surelyOne.push_back(m.surelyOne);
+        }
+        groupOf[root] = groups_.size();
+        groups_.push_back(std::move(g));
+    }
+
+    // Each name that could be several people, under every group of a name it is paired with.
+    for (Id x = 0; x < nodes; ++x) {
+        if (!couldBeSeveral[x])
+            continue;
+        std::vector<std::size_t> under;
+        for (Id y : neighbours[x]) {
+            if (couldBeSeveral[y])
+                continue;
+            if (auto it = groupOf.find(perhaps.find(y)); it != groupOf.end())
+                under.push_back(it->second);
+        }
+        std::sort(under.begin(), under.end());
+        under.erase(std::unique(under.begin(), under.end()), under.end());
+        for (std::size_t g : under)
+            for (Id i : members[x])
+                groups_[g].couldBe.push_back(entries_[i].row);
+    }
+    for (DuplicateGroup& g : groups_)
+        std::sort(g.couldBe.begin(), g.couldBe.end(), moreUsed);
+
+    std::sort(groups_.begin(), groups_.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+        if (a.tier != b.tier)
+            return a.tier < b.tier;
+        const std::int64_t la = a.lines(), lb = b.lines();
+        if (la != lb)
+            return la > lb;
+        return a.spellings.front().key < b.spellings.front().key;
+    });
+}
+
+DuplicateFinder::DuplicateFinder(NameKind kind) : impl_(std::make_unique<Impl>(kind)) {}
+DuplicateFinder::~DuplicateFinder() = default;
+
+NameKind DuplicateFinder::kind() const {
+    return impl_->kind_;
+}
+
+void DuplicateFinder::update(const std::vector<NameRow>& rows, const std::vector<NotSame>& marks) {
+    impl_->update(rows, marks);
+}
+
+void DuplicateFinder::refresh(const std::filesystem::path& file) {
+    std::vector<NameRow> rows = readNames(file, impl_->kind_);
+    std::vector<NotSame> marks = readNotSame(file, impl_->kind_);
+    impl_->update(rows, marks);
+}
+
+const std::vector<DuplicateGroup>& DuplicateFinder::groups() const {
+    return impl_->groups_;
+}
+
+std::size_t DuplicateFinder::lastCompared() const {
+    return impl_->compared_;
+}
+
+std::vector<DuplicateGroup> findGroups(NameKind kind, const std::vector<NameRow>& rows,
+                                       const std::vector<NotSame>& marks) {
+    DuplicateFinder finder(kind);
+    finder.update(rows, marks);
+    return finder.groups();
+}
+
+} // namespace jov::maintain

@@ -66,14 +66,19 @@ std::vector<NameRow> readNames(const std::filesystem::path& file, NameKind kind)
                 lines[q.integer(0)] = q.integer(1);
     }
     std::vector<NameRow> rows;
+    rows.reserve(lines.size());
     Query q(c, std::string("select ") + t.key + ", " + t.name + " from " + t.table, c.task());
     while (q.step()) {
         if (!q.isInteger(0))
             continue;
-        NameRow r{q.integer(0), q.text(1).value_or(""), 0};
+        // The text where the engine keeps it, copied once into the row.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 1));
+        NameRow& r = rows.emplace_back();
+        r.key = q.integer(0);
+        if (text)
+            r.name.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(q.get(), 1)));
         if (auto it = lines.find(r.key); it != lines.end())
             r.lines = it->second;
-        rows.push_back(std::move(r));
     }
     return rows;
 }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <span>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -127,8 +129,10 @@ private:
     // Surnames by their deletions and their first three letters; subjects by the deletions of
     // their folds and stems. A hash stands for its text: a collision only offers a pair to compare.
     std::unordered_multimap<std::uint64_t, Id> surnameVariants_, subjectVariants_;
-    std::vector<std::uint32_t> seen_;
+    std::vector<std::uint32_t> seen_; // the names one connect() has compared, by stamp
     std::uint32_t stamp_ = 0;
+    std::vector<std::uint32_t> keptIn_; // the entries one update() has found in its rows, by stamp
+    std::uint32_t kept_ = 0;
 
     bool authors() const { return kind_ == NameKind::Authors; }
     void add(const NameRow& row);
@@ -331,110 +335,158 @@ void DuplicateFinder::Impl::remove(Id id) {
 
 void DuplicateFinder::Impl::update(const std::vector<NameRow>& rows, const std::vector<NotSame>& marks) {
     compared_ = 0;
-    std::unordered_set<std::int64_t> keys;
-    keys.reserve(rows.size());
-    std::vector<const NameRow*> now;
-    now.reserve(rows.size());
-    for (const NameRow& r : rows)
-        if (keys.insert(r.key).second)
-            now.push_back(&r);
-    std::vector<Id> gone;
-    for (const auto& [key, id] : byKey_)
-        if (!keys.contains(key))
-            gone.push_back(id);
-    for (Id id : gone)
-        remove(id);
-    for (const NameRow* r : now) {
-        if (auto it = byKey_.find(r->key); it != byKey_.end()) {
-            Entry& e = entries_[it->second];
-            if (e.row.name == r->name) {
-                e.row.lines = r->lines;
-                continue;
-            }
-            remove(it->second);
-        }
-        add(*r);
+    if (++kept_ == 0) {
+        std::fill(keptIn_.begin(), keptIn_.end(), 0);
+        kept_ = 1;
     }
+    keptIn_.resize(entries_.size(), 0);
+    // The rows to read again (a new key, or a name changed) and the entries they or their going end.
+    std::vector<const NameRow*> again;
+    std::vector<Id> stale;
+    std::unordered_set<std::int64_t> newKeys;
+    for (const NameRow& r : rows) {
+        auto it = byKey_.find(r.key);
+        if (it == byKey_.end()) {
+            if (newKeys.insert(r.key).second)
+                again.push_back(&r);
+            continue;
+        }
+        const Id id = it->second;
+        if (keptIn_[id] == kept_)
+            continue; // a key's first row counts
+        keptIn_[id] = kept_;
+        if (entries_[id].row.name == r.name) {
+            entries_[id].row.lines = r.lines;
+        } else {
+            stale.push_back(id);
+            again.push_back(&r);
+        }
+    }
+    for (Id id = 0; id < entries_.size(); ++id)
+        if (entries_[id].alive && keptIn_[id] != kept_)
+            stale.push_back(id);
+    for (Id id : stale)
+        remove(id);
+    for (const NameRow* r : again)
+        add(*r);
     regroup(marks);
 }
 
 void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
-    const std::size_t n = entries_.size();
-    // The marks that still hold: both keys with the names marked.
+    constexpr Id none = ~Id{0};
+    // Only names paired with another can be in a group; most are with none.
+    std::vector<Id> active;
+    std::vector<Id> local(entries_.size(), none);
+    for (Id i = 0; i < entries_.size(); ++i)
+        if (entries_[i].alive && !entries_[i].edges.empty()) {
+            local[i] = static_cast<Id>(active.size());
+            active.push_back(i);
+        }
+    const std::size_t m = active.size();
+
+    // The marks that still hold, both keys with the names marked, between names that are paired.
     std::unordered_set<std::uint64_t> apart;
-    for (const NotSame& m : marks) {
-        auto a = byKey_.find(m.key1), b = byKey_.find(m.key2);
-        if (a != byKey_.end() && b != byKey_.end() && a->second != b->second &&
-            entries_[a->second].row.name == m.name1 && entries_[b->second].row.name == m.name2)
-            apart.insert(pairKey(a->second, b->second));
+    for (const NotSame& mark : marks) {
+        auto a = byKey_.find(mark.key1), b = byKey_.find(mark.key2);
+        if (a != byKey_.end() && b != byKey_.end() && local[a->second] != none && local[b->second] != none &&
+            a->second != b->second && entries_[a->second].row.name == mark.name1 &&
+            entries_[b->second].row.name == mark.name2)
+            apart.insert(pairKey(local[a->second], local[b->second]));
     }
     auto markedApart = [&](Id a, Id b) { return !apart.empty() && apart.contains(pairKey(a, b)); };
 
     // One name: the spellings joined by tier 1. A set that holds two spellings marked apart is
     // taken back into its spellings, which the rules below then treat as any other.
-    UnionFind one(n);
-    for (Id i = 0; i < n; ++i)
-        for (const auto& [j, tier] : entries_[i].edges)
-            if (tier == 1 && i < j && !markedApart(i, j))
-                one.join(i, j);
+    UnionFind one(m);
+    for (Id li = 0; li < m; ++li)
+        for (const auto& [j, tier] : entries_[active[li]].edges)
+            if (tier == 1 && li < local[j] && !markedApart(li, local[j]))
+                one.join(li, local[j]);
     for (std::uint64_t k : apart) {
-        const Id a = static_cast<Id>(k >> 32), b = static_cast<Id>(k & 0xFFFFFFFF);
-        if (one.find(a) == one.find(b)) {
-            const Id root = one.find(a);
-            std::vector<Id> set;
-            for (Id i = 0; i < n; ++i)
-                if (entries_[i].alive && one.find(i) == root)
-                    set.push_back(i);
-            for (Id i : set)
-                one.reset(i);
-        }
-    }
-    constexpr Id none = ~Id{0};
-    std::vector<Id> nodeOf(n, none);
-    std::vector<std::vector<Id>> members;
-    for (Id i = 0; i < n; ++i) {
-        if (!entries_[i].alive)
+        const Id root = one.find(static_cast<Id>(k >> 32));
+        if (root != one.find(static_cast<Id>(k & 0xFFFFFFFF)))
             continue;
-        const Id root = one.find(i);
-        if (nodeOf[root] == none) {
-            nodeOf[root] = static_cast<Id>(members.size());
-            members.emplace_back();
-        }
-        nodeOf[i] = nodeOf[root];
-        members[nodeOf[i]].push_back(i);
+        std::vector<Id> set;
+        for (Id li = 0; li < m; ++li)
+            if (one.find(li) == root)
+                set.push_back(li);
+        for (Id li : set)
+            one.reset(li);
     }
-    const std::size_t nodes = members.size();
+    // The one-name sets, each with its spellings (local numbers) from members[start[x]] on.
+    std::vector<Id> nodeOf(m, none), rootNode(m, none);
+    std::size_t nodes = 0;
+    for (Id li = 0; li < m; ++li) {
+        const Id root = one.find(li);
+        if (rootNode[root] == none)
+            rootNode[root] = static_cast<Id>(nodes++);
+        nodeOf[li] = rootNode[root];
+    }
+    std::vector<Id> start(nodes + 1, 0), members(m);
+    for (Id li = 0; li < m; ++li)
+        ++start[nodeOf[li] + 1];
+    for (std::size_t x = 0; x < nodes; ++x)
+        start[x + 1] += start[x];
+    {
+        std::vector<Id> fill(start.begin(), start.end() - 1);
+        for (Id li = 0; li < m; ++li)
+            members[fill[nodeOf[li]]++] = li;
+    }
+    auto membersOf = [&](Id x) {
+        return std::span<const Id>(members.data() + start[x], members.data() + start[x + 1]);
+    };
+    auto author = [&](Id li) -> const AuthorName& { return entries_[active[li]].author; };
 
     // The pairs between one-name sets, at their lowest tier; sets with spellings marked apart are no pair.
     std::unordered_set<std::uint64_t> apartNodes;
     for (std::uint64_t k : apart)
         apartNodes.insert(pairKey(nodeOf[k >> 32], nodeOf[k & 0xFFFFFFFF]));
-    std::unordered_map<std::uint64_t, std::uint8_t> nodeEdges;
-    for (Id i = 0; i < n; ++i) {
-        if (!entries_[i].alive)
-            continue;
-        for (const auto& [j, tier] : entries_[i].edges) {
-            const Id a = nodeOf[i], b = nodeOf[j];
-            if (a == b || i > j || apartNodes.contains(pairKey(a, b)))
-                continue;
-            auto [it, made] = nodeEdges.emplace(pairKey(a, b), tier);
-            if (!made)
-                it->second = std::min(it->second, tier);
+    struct NodeEdge {
+        Id a, b;
+        std::uint8_t tier;
+    };
+    std::vector<NodeEdge> nodeEdges;
+    for (Id li = 0; li < m; ++li)
+        for (const auto& [j, tier] : entries_[active[li]].edges) {
+            const Id a = nodeOf[li], b = nodeOf[local[j]];
+            if (a < b && !apartNodes.contains(pairKey(a, b)))
+                nodeEdges.push_back({a, b, tier});
+            else if (b < a && !apartNodes.contains(pairKey(a, b)))
+                nodeEdges.push_back({b, a, tier});
+        }
+    std::sort(nodeEdges.begin(), nodeEdges.end(), [](const NodeEdge& x, const NodeEdge& y) {
+        return std::tie(x.a, x.b, x.tier) < std::tie(y.a, y.b, y.tier);
+    });
+    nodeEdges.erase(std::unique(nodeEdges.begin(), nodeEdges.end(),
+                                [](const NodeEdge& x, const NodeEdge& y) { return x.a == y.a && x.b == y.b; }),
+                    nodeEdges.end());
+    // Each set's neighbours with the tier of their pair, from near[nearStart[x]] on.
+    std::vector<Id> nearStart(nodes + 1, 0);
+    for (const NodeEdge& e : nodeEdges) {
+        ++nearStart[e.a + 1];
+        ++nearStart[e.b + 1];
+    }
+    for (std::size_t x = 0; x < nodes; ++x)
+        nearStart[x + 1] += nearStart[x];
+    std::vector<std::pair<Id, std::uint8_t>> near(nodeEdges.size() * 2);
+    {
+        std::vector<Id> fill(nearStart.begin(), nearStart.end() - 1);
+        for (const NodeEdge& e : nodeEdges) {
+            near[fill[e.a]++] = {e.b, e.tier};
+            near[fill[e.b]++] = {e.a, e.tier};
         }
     }
-    std::vector<std::vector<Id>> neighbours(nodes);
-    for (const auto& [k, tier] : nodeEdges) {
-        neighbours[k >> 32].push_back(static_cast<Id>(k & 0xFFFFFFFF));
-        neighbours[k & 0xFFFFFFFF].push_back(static_cast<Id>(k >> 32));
-    }
+    auto neighbours = [&](Id x) {
+        return std::span<const std::pair<Id, std::uint8_t>>(near.data() + nearStart[x], near.data() + nearStart[x + 1]);
+    };
 
     // Two one-name sets that are not one person whatever their surnames: marked apart, or (authors)
     // no spelling of one has given names and a tag that allow a spelling of the other.
     auto markedSets = [&](Id y, Id z) { return apartNodes.contains(pairKey(y, z)); };
     auto clashingSets = [&](Id y, Id z) {
-        for (Id a : members[y])
-            for (Id b : members[z])
-                if (givenNamesTier(entries_[a].author, entries_[b].author) > 0)
+        for (Id a : membersOf(y))
+            for (Id b : membersOf(z))
+                if (givenNamesTier(author(a), author(b)) > 0)
                     return false;
         return true;
     };
@@ -442,127 +494,135 @@ void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
     // joined to two others only by such likeness ("Michael" to "Mike" and "Micheal") does not make
     // them two people.
     auto plainlyAgree = [&](Id x, Id y) {
-        for (Id a : members[x])
-            for (Id b : members[y])
-                if (givenNamesTier(entries_[a].author, entries_[b].author) == 2)
+        for (Id a : membersOf(x))
+            for (Id b : membersOf(y))
+                if (givenNamesTier(author(a), author(b)) == 2)
                     return true;
         return false;
     };
     // A set could be several people when two sets it is paired with are not one person.
     std::vector<char> couldBeSeveral(nodes, 0);
+    std::vector<char> plain;
     for (Id x = 0; x < nodes; ++x) {
-        const std::vector<Id>& near = neighbours[x];
-        if (near.size() < 2)
+        const auto around = neighbours(x);
+        if (around.size() < 2)
             continue;
-        std::vector<char> plain;
+        plain.assign(around.size(), 0);
         if (authors())
-            for (Id y : near)
-                plain.push_back(plainlyAgree(x, y) ? 1 : 0);
+            for (std::size_t p = 0; p < around.size(); ++p)
+                plain[p] = plainlyAgree(x, around[p].first) ? 1 : 0;
         bool several = false;
-        for (std::size_t p = 0; p < near.size() && !several; ++p)
-            for (std::size_t q = p + 1; q < near.size() && !several; ++q)
-                several = markedSets(near[p], near[q]) ||
-                          (authors() && plain[p] && plain[q] && clashingSets(near[p], near[q]));
+        for (std::size_t p = 0; p < around.size() && !several; ++p)
+            for (std::size_t q = p + 1; q < around.size() && !several; ++q)
+                several = markedSets(around[p].first, around[q].first) ||
+                          (authors() && plain[p] && plain[q] && clashingSets(around[p].first, around[q].first));
         couldBeSeveral[x] = several ? 1 : 0;
     }
 
     // Surely one person: closed over the pairs of tiers 1 and 2; then perhaps one person, over all.
     UnionFind surely(nodes), perhaps(nodes);
-    auto join = [&](Id a, Id b, int tier) {
-        if (tier <= 2)
-            surely.join(a, b);
-        perhaps.join(a, b);
-    };
-    for (const auto& [k, tier] : nodeEdges) {
-        const Id a = static_cast<Id>(k >> 32), b = static_cast<Id>(k & 0xFFFFFFFF);
-        if (!couldBeSeveral[a] && !couldBeSeveral[b])
-            join(a, b, tier);
+    for (const NodeEdge& e : nodeEdges) {
+        if (couldBeSeveral[e.a] || couldBeSeveral[e.b])
+            continue;
+        if (e.tier <= 2)
+            surely.join(e.a, e.b);
+        perhaps.join(e.a, e.b);
     }
     // A set whose other possible people have all been found one person after all ("M. Brennan"
     // beside "Mike Brennan" and "Micheal Brennan", both "Michael Brennan") is perhaps that person.
     // Each round decides on the groups of the round before, and joins only to sets settled then.
     for (bool changed = true; changed;) {
         changed = false;
-        std::vector<std::pair<Id, Id>> joins; // a set, and a settled set it joins
+        std::vector<Id> joining;
         for (Id x = 0; x < nodes; ++x) {
             if (!couldBeSeveral[x])
                 continue;
-            Id person = ~Id{0};
+            Id person = none;
             bool single = true;
-            for (Id y : neighbours[x]) {
+            for (const auto& [y, tier] : neighbours(x)) {
                 if (couldBeSeveral[y])
                     continue;
                 const Id root = perhaps.find(y);
-                single = single && (person == ~Id{0} || person == root);
+                single = single && (person == none || person == root);
                 person = root;
             }
-            if (single && person != ~Id{0})
-                joins.emplace_back(x, person);
+            if (single && person != none)
+                joining.push_back(x);
         }
-        for (const auto& [x, person] : joins) {
-            for (Id y : neighbours[x])
+        for (Id x : joining) {
+            for (const auto& [y, tier] : neighbours(x))
                 if (!couldBeSeveral[y])
                     perhaps.join(x, y);
             changed = true;
         }
-        for (const auto& [x, person] : joins)
+        for (Id x : joining)
             couldBeSeveral[x] = 0;
     }
 
-    std::unordered_map<Id, std::vector<Id>> components; // by the perhaps-root: its one-name sets
+    // The groups: the sets of each perhaps-one-person root, in the order of the sets.
+    std::vector<Id> byRoot(nodes);
+    std::iota(byRoot.begin(), byRoot.end(), Id{0});
+    std::vector<Id> rootOf(nodes);
     for (Id x = 0; x < nodes; ++x)
-        components[perhaps.find(x)].push_back(x);
+        rootOf[x] = perhaps.find(x);
+    std::stable_sort(byRoot.begin(), byRoot.end(), [&](Id x, Id y) { return rootOf[x] < rootOf[y]; });
 
     groups_.clear();
     std::unordered_map<Id, std::size_t> groupOf; // a perhaps-root's group
-    auto spellingsOf = [&](const std::vector<Id>& sets) {
-        std::size_t k = 0;
-        for (Id x : sets)
-            k += members[x].size();
-        return k;
-    };
-    for (auto& [root, sets] : components) {
-        const std::size_t size = spellingsOf(sets);
+    for (std::size_t from = 0; from < nodes;) {
+        std::size_t to = from;
+        std::size_t size = 0;
+        while (to < nodes && rootOf[byRoot[to]] == rootOf[byRoot[from]])
+            size += membersOf(byRoot[to++]).size();
+        const std::span<const Id> sets(byRoot.data() + from, byRoot.data() + to);
+        const Id root = rootOf[byRoot[from]];
+        from = to;
         if (size < 2)
             continue;
         if (size > largestGroup) {
             // Shown as its pairs of spellings.
             for (Id x : sets)
-                for (Id i : members[x])
-                    for (const auto& [j, tier] : entries_[i].edges)
-                        if (i < j && perhaps.find(nodeOf[j]) == root &&
-                            (nodeOf[j] == x || !couldBeSeveral[nodeOf[j]]) && !markedApart(i, j) &&
-                            !apartNodes.contains(pairKey(nodeOf[i], nodeOf[j]))) {
-                            DuplicateGroup g;
-                            g.tier = nodeOf[i] == nodeOf[j] ? 1 : tier;
-                            g.spellings = {entries_[i].row, entries_[j].row};
-                            g.oneName = {0, g.tier == 1 ? 0 : 1};
-                            g.surelyOne = {0, g.tier <= 2 ? 0 : 1};
-                            if (moreUsed(g.spellings[1], g.spellings[0]))
-                                std::swap(g.spellings[0], g.spellings[1]);
-                            groups_.push_back(std::move(g));
-                        }
+                for (Id li : membersOf(x))
+                    for (const auto& [j, tier] : entries_[active[li]].edges) {
+                        const Id lj = local[j];
+                        const Id y = nodeOf[lj];
+                        if (li >= lj || rootOf[y] != root || (y != x && couldBeSeveral[y]) || markedApart(li, lj) ||
+                            markedSets(x, y))
+                            continue;
+                        DuplicateGroup g;
+                        g.tier = x == y ? 1 : tier;
+                        g.spellings = {entries_[active[li]].row, entries_[j].row};
+                        g.oneName = {0, g.tier == 1 ? 0 : 1};
+                        g.surelyOne = {0, g.tier <= 2 ? 0 : 1};
+                        if (moreUsed(g.spellings[1], g.spellings[0]))
+                            std::swap(g.spellings[0], g.spellings[1]);
+                        groups_.push_back(std::move(g));
+                    }
             continue;
         }
         struct Member {
-            NameRow row;
+            const NameRow* row;
             int oneName;
             int surelyOne;
         };
         std::vector<Member> list;
-        std::unordered_map<Id, int> surelyIds;
-        for (std::size_t s = 0; s < sets.size(); ++s) {
-            const auto [it, made] = surelyIds.emplace(surely.find(sets[s]), static_cast<int>(surelyIds.size()));
-            for (Id i : members[sets[s]])
-                list.push_back({entries_[i].row, static_cast<int>(s), it->second});
+        std::vector<Id> surelyRoots;
+        for (std::size_t k = 0; k < sets.size(); ++k) {
+            const Id sr = surely.find(sets[k]);
+            auto at = std::find(surelyRoots.begin(), surelyRoots.end(), sr);
+            if (at == surelyRoots.end())
+                at = surelyRoots.insert(surelyRoots.end(), sr);
+            for (Id li : membersOf(sets[k]))
+                list.push_back(
+                    {&entries_[active[li]].row, static_cast<int>(k), static_cast<int>(at - surelyRoots.begin())});
         }
-        std::sort(list.begin(), list.end(), [](const Member& a, const Member& b) { return moreUsed(a.row, b.row); });
+        std::sort(list.begin(), list.end(), [](const Member& a, const Member& b) { return moreUsed(*a.row, *b.row); });
         DuplicateGroup g;
-        g.tier = sets.size() == 1 ? 1 : surelyIds.size() == 1 ? 2 : 3;
-        for (Member& m : list) {
-            g.spellings.push_back(std::move(m.row));
-            g.oneName.push_back(m.oneName);
-            g.surelyOne.push_back(m.surelyOne);
+        g.tier = sets.size() == 1 ? 1 : surelyRoots.size() == 1 ? 2 : 3;
+        for (const Member& mb : list) {
+            g.spellings.push_back(*mb.row);
+            g.oneName.push_back(mb.oneName);
+            g.surelyOne.push_back(mb.surelyOne);
         }
         groupOf[root] = groups_.size();
         groups_.push_back(std::move(g));
@@ -573,17 +633,17 @@ void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
         if (!couldBeSeveral[x])
             continue;
         std::vector<std::size_t> under;
-        for (Id y : neighbours[x]) {
+        for (const auto& [y, tier] : neighbours(x)) {
             if (couldBeSeveral[y])
                 continue;
-            if (auto it = groupOf.find(perhaps.find(y)); it != groupOf.end())
+            if (auto it = groupOf.find(rootOf[y]); it != groupOf.end())
                 under.push_back(it->second);
         }
         std::sort(under.begin(), under.end());
         under.erase(std::unique(under.begin(), under.end()), under.end());
         for (std::size_t g : under)
-            for (Id i : members[x])
-                groups_[g].couldBe.push_back(entries_[i].row);
+            for (Id li : membersOf(x))
+                groups_[g].couldBe.push_back(entries_[active[li]].row);
     }
     for (DuplicateGroup& g : groups_)
         std::sort(g.couldBe.begin(), g.couldBe.end(), moreUsed);
@@ -594,7 +654,9 @@ void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
         const std::int64_t la = a.lines(), lb = b.lines();
         if (la != lb)
             return la > lb;
-        return a.spellings.front().key < b.spellings.front().key;
+        return std::lexicographical_compare(a.spellings.begin(), a.spellings.end(), b.spellings.begin(),
+                                            b.spellings.end(),
+                                            [](const NameRow& x, const NameRow& y) { return x.key < y.key; });
     });
 }
 

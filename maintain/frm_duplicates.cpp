@@ -50,7 +50,9 @@ public:
         const Candidate& p = pairs_[static_cast<std::size_t>(index.row())];
         switch (index.column()) {
         case 0:
-            return p.exact ? QStringLiteral("exact") : QStringLiteral("near");
+            return p.tier == 1   ? QStringLiteral("one name")
+                   : p.tier == 2 ? QStringLiteral("surely one")
+                                 : QStringLiteral("perhaps");
         case 1:
             return QString::number(p.first.key);
         case 2:

@@ -124,6 +124,14 @@ private:
     std::vector<Id> free_;
     std::unordered_map<std::int64_t, Id> byKey_;
     std::unordered_map<std::string, std::vector<Id>> byFold_, byWords_, byStem_, byCore_;
+    // The lists of byFold_ and byWords_ that hold two names or more: one name each.
+    std::unordered_set<const std::vector<Id>*> sharedNames_;
+    void addOneName(std::unordered_map<std::string, std::vector<Id>>& index, const std::string& text, Id id) {
+        std::vector<Id>& list = index[text];
+        list.push_back(id);
+        if (list.size() == 2)
+            sharedNames_.insert(&list);
+    }
     std::vector<Surname> surnames_;
     std::unordered_map<std::string, Id> surnameIds_;
     // Surnames by their deletions and their first three letters; subjects by the deletions of
@@ -135,6 +143,10 @@ private:
     std::uint32_t kept_ = 0;
 
     bool authors() const { return kind_ == NameKind::Authors; }
+    bool oneName(const Entry& a, const Entry& b) const {
+        return authors() ? a.author.fold == b.author.fold || a.author.words == b.author.words
+                         : a.subject.fold == b.subject.fold;
+    }
     void add(const NameRow& row);
     void remove(Id id);
     void connect(Id id);
@@ -200,22 +212,20 @@ void DuplicateFinder::Impl::connect(Id id) {
         stamp_ = 1;
     }
     seen_[id] = stamp_;
+    // One name (tier 1) is no pair of its own: regroup() joins the names of one fold, or of the same
+    // words, from their lists, so that a hundred rows of one name make no ten thousand pairs.
     auto consider = [&](Id other, int surnames) {
         if (seen_[other] == stamp_ || !entries_[other].alive)
             return;
         seen_[other] = stamp_;
         const Entry& o = entries_[other];
+        if (oneName(e, o))
+            return;
         const int tier = authors() ? authorTier(e.author, o.author, surnames) : subjectTier(e.subject, o.subject);
         if (tier > 0)
             link(id, other, tier);
     };
     if (authors()) {
-        for (const auto* index : {&byFold_, &byWords_}) {
-            const std::string& text = index == &byFold_ ? e.author.fold : e.author.words;
-            if (auto it = index->find(text); !text.empty() && it != index->end())
-                for (Id other : it->second)
-                    consider(other, 0);
-        }
         if (e.author.surname.empty())
             return;
         // Compared only where the first given names can agree; a name without one agrees with all.
@@ -244,12 +254,9 @@ void DuplicateFinder::Impl::connect(Id id) {
             considerAll(it->second);
         return;
     }
-    for (const auto* index : {&byFold_, &byStem_}) {
-        const std::string& text = index == &byFold_ ? e.subject.fold : e.subject.stem;
-        if (auto it = index->find(text); !text.empty() && it != index->end())
-            for (Id other : it->second)
-                consider(other, 0);
-    }
+    if (auto it = byStem_.find(e.subject.stem); !e.subject.stem.empty() && it != byStem_.end())
+        for (Id other : it->second)
+            consider(other, 0);
     subjectVariants(id, [&](std::uint64_t h) {
         auto [from, to] = subjectVariants_.equal_range(h);
         for (auto it = from; it != to; ++it)
@@ -280,8 +287,8 @@ void DuplicateFinder::Impl::add(const NameRow& row) {
         if (!e.author.surname.empty())
             e.surname = surnameOf(e.author.surname);
         connect(id);
-        byFold_[e.author.fold].push_back(id);
-        byWords_[e.author.words].push_back(id);
+        addOneName(byFold_, e.author.fold, id);
+        addOneName(byWords_, e.author.words, id);
         if (!e.author.surname.empty())
             surnames_[e.surname].members.push_back(id);
         if (!e.author.surnameCore.empty())
@@ -291,7 +298,7 @@ void DuplicateFinder::Impl::add(const NameRow& row) {
         if (e.subject.fold.empty())
             return;
         connect(id);
-        byFold_[e.subject.fold].push_back(id);
+        addOneName(byFold_, e.subject.fold, id);
         byStem_[e.subject.stem].push_back(id);
         subjectVariants(id, [&](std::uint64_t h) { subjectVariants_.emplace(h, id); });
     }
@@ -299,9 +306,11 @@ void DuplicateFinder::Impl::add(const NameRow& row) {
 
 void DuplicateFinder::Impl::remove(Id id) {
     Entry& e = entries_[id];
-    auto drop = [id](std::unordered_map<std::string, std::vector<Id>>& index, const std::string& text) {
+    auto drop = [this, id](std::unordered_map<std::string, std::vector<Id>>& index, const std::string& text) {
         if (auto it = index.find(text); it != index.end()) {
             std::erase(it->second, id);
+            if (it->second.size() < 2)
+                sharedNames_.erase(&it->second);
             if (it->second.empty())
                 index.erase(it);
         }
@@ -374,14 +383,25 @@ void DuplicateFinder::Impl::update(const std::vector<NameRow>& rows, const std::
 
 void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
     constexpr Id none = ~Id{0};
-    // Only names paired with another can be in a group; most are with none.
+    // Only names paired with another, or of one name with another, can be in a group; most are in none.
     std::vector<Id> active;
     std::vector<Id> local(entries_.size(), none);
-    for (Id i = 0; i < entries_.size(); ++i)
-        if (entries_[i].alive && !entries_[i].edges.empty()) {
+    auto activate = [&](Id i) {
+        if (local[i] == none) {
             local[i] = static_cast<Id>(active.size());
             active.push_back(i);
         }
+    };
+    // In the order of their names, so that the same rows give the same sets.
+    std::vector<const std::vector<Id>*> oneNameLists(sharedNames_.begin(), sharedNames_.end());
+    std::sort(oneNameLists.begin(), oneNameLists.end(),
+              [](const std::vector<Id>* a, const std::vector<Id>* b) { return *a < *b; });
+    for (const std::vector<Id>* list : oneNameLists)
+        for (Id i : *list)
+            activate(i);
+    for (Id i = 0; i < entries_.size(); ++i)
+        if (entries_[i].alive && !entries_[i].edges.empty())
+            activate(i);
     const std::size_t m = active.size();
 
     // The marks that still hold, both keys with the names marked, between names that are paired.
@@ -393,20 +413,19 @@ void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
             entries_[b->second].row.name == mark.name2)
             apart.insert(pairKey(local[a->second], local[b->second]));
     }
-    auto markedApart = [&](Id a, Id b) { return !apart.empty() && apart.contains(pairKey(a, b)); };
 
     // One name: the spellings joined by tier 1. A set that holds two spellings marked apart is
     // taken back into its spellings, which the rules below then treat as any other.
     UnionFind one(m);
-    for (Id li = 0; li < m; ++li)
-        for (const auto& [j, tier] : entries_[active[li]].edges)
-            if (tier == 1 && li < local[j] && !markedApart(li, local[j]))
-                one.join(li, local[j]);
+    for (const std::vector<Id>* list : oneNameLists)
+        for (std::size_t k = 1; k < list->size(); ++k)
+            one.join(local[(*list)[0]], local[(*list)[k]]);
+    std::vector<std::vector<Id>> takenBack; // the sets taken back into their spellings
     for (std::uint64_t k : apart) {
         const Id root = one.find(static_cast<Id>(k >> 32));
         if (root != one.find(static_cast<Id>(k & 0xFFFFFFFF)))
             continue;
-        std::vector<Id> set;
+        std::vector<Id>& set = takenBack.emplace_back();
         for (Id li = 0; li < m; ++li)
             if (one.find(li) == root)
                 set.push_back(li);
@@ -446,6 +465,14 @@ void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
         std::uint8_t tier;
     };
     std::vector<NodeEdge> nodeEdges;
+    for (const std::vector<Id>& set : takenBack)
+        for (std::size_t p = 0; p < set.size(); ++p)
+            for (std::size_t q = p + 1; q < set.size(); ++q) {
+                const Id a = std::min(nodeOf[set[p]], nodeOf[set[q]]), b = std::max(nodeOf[set[p]], nodeOf[set[q]]);
+                if (a != b && oneName(entries_[active[set[p]]], entries_[active[set[q]]]) &&
+                    !apartNodes.contains(pairKey(a, b)))
+                    nodeEdges.push_back({a, b, 1});
+            }
     for (Id li = 0; li < m; ++li)
         for (const auto& [j, tier] : entries_[active[li]].edges) {
             const Id a = nodeOf[li], b = nodeOf[local[j]];
@@ -580,23 +607,35 @@ void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
         if (size < 2)
             continue;
         if (size > largestGroup) {
-            // Shown as its pairs of spellings.
+            // Shown as its pairs: of one name, each spelling beside the set's most used; the others
+            // as they were found.
+            auto pair = [&](const NameRow& a, const NameRow& b, int tier) {
+                DuplicateGroup g;
+                g.tier = tier;
+                g.spellings = moreUsed(b, a) ? std::vector<NameRow>{b, a} : std::vector<NameRow>{a, b};
+                g.oneName = {0, tier == 1 ? 0 : 1};
+                g.surelyOne = {0, tier <= 2 ? 0 : 1};
+                groups_.push_back(std::move(g));
+            };
+            for (Id x : sets) {
+                const auto of = membersOf(x);
+                const Id most = *std::min_element(of.begin(), of.end(), [&](Id a, Id b) {
+                    return moreUsed(entries_[active[a]].row, entries_[active[b]].row);
+                });
+                for (Id li : of)
+                    if (li != most)
+                        pair(entries_[active[most]].row, entries_[active[li]].row, 1);
+                for (const auto& [y, tier] : neighbours(x))
+                    if (x < y && tier == 1 && rootOf[y] == root && !couldBeSeveral[y])
+                        pair(entries_[active[of[0]]].row, entries_[active[membersOf(y)[0]]].row, 1);
+            }
             for (Id x : sets)
                 for (Id li : membersOf(x))
                     for (const auto& [j, tier] : entries_[active[li]].edges) {
                         const Id lj = local[j];
                         const Id y = nodeOf[lj];
-                        if (li >= lj || rootOf[y] != root || (y != x && couldBeSeveral[y]) || markedApart(li, lj) ||
-                            markedSets(x, y))
-                            continue;
-                        DuplicateGroup g;
-                        g.tier = x == y ? 1 : tier;
-                        g.spellings = {entries_[active[li]].row, entries_[j].row};
-                        g.oneName = {0, g.tier == 1 ? 0 : 1};
-                        g.surelyOne = {0, g.tier <= 2 ? 0 : 1};
-                        if (moreUsed(g.spellings[1], g.spellings[0]))
-                            std::swap(g.spellings[0], g.spellings[1]);
-                        groups_.push_back(std::move(g));
+                        if (li < lj && x != y && rootOf[y] == root && !couldBeSeveral[y] && !markedSets(x, y))
+                            pair(entries_[active[li]].row, entries_[j].row, tier);
                     }
             continue;
         }

@@ -369,13 +369,17 @@ TEST(FindGroups, AGroupOfMoreThan25NamesIsShownAsItsPairs) {
     for (int i = 0; i < 26; ++i)
         names.push_back(i % 2 ? "Smith, John" : "John Smith");
     const auto groups = findGroups(NameKind::Authors, rowsOf(names));
-    EXPECT_EQ(groups.size(), 26u * 25u / 2u);
+    EXPECT_EQ(groups.size(), 25u) << "26 spellings of one name: each beside the most used";
     EXPECT_TRUE(std::all_of(groups.begin(), groups.end(), [](const DuplicateGroup& g) {
-        return g.spellings.size() == 2 && g.tier == 1 && g.spellings[0].lines > g.spellings[1].lines;
+        return g.spellings.size() == 2 && g.tier == 1 && g.spellings[0].lines == 26;
     }));
     EXPECT_EQ(groups.front().lines(), 26 + 25);
+    EXPECT_EQ(groups.back().lines(), 26 + 1);
     names.pop_back();
     EXPECT_EQ(findGroups(NameKind::Authors, rowsOf(names)).size(), 1u) << "25 spellings are one group";
+
+    // Thousands of rows of one name cost no pair between each two of them.
+    EXPECT_EQ(findGroups(NameKind::Authors, rowsOf(std::vector<std::string>(5000, "Anon."))).size(), 4999u);
 }
 
 TEST(FindGroups, SubjectsThatDifferInTheirNumbersAreNone) {

@@ -4,10 +4,12 @@
 // "Not the same". Plain code, without a window.
 //
 // A name that could be more than one person is no spelling of any group: when two names it is
-// paired with are not one person themselves ("J. Smith" beside "John Smith" and "Jane Smith", "Ian
-// Netherton" beside "Ian Q. Netherton" and "Ian R. Netherton"), or were marked apart, it is listed
-// under each group it could belong to as "could be one of", and is offered as a group only with
-// its own other spellings of one name.
+// paired with plainly (without a nickname or another spelling) are not one person themselves ("J.
+// Smith" beside "John Smith" and "Jane Smith", "Ian Netherton" beside "Ian Q. Netherton" and "Ian
+// R. Netherton"), or were marked apart, it is listed as "could be one of" under each group of two
+// spellings or more that it could belong to, and is offered as a group only with its own other
+// spellings of one name. When every name it is paired with is found one person after all, it is
+// perhaps that person.
 
 #include <cstdint>
 #include <filesystem>

@@ -734,14 +734,12 @@ bool isNameDeleteTrigger(std::string_view name) {
 
 } // namespace
 
-void addRowsKeepingWordIndex(sqlite3* db, const std::function<void()>& addRows) {
-    const auto aside = triggersToSetAside(db, isInsertTrigger, 6);
-    if (aside.empty()) {
-        addRows();
+void WordIndexAddition::setAside(sqlite3* db) {
+    aside_ = triggersToSetAside(db, isInsertTrigger, 6);
+    if (aside_.empty())
         return;
-    }
-    Transaction step(db, what, Transaction::Kind::Savepoint);
     const OneValue highest = oneValue(db, "select max(pk_jov_idx) from jov_idx");
+    highest_ = highest.null ? INT64_MIN : highest.number;
     // Older lines whose author or subject code lies above every key: the run's new names take the
     // next keys, and give those lines a name they did not have.
     exec(db,
@@ -751,21 +749,25 @@ void addRowsKeepingWordIndex(sqlite3* db, const std::function<void()>& addRows) 
              "ifnull((select max(pk_authors) from authors), -9223372036854775807) or cod_subject > "
              "ifnull((select max(pk_subjects) from subjects), -9223372036854775807))",
          what);
-    for (const auto& [name, sql] : aside)
+    for (const auto& [name, sql] : aside_)
         exec(db, "drop trigger " + name, what);
-    addRows();
-    Statement added;
-    const std::string addedText = "insert into jovapp_words (rowid, " + columns + ") select pk_jov_idx, " + columns +
-                                  " from jovapp_words_src where pk_jov_idx > ?1";
-    prepareStatement(db, addedText, added, what, fileOf(db));
-    if (highest.null)
-        sqlite3_bind_int64(added.p, 1, INT64_MIN);
-    else
-        sqlite3_bind_int64(added.p, 1, highest.number);
+}
+
+void WordIndexAddition::indexAdded(sqlite3* db, const std::string& addedLines) {
+    if (aside_.empty())
+        return;
     exec(db,
          unindexKept("(select pk_jov_idx from jovapp_words_old)") + index("(select pk_jov_idx from jovapp_words_old)") +
              "delete from jovapp_words_old;",
          what);
+    Statement added;
+    const std::string addedText =
+        "insert into jovapp_words (rowid, " + columns + ") select pk_jov_idx, " + columns +
+        " from jovapp_words_src where " +
+        (addedLines.empty() ? std::string("pk_jov_idx > ?1") : "pk_jov_idx in (" + addedLines + ")");
+    prepareStatement(db, addedText, added, what, fileOf(db));
+    if (addedLines.empty())
+        sqlite3_bind_int64(added.p, 1, highest_);
     // The new lines' words gathered in memory whole before they are written, rather than a megabyte
     // at a time: a quarter less work for a large run. The setting is the index's own, and goes back.
     const OneValue hashSize = oneValue(db, "select v from jovapp_words_config where k = 'hashsize'");
@@ -774,8 +776,17 @@ void addRowsKeepingWordIndex(sqlite3* db, const std::function<void()>& addRows) 
         throwEngineError(what, db, rc, fileOf(db), addedText);
     Query restore(db, "insert into jovapp_words (jovapp_words, rank) values ('hashsize', ?1)", what);
     restore.bind(hashSize.null ? std::int64_t{1048576} : hashSize.number).run();
-    for (const auto& [name, sql] : aside)
+    for (const auto& [name, sql] : aside_)
         exec(db, sql, what);
+    aside_.clear();
+}
+
+void addRowsKeepingWordIndex(sqlite3* db, const std::function<void()>& addRows) {
+    Transaction step(db, what, Transaction::Kind::Savepoint);
+    WordIndexAddition addition;
+    addition.setAside(db);
+    addRows();
+    addition.indexAdded(db);
     step.commit();
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -107,12 +108,24 @@ enum class WordIndexBuild { Built, Cancelled };
 // locked by another program, full disk).
 WordIndexBuild buildWordIndex(sqlite3* db, const WordIndexProgress& progress = {});
 
-// For a run that adds many lines, authors and subjects at once (the import): runs addRows inside
-// the caller's transaction on db with the index's insert triggers set aside, then indexes the lines
-// it added with one statement (those above the highest pk_jov_idx before it), and the older lines
-// whose author or subject it added, and puts the triggers back. All of it goes with the caller's
-// transaction, or not at all: what addRows throws rolls back this step and goes on. Without a
-// word index of this program's version, addRows just runs.
+// For a run that adds many lines, authors and subjects at once (the import), inside the run's
+// transaction on db: setAside before the rows are added sets the index's insert triggers aside (each
+// would index its row alone, and a name's would look through every line for that name's);
+// indexAdded after them indexes with one statement the lines they added (addedLines, an SQL query
+// of their pk_jov_idx; empty: those above the highest pk_jov_idx before), and the older lines whose
+// author or subject they added, and puts the triggers back as they were. Both go with the caller's
+// transaction, or not at all. Without a word index of this program's version, both do nothing.
+class WordIndexAddition {
+public:
+    void setAside(sqlite3* db);
+    void indexAdded(sqlite3* db, const std::string& addedLines = {});
+
+private:
+    std::vector<std::pair<std::string, std::string>> aside_; // the triggers set aside, with their SQL
+    std::int64_t highest_ = 0;
+};
+
+// The same around addRows, in a savepoint: what addRows throws rolls this step back and goes on.
 void addRowsKeepingWordIndex(sqlite3* db, const std::function<void()>& addRows);
 
 // For a run that removes many authors and subjects at once (the undo of an import): runs removeRows,

@@ -278,11 +278,9 @@ WhereClause::Problem wholeNumberProblem(std::string_view text) {
     return WhereClause::Problem::NotWholeNumber;
 }
 
-WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c,
-                             WordIndexLookup lookup) {
+WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c) {
     using Problem = WhereClause::Problem;
     WhereClause w;
-    w.lookup = lookup;
     std::string& sql = w.sql;
     sql = startingClause;
     auto fail = [&](Problem p, std::string field, const std::string& text) {
@@ -338,33 +336,7 @@ WhereClause buildWhereClause(std::string_view startingClause, std::string_view j
     if (holdsNul(c.words))
         return fail(Problem::HoldsNul, "Words", c.words);
     w.words = wordsMatch(c.words);
-    if (!w.words.expression.empty())
-        sql.append(joiningWord).append(wordsCondition(w.words, lookup));
     return w;
-}
-
-std::string countStatement(const WhereClause& where) {
-    return std::string(countStatementHead) + where.sql;
-}
-
-std::string resultStatement(const WhereClause& where) {
-    const WordsMatch& words = where.words;
-    if (words.expression.empty())
-        return std::string(resultStatementHead) + where.sql;
-    if (words.excludedOnly)
-        return std::string(resultStatementHead) + where.sql + " order by line";
-    // The ranks are worked out once, in one pass of the index, and each line looks its rank up: a
-    // rank asked for line by line would make the index weigh every matching line again each time.
-    if (where.lookup == WordIndexLookup::ByTexts)
-        return "with jovapp_ranks (jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, jovapp_subject, "
-               "jovapp_rank) as materialized (" +
-               wordsRanks(words, where.lookup) + ") " + std::string(resultStatementHead) + where.sql +
-               " order by (select jovapp_rank from jovapp_ranks where (jovapp_title, jovapp_key_word, jovapp_notes, "
-               "jovapp_author, jovapp_subject) = (" +
-               std::string(wordsViewTexts) + ")) nulls last, line";
-    return "with jovapp_ranks (jovapp_key, jovapp_rank) as materialized (" + wordsRanks(words, where.lookup) + ") " +
-           std::string(resultStatementHead) + where.sql +
-           " order by (select jovapp_rank from jovapp_ranks where jovapp_key = pk_jov_idx) nulls last, line";
 }
 
 } // namespace jov::query

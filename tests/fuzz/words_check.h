@@ -1,13 +1,14 @@
 #pragma once
 // What the Words criterion must give for any text, checked by its fuzz target: no expression, or
 // one that the word index accepts, made only of quoted phrases, the index's column names with ":",
-// "AND", "OR", "NOT", parentheses and "*"; and, inlined into the count and result statements, a
-// statement that the engine runs over a real word index; and, for "Did you mean", a text whose
-// replacements stand where the words were.
+// "AND", "OR", "NOT", parentheses and "*"; inlined into the count and result statements under either
+// operator, statements that the engine runs over a real word index; and, for "Did you mean", a text
+// whose replacements stand where the words were, which gives such statements too.
 
 #include "db/schema.h"
 #include "db/word_index.h"
 #include "query/query_criteria.h"
+#include "query/query_plan.h"
 
 #include <sqlite3.h>
 #include <string>
@@ -91,21 +92,24 @@ inline std::string wordsFault(std::string_view typed) {
         return w.sql == " where 1 = 1 " ? "" : "no expression, yet a condition: " + w.sql;
     if (std::string stray = strayWordsPiece(e); !stray.empty())
         return "the expression " + e + " holds \"" + stray + "\"";
-    for (const std::string& statement : {jov::query::countStatement(w), jov::query::resultStatement(w)})
-        if (std::string refusal = wordsRefusal(statement); !refusal.empty())
-            return "the engine refuses " + statement + ": " + refusal;
+    jov::query::QueryOperator orState;
+    orState.toggle();
+    for (const jov::query::QueryOperator& op : {jov::query::QueryOperator{}, orState}) {
+        const jov::query::Statements s = jov::query::statementsOf(w, op);
+        for (const std::string& statement : {s.count, s.result})
+            if (std::string refusal = wordsRefusal(statement); !refusal.empty())
+                return "the engine refuses " + statement + ": " + refusal;
+    }
     // "Did you mean" with every word unknown and offered as "w": the text keeps all that stood
     // around the words, and reads as the words replaced.
     const auto offer = [](std::string_view) { return jov::WordIndexLookupOfWord{false, {{"w", 1}}}; };
     if (auto s = jov::query::suggestWords(typed, offer); s && !s->words.empty()) {
-        const jov::query::WordsMatch again = jov::query::wordsMatch(s->words);
-        if (again.expression.empty())
-            return "the offered words " + s->words + " look for nothing";
         jov::query::Criteria offered;
         offered.words = s->words;
-        if (std::string refusal = wordsRefusal(
-                jov::query::countStatement(jov::query::buildWhereClause(" where 1 = 1 ", " AND ", offered)));
-            !refusal.empty())
+        const jov::query::WhereClause again = jov::query::buildWhereClause(" where 1 = 1 ", " AND ", offered);
+        if (again.words.expression.empty())
+            return "the offered words " + s->words + " look for nothing";
+        if (std::string refusal = wordsRefusal(jov::query::statementsOf(again, {}).result); !refusal.empty())
             return "the engine refuses the offered words " + s->words + ": " + refusal;
     }
     return {};

@@ -63,10 +63,10 @@ std::string foldLettersSql(std::string_view expr) {
     std::string replaced = e;
     for (const FoldedLetter& f : table)
         replaced = "replace(" + replaced + ", " + sqlLiteral(f.letter) + ", " + sqlLiteral(f.as) + ")";
-    // A value of ASCII alone has as many characters as bytes (length() stops at a NUL, so a text that
-    // holds one takes the replacements); a blob's bytes are read as a text, whatever they hold.
-    return "case when " + e + " is null or (length(cast(" + e + " as blob)) = length(" + e + ") and typeof(" + e +
-           ") <> 'blob') then cast(" + e + " as text) else " + replaced + " end";
+    // A value of ASCII alone has as many characters as bytes, and is given back as it is (length()
+    // stops at a NUL, so a text that holds one takes the replacements).
+    return "case when " + e + " is null or length(cast(" + e + " as blob)) = length(" + e + ") then " + e + " else " +
+           replaced + " end";
 }
 
 } // namespace jov

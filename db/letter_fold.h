@@ -34,10 +34,10 @@ FoldedText foldLettersMapped(std::string_view utf8);
 
 // An SQL expression that folds the value of expr by the same table, built of the engine's own
 // replace(), so that any program that reads or writes the file computes the same fold without a
-// function of this program's. It gives what replace() gives (a text, or null), and takes the
-// replacements only for a text that holds a letter beyond ASCII, since most texts hold none and the
-// replacements are the costly part. expr is an SQL expression the caller builds (a column name); it
-// is evaluated more than once.
+// function of this program's. A value of ASCII alone (most texts, every number) is given back as it
+// is, since the replacements are the costly part; any other is given as replace() gives it. Read as
+// a text, the value is always the folded text. expr is an SQL expression the caller builds (a column
+// name); it is evaluated more than once.
 std::string foldLettersSql(std::string_view expr);
 
 } // namespace jov

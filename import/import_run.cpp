@@ -151,7 +151,7 @@ std::exception_ptr addNewRows(Connection& c, LogWriter& log, const ImportRunSett
             if (settings.wordIndex.afterAdding)
                 settings.wordIndex.afterAdding(c, AddedRows::of("jov_idx"));
             else
-                wordIndex.indexAdded(c, AddedRows::of("jov_idx"));
+                wordIndex.indexAdded(c);
             try {
                 recordImport(c, settings.recordTime ? settings.recordTime() : std::string());
             } catch (const std::exception& e) {

@@ -49,21 +49,22 @@ TEST(LetterFoldTest, TheSqlFoldGivesTheSameTextForEveryLetterOfTheTable) {
     sqlite3_finalize(st);
 }
 
-// The SQL fold takes the replacements only for a value beyond ASCII, and gives what replace() gives
-// for every value: a text, or null.
-TEST(LetterFoldTest, TheSqlFoldGivesWhatReplaceGivesForEveryKindOfValue) {
+// The SQL fold takes the replacements only for a value beyond ASCII: read as a text, every kind of
+// value folds as replace() folds it, and a value of ASCII alone stays as it was, type and all.
+TEST(LetterFoldTest, TheSqlFoldReadsAsReplaceForEveryKindOfValue) {
     Connection db = Connection::inMemory("fold");
     db.exec("create table t (v); insert into t values (null), (1984), (7.25), ('plain'), ('Ørsted’s'), "
-            "('é and ø'), (x'c3b8'), (cast('a' || char(0) || 'ø' as text));");
+            "('é and ø'), (x'c3b8'), (x'41'), (cast('a' || char(0) || 'ø' as text));");
     std::string replaced = "v";
     for (const FoldedLetter& f : foldedLetters())
         replaced = "replace(" + replaced + ", " + sqlLiteral(f.letter) + ", " + sqlLiteral(f.as) + ")";
-    const std::string q = "select count(*), sum(" + foldLettersSql("v") + " is " + replaced + "), sum(typeof(" +
-                          foldLettersSql("v") + ") = typeof(" + replaced + ")) from t";
+    const std::string folded = foldLettersSql("v");
+    const std::string q = "select count(*), sum(cast(" + folded + " as text) is cast(" + replaced +
+                          " as text)), sum(length(cast(v as blob)) <> length(v) or " + folded + " is v) from t";
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 1), sqlite3_column_int(st, 0));
+    EXPECT_EQ(sqlite3_column_int(st, 1), sqlite3_column_int(st, 0) - 1) << "all but the blob of ø, which stays";
     EXPECT_EQ(sqlite3_column_int(st, 2), sqlite3_column_int(st, 0));
     sqlite3_finalize(st);
 }

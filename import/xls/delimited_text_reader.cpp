@@ -1,0 +1,240 @@
+#include "import/xls/delimited_text_reader.h"
+
+#include <array>
+
+#include "import/xls/cell_values.h"
+#include "import/xls/reader_fault.h"
+
+namespace jov {
+
+namespace {
+
+using xls::Fault;
+
+// Windows-1252's characters for the bytes 0x80 to 0x9F; the five it leaves out keep their own code.
+constexpr std::array<char16_t, 32> cp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool validUtf8(std::string_view s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string fromUtf16(std::string_view s, bool bigEndian) {
+    std::string out;
+    out.reserve(s.size());
+    char16_t high = 0;
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(s[i]), b = static_cast<unsigned char>(s[i + 1]);
+        const char16_t u = bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
+        if (high) {
+            if (u >= 0xDC00 && u <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((char32_t(high) - 0xD800) << 10) + (u - 0xDC00));
+                high = 0;
+                continue;
+            }
+            appendUtf8(out, 0xFFFD);
+            high = 0;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF)
+            high = u;
+        else
+            appendUtf8(out, u);
+    }
+    if (high || s.size() % 2)
+        appendUtf8(out, 0xFFFD);
+    return out;
+}
+
+// Counts of each candidate delimiter outside quotation marks, line by line, for the first lines.
+struct LineCounts {
+    std::array<int, 3> n{};
+};
+constexpr char candidates[3] = {',', ';', '\t'};
+
+} // namespace
+
+std::string textAsUtf8(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return std::string(bytes.substr(3));
+    if (bytes.substr(0, 2) == "\xFF\xFE")
+        return fromUtf16(bytes.substr(2), false);
+    if (bytes.substr(0, 2) == "\xFE\xFF")
+        return fromUtf16(bytes.substr(2), true);
+    if (validUtf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80)
+            out += ch;
+        else if (c < 0xA0)
+            appendUtf8(out, cp1252High[c - 0x80]);
+        else
+            appendUtf8(out, c);
+    }
+    return out;
+}
+
+char findDelimiter(std::string_view text) {
+    std::vector<LineCounts> lines;
+    LineCounts current;
+    bool quoted = false, any = false;
+    for (std::size_t i = 0; i < text.size() && lines.size() < 20; ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            if (any)
+                lines.push_back(current);
+            current = {};
+            any = false;
+            continue;
+        } else if (!quoted) {
+            for (int k = 0; k < 3; ++k)
+                current.n[std::size_t(k)] += c == candidates[k];
+        }
+        any = true;
+    }
+    if (any && lines.size() < 20)
+        lines.push_back(current);
+    if (lines.empty())
+        return ',';
+    // The delimiter that splits most of the first lines into as many fields as the first (the title row);
+    // then the one that splits the first line most; then comma before semicolon before tab.
+    int best = -1, bestSteady = 0, bestCount = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int first = lines[0].n[std::size_t(k)];
+        if (first == 0)
+            continue;
+        int steady = 0;
+        for (const LineCounts& l : lines)
+            steady += l.n[std::size_t(k)] == first;
+        if (steady > bestSteady || (steady == bestSteady && first > bestCount)) {
+            best = k;
+            bestSteady = steady;
+            bestCount = first;
+        }
+    }
+    return best < 0 ? ',' : candidates[best];
+}
+
+TextSheet readDelimitedText(std::string_view bytes, const std::string& name) {
+    try {
+        const std::string text = textAsUtf8(bytes);
+        const char delimiter = findDelimiter(text);
+        TextSheetBuilder builder;
+        std::uint32_t row = 0, col = 0;
+        bool rowOpen = false;
+        std::string field;
+        const std::size_t n = text.size();
+        std::size_t i = 0;
+        auto add = [&](std::string_view value) {
+            if (value.empty())
+                return;
+            if (!rowOpen) {
+                if (row >= maxSheetRows)
+                    throw Fault(Fault::Kind::Unsafe, "it has more rows than a worksheet holds (1,048,576)");
+                builder.beginRow(row);
+                rowOpen = true;
+            }
+            builder.addCell(col, value);
+        };
+        auto endLine = [&] {
+            ++row;
+            col = 0;
+            rowOpen = false;
+        };
+        while (i < n) {
+            // One field, from i.
+            if (text[i] == '"') {
+                field.clear();
+                ++i;
+                for (;;) {
+                    const std::size_t q = text.find('"', i);
+                    if (q == std::string::npos) { // no closing mark: the rest of the file
+                        field.append(text, i, n - i);
+                        i = n;
+                        break;
+                    }
+                    field.append(text, i, q - i);
+                    i = q + 1;
+                    if (i < n && text[i] == '"') {
+                        field += '"';
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                // Anything between the closing mark and the delimiter belongs to the field as written.
+                std::size_t e = i;
+                while (e < n && text[e] != delimiter && text[e] != '\n' && text[e] != '\r')
+                    ++e;
+                field.append(text, i, e - i);
+                i = e;
+                add(field);
+            } else {
+                std::size_t e = i;
+                while (e < n && text[e] != delimiter && text[e] != '\n' && text[e] != '\r')
+                    ++e;
+                add(std::string_view(text).substr(i, e - i));
+                i = e;
+            }
+            if (i >= n)
+                break;
+            if (text[i] == delimiter) {
+                ++i;
+                ++col;
+                continue;
+            }
+            // A line break: CR LF, LF or CR alone.
+            if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')
+                ++i;
+            ++i;
+            endLine();
+        }
+        return builder.finish();
+    } catch (const Fault& f) {
+        throwWorkbookError(f, name);
+    }
+}
+
+} // namespace jov

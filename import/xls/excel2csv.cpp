@@ -128,7 +128,8 @@ private:
 
 // Whether the two names lead to one file, however they are spelt (a link, "./", another folder's name).
 bool sameFile(const std::string& a, const std::filesystem::path& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return !a.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }

@@ -199,11 +199,10 @@ public:
             dataStyleName_ = name ? name : "";
             code_.clear();
             percentStyle_ = std::strcmp(n.local, "percentage-style") == 0;
-            elapsed_ = std::strcmp(n.local, "time-style") == 0 &&
-                       [&] {
-                           const char* t = attribute(atts, Ns::Number, "truncate-on-overflow");
-                           return t && std::strcmp(t, "false") == 0;
-                       }();
+            elapsed_ = std::strcmp(n.local, "time-style") == 0 && [&] {
+                const char* t = attribute(atts, Ns::Number, "truncate-on-overflow");
+                return t && std::strcmp(t, "false") == 0;
+            }();
             return;
         }
         if (is(n, Ns::Style, "style")) {
@@ -238,7 +237,8 @@ public:
             const char* style = attribute(atts, Ns::Table, "default-cell-style-name");
             rowStyle_ = style ? style : "";
             if (nextRow_ < maxSheetRows)
-                builder_->beginRow(std::uint32_t(nextRow_), std::uint32_t(std::min<std::uint64_t>(count, maxSheetRows)));
+                builder_->beginRow(std::uint32_t(nextRow_),
+                                   std::uint32_t(std::min<std::uint64_t>(count, maxSheetRows)));
             else
                 builder_->beginRow(maxSheetRows); // left out
             nextRow_ += count;
@@ -515,7 +515,8 @@ private:
         if (!text && !type_.empty())
             text = cellText_;
         if (text && col_ < maxSheetColumns)
-            builder_->addCell(std::uint32_t(col_), *text, std::uint32_t(std::min<std::uint64_t>(span_, maxSheetColumns)));
+            builder_->addCell(std::uint32_t(col_), *text,
+                              std::uint32_t(std::min<std::uint64_t>(span_, maxSheetColumns)));
         col_ += span_;
     }
 

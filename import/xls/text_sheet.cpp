@@ -84,9 +84,8 @@ TextSheet TextSheetBuilder::finish() {
     if (!sorted_) {
         // Rows or cells out of order, or given twice: each row's cells are gathered, sorted by column and a
         // cell given twice keeps its last value; a later row overlapping an earlier one takes its place there.
-        std::stable_sort(rows.begin(), rows.end(), [](const TextSheet::Row& a, const TextSheet::Row& b) {
-            return a.first < b.first;
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const TextSheet::Row& a, const TextSheet::Row& b) { return a.first < b.first; });
         std::vector<TextSheet::Cell> out;
         std::vector<TextSheet::Row> kept;
         std::vector<TextSheet::Cell> group;

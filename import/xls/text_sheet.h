@@ -20,9 +20,7 @@ class TextSheet final : public CellSheet {
 public:
     bool hasRows() const override { return !rows_.empty(); }
     std::uint32_t lastRow() const override { return lastRow_; }
-    bool rowHasCells(std::uint32_t row) const override {
-        return row < rowIndex_.size() && rowIndex_[row] != 0;
-    }
+    bool rowHasCells(std::uint32_t row) const override { return row < rowIndex_.size() && rowIndex_[row] != 0; }
     std::string cellText(std::uint32_t row, std::uint32_t col) const override;
     // Cells that hold a value, a repeated cell counted once for each of its places.
     std::uint64_t cellCount() const;
@@ -42,8 +40,8 @@ private:
         std::uint32_t cellEnd;
     };
     std::string texts_;
-    std::vector<Cell> cells_; // each row's cells sorted by column, not overlapping
-    std::vector<Row> rows_;   // sorted, not overlapping, each with at least one cell
+    std::vector<Cell> cells_;             // each row's cells sorted by column, not overlapping
+    std::vector<Row> rows_;               // sorted, not overlapping, each with at least one cell
     std::vector<std::uint32_t> rowIndex_; // for each row up to the last: 1 + its index in rows_, or 0
     std::uint32_t lastRow_ = 0;
 };

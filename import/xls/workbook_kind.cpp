@@ -86,10 +86,15 @@ std::optional<std::string> binaryKind(std::string_view head) {
         {std::string_view("MM\0*", 4), "an image (TIFF)"},
         {std::string_view("SQLite format 3\0", 16), "an SQLite database"},
         {"\x1F\x8B", "a gzip-compressed file"},
-        {std::string_view("\xFD" "7zXZ\0", 6), "an xz-compressed file"},
+        {std::string_view("\xFD"
+                          "7zXZ\0",
+                          6),
+         "an xz-compressed file"},
         {"7z\xBC\xAF\x27\x1C", "a 7-Zip archive"},
         {"Rar!\x1A\x07", "a RAR archive"},
-        {"\x7F" "ELF", "a program"},
+        {"\x7F"
+         "ELF",
+         "a program"},
         {"{\\rtf", "an RTF document"},
     };
     for (const Signature& s : signatures)

@@ -17,14 +17,13 @@ class ZipPackage;
 enum class WorkbookKind { Xls, Xlsx, Ods, Text, Other };
 
 // The file dialog's filters for the workbooks this program reads, Qt's way: the filters separated by ";;".
-inline constexpr std::string_view workbookDialogFilter =
-    "Workbooks (*.xls *.xlsx *.ods *.csv);;"
-    "Excel 97\xE2\x80\x93"
-    "2003 workbooks (*.xls);;"
-    "Excel workbooks (*.xlsx);;"
-    "OpenDocument spreadsheets (*.ods);;"
-    "Text files (*.csv *.txt);;"
-    "All files (*)";
+inline constexpr std::string_view workbookDialogFilter = "Workbooks (*.xls *.xlsx *.ods *.csv);;"
+                                                         "Excel 97\xE2\x80\x93"
+                                                         "2003 workbooks (*.xls);;"
+                                                         "Excel workbooks (*.xlsx);;"
+                                                         "OpenDocument spreadsheets (*.ods);;"
+                                                         "Text files (*.csv *.txt);;"
+                                                         "All files (*)";
 
 struct ZipContents {
     WorkbookKind kind = WorkbookKind::Other;

@@ -70,7 +70,8 @@ std::string folderOf(const std::string& part) {
 // A relationship's target as a part name of the archive: relative to the folder of the part it belongs to,
 // or, beginning with "/", to the archive's root.
 std::string resolve(const std::string& folder, std::string_view target) {
-    std::string path = !target.empty() && target[0] == '/' ? std::string(target.substr(1)) : folder + std::string(target);
+    std::string path =
+        !target.empty() && target[0] == '/' ? std::string(target.substr(1)) : folder + std::string(target);
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
@@ -82,8 +83,8 @@ std::string resolve(const std::string& folder, std::string_view target) {
             continue;
         if (seg == "..") {
             if (parts.empty())
-                throw Fault(Fault::Kind::Unsafe, "it refers to \"" + std::string(target) +
-                                                     "\", a part outside the archive");
+                throw Fault(Fault::Kind::Unsafe,
+                            "it refers to \"" + std::string(target) + "\", a part outside the archive");
             parts.pop_back();
             continue;
         }
@@ -282,8 +283,7 @@ class SheetHandler : public XmlHandler {
 public:
     SheetHandler(TextSheetBuilder& b, const std::vector<TextSheetBuilder::TextRef>& shared,
                  const std::vector<const xls::NumberFormat*>& xfFormats, bool date1904)
-        : builder_(b), shared_(shared), xfFormats_(xfFormats), date1904_(date1904),
-          point_(xls::localeDecimalPoint()) {}
+        : builder_(b), shared_(shared), xfFormats_(xfFormats), date1904_(date1904), point_(xls::localeDecimalPoint()) {}
 
     void start(const char* name, const char** atts) override {
         const char* local = xmlLocalName(name);

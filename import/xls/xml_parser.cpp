@@ -57,8 +57,8 @@ struct XmlParser::State {
                 throw xls::Fault(xls::Fault::Kind::Unsafe,
                                  "its part \"" + part + "\" expands its XML entities far beyond its size");
 #endif
-            xls::damaged("its part \"" + part + "\" is not well-formed XML (" + XML_ErrorString(code) +
-                         " at line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ")");
+            xls::damaged("its part \"" + part + "\" is not well-formed XML (" + XML_ErrorString(code) + " at line " +
+                         std::to_string(XML_GetCurrentLineNumber(parser)) + ")");
         }
     }
 };

@@ -104,8 +104,8 @@ void ZipPackage::read(const std::string& name, const std::function<void(std::str
     const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     const std::uint64_t cap = std::min(maxPartBytes, std::max(ratioGrace, packed * maxRatio));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > cap)
-        throw Fault(Fault::Kind::Unsafe, "its part \"" + name + "\" would expand from " + sizeText(packed) +
-                                             " to " + sizeText(st.size) + ", which no workbook needs");
+        throw Fault(Fault::Kind::Unsafe, "its part \"" + name + "\" would expand from " + sizeText(packed) + " to " +
+                                             sizeText(st.size) + ", which no workbook needs");
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive_, zip_uint64_t(index), 0));
     if (!file) {
         const int code = zip_error_code_zip(zip_get_error(archive_));

@@ -8,7 +8,7 @@
 #include "import/xls/delimited_text_reader.h"
 #include "import/xls/excel2csv.h"
 #include "import/xls/workbook_kind.h"
-#include "tests/fuzz/stored_zip.h"
+#include "tests/fuzz/workbook_inputs.h"
 
 namespace {
 

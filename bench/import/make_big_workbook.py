@@ -53,7 +53,8 @@ def write_xls(out, count):
 
 def write_xlsx(out, count):
     import xlsxwriter
-    wb = xlsxwriter.Workbook(out, {"constant_memory": True, "strings_to_numbers": False,
+    # Shared strings, as the spreadsheet itself writes them.
+    wb = xlsxwriter.Workbook(out, {"strings_to_numbers": False,
                                    "strings_to_formulas": False, "strings_to_urls": False})
     ws = wb.add_worksheet("Index")
     ws.write_row(0, 0, TITLES)
@@ -63,7 +64,7 @@ def write_xlsx(out, count):
 
 
 def number(v):
-    return repr(v)[:-2] if v == int(v) else repr(v)
+    return str(int(v)) if float(v).is_integer() else repr(float(v))
 
 
 def write_ods(out, count):

@@ -1,6 +1,7 @@
 #include "import/xls/delimited_text_reader.h"
 
 #include <array>
+#include <cstring>
 
 #include "import/xls/cell_values.h"
 #include "import/xls/reader_fault.h"
@@ -21,6 +22,15 @@ bool validUtf8(std::string_view s) {
     std::size_t i = 0;
     const std::size_t n = s.size();
     while (i < n) {
+        // Plain ASCII eight bytes at a time.
+        if (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             ++i;
@@ -87,6 +97,16 @@ struct LineCounts {
     std::array<int, 3> n{};
 };
 constexpr char candidates[3] = {',', ';', '\t'};
+
+} // namespace
+
+namespace {
+
+// Whether the bytes are in another encoding than UTF-8 without a byte-order mark, and must be converted.
+bool hasOwnEncoding(std::string_view bytes) {
+    return bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" ||
+           bytes.substr(0, 2) == "\xFE\xFF" || !validUtf8(bytes);
+}
 
 } // namespace
 
@@ -159,17 +179,33 @@ char findDelimiter(std::string_view text) {
 }
 
 TextSheet readDelimitedText(std::string_view bytes, const std::string& name) {
+    return readDelimitedText(std::string(bytes), name);
+}
+
+TextSheet readDelimitedText(std::string&& bytes, const std::string& name) {
     try {
-        const std::string text = textAsUtf8(bytes);
+        // The text is read where it lies: a cell is a piece of it, and a quoted field is written over itself
+        // without its quotation marks (it only ever gets shorter).
+        std::string text = hasOwnEncoding(bytes) ? textAsUtf8(bytes) : std::move(bytes);
         const char delimiter = findDelimiter(text);
+        bool stops[256] = {};
+        stops[static_cast<unsigned char>(delimiter)] = stops['\n'] = stops['\r'] = true;
         TextSheetBuilder builder;
+        {
+            // The fields of the first 64 KB tell how many the whole text holds, near enough.
+            const std::string_view head = std::string_view(text).substr(0, 1 << 16);
+            std::size_t fields = 1;
+            for (char c : head)
+                fields += c == delimiter || c == '\n';
+            builder.expectCells(std::size_t(double(fields) * double(text.size()) / double(head.size() + 1) * 1.05));
+        }
         std::uint32_t row = 0, col = 0;
         bool rowOpen = false;
-        std::string field;
+        char* const t = text.data();
         const std::size_t n = text.size();
         std::size_t i = 0;
-        auto add = [&](std::string_view value) {
-            if (value.empty())
+        auto add = [&](std::size_t at, std::size_t size) {
+            if (size == 0)
                 return;
             if (!rowOpen) {
                 if (row >= maxSheetRows)
@@ -177,61 +213,57 @@ TextSheet readDelimitedText(std::string_view bytes, const std::string& name) {
                 builder.beginRow(row);
                 rowOpen = true;
             }
-            builder.addCell(col, value);
-        };
-        auto endLine = [&] {
-            ++row;
-            col = 0;
-            rowOpen = false;
+            builder.addCell(col, TextSheetBuilder::TextRef{at, std::uint32_t(size)});
         };
         while (i < n) {
-            // One field, from i.
-            if (text[i] == '"') {
-                field.clear();
-                ++i;
+            const std::size_t begin = i;
+            if (t[i] == '"') {
+                std::size_t w = i, r = i + 1;
                 for (;;) {
-                    const std::size_t q = text.find('"', i);
-                    if (q == std::string::npos) { // no closing mark: the rest of the file
-                        field.append(text, i, n - i);
-                        i = n;
+                    const void* q = r < n ? std::memchr(t + r, '"', n - r) : nullptr;
+                    const std::size_t end = q ? std::size_t(static_cast<const char*>(q) - t) : n;
+                    std::memmove(t + w, t + r, end - r);
+                    w += end - r;
+                    r = end + 1;
+                    if (!q) // no closing mark: the rest of the file
                         break;
-                    }
-                    field.append(text, i, q - i);
-                    i = q + 1;
-                    if (i < n && text[i] == '"') {
-                        field += '"';
-                        ++i;
+                    if (r < n && t[r] == '"') {
+                        t[w++] = '"';
+                        ++r;
                         continue;
                     }
                     break;
                 }
                 // Anything between the closing mark and the delimiter belongs to the field as written.
-                std::size_t e = i;
-                while (e < n && text[e] != delimiter && text[e] != '\n' && text[e] != '\r')
-                    ++e;
-                field.append(text, i, e - i);
-                i = e;
-                add(field);
+                i = std::min(r, n);
+                while (i < n && !stops[static_cast<unsigned char>(t[i])])
+                    t[w++] = t[i++];
+                if (w - begin > 0xFFFFFFF0u)
+                    throw Fault(Fault::Kind::Unsafe, "a field of it is longer than four gigabytes");
+                add(begin, w - begin);
             } else {
-                std::size_t e = i;
-                while (e < n && text[e] != delimiter && text[e] != '\n' && text[e] != '\r')
-                    ++e;
-                add(std::string_view(text).substr(i, e - i));
-                i = e;
+                while (i < n && !stops[static_cast<unsigned char>(t[i])])
+                    ++i;
+                if (i - begin > 0xFFFFFFF0u)
+                    throw Fault(Fault::Kind::Unsafe, "a field of it is longer than four gigabytes");
+                add(begin, i - begin);
             }
             if (i >= n)
                 break;
-            if (text[i] == delimiter) {
+            if (t[i] == delimiter) {
                 ++i;
                 ++col;
                 continue;
             }
             // A line break: CR LF, LF or CR alone.
-            if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')
+            if (t[i] == '\r' && i + 1 < n && t[i + 1] == '\n')
                 ++i;
             ++i;
-            endLine();
+            ++row;
+            col = 0;
+            rowOpen = false;
         }
+        builder.adoptText(std::move(text));
         return builder.finish();
     } catch (const Fault& f) {
         throwWorkbookError(f, name);

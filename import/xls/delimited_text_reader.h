@@ -13,6 +13,8 @@ namespace jov {
 
 // Throws the WorkbookError kinds, naming the file as name.
 TextSheet readDelimitedText(std::string_view bytes, const std::string& name);
+// The same, reading the bytes where they lie.
+TextSheet readDelimitedText(std::string&& bytes, const std::string& name);
 
 // The text in UTF-8 as read: the byte-order mark dropped, UTF-16 and Windows-1252 converted.
 std::string textAsUtf8(std::string_view bytes);

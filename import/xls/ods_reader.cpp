@@ -1,5 +1,6 @@
 #include "import/xls/ods_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -27,40 +28,63 @@ struct Name {
     const char* local;
 };
 
-Name split(const char* name) {
-    const char* sep = std::strchr(name, xmlNamespaceSeparator);
-    if (!sep)
-        return {Ns::Other, name};
-    const std::string_view uri(name, std::size_t(sep - name));
+// A namespace by its name.
+Ns namespaceOf(std::string_view uri) {
     static constexpr std::string_view odf = "urn:oasis:names:tc:opendocument:xmlns:";
-    Ns ns = Ns::Other;
     if (uri.substr(0, odf.size()) == odf) {
         const std::string_view rest = uri.substr(odf.size());
         if (rest == "office:1.0")
-            ns = Ns::Office;
-        else if (rest == "table:1.0")
-            ns = Ns::Table;
-        else if (rest == "text:1.0")
-            ns = Ns::Text;
-        else if (rest == "style:1.0")
-            ns = Ns::Style;
-        else if (rest == "datastyle:1.0")
-            ns = Ns::Number;
+            return Ns::Office;
+        if (rest == "table:1.0")
+            return Ns::Table;
+        if (rest == "text:1.0")
+            return Ns::Text;
+        if (rest == "style:1.0")
+            return Ns::Style;
+        if (rest == "datastyle:1.0")
+            return Ns::Number;
     } else if (uri == "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0") {
-        ns = Ns::Calcext;
+        return Ns::Calcext;
     }
-    return {ns, sep + 1};
+    return Ns::Other;
 }
+
+// The prefixes a document declares, with the namespaces they stand for. The XML is read without expat's
+// namespace processing, so that a piece of it parses on its own; the names are resolved here.
+class Prefixes {
+public:
+    // Takes the xmlns attributes of an element.
+    void declare(const char** atts) {
+        for (; *atts; atts += 2) {
+            const char* n = atts[0];
+            if (std::strncmp(n, "xmlns", 5) != 0 || (n[5] != 0 && n[5] != ':'))
+                continue;
+            const std::string prefix = n[5] ? n + 6 : "";
+            const Ns ns = namespaceOf(atts[1]);
+            auto it = std::find_if(map_.begin(), map_.end(), [&](const auto& p) { return p.first == prefix; });
+            if (it != map_.end())
+                it->second = ns;
+            else if (ns != Ns::Other)
+                map_.insert(map_.begin(), {prefix, ns}); // the ones looked for first
+            else
+                map_.emplace_back(prefix, ns);
+        }
+    }
+    Name split(const char* name) const {
+        const char* colon = std::strchr(name, ':');
+        const std::string_view prefix = colon ? std::string_view(name, std::size_t(colon - name)) : std::string_view();
+        for (const auto& [p, ns] : map_)
+            if (p.size() == prefix.size() && std::memcmp(p.data(), prefix.data(), prefix.size()) == 0)
+                return {ns, colon ? colon + 1 : name};
+        return {Ns::Other, colon ? colon + 1 : name};
+    }
+
+private:
+    std::vector<std::pair<std::string, Ns>> map_;
+};
 
 bool is(const Name& n, Ns ns, const char* local) {
     return n.ns == ns && std::strcmp(n.local, local) == 0;
-}
-
-const char* attribute(const char** atts, Ns ns, const char* local) {
-    for (; *atts; atts += 2)
-        if (is(split(atts[0]), ns, local))
-            return atts[1];
-    return nullptr;
 }
 
 std::uint64_t repeat(const char* v) {
@@ -73,21 +97,6 @@ std::uint64_t repeat(const char* v) {
         n = std::min<std::uint64_t>(n * 10 + std::uint64_t(*p - '0'), std::uint64_t(1) << 32);
     }
     return n == 0 ? 1 : n;
-}
-
-bool longStyle(const char** atts) {
-    const char* s = attribute(atts, Ns::Number, "style");
-    return s && std::strcmp(s, "long") == 0;
-}
-
-int intAttribute(const char** atts, const char* local, int fallback) {
-    const char* v = attribute(atts, Ns::Number, local);
-    if (!v)
-        return fallback;
-    int n = 0;
-    for (const char* p = v; *p >= '0' && *p <= '9'; ++p)
-        n = std::min(n * 10 + (*p - '0'), 30);
-    return n;
 }
 
 // The styles of a document: its cell styles, and its data styles as the number formats they stand for.
@@ -122,6 +131,15 @@ public:
         if (!m->second.belowZero.empty())
             return codeOf(positive) + ";" + codeOf(m->second.belowZero) + ";" + own->second;
         return codeOf(positive) + ";" + own->second;
+    }
+
+    // The same styles, without what was looked up in them: for a reader on another thread.
+    Styles rulesOnly() const {
+        Styles copy;
+        copy.cells = cells;
+        copy.codes = codes;
+        copy.maps = maps;
+        return copy;
     }
 
     // The number format of a cell style, or nullptr for General.
@@ -160,11 +178,23 @@ public:
     DocumentHandler(Styles& styles, TextSheetBuilder* builder)
         : styles_(styles), builder_(builder), point_(xls::localeDecimalPoint()) {}
     bool sawTable() const { return tableDone_ || inTable_; }
+    // Whether the next element is a row of the first table, not one inside a group of rows.
+    bool atTableRows() const { return inTable_ && !tableDone_ && depth_ == tableDepth_ && skipDepth_ == 0 && !inCell_; }
+    // Reads a piece of the rows of the table that head has begun, counting them from 0.
+    void continueTableOf(const DocumentHandler& head) {
+        prefixes_ = head.prefixes_;
+        columnStyles_ = head.columnStyles_;
+        inTable_ = true;
+        tableDepth_ = 1; // the element around the piece
+    }
+    std::uint64_t rowsRead() const { return nextRow_; }
 
     void start(const char* rawName, const char** atts) override {
         ++depth_;
         if (skipDepth_)
             return;
+        if (*atts)
+            prefixes_.declare(atts);
         const Name n = split(rawName);
         if (inCell_) {
             cellStart(n, atts);
@@ -306,6 +336,27 @@ public:
     }
 
 private:
+    Name split(const char* name) const { return prefixes_.split(name); }
+    const char* attribute(const char** atts, Ns ns, const char* local) const {
+        for (; *atts; atts += 2)
+            if (is(split(atts[0]), ns, local))
+                return atts[1];
+        return nullptr;
+    }
+    bool longStyle(const char** atts) const {
+        const char* s = attribute(atts, Ns::Number, "style");
+        return s && std::strcmp(s, "long") == 0;
+    }
+    int intAttribute(const char** atts, const char* local, int fallback) const {
+        const char* v = attribute(atts, Ns::Number, local);
+        if (!v)
+            return fallback;
+        int n = 0;
+        for (const char* p = v; *p >= '0' && *p <= '9'; ++p)
+            n = std::min(n * 10 + (*p - '0'), 30);
+        return n;
+    }
+
     struct ColumnStyle {
         std::uint64_t first, end;
         std::string style;
@@ -522,6 +573,7 @@ private:
 
     Styles& styles_;
     TextSheetBuilder* builder_;
+    Prefixes prefixes_;
     std::string_view point_;
     int depth_ = 0, skipDepth_ = 0;
     // Data styles being read.
@@ -543,7 +595,7 @@ private:
 };
 
 void parsePart(ZipPackage& zip, const std::string& part, XmlHandler& handler) {
-    XmlParser parser(handler, part, true);
+    XmlParser parser(handler, part, false);
     zip.read(part, [&](std::string_view piece) { parser.feed(piece); });
     parser.finish();
 }
@@ -559,9 +611,55 @@ TextSheet readOdsSheet(ZipPackage& zip) {
     const auto content = zip.find("content.xml");
     if (!content)
         damaged("it has no part \"content.xml\"");
+    std::string xml = zip.readWhole(*content);
+    // The rows in pieces, each on a thread of its own: a piece counts its rows from 0, and takes its place
+    // after the rows of the pieces before it.
+    if (const auto split = splitXml(xml, "<table:table-row", "</table:table>")) {
+        TextSheetBuilder builder;
+        DocumentHandler head(styles, &builder);
+        XmlParser parser(head, *content, false);
+        const std::size_t n = split->pieces.size();
+        std::vector<Styles> copies;
+        std::vector<TextSheetBuilder> builders(n);
+        std::vector<std::unique_ptr<DocumentHandler>> handlers;
+        const bool read = [&] {
+            try {
+                parser.feed(split->prologue);
+                if (!head.atTableRows())
+                    return false;
+                for (std::size_t i = 0; i < n; ++i)
+                    copies.push_back(styles.rulesOnly());
+                for (std::size_t i = 0; i < n; ++i) {
+                    handlers.push_back(std::make_unique<DocumentHandler>(copies[i], &builders[i]));
+                    handlers.back()->continueTableOf(head);
+                }
+                return runInParallel(n,
+                                     [&](std::size_t i) { parseXmlPiece(*handlers[i], *content, split->pieces[i]); });
+            } catch (const Fault&) {
+                return false;
+            }
+        }();
+        if (read) {
+            try {
+                parser.feed(split->epilogue);
+                parser.finish();
+                std::string().swap(xml);
+                builder.reserveFor(builders);
+                std::uint64_t offset = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    builder.append(std::move(builders[i]), offset);
+                    offset += handlers[i]->rowsRead();
+                }
+                return builder.finish();
+            } catch (const Fault&) {
+            }
+        }
+    }
     TextSheetBuilder builder;
     DocumentHandler handler(styles, &builder);
-    parsePart(zip, *content, handler);
+    XmlParser parser(handler, *content, false);
+    parser.feed(xml);
+    parser.finish();
     if (!handler.sawTable())
         damaged("it has no table");
     return builder.finish();

@@ -1,6 +1,7 @@
 #include "import/xls/text_sheet.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "import/xls/cfb.h"
 
@@ -44,6 +45,34 @@ TextSheetBuilder::TextRef TextSheetBuilder::keepText(std::string_view text) {
     return ref;
 }
 
+TextSheetBuilder::TextRef TextSheetBuilder::adoptText(std::string&& text) {
+    if (!sheet_.texts_.empty())
+        throw std::logic_error("adoptText: the sheet holds texts already");
+    if (text.size() > maxTextBytes)
+        throw xls::Fault(xls::Fault::Kind::Unsafe, "its cells hold more than a gigabyte of text");
+    sheet_.texts_ = std::move(text);
+    return {0, std::uint32_t(sheet_.texts_.size())};
+}
+
+void TextSheetBuilder::resolveTable(std::string_view texts, const std::vector<TextRef>& entries) {
+    const std::uint64_t base = sheet_.texts_.size();
+    if (base + texts.size() > maxTextBytes)
+        throw xls::Fault(xls::Fault::Kind::Unsafe, "its cells hold more than a gigabyte of text");
+    sheet_.texts_.append(texts);
+    for (TextSheet::Cell& c : sheet_.cells_) {
+        if (c.size != tableFlag)
+            continue;
+        if (c.offset < entries.size()) {
+            const TextRef& e = entries[std::size_t(c.offset)];
+            c.offset = base + e.offset;
+            c.size = e.size;
+        } else {
+            c.offset = 0;
+            c.size = 0;
+        }
+    }
+}
+
 void TextSheetBuilder::beginRow(std::uint32_t first, std::uint32_t count) {
     endRow();
     if (first >= maxSheetRows || count == 0)
@@ -75,6 +104,51 @@ void TextSheetBuilder::endRow() {
     if (!rows.empty() && rows.back().first + rows.back().count > row_.first)
         sorted_ = false;
     rows.push_back(row_);
+}
+
+void TextSheetBuilder::reserveFor(const std::vector<TextSheetBuilder>& others) {
+    std::size_t texts = sheet_.texts_.size(), cells = sheet_.cells_.size(), rows = sheet_.rows_.size() + 1;
+    for (const TextSheetBuilder& b : others) {
+        texts += b.sheet_.texts_.size();
+        cells += b.sheet_.cells_.size();
+        rows += b.sheet_.rows_.size() + 1;
+    }
+    sheet_.texts_.reserve(std::min<std::size_t>(texts, maxTextBytes));
+    sheet_.cells_.reserve(cells);
+    sheet_.rows_.reserve(rows);
+}
+
+void TextSheetBuilder::append(TextSheetBuilder&& other, std::uint64_t rowOffset) {
+    endRow();
+    other.endRow();
+    const std::uint64_t textBase = sheet_.texts_.size();
+    if (textBase + other.sheet_.texts_.size() > maxTextBytes)
+        throw xls::Fault(xls::Fault::Kind::Unsafe, "its cells hold more than a gigabyte of text");
+    sheet_.texts_.append(other.sheet_.texts_);
+    auto& cells = sheet_.cells_;
+    auto& rows = sheet_.rows_;
+    for (const TextSheet::Row& r : other.sheet_.rows_) {
+        const std::uint64_t first = r.first + rowOffset;
+        if (first >= maxSheetRows)
+            break;
+        if (cells.size() + (r.cellEnd - r.cellBegin) >= 0xFFFFFFF0u)
+            throw xls::Fault(xls::Fault::Kind::Unsafe, "it holds more cells than a worksheet can");
+        TextSheet::Row moved{std::uint32_t(first),
+                             std::uint32_t(std::min<std::uint64_t>(r.count, maxSheetRows - first)),
+                             std::uint32_t(cells.size()), 0};
+        for (std::uint32_t i = r.cellBegin; i < r.cellEnd; ++i) {
+            TextSheet::Cell c = other.sheet_.cells_[i];
+            if (c.size != tableFlag)
+                c.offset += textBase;
+            cells.push_back(c);
+        }
+        moved.cellEnd = std::uint32_t(cells.size());
+        if (!rows.empty() && rows.back().first + rows.back().count > moved.first)
+            sorted_ = false;
+        rows.push_back(moved);
+    }
+    sorted_ = sorted_ && other.sorted_;
+    other = TextSheetBuilder();
 }
 
 TextSheet TextSheetBuilder::finish() {

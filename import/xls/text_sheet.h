@@ -3,6 +3,7 @@
 // text readers give. Rows and cells are kept as runs (an .ods file repeats a row or a cell by a count), so
 // its memory follows what the file holds, never the size a worksheet declares.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,6 +57,17 @@ public:
         std::uint32_t size = 0;
     };
     TextRef keepText(std::string_view text);
+    // Room for this many cells, when the reader can tell beforehand.
+    void expectCells(std::size_t n) { sheet_.cells_.reserve(std::min<std::size_t>(n, std::size_t(1) << 26)); }
+    // Takes the whole of text as the first of the sheet's texts (the builder must hold none yet): cells may
+    // then refer to pieces of it by their place, with no copy. Returns where it begins.
+    TextRef adoptText(std::string&& text);
+    // A cell that refers to the index-th of a table of texts kept apart (an .xlsx file's shared strings, read
+    // while the worksheet is), until resolveTable brings them in.
+    static TextRef tableEntry(std::uint32_t index) { return {index, tableFlag}; }
+    // Appends the table's texts and points each cell that refers to an entry at its text; an index past the
+    // table's end is an empty text.
+    void resolveTable(std::string_view texts, const std::vector<TextRef>& entries);
 
     // The rows first to first + count - 1 hold the cells added until the next beginRow or finish. Rows beyond
     // the worksheet's last are left out.
@@ -66,9 +78,16 @@ public:
     }
     void addCell(std::uint32_t col, TextRef text, std::uint32_t count = 1);
 
+    // Takes the rows another builder collected, rowOffset rows further down (rows that then lie beyond the
+    // worksheet's last are left out); their texts come along.
+    void append(TextSheetBuilder&& other, std::uint64_t rowOffset);
+    // Room for the rows of all of these, which are to be appended.
+    void reserveFor(const std::vector<TextSheetBuilder>& others);
+
     TextSheet finish();
 
 private:
+    static constexpr std::uint32_t tableFlag = 0xFFFFFFFFu;
     void endRow();
     TextSheet sheet_;
     bool open_ = false;

@@ -200,7 +200,9 @@ ZipContents zipContents(ZipPackage& zip) {
     return {WorkbookKind::Other, {}, "a zip archive that holds no workbook"};
 }
 
-std::unique_ptr<CellSheet> readFirstSheetFromBytes(std::string_view bytes, const std::string& name) {
+namespace {
+
+std::unique_ptr<CellSheet> readBytes(std::string_view bytes, std::string* owned, const std::string& name) {
     if (startsWith(bytes, compoundSignature)) {
         auto wb = xls::Workbook::fromBytes(bytes, name, {.firstWorksheetOnly = true});
         return std::make_unique<XlsFirstSheet>(std::move(wb));
@@ -211,7 +213,15 @@ std::unique_ptr<CellSheet> readFirstSheetFromBytes(std::string_view bytes, const
         return fromBytes(bytes, name);
     if (const auto what = binaryKind(bytes.substr(0, 65536)))
         throwWorkbookError(Fault(Fault::Kind::NotWorkbook, *what), name);
+    if (owned)
+        return std::make_unique<TextSheet>(readDelimitedText(std::move(*owned), name));
     return std::make_unique<TextSheet>(readDelimitedText(bytes, name));
+}
+
+} // namespace
+
+std::unique_ptr<CellSheet> readFirstSheetFromBytes(std::string_view bytes, const std::string& name) {
+    return readBytes(bytes, nullptr, name);
 }
 
 std::unique_ptr<CellSheet> readFirstSheet(const std::string& path) {
@@ -242,7 +252,7 @@ std::unique_ptr<CellSheet> readFirstSheet(const std::string& path) {
         throwWorkbookError(f, path);
     }
     source.reset();
-    return readFirstSheetFromBytes(bytes, path);
+    return readBytes(bytes, &bytes, path);
 }
 
 } // namespace jov

@@ -2,8 +2,11 @@
 
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "import/xls/cell_values.h"
@@ -221,10 +224,21 @@ private:
     std::string piece_, text_;
 };
 
+// The shared strings: their texts one after another, and where each lies.
+struct SharedTable {
+    std::string texts;
+    std::vector<TextSheetBuilder::TextRef> refs;
+    void append(SharedTable&& other) {
+        const std::uint64_t base = texts.size();
+        texts += other.texts;
+        for (const TextSheetBuilder::TextRef& r : other.refs)
+            refs.push_back({base + r.offset, r.size});
+    }
+};
+
 class SharedStringsHandler : public XmlHandler {
 public:
-    explicit SharedStringsHandler(TextSheetBuilder& b) : builder_(b) {}
-    std::vector<TextSheetBuilder::TextRef> refs;
+    explicit SharedStringsHandler(SharedTable& table) : table_(table) {}
     void start(const char* name, const char** atts) override {
         const char* local = xmlLocalName(name);
         if (std::strcmp(local, "si") == 0) {
@@ -241,7 +255,11 @@ public:
         rich_.end(local);
         if (std::strcmp(local, "si") == 0) {
             inItem_ = false;
-            refs.push_back(builder_.keepText(rich_.take()));
+            const std::string text = rich_.take();
+            if (table_.texts.size() + text.size() > (std::uint64_t(1) << 30))
+                throw Fault(Fault::Kind::Unsafe, "its shared strings hold more than a gigabyte of text");
+            table_.refs.push_back({table_.texts.size(), std::uint32_t(text.size())});
+            table_.texts += text;
         }
     }
     void text(const char* s, int len) override {
@@ -250,7 +268,7 @@ public:
     }
 
 private:
-    TextSheetBuilder& builder_;
+    SharedTable& table_;
     RichText rich_;
     bool inItem_ = false;
 };
@@ -281,9 +299,11 @@ bool cellReference(const char* ref, std::uint32_t& col, std::uint32_t& row) {
 
 class SheetHandler : public XmlHandler {
 public:
-    SheetHandler(TextSheetBuilder& b, const std::vector<TextSheetBuilder::TextRef>& shared,
-                 const std::vector<const xls::NumberFormat*>& xfFormats, bool date1904)
-        : builder_(b), shared_(shared), xfFormats_(xfFormats), date1904_(date1904), point_(xls::localeDecimalPoint()) {}
+    SheetHandler(TextSheetBuilder& b, const std::vector<const xls::NumberFormat*>& xfFormats, bool date1904,
+                 std::string_view point)
+        : builder_(b), xfFormats_(xfFormats), date1904_(date1904), point_(point) {}
+    // Whether a row without its number was read: its place depends on the rows before it.
+    bool guessedRow() const { return guessedRow_; }
 
     void start(const char* name, const char** atts) override {
         const char* local = xmlLocalName(name);
@@ -303,6 +323,7 @@ public:
         if (std::strcmp(local, "row") == 0) {
             const char* r = xmlAttribute(atts, "r");
             const std::uint32_t n = r ? unsignedValue(r, 0) : row_ + 2;
+            guessedRow_ = guessedRow_ || !r;
             if (n == 0 || n > maxSheetRows)
                 damaged("a row of its worksheet has the number " + std::string(r ? r : "past the last"));
             row_ = n - 1;
@@ -396,8 +417,7 @@ private:
             return; // a cell with a format only, or a formula not yet calculated
         switch (type_) {
         case Type::Shared: {
-            const std::uint32_t i = unsignedValue(value_.c_str(), std::uint32_t(-1));
-            builder_.addCell(col_, i < shared_.size() ? shared_[i] : TextSheetBuilder::TextRef{});
+            builder_.addCell(col_, TextSheetBuilder::tableEntry(unsignedValue(value_.c_str(), std::uint32_t(-1))));
             break;
         }
         case Type::Bool:
@@ -428,17 +448,111 @@ private:
     }
 
     TextSheetBuilder& builder_;
-    const std::vector<TextSheetBuilder::TextRef>& shared_;
     const std::vector<const xls::NumberFormat*>& xfFormats_;
     bool date1904_;
     std::string_view point_;
     bool inRow_ = false, inCell_ = false, inValue_ = false, inInline_ = false;
-    bool hasValue_ = false, hasInline_ = false;
+    bool hasValue_ = false, hasInline_ = false, guessedRow_ = false;
     std::uint32_t row_ = std::uint32_t(-1), col_ = 0, style_ = 0;
     Type type_ = Type::Number;
     std::string value_;
     RichText rich_;
 };
+
+SharedTable readSharedStrings(ZipPackage& zip, const std::string& part) {
+    std::string xml = zip.readWhole(part);
+    if (const auto split = splitXml(xml, "<si", "</sst>")) {
+        SharedTable table;
+        SharedStringsHandler head(table);
+        XmlParser parser(head, part, false);
+        std::vector<SharedTable> pieces(split->pieces.size());
+        const bool read = [&] {
+            try {
+                parser.feed(split->prologue);
+                return runInParallel(pieces.size(), [&](std::size_t i) {
+                    SharedStringsHandler h(pieces[i]);
+                    parseXmlPiece(h, part, split->pieces[i]);
+                });
+            } catch (const Fault&) {
+                return false;
+            }
+        }();
+        if (read) {
+            try {
+                parser.feed(split->epilogue);
+                parser.finish();
+                std::string().swap(xml);
+                std::size_t texts = 0, refs = 0;
+                for (const SharedTable& p : pieces) {
+                    texts += p.texts.size();
+                    refs += p.refs.size();
+                }
+                table.texts.reserve(texts);
+                table.refs.reserve(refs);
+                for (SharedTable& p : pieces) {
+                    table.append(std::move(p));
+                    p = SharedTable();
+                }
+                return table;
+            } catch (const Fault&) {
+            }
+        }
+    }
+    // In one go: what the pieces could not read, or a small part; its errors are the part's own.
+    SharedTable table;
+    SharedStringsHandler h(table);
+    XmlParser parser(h, part, false);
+    parser.feed(xml);
+    parser.finish();
+    return table;
+}
+
+TextSheetBuilder readRows(ZipPackage& zip, const std::string& part,
+                          const std::vector<const xls::NumberFormat*>& formats, bool date1904) {
+    const std::string_view point = xls::localeDecimalPoint();
+    std::string xml = zip.readWhole(part);
+    if (const auto split = splitXml(xml, "<row", "</sheetData>")) {
+        TextSheetBuilder builder;
+        SheetHandler head(builder, formats, date1904, point);
+        XmlParser parser(head, part, false);
+        const std::size_t n = split->pieces.size();
+        std::vector<TextSheetBuilder> builders(n);
+        std::vector<std::unique_ptr<SheetHandler>> handlers;
+        for (std::size_t i = 0; i < n; ++i)
+            handlers.push_back(std::make_unique<SheetHandler>(builders[i], formats, date1904, point));
+        const bool read = [&] {
+            try {
+                parser.feed(split->prologue);
+                return runInParallel(n, [&](std::size_t i) {
+                    parseXmlPiece(*handlers[i], part, split->pieces[i]);
+                    // A row without its number follows the one before, which may be in another piece.
+                    if (handlers[i]->guessedRow())
+                        throw Fault(Fault::Kind::Damaged, "");
+                });
+            } catch (const Fault&) {
+                return false;
+            }
+        }();
+        if (read) {
+            try {
+                parser.feed(split->epilogue);
+                parser.finish();
+                std::string().swap(xml);
+                builder.reserveFor(builders);
+                for (TextSheetBuilder& b : builders)
+                    builder.append(std::move(b), 0);
+                return builder;
+            } catch (const Fault&) {
+            }
+        }
+    }
+    TextSheetBuilder builder;
+    SheetHandler sheet(builder, formats, date1904, point);
+    XmlParser parser(sheet, part, false);
+    parser.feed(xml);
+    parser.finish();
+    return builder;
+}
 
 } // namespace
 
@@ -494,13 +608,39 @@ TextSheet readXlsxSheet(ZipPackage& zip, const std::string& workbookPart) {
         }
     }
 
-    TextSheetBuilder builder;
-    SharedStringsHandler shared(builder);
-    if (!sharedPart.empty())
-        parsePart(zip, sharedPart, shared);
-
-    SheetHandler sheet(builder, shared.refs, xfFormats, workbook.date1904);
-    parsePart(zip, sheetPart, sheet);
+    // The shared strings are read on a thread of their own while the worksheet is, from a second opening of
+    // the archive; the worksheet's cells refer to them by their index until both are read.
+    SharedTable shared;
+    std::exception_ptr sharedFailure;
+    std::thread sharedReader;
+    if (!sharedPart.empty()) {
+        auto readShared = [&] {
+            try {
+                ZipPackage second(zip.bytes());
+                shared = readSharedStrings(second, sharedPart);
+            } catch (...) {
+                sharedFailure = std::current_exception();
+            }
+        };
+        try {
+            sharedReader = std::thread(readShared);
+        } catch (const std::system_error&) {
+            readShared();
+        }
+    }
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable())
+                t.join();
+        }
+    } join{sharedReader};
+    TextSheetBuilder builder = readRows(zip, sheetPart, xfFormats, workbook.date1904);
+    if (sharedReader.joinable())
+        sharedReader.join();
+    if (sharedFailure)
+        std::rethrow_exception(sharedFailure);
+    builder.resolveTable(shared.texts, shared.refs);
     return builder.finish();
 }
 

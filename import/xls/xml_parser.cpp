@@ -1,7 +1,11 @@
 #include "import/xls/xml_parser.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
+#include <system_error>
+#include <thread>
 // Debian's expat is built with DTD support; its header declares the amplification limit only when told so.
 #ifndef XML_DTD
 #define XML_DTD
@@ -97,6 +101,104 @@ void XmlParser::feed(std::string_view piece) {
 
 void XmlParser::finish() {
     state_->check(XML_Parse(state_->parser, nullptr, 0, XML_TRUE));
+}
+
+namespace {
+
+// Pieces are read in parallel from this size of the children on, some 2 MB to a piece.
+std::atomic<std::size_t> parallelFrom{std::size_t(4) << 20};
+std::atomic<std::size_t> pieceBytes{std::size_t(2) << 20};
+
+bool endsName(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/';
+}
+
+// The next start of child at or after from, before limit; npos when there is none.
+std::size_t findChild(std::string_view xml, std::string_view child, std::size_t from, std::size_t limit) {
+    while (from < limit) {
+        const std::size_t at = xml.find(child, from);
+        if (at == std::string_view::npos || at >= limit)
+            return std::string_view::npos;
+        if (at + child.size() < xml.size() && endsName(xml[at + child.size()]))
+            return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+unsigned readerThreads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : std::min(n, 8u);
+}
+
+} // namespace
+
+void setXmlPieces(std::size_t from, std::size_t bytes) {
+    parallelFrom = from;
+    pieceBytes = std::max<std::size_t>(bytes, 1);
+}
+
+std::optional<XmlPieces> splitXml(std::string_view xml, std::string_view child, std::string_view end) {
+    const unsigned threads = readerThreads();
+    if ((threads < 2 && parallelFrom > 0) || xml.size() < parallelFrom)
+        return std::nullopt;
+    const std::size_t first = findChild(xml, child, 0, xml.size());
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t last = xml.find(end, first);
+    if (last == std::string_view::npos || last - first < parallelFrom)
+        return std::nullopt;
+    XmlPieces out;
+    out.prologue = xml.substr(0, first);
+    out.epilogue = xml.substr(last);
+    const std::size_t count = std::max<std::size_t>(
+        1, std::min<std::size_t>(std::max<std::size_t>(threads, (last - first) / pieceBytes), 64));
+    const std::size_t step = (last - first) / count;
+    std::size_t begin = first;
+    for (std::size_t i = 1; i < count && begin < last; ++i) {
+        const std::size_t next = findChild(xml, child, std::max(begin + 1, first + i * step), last);
+        if (next == std::string_view::npos)
+            break;
+        out.pieces.push_back(xml.substr(begin, next - begin));
+        begin = next;
+    }
+    out.pieces.push_back(xml.substr(begin, last - begin));
+    return out;
+}
+
+void parseXmlPiece(XmlHandler& handler, const std::string& part, std::string_view piece) {
+    XmlParser parser(handler, part, false);
+    parser.feed("<piece>");
+    parser.feed(piece);
+    parser.feed("</piece>");
+    parser.finish();
+}
+
+bool runInParallel(std::size_t n, const std::function<void(std::size_t)>& work) {
+    std::atomic<bool> failed{false};
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i = next++; i < n && !failed; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                failed = true;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    const std::size_t count = std::min<std::size_t>(readerThreads(), n);
+    for (std::size_t t = 1; t < count; ++t) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break; // no more threads: the ones there do the work
+        }
+    }
+    worker();
+    for (std::thread& t : threads)
+        t.join();
+    return !failed;
 }
 
 const char* xmlLocalName(const char* name) {

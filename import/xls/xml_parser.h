@@ -3,9 +3,12 @@
 // entities (the "billion laughs" and its kin) is refused; where expat has it, its own limit on entity
 // amplification stands behind that.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace jov {
 
@@ -38,6 +41,29 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// A document whose many children of one kind (a worksheet's rows, the shared strings) can be read in pieces at
+// once, each piece by a parser of its own: the text before the first child, the children in pieces that each
+// begin with one, and the text from the end of the children on. Nothing when the document has too few bytes of
+// such children to be worth it. A piece that does not parse on its own (a comment that holds a tag, an element
+// that groups some of the children) is the caller's sign to read the whole document in one go instead.
+struct XmlPieces {
+    std::string_view prologue;
+    std::vector<std::string_view> pieces;
+    std::string_view epilogue;
+};
+// child: the children's start ("<row"); end: the first text after them ("</sheetData>").
+std::optional<XmlPieces> splitXml(std::string_view xml, std::string_view child, std::string_view end);
+
+// From which size of the children on a document is read in pieces, and about how big a piece is (4 MB and 2 MB
+// unless set). Tests and fuzz targets set them small, so that small documents are read in pieces too.
+void setXmlPieces(std::size_t from, std::size_t pieceBytes);
+
+// Feeds piece to a parser of its own as the content of an element that no handler knows.
+void parseXmlPiece(XmlHandler& handler, const std::string& part, std::string_view piece);
+
+// Runs work(0) to work(n - 1), each on a thread of its own; false when any of them threw.
+bool runInParallel(std::size_t n, const std::function<void(std::size_t)>& work);
 
 // The local part of a name: what follows the namespace separator or the prefix's colon.
 const char* xmlLocalName(const char* name);

@@ -46,7 +46,7 @@ struct FileCloser {
 
 } // namespace
 
-ZipPackage::ZipPackage(std::string_view bytes) {
+ZipPackage::ZipPackage(std::string_view bytes) : bytes_(bytes) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -131,6 +131,12 @@ void ZipPackage::read(const std::string& name, const std::function<void(std::str
                                                  " to more than " + sizeText(done) + ", which no workbook needs");
         consume(std::string_view(buffer, std::size_t(got)));
     }
+}
+
+std::string ZipPackage::readWhole(const std::string& name) {
+    std::string out;
+    read(name, [&](std::string_view piece) { out.append(piece); });
+    return out;
 }
 
 std::string ZipPackage::readSmall(const std::string& name, std::size_t maxBytes) {

@@ -27,8 +27,13 @@ public:
     void read(const std::string& name, const std::function<void(std::string_view)>& consume);
     // The whole part, when it inflates to at most maxBytes; longer parts throw Damaged.
     std::string readSmall(const std::string& name, std::size_t maxBytes);
+    // The whole part, within the caps of read.
+    std::string readWhole(const std::string& name);
+    // The archive's bytes, from which another package can be opened to read a part on another thread.
+    std::string_view bytes() const { return bytes_; }
 
 private:
+    std::string_view bytes_;
     zip* archive_ = nullptr;
     std::uint64_t inflated_ = 0; // bytes inflated from every part so far
 };

@@ -6,6 +6,7 @@
 
 #include "import/xls/excel2csv.h"
 #include "import/xls/xlsx_reader.h"
+#include "import/xls/xml_parser.h"
 #include "tests/fuzz/workbook_inputs.h"
 
 namespace {
@@ -17,6 +18,8 @@ std::size_t line(const jov::TextSheet& s, std::uint32_t r) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Every other input is read in pieces of a few rows, on threads, as a big one is.
+    jov::setXmlPieces(size % 2 ? 0 : std::size_t(4) << 20, size % 4 == 1 ? 16 : 512);
     const std::string file = jov::fuzz::xlsxInput(std::string_view(reinterpret_cast<const char*>(data), size));
     try {
         const jov::TextSheet sheet = jov::readXlsx(file, "fuzz.xlsx");

@@ -16,6 +16,7 @@
 #include "import/xls/text_sheet.h"
 #include "import/xls/workbook_kind.h"
 #include "import/xls/xlsx_reader.h"
+#include "import/xls/xml_parser.h"
 #include "tests/common/numeric_locale.h"
 #include "tests/common/temp_workdir.h"
 #include "tests/fuzz/workbook_inputs.h"
@@ -377,6 +378,40 @@ TEST_F(WorkbookReaders, TheIntermediateFileItselfIsRefusedAndKept) {
     EXPECT_NO_THROW(jov::excelToCsv(dir.file("copy.csv").string()));
 }
 
+// Big worksheets, shared strings and tables are read in pieces on several threads; every fixture read so,
+// in pieces of a few rows each, gives what it gives read in one go.
+TEST_F(WorkbookReaders, ReadInPiecesAsInOneGo) {
+    std::vector<std::pair<std::string, std::string>> whole;
+    for (const auto& entry : fs::directory_iterator(workbook(""))) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".xlsx" && ext != ".ods")
+            continue;
+        std::string result;
+        try {
+            result = convert(entry.path().string());
+        } catch (const jov::WorkbookError& e) {
+            result = e.what();
+        }
+        whole.emplace_back(entry.path().string(), result);
+    }
+    ASSERT_GT(whole.size(), 20u);
+    struct Restore {
+        ~Restore() { jov::setXmlPieces(std::size_t(4) << 20, std::size_t(2) << 20); }
+    } restore;
+    for (const std::size_t piece : {1, 100, 1000}) {
+        jov::setXmlPieces(0, piece);
+        for (const auto& [file, expected] : whole) {
+            std::string result;
+            try {
+                result = convert(file);
+            } catch (const jov::WorkbookError& e) {
+                result = e.what();
+            }
+            EXPECT_EQ(result, expected) << file << " in pieces of " << piece << " bytes";
+        }
+    }
+}
+
 TEST(WorkbookDialogFilter, EveryKindFirstThenEachThenAllFiles) {
     const std::string_view f = jov::workbookDialogFilter;
     EXPECT_EQ(f.substr(0, f.find(";;")), "Workbooks (*.xls *.xlsx *.ods *.csv)");
@@ -393,7 +428,7 @@ TEST(WorkbookReadersFuzzRegressions, EveryKeptInputIsReadOrRefused) {
     const std::tuple<const char*, Reader, Input> targets[] = {
         {"xlsx", jov::readXlsx, jov::fuzz::xlsxInput},
         {"ods", jov::readOds, jov::fuzz::odsInput},
-        {"csv", jov::readDelimitedText, [](std::string_view b) { return std::string(b); }}};
+        {"csv", static_cast<Reader>(jov::readDelimitedText), [](std::string_view b) { return std::string(b); }}};
     for (const auto& [folder, read, input] : targets) {
         const fs::path dir = fs::path(JOV_FIXTURES_DIR) / "fuzz-regressions" / folder;
         if (!fs::exists(dir))

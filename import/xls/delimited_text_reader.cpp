@@ -189,7 +189,7 @@ TextSheet readDelimitedText(std::string&& bytes, const std::string& name) {
         std::string text = hasOwnEncoding(bytes) ? textAsUtf8(bytes) : std::move(bytes);
         const char delimiter = findDelimiter(text);
         bool stops[256] = {};
-        stops[static_cast<unsigned char>(delimiter)] = stops['\n'] = stops['\r'] = true;
+        stops[static_cast<unsigned char>(delimiter)] = stops[unsigned('\n')] = stops[unsigned('\r')] = true;
         TextSheetBuilder builder;
         {
             // The fields of the first 64 KB tell how many the whole text holds, near enough.

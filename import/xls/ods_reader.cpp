@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -611,55 +612,42 @@ TextSheet readOdsSheet(ZipPackage& zip) {
     const auto content = zip.find("content.xml");
     if (!content)
         damaged("it has no part \"content.xml\"");
-    std::string xml = zip.readWhole(*content);
     // The rows in pieces, each on a thread of its own: a piece counts its rows from 0, and takes its place
     // after the rows of the pieces before it.
-    if (const auto split = splitXml(xml, "<table:table-row", "</table:table>")) {
+    if (readInPieces(zip.declaredSize(*content))) {
         TextSheetBuilder builder;
         DocumentHandler head(styles, &builder);
-        XmlParser parser(head, *content, false);
-        const std::size_t n = split->pieces.size();
-        std::vector<Styles> copies;
-        std::vector<TextSheetBuilder> builders(n);
-        std::vector<std::unique_ptr<DocumentHandler>> handlers;
-        const bool read = [&] {
-            try {
-                parser.feed(split->prologue);
-                if (!head.atTableRows())
-                    return false;
-                for (std::size_t i = 0; i < n; ++i)
+        std::deque<Styles> copies;
+        std::deque<TextSheetBuilder> builders;
+        std::deque<DocumentHandler> handlers;
+        bool read = false;
+        {
+            XmlPieceParser pieces(
+                head, *content, "<table:table-row", "</table:table>", [&] { return head.atTableRows(); },
+                [&](std::size_t) {
                     copies.push_back(styles.rulesOnly());
-                for (std::size_t i = 0; i < n; ++i) {
-                    handlers.push_back(std::make_unique<DocumentHandler>(copies[i], &builders[i]));
-                    handlers.back()->continueTableOf(head);
-                }
-                return runInParallel(n,
-                                     [&](std::size_t i) { parseXmlPiece(*handlers[i], *content, split->pieces[i]); });
-            } catch (const Fault&) {
-                return false;
-            }
-        }();
+                    // A cell of a table takes some 150 bytes of its XML.
+                    builders.emplace_back().expectCells((std::size_t(1) << 20) / 150);
+                    DocumentHandler& h = handlers.emplace_back(copies.back(), &builders.back());
+                    h.continueTableOf(head);
+                    return &h;
+                });
+            zip.read(*content, [&](std::string_view data) { pieces.feed(data); });
+            read = pieces.finish() && head.sawTable();
+        }
         if (read) {
-            try {
-                parser.feed(split->epilogue);
-                parser.finish();
-                std::string().swap(xml);
-                builder.reserveFor(builders);
-                std::uint64_t offset = 0;
-                for (std::size_t i = 0; i < n; ++i) {
-                    builder.append(std::move(builders[i]), offset);
-                    offset += handlers[i]->rowsRead();
-                }
-                return builder.finish();
-            } catch (const Fault&) {
+            builder.reserveFor(builders);
+            std::uint64_t offset = 0;
+            for (std::size_t i = 0; i < builders.size(); ++i) {
+                builder.append(std::move(builders[i]), offset);
+                offset += handlers[i].rowsRead();
             }
+            return builder.finish();
         }
     }
     TextSheetBuilder builder;
     DocumentHandler handler(styles, &builder);
-    XmlParser parser(handler, *content, false);
-    parser.feed(xml);
-    parser.finish();
+    parsePart(zip, *content, handler);
     if (!handler.sawTable())
         damaged("it has no table");
     return builder.finish();

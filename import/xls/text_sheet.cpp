@@ -106,7 +106,7 @@ void TextSheetBuilder::endRow() {
     rows.push_back(row_);
 }
 
-void TextSheetBuilder::reserveFor(const std::vector<TextSheetBuilder>& others) {
+void TextSheetBuilder::reserveFor(const std::deque<TextSheetBuilder>& others) {
     std::size_t texts = sheet_.texts_.size(), cells = sheet_.cells_.size(), rows = sheet_.rows_.size() + 1;
     for (const TextSheetBuilder& b : others) {
         texts += b.sheet_.texts_.size();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,7 +83,7 @@ public:
     // worksheet's last are left out); their texts come along.
     void append(TextSheetBuilder&& other, std::uint64_t rowOffset);
     // Room for the rows of all of these, which are to be appended.
-    void reserveFor(const std::vector<TextSheetBuilder>& others);
+    void reserveFor(const std::deque<TextSheetBuilder>& others);
 
     TextSheet finish();
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
@@ -460,97 +461,77 @@ private:
 };
 
 SharedTable readSharedStrings(ZipPackage& zip, const std::string& part) {
-    std::string xml = zip.readWhole(part);
-    if (const auto split = splitXml(xml, "<si", "</sst>")) {
+    if (readInPieces(zip.declaredSize(part))) {
         SharedTable table;
         SharedStringsHandler head(table);
-        XmlParser parser(head, part, false);
-        std::vector<SharedTable> pieces(split->pieces.size());
-        const bool read = [&] {
-            try {
-                parser.feed(split->prologue);
-                return runInParallel(pieces.size(), [&](std::size_t i) {
-                    SharedStringsHandler h(pieces[i]);
-                    parseXmlPiece(h, part, split->pieces[i]);
+        std::deque<SharedTable> tables;
+        std::deque<SharedStringsHandler> handlers;
+        bool read = false;
+        {
+            XmlPieceParser pieces(
+                head, part, "<si", "</sst>", [] { return true; },
+                [&](std::size_t) {
+                    tables.emplace_back();
+                    return &handlers.emplace_back(tables.back());
                 });
-            } catch (const Fault&) {
-                return false;
-            }
-        }();
+            zip.read(part, [&](std::string_view data) { pieces.feed(data); });
+            read = pieces.finish();
+        }
         if (read) {
-            try {
-                parser.feed(split->epilogue);
-                parser.finish();
-                std::string().swap(xml);
-                std::size_t texts = 0, refs = 0;
-                for (const SharedTable& p : pieces) {
-                    texts += p.texts.size();
-                    refs += p.refs.size();
-                }
-                table.texts.reserve(texts);
-                table.refs.reserve(refs);
-                for (SharedTable& p : pieces) {
-                    table.append(std::move(p));
-                    p = SharedTable();
-                }
-                return table;
-            } catch (const Fault&) {
+            std::size_t texts = table.texts.size(), refs = table.refs.size();
+            for (const SharedTable& t : tables) {
+                texts += t.texts.size();
+                refs += t.refs.size();
             }
+            table.texts.reserve(texts);
+            table.refs.reserve(refs);
+            for (SharedTable& t : tables) {
+                table.append(std::move(t));
+                t = SharedTable();
+            }
+            return table;
         }
     }
-    // In one go: what the pieces could not read, or a small part; its errors are the part's own.
+    // In one go: a small part, or one that the pieces could not read; its errors are the part's own.
     SharedTable table;
     SharedStringsHandler h(table);
-    XmlParser parser(h, part, false);
-    parser.feed(xml);
-    parser.finish();
+    parsePart(zip, part, h);
     return table;
 }
 
 TextSheetBuilder readRows(ZipPackage& zip, const std::string& part,
                           const std::vector<const xls::NumberFormat*>& formats, bool date1904) {
     const std::string_view point = xls::localeDecimalPoint();
-    std::string xml = zip.readWhole(part);
-    if (const auto split = splitXml(xml, "<row", "</sheetData>")) {
+    if (readInPieces(zip.declaredSize(part))) {
         TextSheetBuilder builder;
         SheetHandler head(builder, formats, date1904, point);
-        XmlParser parser(head, part, false);
-        const std::size_t n = split->pieces.size();
-        std::vector<TextSheetBuilder> builders(n);
-        std::vector<std::unique_ptr<SheetHandler>> handlers;
-        for (std::size_t i = 0; i < n; ++i)
-            handlers.push_back(std::make_unique<SheetHandler>(builders[i], formats, date1904, point));
-        const bool read = [&] {
-            try {
-                parser.feed(split->prologue);
-                return runInParallel(n, [&](std::size_t i) {
-                    parseXmlPiece(*handlers[i], part, split->pieces[i]);
-                    // A row without its number follows the one before, which may be in another piece.
-                    if (handlers[i]->guessedRow())
-                        throw Fault(Fault::Kind::Damaged, "");
+        std::deque<TextSheetBuilder> builders;
+        std::deque<SheetHandler> handlers;
+        bool read = false;
+        {
+            XmlPieceParser pieces(
+                head, part, "<row", "</sheetData>", [] { return true; },
+                [&](std::size_t) {
+                    // A cell of a worksheet takes some 30 bytes of its XML.
+                    builders.emplace_back().expectCells((std::size_t(1) << 20) / 30);
+                    return &handlers.emplace_back(builders.back(), formats, date1904, point);
                 });
-            } catch (const Fault&) {
-                return false;
-            }
-        }();
+            zip.read(part, [&](std::string_view data) { pieces.feed(data); });
+            read = pieces.finish();
+        }
+        // A row without its number follows the one before, which may lie in another piece.
+        for (const SheetHandler& h : handlers)
+            read = read && !h.guessedRow();
         if (read) {
-            try {
-                parser.feed(split->epilogue);
-                parser.finish();
-                std::string().swap(xml);
-                builder.reserveFor(builders);
-                for (TextSheetBuilder& b : builders)
-                    builder.append(std::move(b), 0);
-                return builder;
-            } catch (const Fault&) {
-            }
+            builder.reserveFor(builders);
+            for (TextSheetBuilder& b : builders)
+                builder.append(std::move(b), 0);
+            return builder;
         }
     }
     TextSheetBuilder builder;
     SheetHandler sheet(builder, formats, date1904, point);
-    XmlParser parser(sheet, part, false);
-    parser.feed(xml);
-    parser.finish();
+    parsePart(zip, part, sheet);
     return builder;
 }
 

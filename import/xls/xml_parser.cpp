@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 // Debian's expat is built with DTD support; its header declares the amplification limit only when told so.
@@ -105,25 +108,31 @@ void XmlParser::finish() {
 
 namespace {
 
-// Pieces are read in parallel from this size of the children on, some 2 MB to a piece.
-std::atomic<std::size_t> parallelFrom{std::size_t(4) << 20};
-std::atomic<std::size_t> pieceBytes{std::size_t(2) << 20};
+std::atomic<std::size_t> piecesFrom{std::size_t(4) << 20};
+std::atomic<std::size_t> pieceBytes{std::size_t(1) << 20};
 
 bool endsName(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/';
 }
 
-// The next start of child at or after from, before limit; npos when there is none.
-std::size_t findChild(std::string_view xml, std::string_view child, std::size_t from, std::size_t limit) {
-    while (from < limit) {
+// The first start of child at or after from; npos when there is none.
+std::size_t findChild(std::string_view xml, std::string_view child, std::size_t from) {
+    for (;;) {
         const std::size_t at = xml.find(child, from);
-        if (at == std::string_view::npos || at >= limit)
+        if (at == std::string_view::npos || at + child.size() >= xml.size())
             return std::string_view::npos;
-        if (at + child.size() < xml.size() && endsName(xml[at + child.size()]))
+        if (endsName(xml[at + child.size()]))
             return at;
         from = at + 1;
     }
-    return std::string_view::npos;
+}
+
+// Where text occurs in s from from on, with the C library's fast search.
+std::size_t findText(std::string_view s, std::string_view text, std::size_t from) {
+    if (from >= s.size())
+        return std::string_view::npos;
+    const void* at = memmem(s.data() + from, s.size() - from, text.data(), text.size());
+    return at ? std::size_t(static_cast<const char*>(at) - s.data()) : std::string_view::npos;
 }
 
 unsigned readerThreads() {
@@ -133,37 +142,13 @@ unsigned readerThreads() {
 
 } // namespace
 
-void setXmlPieces(std::size_t from, std::size_t bytes) {
-    parallelFrom = from;
-    pieceBytes = std::max<std::size_t>(bytes, 1);
+bool readInPieces(std::uint64_t bytes) {
+    return bytes >= piecesFrom && (readerThreads() > 1 || piecesFrom == 0);
 }
 
-std::optional<XmlPieces> splitXml(std::string_view xml, std::string_view child, std::string_view end) {
-    const unsigned threads = readerThreads();
-    if ((threads < 2 && parallelFrom > 0) || xml.size() < parallelFrom)
-        return std::nullopt;
-    const std::size_t first = findChild(xml, child, 0, xml.size());
-    if (first == std::string_view::npos)
-        return std::nullopt;
-    const std::size_t last = xml.find(end, first);
-    if (last == std::string_view::npos || last - first < parallelFrom)
-        return std::nullopt;
-    XmlPieces out;
-    out.prologue = xml.substr(0, first);
-    out.epilogue = xml.substr(last);
-    const std::size_t count = std::max<std::size_t>(
-        1, std::min<std::size_t>(std::max<std::size_t>(threads, (last - first) / pieceBytes), 64));
-    const std::size_t step = (last - first) / count;
-    std::size_t begin = first;
-    for (std::size_t i = 1; i < count && begin < last; ++i) {
-        const std::size_t next = findChild(xml, child, std::max(begin + 1, first + i * step), last);
-        if (next == std::string_view::npos)
-            break;
-        out.pieces.push_back(xml.substr(begin, next - begin));
-        begin = next;
-    }
-    out.pieces.push_back(xml.substr(begin, last - begin));
-    return out;
+void setXmlPieces(std::size_t from, std::size_t bytes) {
+    piecesFrom = from;
+    pieceBytes = std::max<std::size_t>(bytes, 1);
 }
 
 void parseXmlPiece(XmlHandler& handler, const std::string& part, std::string_view piece) {
@@ -174,31 +159,174 @@ void parseXmlPiece(XmlHandler& handler, const std::string& part, std::string_vie
     parser.finish();
 }
 
-bool runInParallel(std::size_t n, const std::function<void(std::size_t)>& work) {
+struct XmlPieceParser::State {
+    enum class Stage { Prologue, Children, Epilogue, Alone, Failed };
+    XmlParser head;
+    std::string part, child, end;
+    std::function<bool()> headReady;
+    NewPiece newPiece;
+    Stage stage = Stage::Prologue;
+    std::string buffer;       // what is inflated but not yet handed on
+    std::size_t searched = 0; // how far buffer was searched for end
+    std::size_t pieceSize = pieceBytes;
+    std::size_t count = 0;
+
+    // The pieces waiting for a thread, and the threads.
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::pair<XmlHandler*, std::string>> queue;
+    std::vector<std::thread> threads;
+    bool closed = false;
     std::atomic<bool> failed{false};
-    std::atomic<std::size_t> next{0};
-    auto worker = [&] {
-        for (std::size_t i = next++; i < n && !failed; i = next++) {
+
+    State(XmlHandler& h, std::string p, std::string_view c, std::string_view e, std::function<bool()> r, NewPiece n)
+        : head(h, p, false), part(std::move(p)), child(c), end(e), headReady(std::move(r)), newPiece(std::move(n)) {}
+
+    void work() {
+        for (;;) {
+            std::pair<XmlHandler*, std::string> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                ready.wait(lock, [&] { return closed || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            if (failed)
+                continue;
             try {
-                work(i);
+                parseXmlPiece(*job.first, part, job.second);
             } catch (...) {
                 failed = true;
             }
         }
-    };
-    std::vector<std::thread> threads;
-    const std::size_t count = std::min<std::size_t>(readerThreads(), n);
-    for (std::size_t t = 1; t < count; ++t) {
-        try {
-            threads.emplace_back(worker);
-        } catch (const std::system_error&) {
-            break; // no more threads: the ones there do the work
+    }
+
+    void dispatch(std::string piece) {
+        XmlHandler* h = newPiece(count++);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.emplace_back(h, std::move(piece));
+        }
+        ready.notify_one();
+        if (threads.size() < readerThreads() && threads.size() < count) {
+            try {
+                threads.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // No more threads: the ones there, or this one at the end, read the pieces.
+            }
         }
     }
-    worker();
-    for (std::thread& t : threads)
-        t.join();
-    return !failed;
+
+    // Waits for the pieces to be read; what no thread took, this one reads.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            closed = true;
+        }
+        ready.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
+        work();
+    }
+
+    // Hands on what the buffer holds; at the end of the document, the rest.
+    void advance(bool last) {
+        if (stage == Stage::Prologue) {
+            const std::size_t at = findChild(buffer, child, 0);
+            if (at == std::string::npos) {
+                // Keep only what may be the start of a child cut in two.
+                const std::size_t keep = last ? 0 : std::min(buffer.size(), child.size());
+                head.feed(std::string_view(buffer).substr(0, buffer.size() - keep));
+                buffer.erase(0, buffer.size() - keep);
+                return;
+            }
+            head.feed(std::string_view(buffer).substr(0, at));
+            buffer.erase(0, at);
+            stage = headReady() ? Stage::Children : Stage::Alone;
+        }
+        if (stage == Stage::Alone) {
+            head.feed(buffer);
+            buffer.clear();
+            return;
+        }
+        while (stage == Stage::Children) {
+            const std::size_t e = findText(buffer, end, searched > end.size() ? searched - end.size() : 0);
+            searched = buffer.size();
+            const std::size_t limit = e == std::string::npos ? buffer.size() : e;
+            // A small document, whole before its first piece would be cut: the head reads it.
+            if (count == 0 && (e != std::string::npos || last) && limit < 2 * pieceSize) {
+                stage = Stage::Alone;
+                head.feed(buffer);
+                buffer.clear();
+                return;
+            }
+            const std::size_t cut = limit > 2 * pieceSize
+                                        ? findChild(std::string_view(buffer).substr(0, limit), child, pieceSize)
+                                        : std::string::npos;
+            if (cut != std::string::npos) {
+                // The piece takes the buffer, and the buffer keeps only what follows the cut.
+                std::string piece = std::move(buffer);
+                buffer.assign(piece, cut, std::string::npos);
+                piece.resize(cut);
+                dispatch(std::move(piece));
+                searched = searched > cut ? searched - cut : 0;
+                continue;
+            }
+            if (e == std::string::npos && !last)
+                return; // more to come
+            if (limit > 0)
+                dispatch(buffer.substr(0, limit));
+            buffer.erase(0, limit);
+            stage = Stage::Epilogue;
+        }
+        if (stage == Stage::Epilogue) {
+            head.feed(buffer);
+            buffer.clear();
+        }
+    }
+};
+
+XmlPieceParser::XmlPieceParser(XmlHandler& head, std::string part, std::string_view child, std::string_view end,
+                               std::function<bool()> headReady, NewPiece newPiece)
+    : state_(std::make_unique<State>(head, std::move(part), child, end, std::move(headReady), std::move(newPiece))) {}
+
+XmlPieceParser::~XmlPieceParser() {
+    state_->failed = true; // unless finished: the pieces left are not worth reading
+    state_->stop();
+}
+
+void XmlPieceParser::feed(std::string_view data) {
+    State& s = *state_;
+    if (s.stage == State::Stage::Failed || s.failed)
+        return;
+    s.buffer.append(data);
+    try {
+        s.advance(false);
+    } catch (const xls::Fault&) {
+        s.stage = State::Stage::Failed;
+    }
+}
+
+bool XmlPieceParser::finish() {
+    State& s = *state_;
+    bool ok = s.stage != State::Stage::Failed;
+    if (ok) {
+        try {
+            s.advance(true);
+            s.head.finish();
+        } catch (const xls::Fault&) {
+            ok = false;
+        }
+    }
+    s.stop();
+    return ok && !s.failed;
+}
+
+std::size_t XmlPieceParser::pieces() const {
+    return state_->count;
 }
 
 const char* xmlLocalName(const char* name) {

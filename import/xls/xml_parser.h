@@ -3,6 +3,7 @@
 // entities (the "billion laughs" and its kin) is refused; where expat has it, its own limit on entity
 // amplification stands behind that.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,28 +43,41 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// A document whose many children of one kind (a worksheet's rows, the shared strings) can be read in pieces at
-// once, each piece by a parser of its own: the text before the first child, the children in pieces that each
-// begin with one, and the text from the end of the children on. Nothing when the document has too few bytes of
-// such children to be worth it. A piece that does not parse on its own (a comment that holds a tag, an element
-// that groups some of the children) is the caller's sign to read the whole document in one go instead.
-struct XmlPieces {
-    std::string_view prologue;
-    std::vector<std::string_view> pieces;
-    std::string_view epilogue;
-};
-// child: the children's start ("<row"); end: the first text after them ("</sheetData>").
-std::optional<XmlPieces> splitXml(std::string_view xml, std::string_view child, std::string_view end);
+// Reads a document whose many children of one kind (a worksheet's rows, the shared strings, a table's rows)
+// follow one another, while it is inflated: the text before the first child and from the end of the children
+// on goes to the head handler; the children, in pieces of about a megabyte that each begin with one, go each to
+// a handler of its own, on threads of their own, as soon as the piece is whole. A document that is small, or
+// whose children the head must read itself (headReady says no), is read by the head alone.
+// finish is false when a piece did not parse on its own (a comment that holds a tag, an element that groups
+// some of the children) or anything failed: the caller then reads the whole document in one go, which gives
+// the document's own error if it has one.
+class XmlPieceParser {
+public:
+    using NewPiece = std::function<XmlHandler*(std::size_t index)>;
+    // child: the children's start ("<row"); end: the first text after them ("</sheetData>"). newPiece is called
+    // on the caller's thread for each piece, in order, and the handler it gives must live until finish.
+    XmlPieceParser(XmlHandler& head, std::string part, std::string_view child, std::string_view end,
+                   std::function<bool()> headReady, NewPiece newPiece);
+    ~XmlPieceParser();
+    XmlPieceParser(const XmlPieceParser&) = delete;
+    XmlPieceParser& operator=(const XmlPieceParser&) = delete;
+    void feed(std::string_view data);
+    bool finish();
+    // How many pieces went to handlers of their own.
+    std::size_t pieces() const;
 
-// From which size of the children on a document is read in pieces, and about how big a piece is (4 MB and 2 MB
-// unless set). Tests and fuzz targets set them small, so that small documents are read in pieces too.
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Whether a document of this many bytes is read in pieces, and about how big a piece is (4 MB and 1 MB unless
+// set). Tests and fuzz targets set them small, so that small documents are read in pieces too.
+bool readInPieces(std::uint64_t bytes);
 void setXmlPieces(std::size_t from, std::size_t pieceBytes);
 
 // Feeds piece to a parser of its own as the content of an element that no handler knows.
 void parseXmlPiece(XmlHandler& handler, const std::string& part, std::string_view piece);
-
-// Runs work(0) to work(n - 1), each on a thread of its own; false when any of them threw.
-bool runInParallel(std::size_t n, const std::function<void(std::size_t)>& work);
 
 // The local part of a name: what follows the namespace separator or the prefix's colon.
 const char* xmlLocalName(const char* name);

@@ -133,8 +133,23 @@ void ZipPackage::read(const std::string& name, const std::function<void(std::str
     }
 }
 
+std::uint64_t ZipPackage::declaredSize(const std::string& name) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(archive_, name.c_str(), ZIP_FL_ENC_RAW, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        return st.size;
+    return 0;
+}
+
 std::string ZipPackage::readWhole(const std::string& name) {
     std::string out;
+    // Room for what the archive says the part holds, as far as its compressed size makes that likely; the
+    // reading itself trusts no size.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(archive_, name.c_str(), ZIP_FL_ENC_RAW, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+        (st.valid & ZIP_STAT_COMP_SIZE))
+        out.reserve(std::size_t(std::min({st.size, st.comp_size * 64 + (1 << 20), maxPartBytes})));
     read(name, [&](std::string_view piece) { out.append(piece); });
     return out;
 }

@@ -27,6 +27,8 @@ public:
     void read(const std::string& name, const std::function<void(std::string_view)>& consume);
     // The whole part, when it inflates to at most maxBytes; longer parts throw Damaged.
     std::string readSmall(const std::string& name, std::size_t maxBytes);
+    // The size the archive declares for the part, 0 when it declares none: a hint, never a limit.
+    std::uint64_t declaredSize(const std::string& name) const;
     // The whole part, within the caps of read.
     std::string readWhole(const std::string& name);
     // The archive's bytes, from which another package can be opened to read a part on another thread.

@@ -396,7 +396,7 @@ TEST_F(WorkbookReaders, ReadInPiecesAsInOneGo) {
     }
     ASSERT_GT(whole.size(), 20u);
     struct Restore {
-        ~Restore() { jov::setXmlPieces(std::size_t(4) << 20, std::size_t(2) << 20); }
+        ~Restore() { jov::setXmlPieces(std::size_t(4) << 20, std::size_t(1) << 20); }
     } restore;
     for (const std::size_t piece : {1, 100, 1000}) {
         jov::setXmlPieces(0, piece);

@@ -1,6 +1,7 @@
 #include "import/xls/ods_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -185,6 +186,7 @@ public:
     void continueTableOf(const DocumentHandler& head) {
         prefixes_ = head.prefixes_;
         columnStyles_ = head.columnStyles_;
+        repeated_ = head.repeated_;
         inTable_ = true;
         tableDepth_ = 1; // the element around the piece
     }
@@ -267,6 +269,9 @@ public:
             const std::uint64_t count = repeat(attribute(atts, Ns::Table, "number-rows-repeated"));
             const char* style = attribute(atts, Ns::Table, "default-cell-style-name");
             rowStyle_ = style ? style : "";
+            rowCount_ = count;
+            rowBytes_ = 0;
+            rowRepeats_ = false;
             if (nextRow_ < maxSheetRows)
                 builder_->beginRow(std::uint32_t(nextRow_),
                                    std::uint32_t(std::min<std::uint64_t>(count, maxSheetRows)));
@@ -303,6 +308,8 @@ public:
         } else if (dataStyle_ && is(n, Ns::Number, "currency-symbol") && inStyleText_) {
             inStyleText_ = false;
             literal(styleText_);
+        } else if (inTable_ && !tableDone_ && is(n, Ns::Table, "table-row")) {
+            countRepeats();
         } else if (inTable_ && depth_ == tableDepth_) {
             inTable_ = false;
             tableDone_ = true;
@@ -362,6 +369,20 @@ private:
         std::uint64_t first, end;
         std::string style;
     };
+
+    // A row or cell repeated by a count is written as many times over: an .ods file of a few hundred bytes can
+    // stand for a worksheet of a million rows of text. What the repeats make of the intermediate file's lines is
+    // counted, and a file that makes far more of it than any index is refused.
+    void countRepeats() {
+        if (rowBytes_ == 0 || (rowCount_ <= 1 && !rowRepeats_))
+            return;
+        constexpr std::uint64_t most = std::uint64_t(64) << 20;
+        const std::uint64_t made = std::min<std::uint64_t>(rowCount_, maxSheetRows) * (30 + rowBytes_);
+        if ((*repeated_ += made) > most)
+            throw Fault(Fault::Kind::Unsafe, "it repeats its rows and cells into more than 64 MB of text, which no "
+                                             "workbook needs");
+        rowBytes_ = 0;
+    }
 
     void literal(const std::string& text) {
         std::string quoted;
@@ -566,6 +587,10 @@ private:
         }
         if (!text && !type_.empty())
             text = cellText_;
+        if (text && col_ < 10) {
+            rowBytes_ += (text->size() + 3) * std::min<std::uint64_t>(span_, 10 - col_);
+            rowRepeats_ = rowRepeats_ || span_ > 1;
+        }
         if (text && col_ < maxSheetColumns)
             builder_->addCell(std::uint32_t(col_), *text,
                               std::uint32_t(std::min<std::uint64_t>(span_, maxSheetColumns)));
@@ -587,6 +612,9 @@ private:
     std::uint64_t nextRow_ = 0, nextColumn_ = 0, col_ = 0;
     std::vector<ColumnStyle> columnStyles_;
     std::string rowStyle_;
+    std::uint64_t rowCount_ = 1, rowBytes_ = 0;
+    bool rowRepeats_ = false;
+    std::shared_ptr<std::atomic<std::uint64_t>> repeated_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     // The cell being read.
     bool inCell_ = false, error_ = false, hasStringValue_ = false;
     bool paragraphHasText_ = false, pendingSpace_ = false;

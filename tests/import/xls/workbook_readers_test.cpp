@@ -303,6 +303,7 @@ TEST_F(WorkbookReaders, HostileFilesAreRefusedBeforeAnythingIsStaged) {
         {"billion_laughs.xlsx", "its part \"xl/sharedStrings.xml\" declares XML entities"},
         {"billion_laughs.ods", "its part \"content.xml\" declares XML entities"},
         {"external_entity.xlsx", "declares XML entities"},
+        {"repeat_bomb.ods", "it repeats its rows and cells into more than 64 MB of text"},
     };
     for (const Case& c : unsafe) {
         const std::string message = refusal<jov::WorkbookUnsafeError>(workbook(c.file));

@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-#!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (the "fuzz" preset, in build-fuzz/) and runs them:
 #   scripts/fuzz.sh [SECONDS] [TARGET]
 # TARGET is xls (the .xls reader and the conversion), xlsx, ods or csv (the .xlsx, .ods and delimited-text

@@ -55,7 +55,7 @@ int escapeAt(const std::string& s, std::size_t i) {
 
 } // namespace
 
-void appendUtf8(std::string& out, char32_t c) {
+void appendCodePoint(std::string& out, char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
         c = 0xFFFD;
     if (c < 0x80) {
@@ -194,7 +194,7 @@ void decodeXmlEscapes(std::string& text) {
                 i += 7;
             }
         }
-        appendUtf8(out, c);
+        appendCodePoint(out, c);
     }
     text = std::move(out);
 }

@@ -22,7 +22,8 @@ std::optional<double> isoDurationDays(std::string_view text);
 // stands for the underscore itself.
 void decodeXmlEscapes(std::string& text);
 
-// Appends the character c in UTF-8.
-void appendUtf8(std::string& out, char32_t c);
+// Appends the character c in UTF-8 (a surrogate or a code past U+10FFFF as U+FFFD). The reader includes
+// nothing of shell/, which has its own for file names.
+void appendCodePoint(std::string& out, char32_t c);
 
 } // namespace jov

@@ -75,20 +75,20 @@ std::string fromUtf16(std::string_view s, bool bigEndian) {
         const char16_t u = bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
         if (high) {
             if (u >= 0xDC00 && u <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((char32_t(high) - 0xD800) << 10) + (u - 0xDC00));
+                appendCodePoint(out, 0x10000 + ((char32_t(high) - 0xD800) << 10) + (u - 0xDC00));
                 high = 0;
                 continue;
             }
-            appendUtf8(out, 0xFFFD);
+            appendCodePoint(out, 0xFFFD);
             high = 0;
         }
         if (u >= 0xD800 && u <= 0xDBFF)
             high = u;
         else
-            appendUtf8(out, u);
+            appendCodePoint(out, u);
     }
     if (high || s.size() % 2)
-        appendUtf8(out, 0xFFFD);
+        appendCodePoint(out, 0xFFFD);
     return out;
 }
 
@@ -126,9 +126,9 @@ std::string textAsUtf8(std::string_view bytes) {
         if (c < 0x80)
             out += ch;
         else if (c < 0xA0)
-            appendUtf8(out, cp1252High[c - 0x80]);
+            appendCodePoint(out, cp1252High[c - 0x80]);
         else
-            appendUtf8(out, c);
+            appendCodePoint(out, c);
     }
     return out;
 }

@@ -72,10 +72,13 @@ unsigned long long readFreexl(const std::string& path) {
 unsigned long long convert(const std::string& path) {
     const fs::path out = folder / ("out_" + fs::path(path).extension().string().substr(1) + ".csv");
     jov::excelToCsv(path, out);
+    // Read in blocks: once a reader has started threads, each fgetc would take the stream's lock.
     unsigned long long sum = 0, i = 0;
     FILE* f = std::fopen(out.c_str(), "rb");
-    for (int c; f && (c = std::fgetc(f)) != EOF; ++i)
-        sum += (i % 251 + 1) * unsigned(c);
+    std::vector<unsigned char> block(1 << 16);
+    for (std::size_t n; f && (n = std::fread(block.data(), 1, block.size(), f)) > 0;)
+        for (std::size_t k = 0; k < n; ++k, ++i)
+            sum += (i % 251 + 1) * block[k];
     if (f)
         std::fclose(f);
     return sum;

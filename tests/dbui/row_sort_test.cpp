@@ -68,6 +68,89 @@ TEST(RowSort, NumbersThenTextsThenEmptyValuesEqualOnesInTheStatementsOrder) {
     }
 }
 
+// Every kind of column, each in both directions, against the orders the sort has always given:
+// whole numbers alone (the extremes of 64 bits among them), whole and real numbers with a negative
+// zero, whole numbers beyond a double's precision beside reals, number texts beside texts, a column
+// of empty values, and one row. Equal values keep the statement's order either way.
+TEST(RowSort, EachKindOfColumnInBothDirectionsKeepsItsOrder) {
+    TempWorkdir dir;
+    const std::filesystem::path path = dir.file("JOV_idx.db");
+    Sql(path).exec("create table kinds (line integer primary key, whole integer, mixed, big, texts text, empty);"
+                   "insert into kinds values (1, 5, 2, 9007199254740993, '10', null),"
+                   "(2, null, 1.5, 9007199254740992.0, ' 9 ', ''),"
+                   "(3, -3, null, 9007199254740992, 'abc', null),"
+                   "(4, 5, -0.0, -9007199254740993, 'Abc', ''),"
+                   "(5, 9223372036854775807, 0, 1.5, '', null),"
+                   "(6, '', 2.0, null, null, null),"
+                   "(7, -9223372036854775808, 1e300, -9007199254740992.0, '1e3', ''),"
+                   "(8, 0, -1e-300, 9007199254740994, '0x10', null),"
+                   "(9, 5, '', 9223372036854775807, 'inf', ''),"
+                   "(10, -3, 2, -9223372036854775808, '-5', null);");
+    TableDataset ds("Sqlite3DS_kinds");
+    ds.setFileName(path);
+    ds.setTableName("kinds");
+    ds.setSql("select * from kinds order by line");
+    ds.open();
+    struct Case {
+        const char* field;
+        std::vector<int> ascending, descending;
+    };
+    const Case cases[] = {
+        // min < -3 = -3 < 0 < 5 = 5 = 5 < max, then null and '' as read.
+        {"whole", {7, 3, 10, 8, 1, 4, 9, 5, 2, 6}, {5, 1, 4, 9, 8, 3, 10, 7, 2, 6}},
+        // -1e-300 < -0.0 = 0 < 1.5 < 2 = 2.0 = 2 < 1e300, then null and ''.
+        {"mixed", {8, 4, 5, 2, 1, 6, 10, 7, 3, 9}, {7, 1, 6, 10, 2, 4, 5, 8, 3, 9}},
+        // min < -2^53-1 < -2^53 < 1.5 < 2^53 (real) = 2^53 < 2^53+1 < 2^53+2 < max, then null.
+        {"big", {10, 4, 7, 5, 2, 3, 1, 8, 9, 6}, {9, 8, 1, 2, 3, 5, 7, 4, 10, 6}},
+        // -5 < " 9 " < "10" < "1e3", then "0x10" < "abc" = "Abc" < "inf", then '' and null.
+        {"texts", {10, 2, 1, 7, 8, 3, 4, 9, 5, 6}, {9, 3, 4, 8, 7, 1, 2, 10, 5, 6}},
+        {"empty", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    };
+    const QCollator collator = caseless();
+    for (const Case& k : cases) {
+        const int f = ds.fieldIndex(k.field);
+        EXPECT_EQ(linesIn(ds, sortedRows(ds, f, Qt::AscendingOrder, collator)), k.ascending) << k.field;
+        EXPECT_EQ(linesIn(ds, sortedRows(ds, f, Qt::DescendingOrder, collator)), k.descending) << k.field;
+    }
+    // The same orders through the dataset, one sort after another, each from the statement's order
+    // (the numbers alone: the dataset's sort collates texts by the user's locale).
+    for (const Case& k : cases)
+        for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+            if (std::string_view(k.field) == "texts")
+                continue;
+            sortRows(ds, ds.fieldIndex(k.field), order);
+            EXPECT_EQ(linesIn(ds, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+                      order == Qt::AscendingOrder ? k.ascending : k.descending)
+                << k.field;
+        }
+
+    Sql(path).exec("delete from kinds where line > 1;");
+    ds.close();
+    ds.open();
+    for (const Case& k : cases)
+        EXPECT_EQ(linesIn(ds, sortedRows(ds, ds.fieldIndex(k.field), Qt::DescendingOrder, collator)),
+                  (std::vector<int>{1}))
+            << k.field;
+}
+
+// A row inserted after a sort stands after the row it was inserted after in the statement's order,
+// and a sort of numbers keeps it there among its equals.
+TEST(RowSort, ARowInsertedAfterASortFollowsItsRowAmongEquals) {
+    Cells c("insert into cells values (1, 2000, 'a', null), (2, 1990, 'b', null), (3, 2000, 'c', null);");
+    c.ds.setKeyField("line");
+    sortRows(c.ds, c.ds.fieldIndex("year"), Qt::AscendingOrder); // 2, 1, 3
+    c.ds.setRecNo(1);                                            // line 1
+    c.ds.insert();
+    c.ds.setValue(0, std::int64_t{4});
+    c.ds.setValue(c.ds.fieldIndex("year"), std::int64_t{2000});
+    c.ds.post();
+    sortRows(c.ds, c.ds.fieldIndex("year"), Qt::DescendingOrder);
+    EXPECT_EQ(linesIn(c.ds, {0, 1, 2, 3}), (std::vector<int>{1, 4, 3, 2}));
+    sortRows(c.ds, c.ds.fieldIndex("year"), Qt::AscendingOrder);
+    EXPECT_EQ(linesIn(c.ds, {0, 1, 2, 3}), (std::vector<int>{2, 1, 4, 3}));
+    EXPECT_EQ(std::get<std::int64_t>(c.ds.fieldValue("line")), 4); // the current row stays current
+}
+
 // Whole numbers beyond a double's precision still sort by value, beside the reals between them.
 TEST(RowSort, LargeWholeNumbersAndRealsCompareExactly) {
     Cells c("insert into cells values (1, 4611686018427387905, null, null), (2, 4611686018427387904, null, null),"
@@ -131,6 +214,61 @@ TEST(RowSort, ManyRowsMatchAnOrderComputedFromTheValuesPlaces) {
         for (const Expected& e : expected)
             lines.push_back((e.line * 7919) % 3001);
         EXPECT_EQ(linesIn(c.ds, sortedRows(c.ds, f, order, caseless())), lines) << (down ? "descending" : "ascending");
+    }
+}
+
+// Many whole numbers over the whole range of 64 bits and of a few values only, and reals among
+// whole numbers, with empty values between them, against a stable sort of their values done here.
+TEST(RowSort, ManyNumbersMatchAStableSortOfTheirValues) {
+    std::mt19937_64 random(31);
+    struct Expected {
+        int line;
+        bool empty;
+        long double value;
+    };
+    std::vector<Expected> wide, few, reals;
+    std::string sql = "create table numbers (line integer primary key, wide integer, few integer, reals);begin;";
+    for (int line = 1; line <= 5000; ++line) {
+        const bool empty = random() % 10 == 0;
+        const auto w = static_cast<std::int64_t>(random());
+        const std::int64_t f = 1950 + static_cast<std::int64_t>(random() % 60);
+        const double r = static_cast<double>(static_cast<std::int64_t>(random() % 2001) - 1000) / 8;
+        const bool real = random() % 2 == 0;
+        wide.push_back({line, empty, static_cast<long double>(w)});
+        few.push_back({line, empty, static_cast<long double>(f)});
+        reals.push_back({line, empty, real ? static_cast<long double>(r) : static_cast<long double>(f - 1980)});
+        const std::string e = line % 2 ? "null" : "''";
+        sql += "insert into numbers values (" + std::to_string(line) + ", " + (empty ? e : std::to_string(w)) + ", " +
+               (empty ? e : std::to_string(f)) + ", " +
+               (empty  ? e
+                : real ? std::to_string(r)
+                       : std::to_string(f - 1980)) +
+               ");";
+    }
+    TempWorkdir dir;
+    const std::filesystem::path path = dir.file("JOV_idx.db");
+    Sql(path).exec(sql + "commit;");
+    TableDataset ds("Sqlite3DS_numbers");
+    ds.setFileName(path);
+    ds.setSql("select * from numbers order by line");
+    ds.open();
+    auto expect = [&ds](int field, std::vector<Expected> rows, Qt::SortOrder order) {
+        const bool down = order == Qt::DescendingOrder;
+        std::stable_sort(rows.begin(), rows.end(), [down](const Expected& a, const Expected& b) {
+            if (a.empty != b.empty)
+                return b.empty;
+            return !a.empty && (down ? b.value < a.value : a.value < b.value);
+        });
+        std::vector<int> lines;
+        for (const Expected& e : rows)
+            lines.push_back(e.line);
+        EXPECT_EQ(linesIn(ds, sortedRows(ds, field, order, caseless())), lines)
+            << ds.field(field).name << (down ? " descending" : " ascending");
+    };
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        expect(1, wide, order);
+        expect(2, few, order);
+        expect(3, reals, order);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "db/whole_number.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -270,6 +271,8 @@ void TableDataset::dropRows() {
     rows_.shrink_to_fit();
     statementRank_.clear();
     statementRank_.shrink_to_fit();
+    placeOf_.clear();
+    placeOf_.shrink_to_fit();
     ordered_ = false;
     arena_.clear();
     fields_.clear();
@@ -314,16 +317,17 @@ std::vector<int> compacted(const std::vector<int>& ranks) {
 
 } // namespace
 
-std::vector<int> TableDataset::statementOrder() const {
-    if (!ordered_)
-        return Dataset::statementOrder();
-    std::vector<int> rows(rows_.size());
+void TableDataset::statementOrder(std::vector<int>& rows) const {
+    if (!ordered_) {
+        Dataset::statementOrder(rows);
+        return;
+    }
+    rows.resize(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i)
         rows[statementRank_[i]] = static_cast<int>(i);
-    return rows;
 }
 
-void TableDataset::setOrder(std::vector<int> order) {
+void TableDataset::setOrder(const std::vector<int>& order) {
     checkActive("order the rows of");
     if (editing())
         throw std::logic_error(name_ + ": cannot order the rows while a row is being edited");
@@ -331,29 +335,34 @@ void TableDataset::setOrder(std::vector<int> order) {
     if (order.size() != count)
         throw std::invalid_argument(name_ + ": an order of " + std::to_string(order.size()) + " rows for " +
                                     std::to_string(count) + " rows");
-    std::vector<int> placeOf(count, -1);
+    placeOf_.assign(count, -1);
     for (std::size_t i = 0; i < count; ++i) {
         const int row = order[i];
-        if (row < 0 || static_cast<std::size_t>(row) >= count || placeOf[row] >= 0)
+        if (row < 0 || static_cast<std::size_t>(row) >= count || placeOf_[row] >= 0)
             throw std::invalid_argument(name_ + ": an order that does not hold each row once");
-        placeOf[row] = static_cast<int>(i);
+        placeOf_[row] = static_cast<int>(i);
     }
-    std::vector<Row> rows(count);
-    std::vector<int> ranks(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        rows[i] = rows_[order[i]];
-        ranks[i] = ordered_ ? statementRank_[order[i]] : order[i];
-    }
-    rows_ = std::move(rows);
-    statementRank_ = std::move(ranks);
+    const int was = recNo();
+    const int now = was >= 0 ? placeOf_[was] : -1;
+    // Each row goes to its place along the cycles of the order, in place, with its place in the
+    // statement's order; rows read in the statement's order are placed by the order itself.
+    for (std::size_t i = 0; i < count; ++i)
+        while (placeOf_[i] != static_cast<int>(i)) {
+            const auto j = static_cast<std::size_t>(placeOf_[i]);
+            std::swap(rows_[i], rows_[j]);
+            if (ordered_)
+                std::swap(statementRank_[i], statementRank_[j]);
+            std::swap(placeOf_[i], placeOf_[j]);
+        }
+    if (!ordered_)
+        statementRank_.assign(order.begin(), order.end());
     ordered_ = true;
     // The current row is set at its new place before anyone hears of the new order, so that no
     // observer shows another row under the current one's number.
-    const int was = recNo();
     if (was >= 0)
-        enterRow(placeOf[was]);
-    notify(DatasetEvent::RowsChanged);
-    if (was >= 0 && placeOf[was] != was)
+        enterRow(now);
+    notifyNewOrder();
+    if (was >= 0 && now != was)
         notify(DatasetEvent::Scrolled);
 }
 
@@ -412,6 +421,33 @@ Value TableDataset::value(int row, int field) const {
     if (editsRow(row))
         return buffer_[field];
     return row_codec::decode(rows_[row].data, field);
+}
+
+ValueView TableDataset::valueView(int row, int field) const {
+    checkValueAt(row, field);
+    if (editsRow(row))
+        return viewOf(buffer_[field]);
+    return row_codec::view(rows_[row].data, field);
+}
+
+void TableDataset::readNumbers(int field, const std::vector<int>& rows, std::vector<ValueView::Kind>& kinds,
+                               std::vector<std::uint64_t>& bits) const {
+    kinds.resize(rows.size());
+    bits.resize(rows.size());
+    if (rows.empty())
+        return;
+    checkValueAt(rows.front(), field);
+    const std::size_t count = rows_.size();
+    const int edited = editing() ? recNo() : -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = rows[i];
+        if (static_cast<std::size_t>(row) >= count)
+            checkValueAt(row, field);
+        const ValueView v = row == edited ? viewOf(buffer_[field]) : row_codec::view(rows_[row].data, field);
+        kinds[i] = v.kind;
+        bits[i] = v.kind == ValueView::Kind::Real ? std::bit_cast<std::uint64_t>(v.real)
+                                                  : static_cast<std::uint64_t>(v.integer);
+    }
 }
 
 void TableDataset::setValue(int field, Value v) {

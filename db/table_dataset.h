@@ -83,8 +83,9 @@ public:
     // new row stands after the row it was inserted after, in the statement's order as well).
     bool canOrder() const override { return true; }
     bool ordered() const override { return ordered_; }
-    std::vector<int> statementOrder() const override;
-    void setOrder(std::vector<int> order) override;
+    using Dataset::statementOrder;
+    void statementOrder(std::vector<int>& rows) const override;
+    void setOrder(const std::vector<int>& order) override;
     void clearOrder() override;
     // A bookmark names the current row for as long as it is held; gotoBookmark returns false
     // (and stays put) when the row is gone.
@@ -92,6 +93,9 @@ public:
     bool gotoBookmark(Bookmark b);
 
     Value value(int row, int field) const override;
+    ValueView valueView(int row, int field) const override;
+    void readNumbers(int field, const std::vector<int>& rows, std::vector<ValueView::Kind>& kinds,
+                     std::vector<std::uint64_t>& bits) const override;
     void setValue(int field, Value v) override;
     void setText(int field, std::string_view text) override;
 
@@ -212,6 +216,9 @@ private:
     // While ordered_, the place of each row of rows_ in the statement's order (0 to count - 1).
     std::vector<int> statementRank_;
     bool ordered_ = false;
+    // Where setOrder moves each row; its room is kept from one order to the next, so that a sort
+    // after the first allocates nothing here.
+    std::vector<int> placeOf_;
     Arena arena_;
     Bookmark nextId_ = 1;
 

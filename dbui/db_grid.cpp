@@ -1,6 +1,5 @@
 #include "dbui/db_grid.h"
 
-#include "dbui/row_sort.h"
 #include "dbui/tab_separated.h"
 #include "shell/control_layout.h"
 #include "shell/desktop.h"
@@ -238,7 +237,7 @@ void DBGrid::sortRowsBy(int column, Qt::SortOrder order) {
     const int field = model_->fieldOf(column);
     if (!src || !src->active() || field < 0 || !src->dataset()->canOrder())
         return;
-    sortRows(*src->dataset(), field, order);
+    sorter_.sortRows(*src->dataset(), field, order);
     sortColumn_ = column;
     sortOrder_ = order;
     showSortIndicator();

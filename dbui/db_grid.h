@@ -5,6 +5,7 @@
 // current row, and moving the dataset moves the grid's selection.
 
 #include "dbui/data_source.h"
+#include "dbui/row_sort.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -142,6 +143,7 @@ private:
     bool multiRow_ = false;
     int sortColumn_ = -1; // the column the rows are sorted by, -1 while in the statement's order
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    RowSorter sorter_;
 };
 
 } // namespace jov

@@ -9,6 +9,8 @@
 #include <QCollator>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <optional>
 #include <random>
 
 namespace jov::test {
@@ -26,6 +28,13 @@ std::vector<int> linesIn(const TableDataset& ds, const std::vector<int>& order) 
     for (int row : order)
         lines.push_back(int(std::get<std::int64_t>(ds.value(row, 0))));
     return lines;
+}
+
+// The rows as they stand, 0 to count - 1.
+std::vector<int> statementIndexes(int count) {
+    std::vector<int> rows(static_cast<std::size_t>(count));
+    std::iota(rows.begin(), rows.end(), 0);
+    return rows;
 }
 
 // A table made by hand: a year column declared integer that holds texts as well ("Issued", and an
@@ -283,6 +292,58 @@ TEST(RowSort, ASecondSortIsStableOverTheStatementsOrder) {
     sortRows(c.ds, c.ds.fieldIndex("year"), Qt::AscendingOrder);
     EXPECT_EQ(linesIn(c.ds, {0, 1, 2, 3}), (std::vector<int>{2, 4, 1, 3}));
     EXPECT_EQ(std::get<std::int64_t>(c.ds.fieldValue("line")), 3); // the current row stays current
+}
+
+// A sorter keeps what it read of a field for the next sort, and reads it again once a value, a row
+// or the rows read have changed; a new order of the same rows keeps it.
+TEST(RowSort, ASorterReadsAgainWhenTheValuesChange) {
+    Cells c("insert into cells values (1, 2000, 'b', null), (2, 1990, 'a', null), (3, 2010, 'c', null);");
+    c.ds.setKeyField("line");
+    c.ds.setTableName("cells");
+    RowSorter sorter;
+    const int year = c.ds.fieldIndex("year");
+    auto sorted = [&](Qt::SortOrder order) {
+        sorter.sortRows(c.ds, year, order);
+        return linesIn(c.ds, statementIndexes(c.ds.recordCount()));
+    };
+    EXPECT_EQ(sorted(Qt::AscendingOrder), (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(sorted(Qt::DescendingOrder), (std::vector<int>{3, 1, 2}));
+    sortRows(c.ds, c.ds.fieldIndex("name"), Qt::DescendingOrder); // another order of the same rows
+    EXPECT_EQ(sorted(Qt::AscendingOrder), (std::vector<int>{2, 1, 3}));
+
+    c.ds.setRecNo(0); // line 2
+    c.ds.edit();
+    c.ds.setValue(year, std::int64_t{2020});
+    // Read during the edit, the edit buffer's value; posted by the sort, the row's.
+    EXPECT_EQ(linesIn(c.ds, sortedRows(c.ds, year, Qt::AscendingOrder, caseless())), (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(sorted(Qt::AscendingOrder), (std::vector<int>{1, 3, 2}));
+
+    c.ds.insert();
+    c.ds.setValue(0, std::int64_t{4});
+    c.ds.setValue(year, std::int64_t{1980});
+    c.ds.post();
+    EXPECT_EQ(sorted(Qt::AscendingOrder), (std::vector<int>{4, 1, 3, 2}));
+    c.ds.setRecNo(1); // line 1
+    c.ds.remove();
+    EXPECT_EQ(sorted(Qt::DescendingOrder), (std::vector<int>{2, 3, 4}));
+    c.ds.applyUpdates();
+
+    Sql(c.path).exec("update cells set year = 1970 where line = 3;");
+    c.ds.close();
+    c.ds.open();
+    EXPECT_EQ(sorted(Qt::AscendingOrder), (std::vector<int>{3, 4, 2}));
+    // Another dataset, even one made where the one sorted before was, is read anew.
+    std::optional<TableDataset> other;
+    const std::pair<const char*, std::vector<int>> queries[] = {{"where line > 2 order by year", {4, 3}},
+                                                                {"where line <> 3 order by year desc", {2, 4}}};
+    for (const auto& [where, lines] : queries) {
+        other.emplace("Sqlite3DS_cells");
+        other->setFileName(c.path);
+        other->setSql(std::string("select * from cells ") + where);
+        other->open();
+        sorter.sortRows(*other, year, Qt::DescendingOrder);
+        EXPECT_EQ(linesIn(*other, statementIndexes(other->recordCount())), lines) << where;
+    }
 }
 
 // A sort during an edit posts it first, as a move does; the sorted rows then hold the edit.

@@ -271,8 +271,12 @@ void TableDataset::dropRows() {
     rows_.shrink_to_fit();
     statementRank_.clear();
     statementRank_.shrink_to_fit();
-    placeOf_.clear();
-    placeOf_.shrink_to_fit();
+    placed_.clear();
+    placed_.shrink_to_fit();
+    spareRows_.clear();
+    spareRows_.shrink_to_fit();
+    spareRanks_.clear();
+    spareRanks_.shrink_to_fit();
     ordered_ = false;
     arena_.clear();
     fields_.clear();
@@ -335,27 +339,28 @@ void TableDataset::setOrder(const std::vector<int>& order) {
     if (order.size() != count)
         throw std::invalid_argument(name_ + ": an order of " + std::to_string(order.size()) + " rows for " +
                                     std::to_string(count) + " rows");
-    placeOf_.assign(count, -1);
+    // Each row taken once, and where the current row goes; the rows are then gathered into the
+    // room of the order before, which is kept for the next, as the sort's own buffers are.
+    const int was = recNo();
+    int now = -1;
+    placed_.assign(count, false);
     for (std::size_t i = 0; i < count; ++i) {
         const int row = order[i];
-        if (row < 0 || static_cast<std::size_t>(row) >= count || placeOf_[row] >= 0)
+        if (row < 0 || static_cast<std::size_t>(row) >= count || placed_[static_cast<std::size_t>(row)])
             throw std::invalid_argument(name_ + ": an order that does not hold each row once");
-        placeOf_[row] = static_cast<int>(i);
+        placed_[static_cast<std::size_t>(row)] = true;
+        if (row == was)
+            now = static_cast<int>(i);
     }
-    const int was = recNo();
-    const int now = was >= 0 ? placeOf_[was] : -1;
-    // Each row goes to its place along the cycles of the order, in place, with its place in the
-    // statement's order; rows read in the statement's order are placed by the order itself.
-    for (std::size_t i = 0; i < count; ++i)
-        while (placeOf_[i] != static_cast<int>(i)) {
-            const auto j = static_cast<std::size_t>(placeOf_[i]);
-            std::swap(rows_[i], rows_[j]);
-            if (ordered_)
-                std::swap(statementRank_[i], statementRank_[j]);
-            std::swap(placeOf_[i], placeOf_[j]);
-        }
-    if (!ordered_)
-        statementRank_.assign(order.begin(), order.end());
+    spareRows_.resize(count);
+    spareRanks_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto from = static_cast<std::size_t>(order[i]);
+        spareRows_[i] = rows_[from];
+        spareRanks_[i] = ordered_ ? statementRank_[from] : static_cast<int>(from);
+    }
+    rows_.swap(spareRows_);
+    statementRank_.swap(spareRanks_);
     ordered_ = true;
     // The current row is set at its new place before anyone hears of the new order, so that no
     // observer shows another row under the current one's number.
@@ -984,8 +989,10 @@ TableDataset::RepeatedStatement TableDataset::prepareRepeated(const std::string&
 }
 
 std::size_t TableDataset::memoryUsage() const {
-    return sizeof(*this) + rows_.capacity() * sizeof(Row) + statementRank_.capacity() * sizeof(int) + arena_.bytes() +
-           fields_.capacity() * sizeof(Field) + changes_.size() * (sizeof(PendingChange) + 4 * sizeof(void*));
+    return sizeof(*this) + (rows_.capacity() + spareRows_.capacity()) * sizeof(Row) +
+           (statementRank_.capacity() + spareRanks_.capacity()) * sizeof(int) + placed_.capacity() / 8 +
+           arena_.bytes() + fields_.capacity() * sizeof(Field) +
+           changes_.size() * (sizeof(PendingChange) + 4 * sizeof(void*));
 }
 
 } // namespace jov

@@ -145,7 +145,8 @@ public:
     // Throws DatabaseError when the text fails to compile or holds no statement.
     RepeatedStatement prepareRepeated(const std::string& text);
 
-    // Bytes held for the rows (row table, row storage, pending list), for the benchmarks.
+    // Bytes held for the rows (row table, row storage, pending list, and what a new order of them
+    // is made in), for the benchmarks.
     std::size_t memoryUsage() const;
 
     // The dataset's connection, opened when it is not yet, for work done on it beside the dataset's
@@ -216,9 +217,11 @@ private:
     // While ordered_, the place of each row of rows_ in the statement's order (0 to count - 1).
     std::vector<int> statementRank_;
     bool ordered_ = false;
-    // Where setOrder moves each row; its room is kept from one order to the next, so that a sort
-    // after the first allocates nothing here.
-    std::vector<int> placeOf_;
+    // What setOrder works in, kept from one order to the next, so that a sort after the first
+    // allocates nothing here: the rows and their ranks as they stood before, and the rows placed.
+    std::vector<Row> spareRows_;
+    std::vector<int> spareRanks_;
+    std::vector<bool> placed_;
     Arena arena_;
     Bookmark nextId_ = 1;
 

@@ -118,6 +118,9 @@ public:
     // Whether several rows can be selected, with Shift and Ctrl as in every table; off by default.
     void setMultiRowSelection(bool on);
 
+    // What the grid keeps for its sorts, for the benchmarks.
+    const RowSorter& sorter() const { return sorter_; }
+
     // What Ctrl+C puts on the clipboard: a title line and the selected rows in the order shown, or
     // the current row when none is selected, tab-separated; empty over no rows.
     QString selectedRowsText() const;

@@ -72,11 +72,27 @@ void RowSorter::Keyed::clear() {
     keys.clear();
     places.clear();
     differ = 0;
+    shifts.clear();
+    counts.clear();
 }
 
 void RowSorter::Keyed::add(std::uint64_t key, int place) {
     keys.push_back(key);
     places.push_back(place);
+}
+
+void RowSorter::Keyed::count() {
+    differ = 0;
+    for (std::uint64_t k : keys)
+        differ |= k ^ keys.front();
+    shifts.clear();
+    for (int shift = 0; shift < 64; shift += 8)
+        if ((differ >> shift) & 0xff)
+            shifts.push_back(shift);
+    counts.assign(shifts.size(), {});
+    for (std::uint64_t k : keys)
+        for (std::size_t pass = 0; pass < shifts.size(); ++pass)
+            ++counts[pass][(k >> shifts[pass]) & 0xff];
 }
 
 void RowSorter::read(const Dataset& dataset, int field, const QCollator& collator) {
@@ -116,9 +132,8 @@ void RowSorter::read(const Dataset& dataset, int field, const QCollator& collato
     }
     keyNumbers(real);
     keyTexts(texts, collator);
-    for (Keyed* group : {&numbers_, &texts_})
-        for (std::uint64_t k : group->keys)
-            group->differ |= k ^ group->keys.front();
+    numbers_.count();
+    texts_.count();
 }
 
 void RowSorter::keyNumbers(const std::vector<unsigned char>& real) {
@@ -175,19 +190,16 @@ void RowSorter::keyTexts(const std::vector<std::string_view>& texts, const QColl
 }
 
 void RowSorter::putInOrder(const Keyed& group, bool descending, std::size_t at) {
-    // A radix sort, stable: one pass of counting and moving for each byte in which the keys
-    // differ, so that the time grows as the number of rows. Descending turns each key round.
+    // A radix sort, stable: one pass of moving for each byte in which the keys differ, with the
+    // counts made as they were read, so that the time grows as the number of rows. Descending turns
+    // each key round.
     const std::size_t n = group.places.size();
-    int shifts[8];
-    int passes = 0;
-    for (int shift = 0; shift < 64; shift += 8)
-        if ((group.differ >> shift) & 0xff)
-            shifts[passes++] = shift;
+    const auto passes = group.shifts.size();
     const std::uint64_t* keys = group.keys.data();
     const int* places = group.places.data();
     std::uint64_t flip = descending ? ~std::uint64_t{0} : 0;
-    for (int pass = 0; pass < passes; ++pass) {
-        const int shift = shifts[pass];
+    for (std::size_t pass = 0; pass < passes; ++pass) {
+        const int shift = group.shifts[pass];
         std::uint64_t* toKeys = nullptr;
         if (pass + 1 < passes) {
             keySpare_[pass % 2].resize(n);
@@ -195,12 +207,12 @@ void RowSorter::putInOrder(const Keyed& group, bool descending, std::size_t at) 
         }
         placeSpare_[pass % 2].resize(n);
         int* toPlaces = placeSpare_[pass % 2].data();
-        std::size_t start[256] = {};
-        for (std::size_t i = 0; i < n; ++i)
-            ++start[((keys[i] ^ flip) >> shift) & 0xff];
+        std::size_t start[256];
         std::size_t sum = 0;
-        for (std::size_t& s : start)
-            sum += std::exchange(s, sum);
+        for (int b = 0; b < 256; ++b) {
+            start[b] = sum;
+            sum += group.counts[pass][static_cast<std::size_t>(descending ? 255 - b : b)];
+        }
         if (toKeys) {
             for (std::size_t i = 0; i < n; ++i) {
                 const std::uint64_t k = keys[i] ^ flip;
@@ -251,6 +263,16 @@ void RowSorter::sortRows(Dataset& dataset, int field, Qt::SortOrder order) {
         locale_->setCaseSensitivity(Qt::CaseInsensitive);
     }
     dataset.setOrder(sortedRows(dataset, field, order, *locale_));
+}
+
+std::size_t RowSorter::memoryUsage() const {
+    std::size_t bytes = (statement_.capacity() + empties_.capacity() + order_.capacity()) * sizeof(int);
+    for (const Keyed* group : {&numbers_, &texts_})
+        bytes += group->keys.capacity() * sizeof(std::uint64_t) + group->places.capacity() * sizeof(int) +
+                 group->counts.capacity() * sizeof(group->counts.front());
+    for (int i = 0; i < 2; ++i)
+        bytes += keySpare_[i].capacity() * sizeof(std::uint64_t) + placeSpare_[i].capacity() * sizeof(int);
+    return bytes;
 }
 
 std::vector<int> sortedRows(const Dataset& dataset, int field, Qt::SortOrder order, const QCollator& collator) {

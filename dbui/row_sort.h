@@ -11,6 +11,7 @@
 
 #include <QCollator>
 #include <Qt>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -33,6 +34,9 @@ public:
     // An edit in progress is posted (or cancelled when it changed nothing) first, as a move does.
     void sortRows(Dataset& dataset, int field, Qt::SortOrder order);
 
+    // Bytes held for what was read and for the buffers, for the benchmarks.
+    std::size_t memoryUsage() const;
+
 private:
     // Values of one group (the numbers, or the texts) as keys in their ascending order, each with
     // its place in the statement's order, listed in that order.
@@ -40,8 +44,13 @@ private:
         std::vector<std::uint64_t> keys;
         std::vector<int> places;
         std::uint64_t differ = 0; // the bits in which the keys differ
+        // For each byte in which the keys differ, from the lowest, its place in the keys and how
+        // many keys hold each value of it.
+        std::vector<int> shifts;
+        std::vector<std::array<std::size_t, 256>> counts;
         void clear();
         void add(std::uint64_t key, int place);
+        void count();
     };
     void read(const Dataset& dataset, int field, const QCollator& collator);
     void keyNumbers(const std::vector<unsigned char>& real);

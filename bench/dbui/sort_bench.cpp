@@ -1,11 +1,14 @@
 // The query result sorted by a column, as a click on the result grid's column title does, and
 // copied whole with Ctrl+C, at 200,000 lines (the benchmark index) and at 1,000,000, each figure
 // beside its yardstick in one run:
-//   1. a sort by a text column against the plain work: the texts' QCollator keys computed and a
-//      std::stable_sort by them, over texts read beforehand (goal: at most 1.0x, today's figure);
-//   2. a sort by a number column against a std::sort of the column's 64-bit values, read
-//      beforehand with plain SQLite (goal: at most 1.3x);
-//   3. Ctrl+C of every row of the query window's grid against a plain loop writing the same
+//   1. a first click on a text column's title against the plain work: the texts' QCollator keys
+//      computed and a std::stable_sort by them, over texts read beforehand (goal: at most 1.0x);
+//   2. a first click on a number column's title, the rows in another order and the column not yet
+//      read, against reading the column with plain SQLite and a std::sort of its 64-bit values
+//      (goal: at most 1.3x), and beside it, against the std::sort alone, over values read beforehand;
+//   3. the click on the same title again, descending, against the std::sort alone, descending
+//      (goal: at most 1.3x);
+//   4. Ctrl+C of every row of the query window's grid against a plain loop writing the same
 //      columns' texts, read beforehand with plain SQLite, tab-separated into one string and putting
 //      it on the clipboard (goal: at most 1.3x).
 // Each on two files: the benchmark index our schema makes, and one made by hand with nothing
@@ -31,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -141,14 +145,38 @@ template <class Take> void eachRow(const std::filesystem::path& file, const std:
     sqlite3_close(db);
 }
 
-// 1 and 2. A click on a column's title: ascending, as the first click sorts.
+int columnOf(const std::string& field) {
+    return int(std::find(std::begin(kGridColumns), std::end(kGridColumns), field) - std::begin(kGridColumns));
+}
+
+// 1 and 2. A first click on a column's title: sorted by another column before, untimed, so that
+// the rows stand in another order and the column is read anew.
 void sortOurs(benchmark::State& state, int lines, std::string shape, std::string field) {
     Result& r = result(lines, shape);
-    const int column =
-        int(std::find(std::begin(kGridColumns), std::end(kGridColumns), field) - std::begin(kGridColumns));
-    for (auto _ : state)
-        r.grid.sortRowsBy(column, Qt::AscendingOrder);
+    const int other = columnOf(field == "page" ? "issue" : "page");
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.grid.sortRowsBy(other, Qt::DescendingOrder);
+        state.ResumeTiming();
+        r.grid.sortRowsBy(columnOf(field), Qt::AscendingOrder);
+    }
     state.counters["rows"] = r.dataset.recordCount();
+}
+
+// 3. The click on the same title again.
+void sortAgainOurs(benchmark::State& state, int lines, std::string shape, std::string field) {
+    Result& r = result(lines, shape);
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.grid.sortRowsBy(columnOf(field), Qt::AscendingOrder);
+        state.ResumeTiming();
+        r.grid.sortRowsBy(columnOf(field), Qt::DescendingOrder);
+    }
+    state.counters["rows"] = r.dataset.recordCount();
+    // What stays held after the sort: the dataset's rows with the room of their order, and the
+    // grid's sorter, against the dataset's rows before any sort (the arena and the row table).
+    state.counters["dataset_MB"] = double(r.dataset.memoryUsage()) / 1e6;
+    state.counters["sorter_MB"] = double(r.grid.sorter().memoryUsage()) / 1e6;
 }
 
 void sortTextsYardstick(benchmark::State& state, int lines, std::string shape, std::string field) {
@@ -172,20 +200,39 @@ void sortTextsYardstick(benchmark::State& state, int lines, std::string shape, s
     }
 }
 
+std::string columnStatement(const std::string& field) {
+    return "select " + field + " from v_jov_idx where 1 = 1";
+}
+
 void sortNumbersYardstick(benchmark::State& state, int lines, std::string shape, std::string field) {
     Result& r = result(lines, shape);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        std::vector<std::int64_t> keys;
+        eachRow(r.file, columnStatement(field), [&](sqlite3_stmt* st) { keys.push_back(sqlite3_column_int64(st, 0)); });
+        std::sort(keys.begin(), keys.end());
+        benchmark::DoNotOptimize(keys.data());
+        rows = keys.size();
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void sortOnlyYardstick(benchmark::State& state, int lines, std::string shape, std::string field, bool descending) {
+    Result& r = result(lines, shape);
     std::vector<std::int64_t> column;
-    eachRow(r.file, "select " + field + " from v_jov_idx where 1 = 1",
-            [&](sqlite3_stmt* st) { column.push_back(sqlite3_column_int64(st, 0)); });
+    eachRow(r.file, columnStatement(field), [&](sqlite3_stmt* st) { column.push_back(sqlite3_column_int64(st, 0)); });
     for (auto _ : state) {
         std::vector<std::int64_t> keys = column;
-        std::sort(keys.begin(), keys.end());
+        if (descending)
+            std::sort(keys.begin(), keys.end(), std::greater<>());
+        else
+            std::sort(keys.begin(), keys.end());
         benchmark::DoNotOptimize(keys.data());
     }
     state.counters["rows"] = double(column.size());
 }
 
-// 3. Ctrl+C over every row of the grid.
+// 4. Ctrl+C over every row of the grid.
 void copyOurs(benchmark::State& state, int lines, std::string shape) {
     Result& r = result(lines, shape);
     r.grid.selectAll();
@@ -273,15 +320,22 @@ int main(int argc, char** argv) {
                 const std::string size = "/" + std::to_string(lines);
                 for (const auto& [field, kind] : columns) {
                     const std::string name = std::string("BM_Sort") + kind + "_" + field + "_" + shape;
-                    const bool text = std::string(kind) == "Text";
-                    jov::bench::bestOf(
-                        benchmark::RegisterBenchmark((name + "_Ours" + size).c_str(), sortOurs, lines, shape, field),
-                        kRuns);
-                    jov::bench::bestOf(benchmark::RegisterBenchmark((name + "_Yardstick" + size).c_str(),
-                                                                    text ? sortTextsYardstick : sortNumbersYardstick,
-                                                                    lines, shape, field),
-                                       kRuns);
-                    figures.push_back({name + "_Ours" + size, name + "_Yardstick" + size, text ? 1.0 : 1.3});
+                    auto add = [&](const std::string& n, auto... args) {
+                        jov::bench::bestOf(benchmark::RegisterBenchmark((name + n + size).c_str(), args...), kRuns);
+                    };
+                    add("_Ours", sortOurs, lines, shape, field);
+                    if (std::string(kind) == "Text") {
+                        add("_Yardstick", sortTextsYardstick, lines, shape, field);
+                        figures.push_back({name + "_Ours" + size, name + "_Yardstick" + size, 1.0});
+                        continue;
+                    }
+                    add("_Yardstick", sortNumbersYardstick, lines, shape, field);
+                    add("_SortOnly", sortOnlyYardstick, lines, shape, field, false);
+                    add("_Again_Ours", sortAgainOurs, lines, shape, field);
+                    add("_Again_SortOnly", sortOnlyYardstick, lines, shape, field, true);
+                    figures.push_back({name + "_Ours" + size, name + "_Yardstick" + size, 1.3});
+                    figures.push_back({name + "_Ours" + size, name + "_SortOnly" + size, 0});
+                    figures.push_back({name + "_Again_Ours" + size, name + "_Again_SortOnly" + size, 1.3});
                 }
                 const std::string name = std::string("BM_Copy_") + shape;
                 jov::bench::bestOf(

@@ -13,8 +13,13 @@
 //      under 60%), and the part of it that is the index's own copy of the texts;
 //   5. the same Words search where the view does not show pk_jov_idx, so that the lines are found
 //      and ranked by their five texts: on a copy of the benchmark index with such a view, and on one
-//      made by hand with its keys only, each beside the substring criteria on the same file.
-// Each time is the best of several repetitions.
+//      made by hand with its keys only, each beside the substring criteria on the same file;
+//   6. the memory of the window's result after its whole-view query, against the bytes of the
+//      values the statement gives (goal: at most 1.25x).
+// At 200,000 lines (the benchmark index) and at 1,000,000, each time the best of several
+// repetitions. Each benchmark's name ends in its size, the lines of the index:
+// --benchmark_filter=/200000 runs the smaller alone. The files of a size are made at its first
+// benchmark, in FOLDER for 200,000 lines and in FOLDER/lines-1000000 for the larger.
 // Run by hand: query_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it is
 // missing; without a folder, in a temporary one).
 
@@ -34,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -43,8 +49,21 @@
 namespace {
 
 constexpr int kRuns = 7;
-std::filesystem::path indexFile;
+std::filesystem::path benchFolder;
 QWidget* mainWindow = nullptr;
+
+// The files of one size; the window of the press, made once, and the working folder, which the
+// windows open their file in, are those of the size run last.
+struct Size {
+    std::filesystem::path folder;
+    std::filesystem::path indexFile;
+    std::filesystem::path plainFile; // the index as it was before it had a word index
+    std::filesystem::path withoutKey;
+    std::filesystem::path keysOnlyWithoutKey;
+    std::unique_ptr<Tv_jov_idx_query_g> pressWindow;
+};
+std::map<int, Size> sizes;
+Size& sizeOf(int lines);
 
 // Opens its own connection, as a dataset does (and with its flags: a connection without mutexes,
 // since everything runs on one thread), steps each statement and reads every column.
@@ -85,18 +104,17 @@ const char* const author = "an";
 const char* const issue = "between 2000 and 6000";
 
 // The window of the press, made once; its statements are the raw loop's too.
-Tv_jov_idx_query_g& pressWindow() {
-    static auto* win = [] {
-        auto* w = new Tv_jov_idx_query_g(mainWindow);
-        w->FormCreate();
-        return w;
-    }();
-    return *win;
+Tv_jov_idx_query_g& pressWindow(Size& size) {
+    if (!size.pressWindow) {
+        size.pressWindow = std::make_unique<Tv_jov_idx_query_g>(mainWindow);
+        size.pressWindow->FormCreate();
+    }
+    return *size.pressWindow;
 }
 
 // 1. A press of "ExecQr&y".
-void BM_ExecQry_Window(benchmark::State& state) {
-    Tv_jov_idx_query_g& win = pressWindow();
+void BM_ExecQry_Window(benchmark::State& state, int lines) {
+    Tv_jov_idx_query_g& win = pressWindow(sizeOf(lines));
     for (auto _ : state) {
         state.PauseTiming();
         win.Btn_EntQryClick();
@@ -109,8 +127,9 @@ void BM_ExecQry_Window(benchmark::State& state) {
                    win.DBE_records_found->text().toStdString());
 }
 
-void BM_ExecQry_RawSqlite(benchmark::State& state) {
-    Tv_jov_idx_query_g& win = pressWindow();
+void BM_ExecQry_RawSqlite(benchmark::State& state, int lines) {
+    Size& size = sizeOf(lines);
+    Tv_jov_idx_query_g& win = pressWindow(size);
     if (win.Sqlite3DS_v_jov_idx_count.sql().empty()) {
         win.Btn_EntQryClick();
         win.E_author_name->setText(author);
@@ -119,12 +138,13 @@ void BM_ExecQry_RawSqlite(benchmark::State& state) {
     }
     const std::vector<std::string> statements = {win.Sqlite3DS_v_jov_idx_count.sql(), win.Sqlite3DS_v_jov_idx.sql()};
     for (auto _ : state)
-        benchmark::DoNotOptimize(rawRead(indexFile, statements));
+        benchmark::DoNotOptimize(rawRead(size.indexFile, statements));
     state.SetLabel(win.Sqlite3DS_v_jov_idx.sql());
 }
 
 // 2. The window's creation.
-void BM_CreateWindow_Window(benchmark::State& state) {
+void BM_CreateWindow_Window(benchmark::State& state, int lines) {
+    sizeOf(lines);
     int total = 0;
     for (auto _ : state) {
         auto w = std::make_unique<Tv_jov_idx_query_g>(mainWindow);
@@ -137,10 +157,11 @@ void BM_CreateWindow_Window(benchmark::State& state) {
     state.SetLabel(std::to_string(total) + " rows");
 }
 
-void BM_CreateWindow_RawSqlite(benchmark::State& state) {
+void BM_CreateWindow_RawSqlite(benchmark::State& state, int lines) {
+    const std::filesystem::path file = sizeOf(lines).indexFile;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            rawRead(indexFile, {"select * from v_jov_idx order by line", "select count(*) as linhas from v_jov_idx"}));
+            rawRead(file, {"select * from v_jov_idx order by line", "select count(*) as linhas from v_jov_idx"}));
 }
 
 // 3. A Words search for two words that each stand in over ten thousand lines of the benchmark
@@ -167,8 +188,21 @@ std::vector<std::string> substringStatements(const std::string& words) {
     return {"Select count(*) as linhas from v_jov_idx " + where, "Select * from v_jov_idx " + where};
 }
 
-void BM_Words_Datasets(benchmark::State& state, const std::string& words, std::filesystem::path file,
-                       jov::WordIndexLookup lookup) {
+// Which of a size's files: the benchmark index, or one whose view does not show the key.
+enum class Shape { Index, WithoutKey, KeysOnlyWithoutKey };
+
+std::filesystem::path fileOf(int lines, Shape shape) {
+    Size& size = sizeOf(lines);
+    return shape == Shape::Index        ? size.indexFile
+           : shape == Shape::WithoutKey ? size.withoutKey
+                                        : size.keysOnlyWithoutKey;
+}
+
+jov::WordIndexLookup lookupOf(const std::filesystem::path& file);
+
+void BM_Words_Datasets(benchmark::State& state, const std::string& words, int lines, Shape shape) {
+    const std::filesystem::path file = fileOf(lines, shape);
+    const jov::WordIndexLookup lookup = lookupOf(file);
     const std::vector<std::string> statements = wordsStatements(words, lookup);
     int rows = 0;
     std::string count;
@@ -192,9 +226,9 @@ void BM_Words_Datasets(benchmark::State& state, const std::string& words, std::f
     state.SetLabel(std::to_string(rows) + " rows, count " + count);
 }
 
-void BM_Words_RawSqlite(benchmark::State& state, const std::string& words, std::filesystem::path file,
-                        jov::WordIndexLookup lookup) {
-    const std::vector<std::string> statements = wordsStatements(words, lookup);
+void BM_Words_RawSqlite(benchmark::State& state, const std::string& words, int lines, Shape shape) {
+    const std::filesystem::path file = fileOf(lines, shape);
+    const std::vector<std::string> statements = wordsStatements(words, lookupOf(file));
     for (auto _ : state)
         benchmark::DoNotOptimize(rawRead(file, statements));
     state.SetLabel(statements[1]);
@@ -224,14 +258,16 @@ std::string pieceStatement(const std::string& words, Piece piece) {
     return jov::query::resultStatement(where);
 }
 
-void BM_WordsPiece_RawSqlite(benchmark::State& state, const std::string& words, Piece piece) {
+void BM_WordsPiece_RawSqlite(benchmark::State& state, const std::string& words, Piece piece, int lines) {
+    const std::filesystem::path file = sizeOf(lines).indexFile;
     const std::string statement = pieceStatement(words, piece);
     for (auto _ : state)
-        benchmark::DoNotOptimize(rawRead(indexFile, {statement}));
+        benchmark::DoNotOptimize(rawRead(file, {statement}));
     state.SetLabel(statement.substr(0, 100));
 }
 
-void BM_Substrings_RawSqlite(benchmark::State& state, const std::string& words, std::filesystem::path file) {
+void BM_Substrings_RawSqlite(benchmark::State& state, const std::string& words, int lines, Shape shape) {
+    const std::filesystem::path file = fileOf(lines, shape);
     const std::vector<std::string> statements = substringStatements(words);
     for (auto _ : state)
         benchmark::DoNotOptimize(rawRead(file, statements));
@@ -251,9 +287,8 @@ std::int64_t oneNumber(const std::filesystem::path& file, const char* q) {
 }
 
 // 4. The build, on a copy of the benchmark index as it was before it had a word index.
-std::filesystem::path plainFile;
-
-void BM_BuildWordIndex(benchmark::State& state) {
+void BM_BuildWordIndex(benchmark::State& state, int lines) {
+    const std::filesystem::path plainFile = sizeOf(lines).plainFile;
     const std::filesystem::path copy = plainFile.parent_path() / "JOV_idx_build.db";
     for (auto _ : state) {
         state.PauseTiming();
@@ -280,7 +315,8 @@ void BM_BuildWordIndex(benchmark::State& state) {
 }
 
 // The benchmark index with a word index, and a copy of it as it was before, for the build.
-void prepareWordIndex(const std::filesystem::path& folder) {
+void prepareWordIndex(const std::filesystem::path& folder, const std::filesystem::path& indexFile,
+                      std::filesystem::path& plainFile) {
     plainFile = folder / "JOV_idx_plain.db";
     if (!std::filesystem::exists(plainFile)) {
         std::filesystem::copy_file(indexFile, plainFile);
@@ -304,7 +340,7 @@ const char* const viewWithoutKey =
     "left join subjects s on s.pk_subjects = j.cod_subject;";
 
 // A copy of the benchmark index, its word index and name indexes with it, the view without the key.
-std::filesystem::path schemaWithoutKey(const std::filesystem::path& folder) {
+std::filesystem::path schemaWithoutKey(const std::filesystem::path& folder, const std::filesystem::path& indexFile) {
     const std::filesystem::path file = folder / "JOV_idx_view_without_key.db";
     if (!std::filesystem::exists(file)) {
         std::filesystem::copy_file(indexFile, file);
@@ -315,7 +351,7 @@ std::filesystem::path schemaWithoutKey(const std::filesystem::path& folder) {
 
 // The benchmark index copied into tables made by hand, with their keys and no other index, the view
 // without the key, and its word index made as the program makes it.
-std::filesystem::path keysOnlyWithoutKey(const std::filesystem::path& folder) {
+std::filesystem::path keysOnlyWithoutKey(const std::filesystem::path& folder, const std::filesystem::path& plainFile) {
     const std::filesystem::path file = folder / "JOV_idx_keys_only_view_without_key.db";
     if (std::filesystem::exists(file))
         return file;
@@ -350,6 +386,43 @@ jov::WordIndexLookup lookupOf(const std::filesystem::path& file) {
     return check.lookup;
 }
 
+// 6. The memory of the window's result after its whole-view query, made as the window makes it.
+void BM_WholeViewMemory_Window(benchmark::State& state, int lines) {
+    sizeOf(lines);
+    for (auto _ : state) {
+        auto w = std::make_unique<Tv_jov_idx_query_g>(mainWindow);
+        w->FormCreate();
+        state.counters["bytes"] = double(w->Sqlite3DS_v_jov_idx.memoryUsage());
+        state.counters["rows"] = w->Sqlite3DS_v_jov_idx.recordCount();
+    }
+}
+
+void BM_WholeViewMemory_Values(benchmark::State& state, int lines) {
+    const std::filesystem::path file = sizeOf(lines).indexFile;
+    for (auto _ : state)
+        state.counters["bytes"] = double(rawRead(file, {"select * from v_jov_idx order by line"}));
+}
+
+Size& sizeOf(int lines) {
+    Size& size = sizes[lines];
+    if (size.folder.empty()) {
+        size.folder = lines == jov::kBenchIndex.lines ? benchFolder : benchFolder / ("lines-" + std::to_string(lines));
+        std::filesystem::create_directories(size.folder);
+        size.indexFile = size.folder / "JOV_idx.db";
+        if (!std::filesystem::exists(size.indexFile)) {
+            std::printf("making the benchmark index at %s ...\n", size.indexFile.c_str());
+            jov::makeDemoIndex(size.indexFile, jov::benchIndex(lines));
+        }
+        prepareWordIndex(size.folder, size.indexFile, size.plainFile);
+        size.withoutKey = schemaWithoutKey(size.folder, size.indexFile);
+        size.keysOnlyWithoutKey = keysOnlyWithoutKey(size.folder, size.plainFile);
+    }
+    // The windows open the file in the working folder.
+    std::filesystem::current_path(size.folder);
+    std::filesystem::remove(size.folder / "SQL_Queries_JOV.log");
+    return size;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -357,76 +430,65 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    std::filesystem::path folder =
-        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "jov_query_bench";
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    indexFile = folder / "JOV_idx.db";
-    if (!std::filesystem::exists(indexFile)) {
-        std::printf("making the benchmark index at %s ...\n", indexFile.c_str());
-        jov::makeDemoIndex(indexFile, jov::kBenchIndex);
-    }
-    std::filesystem::remove(folder / "SQL_Queries_JOV.log");
-    prepareWordIndex(folder);
+    benchFolder = std::filesystem::absolute(argc > 1 ? std::filesystem::path(argv[1])
+                                                     : std::filesystem::temp_directory_path() / "jov_query_bench");
+    std::filesystem::create_directories(benchFolder);
     QWidget main;
     main.setGeometry(0, 0, 1280, 320);
     jov::setMainWindow(&main);
     mainWindow = &main;
 
     try {
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_ExecQry_Window", BM_ExecQry_Window), kRuns);
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_ExecQry_RawSqlite", BM_ExecQry_RawSqlite), kRuns);
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_CreateWindow_Window", BM_CreateWindow_Window), kRuns);
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_CreateWindow_RawSqlite", BM_CreateWindow_RawSqlite), kRuns);
-        std::vector<jov::bench::Figure> figures = {{"BM_ExecQry_Window", "BM_ExecQry_RawSqlite", 1.2},
-                                                   {"BM_CreateWindow_Window", "BM_CreateWindow_RawSqlite", 1.5}};
-        constexpr auto byKey = jov::WordIndexLookup::ByKey;
-        for (const std::string words : {"lathe dividing", "grinding gauge"}) {
-            const std::string tag = "/" + words.substr(0, words.find(' '));
-            jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_Datasets" + tag).c_str(), BM_Words_Datasets,
-                                                            words, indexFile, byKey),
-                               kRuns);
-            jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_RawSqlite" + tag).c_str(), BM_Words_RawSqlite,
-                                                            words, indexFile, byKey),
-                               kRuns);
-            jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Substrings_RawSqlite" + tag).c_str(),
-                                                            BM_Substrings_RawSqlite, words, indexFile),
-                               kRuns);
-            const std::pair<const char*, Piece> pieces[] = {
-                {"Match", Piece::Match}, {"Ranks", Piece::Ranks}, {"Count", Piece::Count}, {"Result", Piece::Result}};
-            for (const auto& [name, piece] : pieces)
-                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_WordsPiece_RawSqlite" + tag + "/" + name).c_str(),
-                                                                BM_WordsPiece_RawSqlite, words, piece),
-                                   kRuns);
-            figures.push_back({"BM_Words_Datasets" + tag, "BM_Words_RawSqlite" + tag, 1.2});
-            figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
+        std::vector<jov::bench::Figure> figures;
+        for (int lines : jov::kBenchLines) {
+            const std::string n = "/" + std::to_string(lines);
+            auto add = [&](const std::string& name, auto... args) {
+                jov::bench::bestOf(benchmark::RegisterBenchmark((name + n).c_str(), args..., lines), kRuns);
+            };
+            auto addWords = [&](const std::string& name, auto... args) {
+                jov::bench::bestOf(benchmark::RegisterBenchmark(name.c_str(), args...), kRuns);
+            };
+            add("BM_ExecQry_Window", BM_ExecQry_Window);
+            add("BM_ExecQry_RawSqlite", BM_ExecQry_RawSqlite);
+            add("BM_CreateWindow_Window", BM_CreateWindow_Window);
+            add("BM_CreateWindow_RawSqlite", BM_CreateWindow_RawSqlite);
+            figures.push_back({"BM_ExecQry_Window" + n, "BM_ExecQry_RawSqlite" + n, 1.1});
+            figures.push_back({"BM_CreateWindow_Window" + n, "BM_CreateWindow_RawSqlite" + n, 1.5});
+            const std::pair<std::string, Shape> shapes[] = {{"", Shape::Index},
+                                                            {"/ViewWithoutKey", Shape::WithoutKey},
+                                                            {"/KeysOnlyViewWithoutKey", Shape::KeysOnlyWithoutKey}};
+            for (const auto& [shape, which] : shapes)
+                for (const std::string words : {"lathe dividing", "grinding gauge"}) {
+                    const std::string tag = shape + "/" + words.substr(0, words.find(' ')) + n;
+                    addWords("BM_Words_Datasets" + tag, BM_Words_Datasets, words, lines, which);
+                    addWords("BM_Words_RawSqlite" + tag, BM_Words_RawSqlite, words, lines, which);
+                    addWords("BM_Substrings_RawSqlite" + tag, BM_Substrings_RawSqlite, words, lines, which);
+                    if (which == Shape::Index) {
+                        const std::pair<const char*, Piece> pieces[] = {{"Match", Piece::Match},
+                                                                        {"Ranks", Piece::Ranks},
+                                                                        {"Count", Piece::Count},
+                                                                        {"Result", Piece::Result}};
+                        for (const auto& [name, piece] : pieces)
+                            addWords("BM_WordsPiece_RawSqlite/" + words.substr(0, words.find(' ')) + "/" + name + n,
+                                     BM_WordsPiece_RawSqlite, words, piece, lines);
+                    }
+                    figures.push_back({"BM_Words_Datasets" + tag, "BM_Words_RawSqlite" + tag, 1.1});
+                    figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
+                }
+            jov::bench::bestOf(
+                benchmark::RegisterBenchmark(("BM_BuildWordIndex" + n).c_str(), BM_BuildWordIndex, lines), 3);
+            benchmark::RegisterBenchmark(("BM_WholeViewMemory_Window" + n).c_str(), BM_WholeViewMemory_Window, lines)
+                ->Iterations(1);
+            benchmark::RegisterBenchmark(("BM_WholeViewMemory_Values" + n).c_str(), BM_WholeViewMemory_Values, lines)
+                ->Iterations(1);
+            figures.push_back({"BM_WholeViewMemory_Window" + n, "BM_WholeViewMemory_Values" + n, 1.25, "bytes"});
         }
-        const std::pair<std::string, std::filesystem::path> withoutKey[] = {
-            {"/ViewWithoutKey", schemaWithoutKey(folder)}, {"/KeysOnlyViewWithoutKey", keysOnlyWithoutKey(folder)}};
-        for (const auto& [shape, file] : withoutKey) {
-            const jov::WordIndexLookup lookup = lookupOf(file);
-            for (const std::string words : {"lathe dividing", "grinding gauge"}) {
-                const std::string tag = shape + "/" + words.substr(0, words.find(' '));
-                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_Datasets" + tag).c_str(), BM_Words_Datasets,
-                                                                words, file, lookup),
-                                   kRuns);
-                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_RawSqlite" + tag).c_str(),
-                                                                BM_Words_RawSqlite, words, file, lookup),
-                                   kRuns);
-                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Substrings_RawSqlite" + tag).c_str(),
-                                                                BM_Substrings_RawSqlite, words, file),
-                                   kRuns);
-                figures.push_back({"BM_Words_Datasets" + tag, "BM_Words_RawSqlite" + tag, 1.2});
-                figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
-            }
-        }
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_BuildWordIndex", BM_BuildWordIndex), 3);
         jov::bench::runBenchmarks(figures);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    delete &pressWindow();
+    sizes.clear();
     jov::setMainWindow(nullptr);
     return 0;
 }

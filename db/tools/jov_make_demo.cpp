@@ -8,9 +8,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 
 int main(int argc, char** argv) {
     // The lines of the benchmark index, or 0 for the demo.

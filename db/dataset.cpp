@@ -88,8 +88,8 @@ void Dataset::setFieldValue(std::string_view name, Value v) {
     setValue(f, std::move(v));
 }
 
-void Dataset::readNumbers(int field, const std::vector<int>& rows, std::vector<ValueView::Kind>& kinds,
-                          std::vector<std::uint64_t>& bits) const {
+void Dataset::readNumbers(int field, std::vector<ValueView::Kind>& kinds, std::vector<std::uint64_t>& bits) const {
+    const std::vector<int> rows = statementOrder();
     kinds.resize(rows.size());
     bits.resize(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {

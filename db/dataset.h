@@ -133,10 +133,10 @@ public:
     virtual Value value(int row, int field) const = 0;
     // The same value, its text borrowed from the dataset (see ValueView).
     virtual ValueView valueView(int row, int field) const = 0;
-    // The values of field in rows, for a sort, without a call for each: the kind of each value, and
-    // for a number its 64 bits (an integer's, or a double's). A text's kind alone: valueView reads it.
-    virtual void readNumbers(int field, const std::vector<int>& rows, std::vector<ValueView::Kind>& kinds,
-                             std::vector<std::uint64_t>& bits) const;
+    // The values of field in every row, in the statement's order (see statementOrder), for a sort,
+    // without a call for each: the kind of each value, and for a number its 64 bits (an integer's,
+    // or a double's). A text's kind alone: valueView reads it.
+    virtual void readNumbers(int field, std::vector<ValueView::Kind>& kinds, std::vector<std::uint64_t>& bits) const;
 
     // The current row's value; throws std::runtime_error naming the field when there is none.
     Value fieldValue(std::string_view name) const;

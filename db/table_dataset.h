@@ -94,8 +94,7 @@ public:
 
     Value value(int row, int field) const override;
     ValueView valueView(int row, int field) const override;
-    void readNumbers(int field, const std::vector<int>& rows, std::vector<ValueView::Kind>& kinds,
-                     std::vector<std::uint64_t>& bits) const override;
+    void readNumbers(int field, std::vector<ValueView::Kind>& kinds, std::vector<std::uint64_t>& bits) const override;
     void setValue(int field, Value v) override;
     void setText(int field, std::string_view text) override;
 
@@ -186,6 +185,13 @@ private:
                                  const std::vector<Value>& written);
     void noteKey(const Value& key);
     void dropRows();
+    std::size_t indexOf(int place) const {
+        return ordered_ ? static_cast<std::size_t>(order_[static_cast<std::size_t>(place)])
+                        : static_cast<std::size_t>(place);
+    }
+    Row& rowAt(int place) { return rows_[indexOf(place)]; }
+    const Row& rowAt(int place) const { return rows_[indexOf(place)]; }
+    int placeOf(std::size_t index) const; // the place of rows_[index]
     void placeRow(int at, Row row);
     void eraseRow(int at);
     std::string quotedTable() const;
@@ -213,14 +219,16 @@ private:
 
     sqlite3* db_ = nullptr;
     bool active_ = false;
+    // The rows in the statement's order (a row inserted stands after the row it was inserted
+    // after), whatever order they are shown in.
     std::vector<Row> rows_;
-    // While ordered_, the place of each row of rows_ in the statement's order (0 to count - 1).
-    std::vector<int> statementRank_;
+    // While ordered_, the index in rows_ of the row shown at each place: row numbers of the Dataset
+    // interface are places.
+    std::vector<int> order_;
     bool ordered_ = false;
     // What setOrder works in, kept from one order to the next, so that a sort after the first
-    // allocates nothing here: the rows and their ranks as they stood before, and the rows placed.
-    std::vector<Row> spareRows_;
-    std::vector<int> spareRanks_;
+    // allocates nothing here: the room of the order before, and the rows placed.
+    std::vector<int> spareOrder_;
     std::vector<bool> placed_;
     Arena arena_;
     Bookmark nextId_ = 1;

@@ -98,7 +98,7 @@ void RowSorter::Keyed::count() {
 void RowSorter::read(const Dataset& dataset, int field, const QCollator& collator) {
     std::vector<ValueView::Kind> kinds;
     std::vector<std::uint64_t> bits;
-    dataset.readNumbers(field, statement_, kinds, bits);
+    dataset.readNumbers(field, kinds, bits);
     numbers_.clear();
     texts_.clear();
     empties_.clear();

@@ -111,6 +111,16 @@ void Dataset::statementOrder(std::vector<int>& rows) const {
     std::iota(rows.begin(), rows.end(), 0);
 }
 
+void Dataset::setStatementOrder(const std::vector<int>& places) {
+    const std::vector<int> rows = statementOrder();
+    std::vector<int> order(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i)
+        order[i] = places[i] >= 0 && static_cast<std::size_t>(places[i]) < rows.size()
+                       ? rows[static_cast<std::size_t>(places[i])]
+                       : -1;
+    setOrder(order);
+}
+
 void Dataset::setOrder(const std::vector<int>& /*order*/) {
     throw std::logic_error(name() + ": its rows stand in the order they were read, and in no other");
 }

@@ -182,6 +182,9 @@ public:
     // an edit is in progress (settle it first) and std::invalid_argument for an order that does not
     // hold each row once; either leaves the rows as they stood.
     virtual void setOrder(const std::vector<int>& order);
+    // The same, each row named by its place in statementOrder(): what a sort that read the rows in
+    // the statement's order gives.
+    virtual void setStatementOrder(const std::vector<int>& places);
     // Back to the statement's order, keeping the current row.
     virtual void clearOrder() {}
 

@@ -330,6 +330,14 @@ void TableDataset::statementOrder(std::vector<int>& rows) const {
 }
 
 void TableDataset::setOrder(const std::vector<int>& order) {
+    placeRows(order, false);
+}
+
+void TableDataset::setStatementOrder(const std::vector<int>& places) {
+    placeRows(places, true);
+}
+
+void TableDataset::placeRows(const std::vector<int>& order, bool byIndex) {
     checkActive("order the rows of");
     if (editing())
         throw std::logic_error(name_ + ": cannot order the rows while a row is being edited");
@@ -340,16 +348,20 @@ void TableDataset::setOrder(const std::vector<int>& order) {
     // Each row taken once, and where the current row goes; the new order is made in the room of
     // the order before it, which is kept for the next, as the sort's own buffers are.
     const int was = recNo();
+    const std::size_t current = was >= 0 ? indexOf(was) : count;
     int now = -1;
     placed_.assign(count, false);
     spareOrder_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const int row = order[i];
-        if (row < 0 || static_cast<std::size_t>(row) >= count || placed_[static_cast<std::size_t>(row)])
+        if (row < 0 || static_cast<std::size_t>(row) >= count)
             throw std::invalid_argument(name_ + ": an order that does not hold each row once");
-        placed_[static_cast<std::size_t>(row)] = true;
-        spareOrder_[i] = static_cast<int>(indexOf(row));
-        if (row == was)
+        const std::size_t index = byIndex ? static_cast<std::size_t>(row) : indexOf(row);
+        if (placed_[index])
+            throw std::invalid_argument(name_ + ": an order that does not hold each row once");
+        placed_[index] = true;
+        spareOrder_[i] = static_cast<int>(index);
+        if (index == current)
             now = static_cast<int>(i);
     }
     order_.swap(spareOrder_);

@@ -86,6 +86,7 @@ public:
     using Dataset::statementOrder;
     void statementOrder(std::vector<int>& rows) const override;
     void setOrder(const std::vector<int>& order) override;
+    void setStatementOrder(const std::vector<int>& places) override;
     void clearOrder() override;
     // A bookmark names the current row for as long as it is held; gotoBookmark returns false
     // (and stays put) when the row is gone.
@@ -192,6 +193,8 @@ private:
     Row& rowAt(int place) { return rows_[indexOf(place)]; }
     const Row& rowAt(int place) const { return rows_[indexOf(place)]; }
     int placeOf(std::size_t index) const; // the place of rows_[index]
+    // setOrder and setStatementOrder: order names each row by its place, or by its index in rows_.
+    void placeRows(const std::vector<int>& order, bool byIndex);
     void placeRow(int at, Row row);
     void eraseRow(int at);
     std::string quotedTable() const;

@@ -228,17 +228,18 @@ void RowSorter::putInOrder(const Keyed& group, bool descending, std::size_t at) 
         places = toPlaces;
         flip = 0;
     }
-    int* out = order_.data() + at;
+    int* out = places_.data() + at;
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = statement_[static_cast<std::size_t>(places[i])];
+        out[i] = places[i];
 }
 
-const std::vector<int>& RowSorter::sortedRows(const Dataset& dataset, int field, Qt::SortOrder order,
-                                              const QCollator& collator) {
-    dataset.statementOrder(statement_);
+const std::vector<int>& RowSorter::sortedPlaces(const Dataset& dataset, int field, Qt::SortOrder order,
+                                                const QCollator& collator) {
+    const auto count = static_cast<std::size_t>(std::max(dataset.recordCount(), 0));
     if (&dataset != dataset_ || field != field_ || &collator != collator_ || dataset.valuesVersion() != version_ ||
-        numbers_.places.size() + texts_.places.size() + empties_.size() != statement_.size()) {
+        numbers_.places.size() + texts_.places.size() + empties_.size() != count) {
         dataset_ = nullptr; // should the reading throw, nothing of it is kept
+        dataset.statementOrder(statement_);
         read(dataset, field, collator);
         dataset_ = &dataset;
         field_ = field;
@@ -248,12 +249,21 @@ const std::vector<int>& RowSorter::sortedRows(const Dataset& dataset, int field,
     const std::size_t numbers = numbers_.places.size();
     const std::size_t texts = texts_.places.size();
     const bool descending = order == Qt::DescendingOrder;
-    order_.resize(statement_.size());
+    places_.resize(count);
     putInOrder(numbers_, descending, descending ? texts : 0);
     putInOrder(texts_, descending, descending ? 0 : numbers);
-    for (std::size_t i = 0; i < empties_.size(); ++i)
-        order_[numbers + texts + i] = statement_[static_cast<std::size_t>(empties_[i])];
-    return order_;
+    std::copy(empties_.begin(), empties_.end(), places_.begin() + static_cast<std::ptrdiff_t>(numbers + texts));
+    return places_;
+}
+
+const std::vector<int>& RowSorter::sortedRows(const Dataset& dataset, int field, Qt::SortOrder order,
+                                              const QCollator& collator) {
+    sortedPlaces(dataset, field, order, collator);
+    dataset.statementOrder(statement_);
+    rows_.resize(places_.size());
+    for (std::size_t i = 0; i < places_.size(); ++i)
+        rows_[i] = statement_[static_cast<std::size_t>(places_[i])];
+    return rows_;
 }
 
 void RowSorter::sortRows(Dataset& dataset, int field, Qt::SortOrder order) {
@@ -262,11 +272,12 @@ void RowSorter::sortRows(Dataset& dataset, int field, Qt::SortOrder order) {
         locale_.emplace();
         locale_->setCaseSensitivity(Qt::CaseInsensitive);
     }
-    dataset.setOrder(sortedRows(dataset, field, order, *locale_));
+    dataset.setStatementOrder(sortedPlaces(dataset, field, order, *locale_));
 }
 
 std::size_t RowSorter::memoryUsage() const {
-    std::size_t bytes = (statement_.capacity() + empties_.capacity() + order_.capacity()) * sizeof(int);
+    std::size_t bytes =
+        (statement_.capacity() + empties_.capacity() + places_.capacity() + rows_.capacity()) * sizeof(int);
     for (const Keyed* group : {&numbers_, &texts_})
         bytes += group->keys.capacity() * sizeof(std::uint64_t) + group->places.capacity() * sizeof(int) +
                  group->counts.capacity() * sizeof(group->counts.front());

@@ -52,10 +52,13 @@ private:
         void add(std::uint64_t key, int place);
         void count();
     };
+    // The order as places in the statement's order, good until the next sort.
+    const std::vector<int>& sortedPlaces(const Dataset& dataset, int field, Qt::SortOrder order,
+                                         const QCollator& collator);
     void read(const Dataset& dataset, int field, const QCollator& collator);
     void keyNumbers(const std::vector<unsigned char>& real);
     void keyTexts(const std::vector<std::string_view>& texts, const QCollator& collator);
-    // Puts group's places in order into order_ from at, as rows numbered now.
+    // Puts group's places in order into places_ from at.
     void putInOrder(const Keyed& group, bool descending, std::size_t at);
 
     // What was read of the field: its key, and the dataset's values version then.
@@ -69,7 +72,8 @@ private:
     std::vector<int> statement_; // the rows in the statement's order, as numbered now
     std::vector<std::uint64_t> keySpare_[2];
     std::vector<int> placeSpare_[2];
-    std::vector<int> order_;
+    std::vector<int> places_;         // the order, as places in the statement's order
+    std::vector<int> rows_;           // the same as rows numbered now, for sortedRows
     std::optional<QCollator> locale_; // the user's locale, made at the first sort
 };
 

@@ -1,19 +1,22 @@
-// The query window on the 200,000-line benchmark index, each figure against raw SQLite doing the
-// same statements and reading every row and column:
-//   1. a press of "ExecQr&y" with an author substring and an issue range, which logs and opens the
-//      count and the result statements (goal: at most 1.2x);
+// The query window on the benchmark index, each figure against raw SQLite doing the same statements and reading every
+// row and column. A press logs the count and the result statements and runs the result alone: its rows are the count,
+// which the count dataset is given. So the plain work of a press is its result statement, stepped to the end:
+//   1. a press of "ExecQr&y" with an author substring and an issue range (goal: at most 1.1x),
+//      beside raw SQLite on both logged statements, as presses ran before they counted the rows;
 //   2. the window's creation: the whole view in line order, and the count (goal: at most 1.5x);
-//   3. a Words search for two common words: the count and the result statements, opened as the
-//      window opens them, against raw SQLite on the same statements (goal: at most 1.2x, and at most
-//      20 ms), and raw SQLite on them against raw SQLite on the substring criteria that look for the
-//      same two words in the same five columns (goal: at most 0.1x);
-//      Beside them, the pieces of the two statements, each alone with raw SQLite, to show where the
-//      time goes;
+//   3. a Words search for two common words: the press through the window (goal: at most 15 ms for
+//      "lathe dividing"), the datasets opened as the window opens them, against raw SQLite on the
+//      result statement (goal: at most 1.1x), and raw SQLite on it against raw SQLite on the
+//      substring criteria that look for the same two words in the same five columns (goal: at most
+//      0.1x); beside them, the pieces of the statements, each alone with raw SQLite, to show where
+//      the time goes;
 //   4. the word index's build (goal: under 3 s), with its size beside the file's before it (goal:
 //      under 60%), and the part of it that is the index's own copy of the texts;
-//   5. the same Words search where the view does not show pk_jov_idx, so that the lines are found
-//      and ranked by their five texts: on a copy of the benchmark index with such a view, and on one
-//      made by hand with its keys only, each beside the substring criteria on the same file;
+//   5. the same Words search on a copy of the benchmark index made by hand with its keys only, and
+//      where the view does not show pk_jov_idx, so that the lines are found and ranked by their five
+//      texts: on a copy of the benchmark index with such a view, and on one made by hand with its
+//      keys only; each beside the substring criteria on the same file, and the press through the
+//      window on the keys-only files;
 //   6. the memory of the window's result after its whole-view query, against the bytes of the
 //      values the statement gives (goal: at most 1.25x).
 // At 200,000 lines (the benchmark index) and at 1,000,000, each time the best of several
@@ -32,6 +35,7 @@
 #include "dbui/db_edit.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "query/query_criteria.h"
+#include "query/query_plan.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -52,18 +56,19 @@ constexpr int kRuns = 7;
 std::filesystem::path benchFolder;
 QWidget* mainWindow = nullptr;
 
-// The files of one size; the window of the press, made once, and the working folder, which the
-// windows open their file in, are those of the size run last.
+// The files of one size, made at its first benchmark, and the windows made on them.
 struct Size {
     std::filesystem::path folder;
     std::filesystem::path indexFile;
     std::filesystem::path plainFile; // the index as it was before it had a word index
-    std::filesystem::path withoutKey;
-    std::filesystem::path keysOnlyWithoutKey;
     std::unique_ptr<Tv_jov_idx_query_g> pressWindow;
+    // The other files by their tag ("/KeysOnly" ...), each with the window made on it.
+    std::map<std::string, std::pair<std::filesystem::path, std::unique_ptr<Tv_jov_idx_query_g>>> shapes;
 };
 std::map<int, Size> sizes;
 Size& sizeOf(int lines);
+// A file of a size by its tag, "" for the benchmark index, and the window made on it.
+std::pair<std::filesystem::path, Tv_jov_idx_query_g*> shapeOf(int lines, const std::string& tag);
 
 // Opens its own connection, as a dataset does (and with its flags: a connection without mutexes,
 // since everything runs on one thread), steps each statement and reads every column.
@@ -103,18 +108,19 @@ std::size_t rawRead(const std::filesystem::path& p, const std::vector<std::strin
 const char* const author = "an";
 const char* const issue = "between 2000 and 6000";
 
-// The window of the press, made once; its statements are the raw loop's too.
-Tv_jov_idx_query_g& pressWindow(Size& size) {
-    if (!size.pressWindow) {
-        size.pressWindow = std::make_unique<Tv_jov_idx_query_g>(mainWindow);
-        size.pressWindow->FormCreate();
-    }
-    return *size.pressWindow;
+// A window over the JOV_idx.db of folder, as start-up makes it, its log written there too.
+Tv_jov_idx_query_g* windowIn(const std::filesystem::path& folder) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    auto* w = new Tv_jov_idx_query_g(mainWindow);
+    w->FormCreate();
+    std::filesystem::current_path(before);
+    return w;
 }
 
 // 1. A press of "ExecQr&y".
 void BM_ExecQry_Window(benchmark::State& state, int lines) {
-    Tv_jov_idx_query_g& win = pressWindow(sizeOf(lines));
+    Tv_jov_idx_query_g& win = *shapeOf(lines, "").second;
     for (auto _ : state) {
         state.PauseTiming();
         win.Btn_EntQryClick();
@@ -127,24 +133,50 @@ void BM_ExecQry_Window(benchmark::State& state, int lines) {
                    win.DBE_records_found->text().toStdString());
 }
 
+// The press's statements, count and result, as the window logs them.
+std::vector<std::string> pressStatements() {
+    jov::query::Criteria c;
+    c.author_name = author;
+    c.issue = issue;
+    const jov::query::QueryPlan plan = jov::query::planQuery(c, {}, {});
+    return {plan.countStatement, plan.resultStatement};
+}
+
 void BM_ExecQry_RawSqlite(benchmark::State& state, int lines) {
-    Size& size = sizeOf(lines);
-    Tv_jov_idx_query_g& win = pressWindow(size);
-    if (win.Sqlite3DS_v_jov_idx_count.sql().empty()) {
+    const std::filesystem::path indexFile = sizeOf(lines).indexFile;
+    const std::vector<std::string> statements = pressStatements();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawRead(indexFile, {statements[1]}));
+    state.SetLabel(statements[1]);
+}
+
+void BM_ExecQry_RawSqliteBothStatements(benchmark::State& state, int lines) {
+    const std::filesystem::path indexFile = sizeOf(lines).indexFile;
+    const std::vector<std::string> statements = pressStatements();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawRead(indexFile, statements));
+    state.SetLabel(statements[0]);
+}
+
+// 3. (through the window) A press of "ExecQr&y" with Words alone, on the window of the file: the
+// plan, the log entry and the datasets opened, as the user waits for them.
+void BM_WordsPress_Window(benchmark::State& state, const std::string& words, int lines, std::string tag) {
+    Tv_jov_idx_query_g& win = *shapeOf(lines, tag).second;
+    for (auto _ : state) {
+        state.PauseTiming();
         win.Btn_EntQryClick();
-        win.E_author_name->setText(author);
-        win.E_issue->setText(issue);
+        win.E_words->setText(QString::fromStdString(words));
+        state.ResumeTiming();
         win.Btn_ExecQryClick();
     }
-    const std::vector<std::string> statements = {win.Sqlite3DS_v_jov_idx_count.sql(), win.Sqlite3DS_v_jov_idx.sql()};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rawRead(size.indexFile, statements));
-    state.SetLabel(win.Sqlite3DS_v_jov_idx.sql());
+    state.SetLabel(std::to_string(win.Sqlite3DS_v_jov_idx.recordCount()) + " rows, count " +
+                   win.DBE_records_found->text().toStdString());
 }
 
 // 2. The window's creation.
 void BM_CreateWindow_Window(benchmark::State& state, int lines) {
-    sizeOf(lines);
+    // The window opens the JOV_idx.db of the working folder.
+    std::filesystem::current_path(sizeOf(lines).folder);
     int total = 0;
     for (auto _ : state) {
         auto w = std::make_unique<Tv_jov_idx_query_g>(mainWindow);
@@ -158,20 +190,23 @@ void BM_CreateWindow_Window(benchmark::State& state, int lines) {
 }
 
 void BM_CreateWindow_RawSqlite(benchmark::State& state, int lines) {
-    const std::filesystem::path file = sizeOf(lines).indexFile;
+    const std::filesystem::path indexFile = sizeOf(lines).indexFile;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            rawRead(file, {"select * from v_jov_idx order by line", "select count(*) as linhas from v_jov_idx"}));
+            rawRead(indexFile, {"select * from v_jov_idx order by line", "select count(*) as linhas from v_jov_idx"}));
 }
 
 // 3. A Words search for two words that each stand in over ten thousand lines of the benchmark
-// index: "lathe dividing" finds 3,089 lines together, "grinding gauge" 388.
+// index: "lathe dividing" finds 3,089 lines together, "grinding gauge" 388. The count and the result
+// statements as the window's plan makes them under AND.
 std::vector<std::string> wordsStatements(const std::string& words,
                                          jov::WordIndexLookup lookup = jov::WordIndexLookup::ByKey) {
     jov::query::Criteria c;
     c.words = words;
-    const auto where = jov::query::buildWhereClause(" where 1 = 1 ", " AND ", c, lookup);
-    return {jov::query::countStatement(where), jov::query::resultStatement(where)};
+    const jov::query::QueryPlan plan = jov::query::planQuery(c, {}, [lookup] {
+        return jov::query::WordIndexState{jov::query::WordIndexState::Kind::Ready, lookup, {}};
+    });
+    return {plan.countStatement, plan.resultStatement};
 }
 
 // What the user would have typed without Words: each word in any of the five columns.
@@ -185,25 +220,14 @@ std::vector<std::string> substringStatements(const std::string& words) {
             where += std::string(i ? " or " : "") + columns[i] + " like '%" + word + "%'";
         where += ")";
     }
-    return {"Select count(*) as linhas from v_jov_idx " + where, "Select * from v_jov_idx " + where};
-}
-
-// Which of a size's files: the benchmark index, or one whose view does not show the key.
-enum class Shape { Index, WithoutKey, KeysOnlyWithoutKey };
-
-std::filesystem::path fileOf(int lines, Shape shape) {
-    Size& size = sizeOf(lines);
-    return shape == Shape::Index        ? size.indexFile
-           : shape == Shape::WithoutKey ? size.withoutKey
-                                        : size.keysOnlyWithoutKey;
+    return {"Select * from v_jov_idx " + where};
 }
 
 jov::WordIndexLookup lookupOf(const std::filesystem::path& file);
 
-void BM_Words_Datasets(benchmark::State& state, const std::string& words, int lines, Shape shape) {
-    const std::filesystem::path file = fileOf(lines, shape);
-    const jov::WordIndexLookup lookup = lookupOf(file);
-    const std::vector<std::string> statements = wordsStatements(words, lookup);
+void BM_Words_Datasets(benchmark::State& state, const std::string& words, int lines, std::string tag) {
+    const std::filesystem::path file = shapeOf(lines, tag).first;
+    const std::vector<std::string> statements = wordsStatements(words, lookupOf(file));
     int rows = 0;
     std::string count;
     for (auto _ : state) {
@@ -212,9 +236,9 @@ void BM_Words_Datasets(benchmark::State& state, const std::string& words, int li
             ds->setFileName(file);
             ds->setTableName("v_jov_idx");
         }
-        total.setSql(statements[0]);
         result.setSql(statements[1]);
         result.open();
+        total.setSql(jov::query::rowCountStatement(result.recordCount()));
         total.open();
         state.PauseTiming();
         rows = result.recordCount();
@@ -226,48 +250,52 @@ void BM_Words_Datasets(benchmark::State& state, const std::string& words, int li
     state.SetLabel(std::to_string(rows) + " rows, count " + count);
 }
 
-void BM_Words_RawSqlite(benchmark::State& state, const std::string& words, int lines, Shape shape) {
-    const std::filesystem::path file = fileOf(lines, shape);
+void BM_Words_RawSqlite(benchmark::State& state, const std::string& words, int lines, std::string tag) {
+    const std::filesystem::path file = shapeOf(lines, tag).first;
     const std::vector<std::string> statements = wordsStatements(words, lookupOf(file));
     for (auto _ : state)
-        benchmark::DoNotOptimize(rawRead(file, statements));
+        benchmark::DoNotOptimize(rawRead(file, {statements[1]}));
     state.SetLabel(statements[1]);
 }
 
-// Where the time of the two statements goes, each piece alone with raw SQLite: the match pass
-// (the words' rows only), the ranks pass (the same rows with their bm25 rank, which reads each
-// row's column sizes and, once for each word, every row that holds the word), and each statement
-// by itself on a connection of its own.
-enum class Piece { Match, Ranks, Count, Result };
+// Where the time of the statements goes, each piece alone with raw SQLite: the match pass (the
+// words' rows only), the ranks pass (the same rows with their bm25 rank, which reads each row's
+// column sizes and, once for each word, every row that holds the word), and each logged statement by
+// itself on a connection of its own, the result with its rows ranked under AND and under OR.
+enum class Piece { Match, Ranks, Count, Result, ResultUnderOr };
 
 std::string pieceStatement(const std::string& words, Piece piece) {
     jov::query::Criteria c;
     c.words = words;
     const auto where = jov::query::buildWhereClause(" where 1 = 1 ", " AND ", c);
     const std::string match = "from jovapp_words where jovapp_words match " + jov::sqlLiteral(where.words.expression);
+    jov::query::QueryOperator orState;
+    orState.toggle();
     switch (piece) {
     case Piece::Match:
         return "select rowid " + match;
     case Piece::Ranks:
         return "select rowid, bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) " + match;
     case Piece::Count:
-        return jov::query::countStatement(where);
+        return jov::query::statementsOf(where, {}).count;
+    case Piece::ResultUnderOr:
+        return jov::query::statementsOf(jov::query::buildWhereClause(" where 1 <> 1 ", " or ", c), orState).result;
     case Piece::Result:
         break;
     }
-    return jov::query::resultStatement(where);
+    return jov::query::statementsOf(where, {}).result;
 }
 
 void BM_WordsPiece_RawSqlite(benchmark::State& state, const std::string& words, Piece piece, int lines) {
-    const std::filesystem::path file = sizeOf(lines).indexFile;
+    const std::filesystem::path indexFile = sizeOf(lines).indexFile;
     const std::string statement = pieceStatement(words, piece);
     for (auto _ : state)
-        benchmark::DoNotOptimize(rawRead(file, {statement}));
+        benchmark::DoNotOptimize(rawRead(indexFile, {statement}));
     state.SetLabel(statement.substr(0, 100));
 }
 
-void BM_Substrings_RawSqlite(benchmark::State& state, const std::string& words, int lines, Shape shape) {
-    const std::filesystem::path file = fileOf(lines, shape);
+void BM_Substrings_RawSqlite(benchmark::State& state, const std::string& words, int lines, std::string tag) {
+    const std::filesystem::path file = shapeOf(lines, tag).first;
     const std::vector<std::string> statements = substringStatements(words);
     for (auto _ : state)
         benchmark::DoNotOptimize(rawRead(file, statements));
@@ -333,35 +361,41 @@ void prepareWordIndex(const std::filesystem::path& folder, const std::filesystem
     sqlite3_close(db);
 }
 
-// 5. The view of both files shows the ten columns and no key.
-const char* const viewWithoutKey =
-    "create view v_jov_idx as select j.line, j.issue, j.year, j.month, j.page, a.author_name, s.subject, j.key_word, "
-    "j.article_title, j.notes from jov_idx j left join authors a on a.pk_authors = j.cod_author "
-    "left join subjects s on s.pk_subjects = j.cod_subject;";
+// 5. The view of the other files: the ten columns, with the key or without it.
+std::string viewOf(bool showsKey) {
+    return std::string("create view v_jov_idx as select ") + (showsKey ? "j.pk_jov_idx, " : "") +
+           "j.line, j.issue, j.year, j.month, j.page, a.author_name, s.subject, j.key_word, j.article_title, "
+           "j.notes from jov_idx j left join authors a on a.pk_authors = j.cod_author "
+           "left join subjects s on s.pk_subjects = j.cod_subject;";
+}
 
+// Each other file is the JOV_idx.db of a folder of its own, so that a window can be made on it.
 // A copy of the benchmark index, its word index and name indexes with it, the view without the key.
 std::filesystem::path schemaWithoutKey(const std::filesystem::path& folder, const std::filesystem::path& indexFile) {
-    const std::filesystem::path file = folder / "JOV_idx_view_without_key.db";
+    const std::filesystem::path file = folder / "view_without_key" / "JOV_idx.db";
     if (!std::filesystem::exists(file)) {
+        std::filesystem::create_directories(file.parent_path());
         std::filesystem::copy_file(indexFile, file);
-        jov::bench::execFile(file, std::string("drop view v_jov_idx;") + viewWithoutKey);
+        jov::bench::execFile(file, "drop view v_jov_idx;" + viewOf(false));
     }
     return file;
 }
 
 // The benchmark index copied into tables made by hand, with their keys and no other index, the view
-// without the key, and its word index made as the program makes it.
-std::filesystem::path keysOnlyWithoutKey(const std::filesystem::path& folder, const std::filesystem::path& plainFile) {
-    const std::filesystem::path file = folder / "JOV_idx_keys_only_view_without_key.db";
+// with or without the key, and its word index made as the program makes it.
+std::filesystem::path keysOnly(const std::filesystem::path& folder, const std::filesystem::path& plainFile,
+                               bool showsKey) {
+    const std::filesystem::path file = folder / (showsKey ? "keys_only" : "keys_only_view_without_key") / "JOV_idx.db";
     if (std::filesystem::exists(file))
         return file;
+    std::filesystem::create_directories(file.parent_path());
     jov::bench::execFile(
         file, "create table authors (pk_authors integer primary key, author_name varchar(60), notes memo);"
               "create table subjects (pk_subjects integer primary key, subject varchar(60), notes memo);"
               "create table jov_idx (pk_jov_idx integer primary key, line INT, issue numeric, year INT, "
               "month varchar(20), page INT, cod_author INT, cod_subject INT, key_word varchar(200), "
               "article_title memo, notes memo);" +
-                  std::string(viewWithoutKey) + "attach '" + plainFile.string() +
+                  viewOf(showsKey) + "attach '" + plainFile.string() +
                   "' as bench;"
                   "begin;"
                   "insert into authors select pk_authors, author_name, notes from bench.authors;"
@@ -388,7 +422,7 @@ jov::WordIndexLookup lookupOf(const std::filesystem::path& file) {
 
 // 6. The memory of the window's result after its whole-view query, made as the window makes it.
 void BM_WholeViewMemory_Window(benchmark::State& state, int lines) {
-    sizeOf(lines);
+    std::filesystem::current_path(sizeOf(lines).folder);
     for (auto _ : state) {
         auto w = std::make_unique<Tv_jov_idx_query_g>(mainWindow);
         w->FormCreate();
@@ -413,14 +447,23 @@ Size& sizeOf(int lines) {
             std::printf("making the benchmark index at %s ...\n", size.indexFile.c_str());
             jov::makeDemoIndex(size.indexFile, jov::benchIndex(lines));
         }
+        std::filesystem::remove(size.folder / "SQL_Queries_JOV.log");
         prepareWordIndex(size.folder, size.indexFile, size.plainFile);
-        size.withoutKey = schemaWithoutKey(size.folder, size.indexFile);
-        size.keysOnlyWithoutKey = keysOnlyWithoutKey(size.folder, size.plainFile);
     }
-    // The windows open the file in the working folder.
-    std::filesystem::current_path(size.folder);
-    std::filesystem::remove(size.folder / "SQL_Queries_JOV.log");
     return size;
+}
+
+std::pair<std::filesystem::path, Tv_jov_idx_query_g*> shapeOf(int lines, const std::string& tag) {
+    Size& size = sizeOf(lines);
+    auto& [file, window] = size.shapes[tag];
+    if (!window) {
+        file = tag.empty()                ? size.indexFile
+               : tag == "/KeysOnly"       ? keysOnly(size.folder, size.plainFile, true)
+               : tag == "/ViewWithoutKey" ? schemaWithoutKey(size.folder, size.indexFile)
+                                          : keysOnly(size.folder, size.plainFile, false);
+        window.reset(windowIn(file.parent_path()));
+    }
+    return {file, window.get()};
 }
 
 } // namespace
@@ -443,37 +486,36 @@ int main(int argc, char** argv) {
         for (int lines : jov::kBenchLines) {
             const std::string n = "/" + std::to_string(lines);
             auto add = [&](const std::string& name, auto... args) {
-                jov::bench::bestOf(benchmark::RegisterBenchmark((name + n).c_str(), args..., lines), kRuns);
+                jov::bench::bestOf(benchmark::RegisterBenchmark((name + n).c_str(), args...), kRuns);
             };
-            auto addWords = [&](const std::string& name, auto... args) {
-                jov::bench::bestOf(benchmark::RegisterBenchmark(name.c_str(), args...), kRuns);
-            };
-            add("BM_ExecQry_Window", BM_ExecQry_Window);
-            add("BM_ExecQry_RawSqlite", BM_ExecQry_RawSqlite);
-            add("BM_CreateWindow_Window", BM_CreateWindow_Window);
-            add("BM_CreateWindow_RawSqlite", BM_CreateWindow_RawSqlite);
+            add("BM_ExecQry_Window", BM_ExecQry_Window, lines);
+            add("BM_ExecQry_RawSqlite", BM_ExecQry_RawSqlite, lines);
+            add("BM_ExecQry_RawSqliteBothStatements", BM_ExecQry_RawSqliteBothStatements, lines);
+            add("BM_CreateWindow_Window", BM_CreateWindow_Window, lines);
+            add("BM_CreateWindow_RawSqlite", BM_CreateWindow_RawSqlite, lines);
             figures.push_back({"BM_ExecQry_Window" + n, "BM_ExecQry_RawSqlite" + n, 1.1});
+            figures.push_back({"BM_ExecQry_Window" + n, "BM_ExecQry_RawSqliteBothStatements" + n, 0});
             figures.push_back({"BM_CreateWindow_Window" + n, "BM_CreateWindow_RawSqlite" + n, 1.5});
-            const std::pair<std::string, Shape> shapes[] = {{"", Shape::Index},
-                                                            {"/ViewWithoutKey", Shape::WithoutKey},
-                                                            {"/KeysOnlyViewWithoutKey", Shape::KeysOnlyWithoutKey}};
-            for (const auto& [shape, which] : shapes)
+            // Each file: the benchmark index, and the files made otherwise.
+            for (const std::string shape : {"", "/KeysOnly", "/ViewWithoutKey", "/KeysOnlyViewWithoutKey"})
                 for (const std::string words : {"lathe dividing", "grinding gauge"}) {
-                    const std::string tag = shape + "/" + words.substr(0, words.find(' ')) + n;
-                    addWords("BM_Words_Datasets" + tag, BM_Words_Datasets, words, lines, which);
-                    addWords("BM_Words_RawSqlite" + tag, BM_Words_RawSqlite, words, lines, which);
-                    addWords("BM_Substrings_RawSqlite" + tag, BM_Substrings_RawSqlite, words, lines, which);
-                    if (which == Shape::Index) {
-                        const std::pair<const char*, Piece> pieces[] = {{"Match", Piece::Match},
-                                                                        {"Ranks", Piece::Ranks},
-                                                                        {"Count", Piece::Count},
-                                                                        {"Result", Piece::Result}};
-                        for (const auto& [name, piece] : pieces)
-                            addWords("BM_WordsPiece_RawSqlite/" + words.substr(0, words.find(' ')) + "/" + name + n,
-                                     BM_WordsPiece_RawSqlite, words, piece, lines);
-                    }
-                    figures.push_back({"BM_Words_Datasets" + tag, "BM_Words_RawSqlite" + tag, 1.1});
-                    figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
+                    const std::string tag = shape + "/" + words.substr(0, words.find(' '));
+                    add("BM_WordsPress_Window" + tag, BM_WordsPress_Window, words, lines, shape);
+                    add("BM_Words_Datasets" + tag, BM_Words_Datasets, words, lines, shape);
+                    add("BM_Words_RawSqlite" + tag, BM_Words_RawSqlite, words, lines, shape);
+                    add("BM_Substrings_RawSqlite" + tag, BM_Substrings_RawSqlite, words, lines, shape);
+                    figures.push_back({"BM_WordsPress_Window" + tag + n, "BM_Words_RawSqlite" + tag + n, 1.1});
+                    figures.push_back({"BM_Words_Datasets" + tag + n, "BM_Words_RawSqlite" + tag + n, 1.1});
+                    figures.push_back({"BM_Words_RawSqlite" + tag + n, "BM_Substrings_RawSqlite" + tag + n, 0.1});
+                    if (!shape.empty())
+                        continue;
+                    const std::pair<const char*, Piece> pieces[] = {{"Match", Piece::Match},
+                                                                    {"Ranks", Piece::Ranks},
+                                                                    {"Count", Piece::Count},
+                                                                    {"Result", Piece::Result},
+                                                                    {"ResultUnderOr", Piece::ResultUnderOr}};
+                    for (const auto& [name, piece] : pieces)
+                        add("BM_WordsPiece_RawSqlite" + tag + "/" + name, BM_WordsPiece_RawSqlite, words, piece, lines);
                 }
             jov::bench::bestOf(
                 benchmark::RegisterBenchmark(("BM_BuildWordIndex" + n).c_str(), BM_BuildWordIndex, lines), 3);

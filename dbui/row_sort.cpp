@@ -104,7 +104,7 @@ void RowSorter::read(const Dataset& dataset, int field, const QCollator& collato
     empties_.clear();
     std::vector<unsigned char> real;
     std::vector<std::string_view> texts;
-    for (std::size_t i = 0; i < statement_.size(); ++i) {
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
         const int place = static_cast<int>(i);
         switch (kinds[i]) {
         case ValueView::Kind::Integer:
@@ -197,16 +197,19 @@ void RowSorter::putInOrder(const Keyed& group, bool descending, std::size_t at) 
     const auto passes = group.shifts.size();
     const std::uint64_t* keys = group.keys.data();
     const int* places = group.places.data();
+    int* out = places_.data() + at;
     std::uint64_t flip = descending ? ~std::uint64_t{0} : 0;
     for (std::size_t pass = 0; pass < passes; ++pass) {
         const int shift = group.shifts[pass];
+        // The last pass moves the places alone, into the order itself.
         std::uint64_t* toKeys = nullptr;
+        int* toPlaces = out;
         if (pass + 1 < passes) {
             keySpare_[pass % 2].resize(n);
             toKeys = keySpare_[pass % 2].data();
+            placeSpare_[pass % 2].resize(n);
+            toPlaces = placeSpare_[pass % 2].data();
         }
-        placeSpare_[pass % 2].resize(n);
-        int* toPlaces = placeSpare_[pass % 2].data();
         std::size_t start[256];
         std::size_t sum = 0;
         for (int b = 0; b < 256; ++b) {
@@ -228,9 +231,8 @@ void RowSorter::putInOrder(const Keyed& group, bool descending, std::size_t at) 
         places = toPlaces;
         flip = 0;
     }
-    int* out = places_.data() + at;
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = places[i];
+    if (passes == 0)
+        std::copy(places, places + n, out);
 }
 
 const std::vector<int>& RowSorter::sortedPlaces(const Dataset& dataset, int field, Qt::SortOrder order,

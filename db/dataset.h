@@ -135,6 +135,8 @@ public:
     // The edit in progress would change nothing, so that a post cancels it: an edit with no field
     // changed, or an insert that an edit began on an empty dataset with every field as it began.
     virtual bool changesNothing() const = 0;
+    // Throws why remove() would refuse the current row, so that the user is told before being asked.
+    virtual void checkRemovable() const {}
 
     // Posts a modified edit and cancels an unmodified one, leaving the dataset in Browse state, as
     // every move does first. A refused post throws and leaves the edit as it was.

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -497,19 +498,63 @@ std::int64_t TableDataset::heldHighestKey() {
     return *highestKey_;
 }
 
-std::int64_t TableDataset::nextKey() {
-    std::string text = "Select Max(" + quoteId(keyField_) + ") from " + quotedTable() + ";";
-    Statement st;
-    prepare(text, st);
-    std::int64_t highest = 0;
-    int rc = sqlite3_step(st.p);
-    if (rc == SQLITE_ROW) {
-        if (sqlite3_column_type(st.p, 0) != SQLITE_NULL)
-            highest = sqlite3_column_int64(st.p, 0);
-    } else if (rc != SQLITE_DONE) {
-        fail(rc, text);
+std::optional<std::int64_t> TableDataset::nextKey() {
+    std::int64_t highest = heldHighestKey();
+    auto take = [&](const std::string& text) {
+        Statement st;
+        prepare(text, st);
+        int rc = sqlite3_step(st.p);
+        if (rc == SQLITE_ROW) {
+            if (sqlite3_column_type(st.p, 0) != SQLITE_NULL)
+                highest = std::max(highest, static_cast<std::int64_t>(sqlite3_column_int64(st.p, 0)));
+        } else if (rc != SQLITE_DONE) {
+            fail(rc, text);
+        }
+    };
+    take("Select Max(" + quoteId(keyField_) + ") from " + quotedTable() + ";");
+    for (const KeyUse& use : keyUses_)
+        take(highestCodeStatement(use));
+    if (highest == std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
+    return highest + 1;
+}
+
+void TableDataset::addKeyUse(std::string table, std::string column) {
+    keyUses_.push_back(KeyUse{std::move(table), std::move(column)});
+}
+
+std::int64_t TableDataset::keyUseCount(const Value& key) {
+    std::int64_t count = 0;
+    for (const KeyUse& use : keyUses_) {
+        const std::string text =
+            "Select count(*) from " + quoteId(use.table) + " where " + quoteId(use.column) + " = ?;";
+        Statement st;
+        prepare(text, st);
+        const int bound = std::visit(
+            [&](const auto& v) -> int {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::int64_t>)
+                    return sqlite3_bind_int64(st.p, 1, v);
+                else if constexpr (std::is_same_v<V, double>)
+                    return sqlite3_bind_double(st.p, 1, v);
+                else if constexpr (std::is_same_v<V, std::string>)
+                    return sqlite3_bind_text64(st.p, 1, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                else
+                    return sqlite3_bind_null(st.p, 1);
+            },
+            key);
+        if (bound != SQLITE_OK)
+            fail(bound, text);
+        const int rc = sqlite3_step(st.p);
+        if (rc != SQLITE_ROW)
+            fail(rc, text);
+        count += sqlite3_column_int64(st.p, 0);
     }
-    return std::max(highest, heldHighestKey()) + 1;
+    return count;
+}
+
+void TableDataset::addReference(std::string field, std::string table, std::string key, std::string what) {
+    references_.push_back(Reference{std::move(field), std::move(table), std::move(key), std::move(what), -1, {}});
 }
 
 void TableDataset::startEdit(DatasetState state) {
@@ -527,7 +572,9 @@ void TableDataset::insert() {
         int k = keyIndex();
         if (k < 0)
             throw std::runtime_error(name_ + ": the key field '" + keyField_ + "' is not a field of the dataset");
-        buffer_[k] = nextKey();
+        // Above the highest whole number the key stays null: the file chooses one when it is written.
+        if (const std::optional<std::int64_t> key = nextKey())
+            buffer_[k] = *key;
     }
     int at = insertPosition();
     placeRow(at, Row{nullptr, nextId_++, 0});
@@ -610,6 +657,9 @@ void TableDataset::dropInsertedRow(int row) {
 
 void TableDataset::checkDeletable(int row) const {
     checkRowHasKey(rows_[row], "deleted");
+    const int k = keyIndex();
+    if (beforeDelete_ && k >= 0 && rows_[row].data)
+        beforeDelete_(row_codec::decode(rows_[row].data, k));
 }
 
 void TableDataset::deleteRow(int at) {
@@ -666,7 +716,19 @@ void TableDataset::applyUpdates() {
         target.columns.push_back(f.name);
 
     target.highestHeldKey = [this] { return heldHighestKey(); };
+    target.keyUses = keyUses_;
     target.referringRows = writtenReferences_;
+    for (const Reference& r : references_) {
+        Reference checked = r;
+        checked.column = fieldIndex(r.field);
+        // The new rows of the same table that this program holds pending are on their way to the file.
+        for (const TableDataset* t : targets_)
+            if (equalsNoCase(t->tableName(), r.table))
+                for (const auto& [seq, c] : t->changes_)
+                    if (c.kind == ChangeKind::Insert && t->keyIndex() >= 0)
+                        checked.pending.push_back(row_codec::decode(c.data, t->keyIndex()));
+        target.references.push_back(std::move(checked));
+    }
 
     // Gone rows stay pending until every batch is written: should a later batch fail, the next
     // apply meets them again and reports them then.

@@ -267,15 +267,22 @@ std::string cutRowsMessage(const std::vector<int>& cutRows) {
 
 ExportOutcome exportResult(const Dataset& dataset, const std::vector<ExportColumn>& columns, const fs::path& path,
                            ExportFormat format, const ExportProgress& progress) {
+    // What a killed export left in that folder goes first.
+    removeLeftoverTemporaries(path.has_parent_path() ? path.parent_path() : fs::path("."));
     ReplacementFile file(path);
+    auto failed = [&](const std::string& reason) {
+        return ExportOutcome{ExportOutcome::Status::Failed,
+                             reason + (file.nameInTheWay() ? "; choose another name" : std::string()),
+                             {}};
+    };
     if (!file.problem().empty())
-        return {ExportOutcome::Status::Failed, file.problem(), {}};
+        return failed(file.problem());
     ExportOutcome outcome = format == ExportFormat::Csv ? csvExport(dataset, columns, file, progress)
                                                         : xlsxExport(dataset, columns, file, progress);
     if (outcome.status != ExportOutcome::Status::Written)
         return outcome;
     if (std::string reason = file.commit(); !reason.empty())
-        return {ExportOutcome::Status::Failed, reason, {}};
+        return failed(reason);
     return outcome;
 }
 

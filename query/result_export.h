@@ -51,7 +51,9 @@ struct ExportOutcome {
 
 // Writes the dataset's rows to path in the format given. The file is written under a temporary
 // name beside path and takes path's name only when it is complete: a failure or a cancel leaves
-// an earlier file at path as it was, and no temporary file behind.
+// an earlier file at path as it was, and no temporary file behind. A name that something other
+// than a file holds is refused: «r.csv is a device, not a file; choose another name». First it
+// removes the temporary files that killed exports left in that folder more than a day ago.
 ExportOutcome exportResult(const Dataset& dataset, const std::vector<ExportColumn>& columns,
                            const std::filesystem::path& path, ExportFormat format, const ExportProgress& progress = {});
 

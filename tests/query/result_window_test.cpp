@@ -183,7 +183,7 @@ TEST_F(QueryWindowTest, ExportTellsOfCutValuesAndOfAFailureWithItsReason) {
     desktop.saveAnswers.push_back({QString::fromStdString(dir.file("taken.csv").string()), "Excel workbook (*.xlsx)"});
     win->MI_ExportClick();
     EXPECT_EQ(errors(), "The results could not be exported to \"" + dir.file("taken.csv").string() +
-                            "\": a folder of that name is in the way.");
+                            "\": taken.csv is a folder, not a file; choose another name.");
 }
 
 TEST_F(QueryWindowTest, PrintsTheResultToPdfUnderAHeadingOfItsCriteriaAndOperator) {

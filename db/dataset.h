@@ -114,6 +114,10 @@ public:
     // edited or inserted, the edit buffer's value.
     virtual Value value(int row, int field) const = 0;
 
+    // Whether the value is a blob that the file holds, which value() gives as its bytes (a text);
+    // false while the row is being edited.
+    virtual bool isBlob(int /*row*/, int /*field*/) const { return false; }
+
     // The current row's value; throws std::runtime_error naming the field when there is none.
     Value fieldValue(std::string_view name) const;
 

@@ -202,6 +202,7 @@ void TableDataset::open() {
 
     std::vector<row_codec::Cell> cells(static_cast<std::size_t>(n));
     std::vector<Row> rows;
+    std::vector<std::pair<Bookmark, int>> blobs;
     bool firstRow = true;
     int rc;
     while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
@@ -231,11 +232,12 @@ void TableDataset::open() {
                 cell.kind = row_codec::Cell::Text;
                 size += row_codec::encodedSize(cell);
                 break;
-            default: // a blob is kept as its bytes
+            default: // a blob is kept as its bytes, and noted as one
                 cell.bytes = static_cast<const char*>(sqlite3_column_blob(st.p, c));
                 cell.length = static_cast<std::size_t>(sqlite3_column_bytes(st.p, c));
                 cell.kind = row_codec::Cell::Text;
                 size += row_codec::encodedSize(cell);
+                blobs.push_back({nextId_, c});
             }
         }
         const char* data = row_codec::encode(arena_, cells, size);
@@ -257,6 +259,7 @@ void TableDataset::open() {
 
     fields_ = std::move(fields);
     rows_ = std::move(rows);
+    blobs_ = std::move(blobs);
     statementRank_.clear();
     ordered_ = false;
     active_ = true;
@@ -269,6 +272,7 @@ void TableDataset::open() {
 void TableDataset::dropRows() {
     rows_.clear();
     rows_.shrink_to_fit();
+    blobs_.clear();
     statementRank_.clear();
     statementRank_.shrink_to_fit();
     ordered_ = false;
@@ -413,6 +417,13 @@ Value TableDataset::value(int row, int field) const {
     if (editsRow(row))
         return buffer_[field];
     return row_codec::decode(rows_[row].data, field);
+}
+
+bool TableDataset::isBlob(int row, int field) const {
+    if (blobs_.empty() || editsRow(row) || row < 0 || row >= recordCount())
+        return false;
+    const Bookmark id = rows_[static_cast<std::size_t>(row)].id;
+    return std::find(blobs_.begin(), blobs_.end(), std::pair<Bookmark, int>{id, field}) != blobs_.end();
 }
 
 void TableDataset::setValue(int field, Value v) {
@@ -624,6 +635,11 @@ void TableDataset::storeEdit(int current) {
     Row& row = rows_[current];
     int k = keyIndex();
     const char* data = row_codec::encode(arena_, buffer_);
+    // A blob edited is a text now.
+    std::erase_if(blobs_, [&](const auto& b) {
+        return b.first == row.id &&
+               buffer_[static_cast<std::size_t>(b.second)] != original_[static_cast<std::size_t>(b.second)];
+    });
     // A key the user typed over the one the dataset chose is the user's.
     const bool keyKept = k >= 0 && !isNull(original_[k]) && buffer_[k] == original_[k];
     if (row.change) {

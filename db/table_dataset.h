@@ -111,6 +111,7 @@ public:
     bool gotoBookmark(Bookmark b);
 
     Value value(int row, int field) const override;
+    bool isBlob(int row, int field) const override;
     void setValue(int field, Value v) override;
     void setText(int field, std::string_view text) override;
 
@@ -232,6 +233,8 @@ private:
     sqlite3* db_ = nullptr;
     bool active_ = false;
     std::vector<Row> rows_;
+    // The values read as blobs (a row's id and the field), which value() gives as their bytes.
+    std::vector<std::pair<Bookmark, int>> blobs_;
     // While ordered_, the place of each row of rows_ in the statement's order (0 to count - 1).
     std::vector<int> statementRank_;
     bool ordered_ = false;

@@ -633,3 +633,94 @@ TEST_F(ExportTest, AKilledExportsTemporaryFileGoesAtTheNextExportIntoItsFolder) 
 
 } // namespace
 } // namespace jov::test
+
+#include "tests/common/numeric_locale.h"
+
+namespace jov::test {
+namespace {
+
+// Each real number comes back from the workbook as the same double, also those that need all of a
+// double's 17 digits, whatever the decimal separator of the environment's locale.
+TEST_F(ExportTest, EveryRealNumberReadsBackAsTheSameDouble) {
+    const std::vector<double> reals = {0.1 + 0.2,
+                                       0.30000000000000004,
+                                       1.0 / 3.0,
+                                       2.0 / 3.0,
+                                       0.5,
+                                       -0.1 - 0.2,
+                                       123456789012345678.0,
+                                       std::numeric_limits<double>::denorm_min(),
+                                       std::numeric_limits<double>::max(),
+                                       -std::numeric_limits<double>::min(),
+                                       1e300,
+                                       3.25,
+                                       9007199254740993.0,
+                                       188.5};
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < reals.size(); ++i)
+        rows.push_back({static_cast<std::int64_t>(i + 1), reals[i], reals[reals.size() - 1 - i], "t", Value{}});
+    open(rows);
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        NumericLocale numbers(locale);
+        if (!numbers.ok())
+            continue;
+        const fs::path file = dir.file(std::string("reals-") + locale + ".xlsx");
+        const ExportOutcome outcome = exportTo(file, ExportFormat::Xlsx);
+        ASSERT_EQ(outcome.status, ExportOutcome::Status::Written) << outcome.failure;
+        const QJsonArray sheet = readWorkbook(file)["rows"].toArray();
+        ASSERT_EQ(sheet.size(), static_cast<qsizetype>(reals.size() + 1));
+        for (std::size_t i = 0; i < reals.size(); ++i) {
+            const QJsonArray cells = sheet[static_cast<qsizetype>(i + 1)].toArray();
+            for (const auto& [column, expected] : {std::pair{1, reals[i]}, std::pair{2, reals[reals.size() - 1 - i]}}) {
+                const QJsonArray cell = cells[column].toArray();
+                EXPECT_EQ(cell[0].toString(), "n") << expected;
+                EXPECT_EQ(cell[1].toDouble(), expected) << std::to_string(expected) << " in row " << i + 2;
+            }
+        }
+    }
+}
+
+// A blob is written as SQL writes one, in both formats; a text that begins with a NUL keeps it, and no
+// formula guard is put before it.
+TEST_F(ExportTest, ABlobIsItsHexadecimalDigitsAndATextWithANulKeepsIt) {
+    using namespace std::string_literals;
+    open({{1, 2, 1990, "plain", "notes"}});
+    dataset.close();
+    execSql(db, "insert into results values (2, x'00FF41', 1991, char(0) || '=x', x'')");
+    dataset.open();
+    const fs::path xlsx = dir.file("b.xlsx");
+    ASSERT_EQ(exportTo(xlsx, ExportFormat::Xlsx).status, ExportOutcome::Status::Written);
+    const QJsonArray cells = readWorkbook(xlsx)["rows"].toArray()[2].toArray();
+    EXPECT_EQ(cells[1].toArray()[1].toString().toStdString(), "x'00FF41'");
+    EXPECT_EQ(cells[3].toArray()[1].toString().toStdString(), "\0=x"s);
+    EXPECT_EQ(cells[4].toArray()[1].toString().toStdString(), "x''");
+
+    const fs::path csv = dir.file("b.csv");
+    ASSERT_EQ(exportTo(csv, ExportFormat::Csv).status, ExportOutcome::Status::Written);
+    const auto records = readCsv(readFile(csv));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2], (std::vector<std::string>{"2", "x'00FF41'", "1991", "\0=x"s, "x''", ""}));
+    // The same bytes as a text are the text.
+    EXPECT_EQ(query::csvField(Value{"\0=x"s}), "\0=x"s);
+    EXPECT_EQ(query::csvField(Value{"\0"s}), "\0"s);
+    EXPECT_EQ(query::csvField(Value{"=x"s}, true), "x'3D78'");
+}
+
+// An edited blob is the text that was typed.
+TEST_F(ExportTest, ABlobTypedOverIsAText) {
+    open({});
+    dataset.close();
+    execSql(db, "insert into results values (1, x'41', 1991, 'title', null)");
+    dataset.open();
+    EXPECT_TRUE(dataset.isBlob(0, 1));
+    dataset.edit();
+    dataset.setFieldValue("issue", std::string("B"));
+    dataset.post();
+    EXPECT_FALSE(dataset.isBlob(0, 1));
+    EXPECT_FALSE(dataset.isBlob(0, 3));
+    EXPECT_EQ(query::csvField(dataset.value(0, 1), dataset.isBlob(0, 1)), "B");
+}
+
+} // namespace
+} // namespace jov::test

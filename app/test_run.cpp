@@ -16,6 +16,12 @@
 namespace jov {
 namespace {
 
+// A progress dialog that no one cancels.
+class Untold final : public Progress {
+public:
+    bool tell(const QString&, std::int64_t, std::int64_t) override { return true; }
+};
+
 class ScriptedDesktop final : public Desktop, public TestRun {
 public:
     explicit ScriptedDesktop(const std::string& answers) {
@@ -58,6 +64,10 @@ public:
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override {
         say("font dialog", {});
         return std::nullopt;
+    }
+    std::unique_ptr<Progress> progress(QWidget*, const ProgressSetup& setup) override {
+        say("progress", setup.title);
+        return std::make_unique<Untold>();
     }
     bool openUrl(const QUrl& url) override {
         say("open", url.toString(QUrl::FullyEncoded));

@@ -27,7 +27,6 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -737,24 +736,33 @@ void Tv_jov_idx_query_g::exportResults() {
                            shownWidth > 0 ? shownWidth : c.width});
     }
 
-    QProgressDialog progress(QStringLiteral("Exporting the results\u2026"), QStringLiteral("Cancel"), 0,
-                             Sqlite3DS_v_jov_idx.recordCount(), this);
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
     // Shown only when the export takes longer than half a second.
-    progress.setMinimumDuration(500);
+    auto progress = jov::Desktop::current().progress(this, {windowTitle(), false, 500});
     const q::ExportOutcome outcome =
-        q::exportResult(Sqlite3DS_v_jov_idx, columns, target.path, target.format, [&](int done, int) {
-            progress.setValue(done);
-            return !progress.wasCanceled();
+        q::exportResult(Sqlite3DS_v_jov_idx, columns, target.path, target.format, [&](int done, int rows) {
+            return progress->tell(QStringLiteral("Exporting the results\u2026"), done, rows);
         });
     progress.reset();
     const QString name = QDir::toNativeSeparators(jov::toQString(target.path));
     if (outcome.status == q::ExportOutcome::Status::Failed)
         jov::Desktop::current().error(QStringLiteral("The results could not be exported to \"%1\": %2.")
                                           .arg(name, QString::fromStdString(outcome.failure)));
-    else if (!outcome.cutRows.empty())
+    if (outcome.status != q::ExportOutcome::Status::Written)
+        return;
+    const int rows = Sqlite3DS_v_jov_idx.recordCount();
+    tellDone(QStringLiteral("%1 %2 exported to ").arg(rows).arg(rows == 1 ? "row" : "rows"), name);
+    if (!outcome.cutRows.empty())
         jov::Desktop::current().message(QString::fromStdString(q::cutRowsMessage(outcome.cutRows)));
+}
+
+void Tv_jov_idx_query_g::tellDone(const QString& what, const QString& where) {
+    // The place is the file's whole path, or its name alone where the whole path would not fit.
+    const QString whole = what + where;
+    const int room = content()->width() - 2 * jov::Scale::of(*E_messages)(10);
+    const QString name = where.section(QLatin1Char('/'), -1);
+    const bool fits = E_messages->fontMetrics().horizontalAdvance(whole) + E_messages->fontMetrics().height() <= room;
+    showMessage(fits || name == where ? whole : what + QStringLiteral("\u2026/") + name);
+    E_messages->setToolTip(whole);
 }
 
 void Tv_jov_idx_query_g::MI_PrintClick() {
@@ -765,5 +773,18 @@ void Tv_jov_idx_query_g::MI_PrintClick() {
     printer.setDocName(QStringLiteral("JOV query results"));
     if (!jov::Desktop::current().setUpPrinter(this, printer))
         return;
-    jov::query::printResult(printer, Sqlite3DS_v_jov_idx, jov::query::criteriaHeading(shownCriteria_, shownOperator_));
+    namespace q = jov::query;
+    auto progress = jov::Desktop::current().progress(this, {windowTitle(), false, 500});
+    const q::PrintOutcome outcome = q::printResults(
+        printer, Sqlite3DS_v_jov_idx, q::criteriaHeading(shownCriteria_, shownOperator_),
+        [&](int done, int steps) { return progress->tell(QStringLiteral("Printing the results\u2026"), done, steps); });
+    progress.reset();
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    const QString where = toFile ? QDir::toNativeSeparators(printer.outputFileName()) : printer.printerName();
+    if (outcome.status == q::PrintOutcome::Status::Failed)
+        jov::Desktop::current().error(QStringLiteral("The results could not be printed to \"%1\": %2.")
+                                          .arg(where, QString::fromStdString(outcome.failure)));
+    else if (outcome.status == q::PrintOutcome::Status::Printed)
+        tellDone(QStringLiteral("%1 %2 printed to ").arg(outcome.pages).arg(outcome.pages == 1 ? "page" : "pages"),
+                 where);
 }

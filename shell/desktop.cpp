@@ -9,11 +9,42 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+#include <climits>
+
 namespace jov {
 namespace {
+
+class DialogProgress final : public Progress {
+public:
+    DialogProgress(QWidget* parent, const ProgressSetup& setup) : dialog_(parent) {
+        dialog_.setWindowTitle(setup.title);
+        dialog_.setWindowModality(setup.wholeProgram ? Qt::ApplicationModal : Qt::WindowModal);
+        dialog_.setMinimumDuration(setup.showAfterMilliseconds);
+        // It stays up until the task ends, also when the count reaches its total before the last step.
+        dialog_.setAutoReset(false);
+        dialog_.setAutoClose(false);
+        dialog_.setCancelButtonText(QStringLiteral("Cancel"));
+        if (setup.showAfterMilliseconds == 0)
+            dialog_.show();
+    }
+    bool tell(const QString& label, std::int64_t done, std::int64_t total) override {
+        if (dialog_.labelText() != label)
+            dialog_.setLabelText(label);
+        dialog_.setMaximum(static_cast<int>(std::clamp<std::int64_t>(total, 1, INT_MAX)));
+        dialog_.setValue(static_cast<int>(std::clamp<std::int64_t>(done, 0, INT_MAX)));
+        // Between two steps the user's input reaches the dialog alone, a click on Cancel among it.
+        QCoreApplication::processEvents();
+        return !dialog_.wasCanceled();
+    }
+
+private:
+    QProgressDialog dialog_;
+};
 
 class QtDesktop final : public Desktop {
 public:
@@ -55,6 +86,9 @@ public:
         if (!ok)
             return std::nullopt;
         return f;
+    }
+    std::unique_ptr<Progress> progress(QWidget* parent, const ProgressSetup& setup) override {
+        return std::make_unique<DialogProgress>(parent, setup);
     }
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
     int screenWidth() override {

@@ -8,13 +8,33 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 
 class QPrinter;
 class QWidget;
 
 namespace jov {
+
+// A long task's progress dialog, open while the object lives.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Shows label and done of total (total 0: not known yet), lets the user's input in, and returns
+    // false once the user has pressed Cancel.
+    virtual bool tell(const QString& label, std::int64_t done, std::int64_t total) = 0;
+};
+
+struct ProgressSetup {
+    QString title;
+    // Modal to the whole program, so that no other window writes while the task runs; otherwise
+    // modal to the parent's window alone.
+    bool wholeProgram = false;
+    // Shown at once (0), or only once the task has taken longer than this.
+    int showAfterMilliseconds = 0;
+};
 
 class Desktop {
 public:
@@ -42,6 +62,8 @@ public:
     virtual QString existingFolder(QWidget* parent, const QString& caption, const QString& dir) = 0;
     // The font dialog starting at initial; nullopt when cancelled.
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
+    // A progress dialog with a Cancel button over parent, for a task that is told of at each step.
+    virtual std::unique_ptr<Progress> progress(QWidget* parent, const ProgressSetup& setup) = 0;
     // Hands an address to the desktop's default program for it.
     virtual bool openUrl(const QUrl& url) = 0;
     // The width of the screen in pixels.

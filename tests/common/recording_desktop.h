@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <memory>
 
 class QPrinter;
 
@@ -44,6 +45,14 @@ public:
     // What the user does in the print dialog: sets the printer up and returns true to print (a test
     // chooses "Print to PDF" and a file); by default the dialog is cancelled.
     std::function<bool(QPrinter&)> printDialog;
+    // The progress dialogs: each one's title, and every label they were told, in order (a label once
+    // while it stays the same); how many are open now.
+    QStringList progressTitles;
+    QStringList progressLabels;
+    int progressOpen = 0;
+    // Whether the user presses Cancel as a progress dialog is told label, done of total; by default
+    // never. Once pressed, the dialog stays cancelled.
+    std::function<bool(const QString& label, std::int64_t done, std::int64_t total)> cancelProgress;
     // Runs when choose() is asked, before it answers: what the user does meanwhile (release a lock).
     std::function<void()> whileChoosing;
     int screen = 1280;
@@ -115,12 +124,35 @@ public:
         fontAnswers.pop_front();
         return a;
     }
+    std::unique_ptr<Progress> progress(QWidget*, const ProgressSetup& setup) override {
+        progressTitles << setup.title;
+        return std::make_unique<RecordingProgress>(*this);
+    }
     bool openUrl(const QUrl& url) override {
         openedUrls << url;
         return true;
     }
     int screenWidth() override { return screen; }
     QRect availableGeometry() override { return available; }
+
+private:
+    class RecordingProgress final : public Progress {
+    public:
+        explicit RecordingProgress(RecordingDesktop& desktop) : desktop_(desktop) { ++desktop_.progressOpen; }
+        ~RecordingProgress() override { --desktop_.progressOpen; }
+        bool tell(const QString& label, std::int64_t done, std::int64_t total) override {
+            if (label != last_)
+                desktop_.progressLabels << label;
+            last_ = label;
+            cancelled_ = cancelled_ || (desktop_.cancelProgress && desktop_.cancelProgress(label, done, total));
+            return !cancelled_;
+        }
+
+    private:
+        RecordingDesktop& desktop_;
+        QString last_;
+        bool cancelled_ = false;
+    };
 };
 
 } // namespace jov::test

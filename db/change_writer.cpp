@@ -224,9 +224,9 @@ private:
     // How a message names the row of a change.
     std::string rowName(const PendingChange& c) const {
         if (c.kind != ChangeKind::Insert)
-            return "the row with " + keyField() + " = " + displayText(c.key);
+            return "the row with " + keyField() + " = " + visibleText(displayText(c.key));
         if (target_.key >= 0 && !isNull(newRowKey(c)))
-            return "the new row with " + keyField() + " = " + displayText(newRowKey(c));
+            return "the new row with " + keyField() + " = " + visibleText(displayText(newRowKey(c)));
         return "a new row";
     }
 

@@ -2,6 +2,7 @@
 
 #include "db/nul_character.h"
 #include "db/sqlite_statement.h"
+#include "db/visible_text.h"
 #include "db/whole_number.h"
 
 #include <algorithm>
@@ -627,7 +628,7 @@ void TableDataset::storeEdit(int current) {
             throw std::runtime_error(name_ + ": " + nulInFieldMessage(fields_[f].name));
     for (std::size_t f = 0; f < fields_.size(); ++f)
         if (badText_[f] != WholeNumber::Status::Ok)
-            throw std::runtime_error(name_ + ": '" + std::get<std::string>(buffer_[f]) +
+            throw std::runtime_error(name_ + ": '" + visibleText(std::get<std::string>(buffer_[f])) +
                                      (badText_[f] == WholeNumber::Status::TooLarge
                                           ? "' is too large for a whole number (64 bits) in field '"
                                           : "' is not a valid integer value for field '") +
@@ -798,7 +799,8 @@ void TableDataset::applyUpdates() {
     if (!gone.empty()) {
         const std::string& keyName = fields_[static_cast<std::size_t>(target.key)].name;
         for (std::uint32_t seq : gone)
-            unwritten.push_back({"the row with " + keyName + " = " + displayText(changes_.at(seq).key), {}, true});
+            unwritten.push_back(
+                {"the row with " + keyName + " = " + visibleText(displayText(changes_.at(seq).key)), {}, true});
         removeGoneRows(gone);
     }
     settleRows();
@@ -915,8 +917,8 @@ std::string TableDataset::followNewKey(const NewKey& k) {
                 rows.push_back(std::move(key));
     }
     const std::string& keyName = fields_[static_cast<std::size_t>(keyIndex())].name;
-    std::string text = name_ + ": another program has taken " + keyName + " = " + displayText(k.taken) + " in " +
-                       fileName_.string() + " meanwhile.\nThe new row was written with " + keyName + " = " +
+    std::string text = name_ + ": another program has taken " + keyName + " = " + visibleText(displayText(k.taken)) +
+                       " in " + fileName_.string() + " meanwhile.\nThe new row was written with " + keyName + " = " +
                        displayText(k.given);
     for (const auto& [where, rows] : moved)
         if (!rows.empty())

@@ -1,4 +1,5 @@
 #include "import/import_prediction.h"
+#include "db/visible_text.h"
 
 #include "db/nul_character.h"
 #include "db/sqlite_query.h"
@@ -122,7 +123,7 @@ void exec(sqlite3* db, const std::string& sql) {
 }
 
 std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return "\"" + visibleText(text) + "\"";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "import/import_record.h"
+#include "db/visible_text.h"
 
 #include "db/extras.h"
 #include "db/sqlite_query.h"
@@ -91,7 +92,7 @@ std::string describe(const AddedTable& t, const std::string& key, const std::str
     q.step();
     if (std::string(t.table) == "jov_idx")
         return std::string(t.noun) + " " + key + " (Line " + q.text(0) + ", issue " + q.text(1) + ")";
-    return std::string(t.noun) + " " + key + " \"" + q.text(0) + "\"";
+    return std::string(t.noun) + " " + key + " \"" + visibleText(q.text(0)) + "\"";
 }
 
 std::string localTimeNow() {
@@ -192,7 +193,7 @@ ImportRecord undoLastImport(const std::filesystem::path& database) {
                              "table_name = 'jov_idx')");
             q.bind(record->id);
             while (q.step())
-                problems.push_back(std::string(noun) + " " + q.text(0) + " \"" + q.text(1) +
+                problems.push_back(std::string(noun) + " " + q.text(0) + " \"" + visibleText(q.text(1)) +
                                    "\" is used by index line " + q.text(2) + " (Line " + q.text(3) + ", issue " +
                                    q.text(4) + "), which the import did not add");
         }

@@ -1,4 +1,5 @@
 #include "import/import_run.h"
+#include "db/visible_text.h"
 
 #include "db/nul_character.h"
 #include "import/import_record.h"
@@ -92,7 +93,7 @@ private:
 
 std::string where(const DelimitedTextDataset& preview, int row) {
     return "Import stopped at preview row " + std::to_string(row + 1) + " (Line \"" +
-           std::string(preview.text(row, Line)) + "\")";
+           visibleText(preview.text(row, Line)) + "\")";
 }
 
 } // namespace
@@ -175,11 +176,12 @@ void runImport(TableDataset& staging, DelimitedTextDataset& preview, const Impor
             if (step == RowStep::Empty)
                 continue;
             if (step == RowStep::BadThreshold)
-                throw ImportStopped(where(preview, row) + ": the last registered issue \"" + settings.threshold +
+                throw ImportStopped(where(preview, row) + ": the last registered issue \"" +
+                                        visibleText(settings.threshold) +
                                         "\" in E_jov_last_issue is not a number. Nothing was staged.",
                                     row);
             if (step == RowStep::BadIssue)
-                throw ImportStopped(where(preview, row) + ": its Issue \"" + std::string(fields[Issue]) +
+                throw ImportStopped(where(preview, row) + ": its Issue \"" + visibleText(fields[Issue]) +
                                         "\" is not a number. The rows staged before it stay in csv_index; no author, "
                                         "subject or index line was added.",
                                     row);

@@ -352,7 +352,7 @@ void Tjov_import_dbf::Excel2CSV(const QString& path) {
         }
         return;
     }
-    jov::excelToCsv(jov::toPath(path).string(), out);
+    jov::excelToCsv(jov::dialogPath(path, std::filesystem::current_path()).string(), out);
 }
 
 int Tjov_import_dbf::InStr(std::string_view ISTR, std::string_view ISUBSTR, int OCURR) {

@@ -719,12 +719,14 @@ void Tv_jov_idx_query_g::exportResults() {
     const QString xlsx = QString::fromUtf8(q::xlsxFilter.data(), q::xlsxFilter.size());
     const QString csv = QString::fromUtf8(q::csvFilter.data(), q::csvFilter.size());
     QString filter = xlsx;
-    const QString chosen = jov::Desktop::current().saveFileName(
-        this, QStringLiteral("Export results"), QDir::current().filePath(QStringLiteral("JOV_results.xlsx")),
-        xlsx + QStringLiteral(";;") + csv, &filter);
+    // The folder goes to the dialog by its bytes, and comes back so, whatever its name's encoding.
+    const std::filesystem::path folder = std::filesystem::current_path();
+    const QString chosen = jov::Desktop::current().saveFileName(this, QStringLiteral("Export results"),
+                                                                jov::toQString(folder / "JOV_results.xlsx"),
+                                                                xlsx + QStringLiteral(";;") + csv, &filter);
     if (chosen.isEmpty())
         return;
-    const q::ExportTarget target = q::exportTarget(jov::toPath(chosen), filter.toStdString());
+    const q::ExportTarget target = q::exportTarget(jov::dialogPath(chosen, folder), filter.toStdString());
 
     // The line first, then the grid's columns at the widths they have on screen.
     std::vector<q::ExportColumn> columns{{"line", "line", 45}};
@@ -780,7 +782,9 @@ void Tv_jov_idx_query_g::MI_PrintClick() {
         [&](int done, int steps) { return progress->tell(QStringLiteral("Printing the results\u2026"), done, steps); });
     progress.reset();
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
-    const QString where = toFile ? QDir::toNativeSeparators(printer.outputFileName()) : printer.printerName();
+    const QString where =
+        toFile ? jov::toQString(jov::dialogPath(printer.outputFileName(), std::filesystem::current_path()))
+               : printer.printerName();
     if (outcome.status == q::PrintOutcome::Status::Failed)
         jov::Desktop::current().error(QStringLiteral("The results could not be printed to \"%1\": %2.")
                                           .arg(where, QString::fromStdString(outcome.failure)));

@@ -301,7 +301,8 @@ PrintOutcome printResults(QPrinter& printer, const Dataset& dataset, const std::
         return {Status::Printed, pages, {}};
     }
 
-    const std::filesystem::path path = toPath(printer.outputFileName());
+    std::error_code ec;
+    const std::filesystem::path path = dialogPath(printer.outputFileName(), std::filesystem::current_path(ec));
     removeLeftoverTemporaries(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
     ReplacementFile file(path);
     auto failed = [&](const std::string& reason) {

@@ -457,3 +457,51 @@ TEST(PrintResult, EveryColumnFitsItsTitle) {
                 EXPECT_LE(total, pdf.width() + 0.5);
             }
 }
+
+#include "shell/paths.h"
+#include "tests/common/unwritable.h"
+
+#include <QFile>
+
+// A working folder whose name is no UTF-8: a bare name, or the folder as the toolkit's dialog saw it,
+// is the file in that folder; a file that cannot be written there is reported.
+TEST_F(QueryWindowTest, AnExportInAFolderWhoseNameIsNoUtf8GoesThereOrSaysWhyNot) {
+    const std::filesystem::path latin = dir.file("caf\xe9");
+    std::filesystem::create_directory(latin);
+    std::filesystem::current_path(latin);
+    const QString seen = QFile::decodeName(QByteArray::fromStdString(latin.native()));
+    desktop.saveAnswers.push_back({"r", "CSV, UTF-8 (*.csv)"});
+    desktop.saveAnswers.push_back({seen + "/q.xlsx", ""});
+    win->Btn_ExportClick();
+    win->Btn_ExportClick();
+    EXPECT_EQ(errors(), "");
+    EXPECT_EQ(desktop.saveDialogCaptions.size(), 2);
+    EXPECT_EQ(firstFields(readFile(latin / "r.csv")).size(), 11u);
+    EXPECT_TRUE(std::filesystem::exists(latin / "q.xlsx"));
+    EXPECT_EQ(jov::toPath(win->E_messages->toolTip()).native(), "10 rows exported to " + (latin / "q.xlsx").native());
+
+    desktop.printDialog = [](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName("p.pdf");
+        return true;
+    };
+    win->MI_PrintClick();
+    EXPECT_EQ(errors(), "");
+    EXPECT_TRUE(std::filesystem::exists(latin / "p.pdf"));
+    EXPECT_EQ(pageCount("p.pdf"), 1) << "read by its name in the working folder";
+
+    {
+        Unwritable locked(latin);
+        ASSERT_TRUE(locked.made()) << locked.why();
+        desktop.saveAnswers.push_back({"w", "CSV, UTF-8 (*.csv)"});
+        win->Btn_ExportClick();
+    }
+    EXPECT_FALSE(std::filesystem::exists(latin / "w.csv"));
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_EQ(jov::toPath(desktop.errors[0])
+                  .native()
+                  .rfind("The results could not be exported to \"" + (latin / "w.csv").native() + "\": ", 0),
+              0u)
+        << errors();
+    std::filesystem::current_path(dir.path());
+}

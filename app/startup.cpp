@@ -115,6 +115,8 @@ int JOV_indexes(int& argc, char** argv) {
     // the application name rather than the display name: the window system appends a display name
     // to every window's title bar, and the captions are to read exactly as the windows set them.
     QApplication::setApplicationName(QStringLiteral("Jovabench index"));
+    // The desktop ties the windows to their launcher, org.jovabench.index.desktop, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.jovabench.index"));
     JovApplication app(argc, argv);
     // The main window's closing ends the program, whatever other window is still on screen.
     app.setQuitOnLastWindowClosed(false);
@@ -140,7 +142,7 @@ int JOV_indexes(int& argc, char** argv) {
     // Should the session end the program some other way, the datasets are still closed first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&windows] { windows.closeDatasets(); });
 
-    windows.JOV_menu->showFullScreenAtStart();
+    windows.JOV_menu->showAtStart();
     if (testRun)
         testRun->endWhenIdle(windows.JOV_menu);
     const int result = app.exec();

@@ -43,7 +43,7 @@ public:
         say("confirm", text);
         return next().value_or("0") == "1";
     }
-    int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
+    int choose(const QString& text, const QStringList& answers, int escapeAnswer, Tone) override {
         say("choose", text + QStringLiteral(" [") + answers.join(QStringLiteral("] [")) + QStringLiteral("]"));
         const auto a = next();
         return a ? std::atoi(a->c_str()) : escapeAnswer;
@@ -61,6 +61,9 @@ public:
     QString existingFolder(QWidget*, const QString& caption, const QString&) override {
         return path("folder dialog", caption);
     }
+    QString folderToMake(QWidget*, const QString& caption, const QString&) override {
+        return path("folder dialog", caption);
+    }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override {
         say("font dialog", {});
         return std::nullopt;
@@ -69,9 +72,9 @@ public:
         say("progress", setup.title);
         return std::make_unique<Untold>();
     }
-    bool openUrl(const QUrl& url) override {
+    QString openUrl(const QUrl& url) override {
         say("open", url.toString(QUrl::FullyEncoded));
-        return true;
+        return {};
     }
     int screenWidth() override {
         QScreen* s = QGuiApplication::primaryScreen();

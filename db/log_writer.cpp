@@ -7,22 +7,37 @@
 
 namespace jov {
 
-std::string notAFileReason(const std::filesystem::path& path) {
+PathKind pathKind(const std::filesystem::path& path) {
     std::error_code ec;
     const auto link = std::filesystem::symlink_status(path, ec);
     if (ec || !std::filesystem::exists(link))
-        return {};
+        return PathKind::FileOrNothing;
     const auto target = std::filesystem::status(path, ec);
-    if (ec && std::filesystem::is_symlink(link))
-        return "is a link that leads nowhere";
-    if (!std::filesystem::exists(target))
-        return std::filesystem::is_symlink(link) ? "is a link that leads nowhere" : std::string();
-    if (std::filesystem::is_regular_file(target))
-        return {};
+    // A dangling link, or a loop of links.
+    if ((ec || !std::filesystem::exists(target)) && std::filesystem::is_symlink(link))
+        return PathKind::LinkToNowhere;
+    if (ec || !std::filesystem::exists(target) || std::filesystem::is_regular_file(target))
+        return PathKind::FileOrNothing;
     if (std::filesystem::is_directory(target))
-        return "is a folder, not a file";
+        return PathKind::Folder;
     if (std::filesystem::is_character_file(target) || std::filesystem::is_block_file(target))
+        return PathKind::Device;
+    return PathKind::OtherSpecial;
+}
+
+std::string notAFileReason(const std::filesystem::path& path) {
+    switch (pathKind(path)) {
+    case PathKind::FileOrNothing:
+        return {};
+    case PathKind::Folder:
+        return "is a folder, not a file";
+    case PathKind::Device:
         return "is a device, not a file";
+    case PathKind::LinkToNowhere:
+        return "is a link that leads nowhere";
+    case PathKind::OtherSpecial:
+        break;
+    }
     return "is not a regular file";
 }
 

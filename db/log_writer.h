@@ -75,6 +75,11 @@ private:
     std::string failure_;
 };
 
+// What stands at a path where a file of the program's is to be: nothing yet or a regular file (or a
+// link to one), or something else in the way.
+enum class PathKind { FileOrNothing, Folder, Device, LinkToNowhere, OtherSpecial };
+PathKind pathKind(const std::filesystem::path& path);
+
 // Why path cannot take a log or a file of the program's: "is a folder", "is a device, not a file",
 // "is a link that leads nowhere"; empty when it is a regular file, a link to one, or nothing yet.
 std::string notAFileReason(const std::filesystem::path& path);

@@ -73,11 +73,8 @@ int DBGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(shown_.size());
 }
 
-namespace {
-
-// The beginning of a cell's text, at most limit characters of it, with "…" when the text goes on:
-// a view lays out all it is given, so a cell of ten million characters is given a line's worth.
-QString prefix(const std::string& text, qsizetype limit) {
+// A view lays out all it is given, so a cell of ten million characters is given a line's worth.
+QString shownPrefix(const std::string& text, qsizetype limit) {
     // Four bytes of UTF-8 at most make one character: a longer text is cut before it is converted.
     std::size_t bytes = std::min(text.size(), std::size_t(limit) * 4 + 4);
     QString s = QString::fromUtf8(text.data(), qsizetype(bytes));
@@ -86,8 +83,6 @@ QString prefix(const std::string& text, qsizetype limit) {
     s.truncate(s.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
     return s + QChar(0x2026);
 }
-
-} // namespace
 
 QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || index.column() >= int(shown_.size()))
@@ -116,9 +111,9 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
         return {};
     const std::string text = displayText(ds->value(index.row(), f));
     if (role == Qt::DisplayRole)
-        return prefix(text, cellTextLimit);
+        return shownPrefix(text, cellTextLimit);
     if (role == Qt::ToolTipRole)
-        return text.empty() ? QVariant() : QVariant(prefix(text, toolTipLimit));
+        return text.empty() ? QVariant() : QVariant(shownPrefix(text, toolTipLimit));
     return QString::fromStdString(text);
 }
 

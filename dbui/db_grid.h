@@ -24,6 +24,11 @@ struct DBGridColumn {
     std::optional<Qt::Alignment> titleAlignment = std::nullopt;
 };
 
+// The beginning of a stored text as a control shows it: at most limit characters (UTF-16 units) of
+// it, never half of a character that takes two, with "…" when the text goes on. The grid's cells
+// and every window that quotes a long text cut it so.
+QString shownPrefix(const std::string& text, qsizetype limit);
+
 // How a row is shown apart from the others: its text's colour (none: the view's), italics, and a
 // hint that the row's cells show in place of their text.
 struct DBGridRowMark {

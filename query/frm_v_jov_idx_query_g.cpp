@@ -2,7 +2,6 @@
 
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
-#include "db/whole_number.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -12,6 +11,7 @@
 #include "dbui/query_by_example.h"
 #include "query/query_criteria.h"
 #include "query/query_log.h"
+#include "query/query_plan.h"
 #include "query/result_export.h"
 #include "query/result_print.h"
 #include "shell/control_layout.h"
@@ -34,9 +34,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace {
@@ -59,77 +61,116 @@ const char* const wordsHint = "Words in any order, all must appear; word* for a 
 constexpr QSize formClient(880, 520);
 constexpr QSize gridClient(1200, 760);
 
-// The window's controls at their places in the form as it is made; each view then moves some of
-// them (viewPlaces). Made in the order of their tab positions: the data-bound controls, the
-// criteria controls that take their places, the grid, the navigator and the buttons.
-const jov::ControlTable controlTable = {
-    {"DBE_line", ControlKind::DBEdit, {96, 14, 80, 28}, "", "", 0},
-    {"DBE_issue", ControlKind::DBEdit, {96, 41, 80, 28}, "", "", 1},
-    {"DBE_year", ControlKind::DBEdit, {96, 68, 80, 28}, "", "", 2},
-    {"DBM_month", ControlKind::DBMemo, {96, 95, 400, 25}, "", "", 3},
-    {"DBE_page", ControlKind::DBEdit, {96, 122, 80, 28}, "", "", 4},
-    {"DBM_author_name", ControlKind::DBMemo, {96, 149, 770, 25}, "", "", 5},
-    {"DBM_subject", ControlKind::DBMemo, {96, 176, 770, 25}, "", "", 6},
-    {"DBM_key_word", ControlKind::DBMemo, {96, 203, 770, 25}, "", "", 7},
-    {"DBM_article_title", ControlKind::DBMemo, {96, 230, 770, 80}, "", "", 8},
-    {"DBM_notes", ControlKind::DBMemo, {96, 312, 770, 80}, "", "", 9},
+using W = Tv_jov_idx_query_g;
+
+// A control of the table handed to the member that holds it, looked up by its name as the class
+// that its kind makes.
+using Wire = void (*)(W& window, const QWidget& area, const char* name);
+template <auto member> void wire(W& window, const QWidget& area, const char* name) {
+    using T = std::remove_pointer_t<std::remove_reference_t<decltype(window.*member)>>;
+    window.*member = jov::control<T>(area, name);
+}
+
+// Every control of the window, once: its row of the control table and the member that holds it.
+struct Control {
+    jov::ControlSpec row;
+    Wire wire;
+};
+
+// The controls at their places in the form as it is made; each view then moves some of them
+// (viewPlaces). Made in the order of their tab positions: the data-bound controls, the criteria
+// controls that take their places (Words first, the criterion that criteria entry starts in), the
+// grid, the navigator and the buttons. The two boxes that only show the count and the operator take
+// the focus by a click, never by Tab. Each label's access key is a letter that no button of the
+// window uses.
+const Control controls[] = {
+    {{"DBE_line", ControlKind::DBEdit, {96, 14, 80, 28}, "", "", 0}, wire<&W::DBE_line>},
+    {{"DBE_issue", ControlKind::DBEdit, {96, 41, 80, 28}, "", "", 1}, wire<&W::DBE_issue>},
+    {{"DBE_year", ControlKind::DBEdit, {96, 68, 80, 28}, "", "", 2}, wire<&W::DBE_year>},
+    {{"DBM_month", ControlKind::DBMemo, {96, 95, 400, 25}, "", "", 3}, wire<&W::DBM_month>},
+    {{"DBE_page", ControlKind::DBEdit, {96, 122, 80, 28}, "", "", 4}, wire<&W::DBE_page>},
+    {{"DBM_author_name", ControlKind::DBMemo, {96, 149, 770, 25}, "", "", 5}, wire<&W::DBM_author_name>},
+    {{"DBM_subject", ControlKind::DBMemo, {96, 176, 770, 25}, "", "", 6}, wire<&W::DBM_subject>},
+    {{"DBM_key_word", ControlKind::DBMemo, {96, 203, 770, 25}, "", "", 7}, wire<&W::DBM_key_word>},
+    {{"DBM_article_title", ControlKind::DBMemo, {96, 230, 770, 80}, "", "", 8}, wire<&W::DBM_article_title>},
+    {{"DBM_notes", ControlKind::DBMemo, {96, 312, 770, 80}, "", "", 9}, wire<&W::DBM_notes>},
+    // Words stands in the room right of the Line, which neither view gives to another control.
+    {{"E_words", ControlKind::Edit, {250, 14, 330, 28}, "", wordsHint, 10}, wire<&W::E_words>},
     // Each criteria control where criteria entry puts it, over its data-bound control (the edits 28
     // high, the memos as high as theirs), so that a layout moves the ones on view with the field area.
-    {"E_line", ControlKind::Edit, {96, 14, 80, 28}, "", "", 10},
-    {"E_issue", ControlKind::Edit, {96, 41, 80, 28}, "", "", 11},
-    {"E_year", ControlKind::Edit, {96, 68, 80, 28}, "", "", 12},
-    {"E_month", ControlKind::Edit, {96, 95, 400, 28}, "", "", 13},
-    {"E_page", ControlKind::Edit, {96, 122, 80, 28}, "", "", 14},
-    {"E_author_name", ControlKind::Edit, {96, 149, 770, 28}, "", "", 15},
-    {"E_subject", ControlKind::Edit, {96, 176, 770, 28}, "", "", 16},
-    {"E_key_word", ControlKind::Edit, {96, 203, 770, 28}, "", "", 17},
-    {"M_article_title", ControlKind::Memo, {96, 230, 770, 80}, "", "", 18},
-    {"M_notes", ControlKind::Memo, {96, 312, 770, 80}, "", "", 19},
-    // Words stands in the room right of the Line, which neither view gives to another control.
-    {"E_words", ControlKind::Edit, {250, 14, 330, 28}, "", wordsHint, 20},
-    {"DBG_manyrows", ControlKind::DBGrid, {105, 488, 712, 184}, "", "", 21},
-    {"DBN_jov_idx_query", ControlKind::DBNavigator, {96, 410, 230, 33}, "", "", 22},
-    {"SB_or_and",
-     ControlKind::SpeedButton,
-     {380, 410, 55, 33},
-     "AND",
-     "Toggle between the AND and OR logical operators in the queries. For more information please see the help file",
-     23},
-    {"Btn_EntQry", ControlKind::Button, {457, 410, 90, 33}, "&EntQry", jov::entQryHint, 24},
-    {"Btn_ExecQry", ControlKind::Button, {570, 410, 90, 33}, "ExecQr&y", jov::execQryHint, 25},
-    {"Btn_Browse", ControlKind::Button, {704, 352, 130, 30}, "B&rowse results", "Show the data in a grid", 26},
-    {"Btn_Close", ControlKind::Button, {388, 458, 104, 33}, "&Close", "Hide this form", 27},
-    {"E_operator2use",
-     ControlKind::Edit,
-     {725, 35, 55, 28},
-     "AND",
-     "This is the comparison operator to be used in the next query.oprt",
-     28},
-    {"DBE_records_found", ControlKind::DBEdit, {725, 5, 55, 28}, "", "", 29},
+    {{"E_line", ControlKind::Edit, {96, 14, 80, 28}, "", "", 11}, wire<&W::E_line>},
+    {{"E_issue", ControlKind::Edit, {96, 41, 80, 28}, "", "", 12}, wire<&W::E_issue>},
+    {{"E_year", ControlKind::Edit, {96, 68, 80, 28}, "", "", 13}, wire<&W::E_year>},
+    {{"E_month", ControlKind::Edit, {96, 95, 400, 28}, "", "", 14}, wire<&W::E_month>},
+    {{"E_page", ControlKind::Edit, {96, 122, 80, 28}, "", "", 15}, wire<&W::E_page>},
+    {{"E_author_name", ControlKind::Edit, {96, 149, 770, 28}, "", "", 16}, wire<&W::E_author_name>},
+    {{"E_subject", ControlKind::Edit, {96, 176, 770, 28}, "", "", 17}, wire<&W::E_subject>},
+    {{"E_key_word", ControlKind::Edit, {96, 203, 770, 28}, "", "", 18}, wire<&W::E_key_word>},
+    {{"M_article_title", ControlKind::Memo, {96, 230, 770, 80}, "", "", 19}, wire<&W::M_article_title>},
+    {{"M_notes", ControlKind::Memo, {96, 312, 770, 80}, "", "", 20}, wire<&W::M_notes>},
+    {{"DBG_manyrows", ControlKind::DBGrid, {105, 488, 712, 184}, "", "", 21}, wire<&W::DBG_manyrows>},
+    {{"DBN_jov_idx_query", ControlKind::DBNavigator, {96, 410, 230, 33}, "", "", 22}, wire<&W::DBN_jov_idx_query>},
+    {{"SB_or_and",
+      ControlKind::SpeedButton,
+      {380, 410, 55, 33},
+      "AND",
+      "Toggle between the AND and OR logical operators in the queries. For more information please see the help file",
+      23},
+     wire<&W::SB_or_and>},
+    {{"Btn_EntQry", ControlKind::Button, {457, 410, 90, 33}, "&EntQry", jov::entQryHint, 24}, wire<&W::Btn_EntQry>},
+    {{"Btn_ExecQry", ControlKind::Button, {570, 410, 90, 33}, "ExecQr&y", jov::execQryHint, 25}, wire<&W::Btn_ExecQry>},
+    {{"Btn_Browse", ControlKind::Button, {704, 352, 130, 30}, "B&rowse results", "Show the data in a grid", 26},
+     wire<&W::Btn_Browse>},
+    {{"Btn_Close", ControlKind::Button, {388, 458, 104, 33}, "&Close", "Hide this form", 27}, wire<&W::Btn_Close>},
+    {{"E_operator2use",
+      ControlKind::Edit,
+      {725, 35, 55, 28},
+      "AND",
+      "This is the comparison operator to be used in the next query.oprt",
+      28},
+     wire<&W::E_operator2use>},
+    {{"DBE_records_found", ControlKind::DBEdit, {725, 5, 55, 28}, "", "", 29}, wire<&W::DBE_records_found>},
     // Placed where its message shows (placeMessage).
-    {"E_messages", ControlKind::Edit, {}, "", "", 30},
-    {"Btn_Export",
-     ControlKind::Button,
-     {720, 465, 150, 30},
-     exportCaption,
-     "Write the results to an Excel workbook or a CSV file",
-     31},
-    {"L_line", ControlKind::Label, {12, 19, 82, 20}, "Line:"},
-    {"L_issue", ControlKind::Label, {12, 46, 82, 20}, "Issue:"},
-    {"L_year", ControlKind::Label, {12, 73, 82, 20}, "Year:"},
-    {"L_month", ControlKind::Label, {12, 100, 82, 20}, "Month:"},
-    {"L_page", ControlKind::Label, {12, 127, 82, 20}, "Page:"},
-    {"L_author_name", ControlKind::Label, {12, 154, 82, 20}, "Author(s):"},
-    {"L_subject", ControlKind::Label, {12, 181, 82, 20}, "Subject:"},
-    {"L_key_word", ControlKind::Label, {12, 208, 82, 20}, "Key word:"},
-    {"L_article_title", ControlKind::Label, {12, 235, 82, 20}, "Article title:"},
-    {"L_notes", ControlKind::Label, {12, 317, 82, 20}, "Notes:"},
-    {"L_words", ControlKind::Label, {190, 19, 56, 20}, "Words:"},
+    {{"E_messages", ControlKind::Edit, {}, "", "", 30}, wire<&W::E_messages>},
+    {{"Btn_Export",
+      ControlKind::Button,
+      {720, 465, 150, 30},
+      exportCaption,
+      "Write the results to an Excel workbook or a CSV file",
+      31},
+     wire<&W::Btn_Export>},
+    {{"L_line", ControlKind::Label, {12, 19, 82, 20}, "&Line:"}, wire<&W::L_line>},
+    {{"L_issue", ControlKind::Label, {12, 46, 82, 20}, "&Issue:"}, wire<&W::L_issue>},
+    {{"L_year", ControlKind::Label, {12, 73, 82, 20}, "Ye&ar:"}, wire<&W::L_year>},
+    {{"L_month", ControlKind::Label, {12, 100, 82, 20}, "M&onth:"}, wire<&W::L_month>},
+    {{"L_page", ControlKind::Label, {12, 127, 82, 20}, "Pa&ge:"}, wire<&W::L_page>},
+    {{"L_author_name", ControlKind::Label, {12, 154, 82, 20}, "A&uthor(s):"}, wire<&W::L_author_name>},
+    {{"L_subject", ControlKind::Label, {12, 181, 82, 20}, "&Subject:"}, wire<&W::L_subject>},
+    {{"L_key_word", ControlKind::Label, {12, 208, 82, 20}, "&Key word:"}, wire<&W::L_key_word>},
+    {{"L_article_title", ControlKind::Label, {12, 235, 82, 20}, "Ar&ticle title:"}, wire<&W::L_article_title>},
+    {{"L_notes", ControlKind::Label, {12, 317, 82, 20}, "&Notes:"}, wire<&W::L_notes>},
+    {{"L_words", ControlKind::Label, {190, 19, 56, 20}, "&Words:"}, wire<&W::L_words>},
     // The record count and the operator: each label as wide as the room to its edit.
-    {"L_records_found", ControlKind::Label, {609, 8, 112, 20}, "The query found:"},
-    {"L_found", ControlKind::Label, {789, 8, 85, 20}, "articles"},
-    {"L_operator_used", ControlKind::Label, {588, 38, 133, 20}, "Operator to be used:"},
+    {{"L_records_found", ControlKind::Label, {609, 8, 112, 20}, "The query found:"}, wire<&W::L_records_found>},
+    {{"L_found", ControlKind::Label, {789, 8, 85, 20}, "articles"}, wire<&W::L_found>},
+    {{"L_operator_used", ControlKind::Label, {588, 38, 133, 20}, "Operator to be used:"}, wire<&W::L_operator_used>},
 };
+
+const jov::ControlTable controlTable = [] {
+    jov::ControlTable table;
+    for (const Control& c : controls)
+        table.push_back(c.row);
+    return table;
+}();
+
+// The fields whose found words show in bold, in the form's memos and in the grid's columns.
+constexpr std::string_view markedFields[] = {"key_word", "article_title"};
+
+bool marked(const QString& field) {
+    return std::any_of(std::begin(markedFields), std::end(markedFields), [&](std::string_view f) {
+        return field.compare(QLatin1String(f.data(), qsizetype(f.size())), Qt::CaseInsensitive) == 0;
+    });
+}
 
 // Where each view puts the controls it moves, at the design font; the tops of the button rows are
 // the navigator's. A null place in the grid view keeps the form view's for a control that the grid
@@ -167,8 +208,7 @@ jov::ControlTable tableOf(Tv_jov_idx_query_g::View view) {
 
 // Texts shown in a message can be as long as a criterion; a message box keeps the first part.
 QString shown(const std::string& text) {
-    QString s = QString::fromStdString(text);
-    return s.size() > 200 ? s.left(200) + QChar(0x2026) : s;
+    return jov::shownPrefix(text, 200);
 }
 
 // Colour 8454143 of the form: blue-green-red 80FFFF, a pale yellow. Set through the palette, not a
@@ -204,53 +244,8 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
 
     QWidget& area = *content();
     jov::buildControls(area, controlTable);
-    auto find = [&area]<class T>(T*& member, const char* name) { member = jov::control<T>(area, name); };
-    find(L_line, "L_line");
-    find(L_issue, "L_issue");
-    find(L_year, "L_year");
-    find(L_month, "L_month");
-    find(L_page, "L_page");
-    find(L_author_name, "L_author_name");
-    find(L_subject, "L_subject");
-    find(L_key_word, "L_key_word");
-    find(L_article_title, "L_article_title");
-    find(L_notes, "L_notes");
-    find(DBE_line, "DBE_line");
-    find(DBE_issue, "DBE_issue");
-    find(DBE_year, "DBE_year");
-    find(DBM_month, "DBM_month");
-    find(DBE_page, "DBE_page");
-    find(DBM_author_name, "DBM_author_name");
-    find(DBM_subject, "DBM_subject");
-    find(DBM_key_word, "DBM_key_word");
-    find(DBM_article_title, "DBM_article_title");
-    find(DBM_notes, "DBM_notes");
-    find(E_line, "E_line");
-    find(E_issue, "E_issue");
-    find(E_year, "E_year");
-    find(E_month, "E_month");
-    find(E_page, "E_page");
-    find(E_author_name, "E_author_name");
-    find(E_subject, "E_subject");
-    find(E_key_word, "E_key_word");
-    find(M_article_title, "M_article_title");
-    find(M_notes, "M_notes");
-    find(L_words, "L_words");
-    find(E_words, "E_words");
-    find(DBN_jov_idx_query, "DBN_jov_idx_query");
-    find(SB_or_and, "SB_or_and");
-    find(Btn_EntQry, "Btn_EntQry");
-    find(Btn_ExecQry, "Btn_ExecQry");
-    find(Btn_Browse, "Btn_Browse");
-    find(Btn_Close, "Btn_Close");
-    find(L_records_found, "L_records_found");
-    find(DBE_records_found, "DBE_records_found");
-    find(L_found, "L_found");
-    find(L_operator_used, "L_operator_used");
-    find(E_operator2use, "E_operator2use");
-    find(E_messages, "E_messages");
-    find(DBG_manyrows, "DBG_manyrows");
-    find(Btn_Export, "Btn_Export");
+    for (const Control& c : controls)
+        c.wire(*this, area, c.row.name);
 
     const std::pair<jov::DBEdit*, const char*> edits[] = {
         {DBE_line, "line"}, {DBE_issue, "issue"}, {DBE_year, "year"}, {DBE_page, "page"}};
@@ -289,8 +284,9 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
                     L_author_name, L_subject, L_key_word, L_article_title, L_notes};
     showWords(false);
     // The memos are marked as they load a row; the datasets open after the marks are set.
-    for (jov::DBMemo* m : {DBM_article_title, DBM_key_word})
-        new jov::query::FoundWordsHighlighter(foundWords_, m->document());
+    for (const auto& p : byExample_.pairs())
+        if (auto* m = qobject_cast<jov::DBMemo*>(p.dataBound); m && marked(m->dataField()))
+            new jov::query::FoundWordsHighlighter(foundWords_, m->document());
 
     DBN_jov_idx_query->setDataSource(DS_v_jov_idx);
     DBE_records_found->setDataReadOnly(true);
@@ -314,9 +310,11 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
                               {"article_title", "article_title", 200},
                               {"notes", "notes", 200}});
     DBG_manyrows->hide();
-    // The grid's key word and title columns, the 7th and 8th.
-    for (int column : {6, 7})
-        DBG_manyrows->setItemDelegateForColumn(column, new jov::query::FoundWordsDelegate(foundWords_, DBG_manyrows));
+    const auto& gridColumns = DBG_manyrows->columns();
+    for (std::size_t i = 0; i < gridColumns.size(); ++i)
+        if (marked(gridColumns[i].fieldName))
+            DBG_manyrows->setItemDelegateForColumn(int(i),
+                                                   new jov::query::FoundWordsDelegate(foundWords_, DBG_manyrows));
 
     PM_Query_G = new QMenu(this);
     PM_Query_G->setObjectName("PM_Query_G");
@@ -330,6 +328,11 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     MI_Export->setObjectName("MI_Export");
     MI_Print = PM_Query_G->addAction(QString::fromUtf8(printCaption));
     MI_Print->setObjectName("MI_Print");
+    MI_Export->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    MI_Print->setShortcut(QKeySequence::Print);
+    // Their keys work wherever the focus is in the window, not only in the open popup menu.
+    addAction(MI_Export);
+    addAction(MI_Print);
     setContextMenuPolicy(Qt::CustomContextMenu);
     DBG_manyrows->setContextMenuPolicy(Qt::CustomContextMenu);
     auto popup = [this](QWidget* from) {
@@ -348,6 +351,23 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     connect(Btn_Export, &QPushButton::clicked, this, jov::guarded([this] { Btn_ExportClick(); }));
     connect(MI_Export, &QAction::triggered, this, jov::guarded([this] { MI_ExportClick(); }));
     connect(MI_Print, &QAction::triggered, this, jov::guarded([this] { MI_PrintClick(); }));
+    // Enter in a one-line criterion runs the query, as a click on "ExecQr&y" does; not in the grid
+    // view, which hides the button.
+    for (QLineEdit* e : {E_words, E_line, E_issue, E_year, E_month, E_page, E_author_name, E_subject, E_key_word})
+        connect(e, &QLineEdit::returnPressed, this, [this] {
+            if (!Btn_ExecQry->isHidden() && Btn_ExecQry->isEnabled())
+                Btn_ExecQry->click();
+        });
+    for (QWidget* box : std::initializer_list<QWidget*>{DBE_records_found, E_operator2use})
+        box->setFocusPolicy(Qt::ClickFocus);
+    L_words->setBuddy(E_words);
+    L_records_found->setBuddy(DBE_records_found);
+    L_operator_used->setBuddy(E_operator2use);
+    pointLabels();
+    DBG_manyrows->setAccessibleName(QStringLiteral("Query results"));
+    DBN_jov_idx_query->setAccessibleName(QStringLiteral("Result rows"));
+    E_messages->setAccessibleName(QStringLiteral("Message"));
+
     connect(DS_v_jov_idx, &jov::DataSource::datasetChanged, this, [this](jov::DatasetEvent event, int) {
         if (event == jov::DatasetEvent::Opened || event == jov::DatasetEvent::Closed)
             offerResultActions();
@@ -463,19 +483,31 @@ void Tv_jov_idx_query_g::Btn_EntQryClick() {
     Sqlite3DS_v_jov_idx_count.close();
     E_messages->hide();
     byExample_.enter();
+    pointLabels();
     E_words->clear();
     showWords(true);
     markFound({});
+    E_words->setFocus();
 }
 
 bool Tv_jov_idx_query_g::Parse_Num_Field(const QString& text, const QString& fieldType) {
     Q_UNUSED(fieldType);
     jov::query::NumFieldCheck check = jov::query::parseNumField(text.toStdString());
-    E_issue->setText(QString::fromStdString(check.text));
+    showIssue(check.text);
+    return check.passed;
+}
+
+void Tv_jov_idx_query_g::showIssue(const std::string& normalised) {
+    E_issue->setText(QString::fromStdString(normalised));
     // The edit is narrow: show the beginning of a long condition, not its end.
     E_issue->setCursorPosition(0);
-    issueOffending_ = check.offending;
-    return check.passed;
+}
+
+void Tv_jov_idx_query_g::pointLabels() {
+    const bool criteria = byExample_.enteringCriteria();
+    const auto& pairs = byExample_.pairs();
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        fieldLabels_[i]->setBuddy(criteria ? pairs[i].criteria : pairs[i].dataBound);
 }
 
 void Tv_jov_idx_query_g::showMessage(const QString& text) {
@@ -499,27 +531,28 @@ void Tv_jov_idx_query_g::placeMessage() {
 }
 
 void Tv_jov_idx_query_g::Btn_ExecQryClick() {
-    using jov::query::WhereClause;
-    jov::query::QueryLog log(std::filesystem::current_path() / jov::query::queryLogName);
+    namespace q = jov::query;
+    q::QueryLog log(std::filesystem::current_path() / q::queryLogName);
     E_messages->hide();
+    const q::Criteria typed = typedCriteria();
+    const q::QueryPlan plan = q::planQuery(typed, QryOperator, [this] { return wordIndexState(); });
+    if (plan.issueShown)
+        showIssue(*plan.issueShown);
+    if (plan.outcome != q::QueryPlan::Outcome::Run)
+        return stopPress(plan);
+    if (!plan.ignored.empty())
+        showMessage(QString::fromStdString(plan.ignored));
+    logAndSet(log, plan);
+    shownCriteria_ = plan.criteria;
+    shownCriteria_.issue = typed.issue;
+    shownOperator_ = QryOperator;
+    openResult(plan.criteria.words);
+}
 
-    auto refuse = [](const std::string& field, const std::string& text, WhereClause::Problem problem) {
-        if (problem == WhereClause::Problem::HoldsNul)
-            return jov::Desktop::current().message(QString::fromStdString(jov::query::holdsNulMessage(field)));
-        const auto status = problem == WhereClause::Problem::TooLarge ? jov::WholeNumber::Status::TooLarge
-                                                                      : jov::WholeNumber::Status::NotWhole;
-        jov::Desktop::current().message(
-            QString::fromStdString(jov::wholeNumberMessage(field, shown(text).toStdString(), status)));
-    };
-    jov::query::Criteria c;
+jov::query::Criteria Tv_jov_idx_query_g::typedCriteria() const {
     auto text = [](const QWidget* criteria) { return jov::QueryByExample::text(criteria).toStdString(); };
-    const std::string typedIssue = text(E_issue);
+    jov::query::Criteria c;
     c.line = text(E_line);
-    // The Line comes before the Issue: a Line that is no number stops the press before the Issue
-    // text is normalised.
-    if (auto problem = jov::query::wholeNumberProblem(c.line); problem != WhereClause::Problem::None)
-        return refuse("Line", c.line, problem);
-    c.issuePassed = Parse_Num_Field(E_issue->text(), "N");
     c.issue = text(E_issue);
     c.year = text(E_year);
     c.month = text(E_month);
@@ -530,81 +563,101 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     c.article_title = text(M_article_title);
     c.notes = text(M_notes);
     c.words = text(E_words);
-    WhereClause where = jov::query::buildWhereClause(QryOperator.startingClause(), QryOperator.joiningWord(), c);
-    if (where.problem == WhereClause::Problem::IssueIncomplete) {
-        showMessage(
-            QStringLiteral("Incomplete Issue condition: %1").arg(QString::fromStdString(where.text).simplified()));
-        ReExecQryClick();
+    return c;
+}
+
+jov::query::WordIndexState Tv_jov_idx_query_g::wordIndexState() {
+    using Kind = jov::query::WordIndexState::Kind;
+    switch (wordIndex_.prepare(Sqlite3DS_v_jov_idx.fileName(), this)) {
+    case jov::query::WordIndexUse::Outcome::Ready:
+        return {Kind::Ready, wordIndex_.lookup(), {}};
+    case jov::query::WordIndexUse::Outcome::Unavailable:
+        return {Kind::Unavailable, {}, wordIndex_.reason().toStdString()};
+    case jov::query::WordIndexUse::Outcome::Stopped:
+        break;
+    }
+    return {Kind::Stopped, {}, wordIndex_.reason().toStdString()};
+}
+
+void Tv_jov_idx_query_g::stopPress(const jov::query::QueryPlan& plan) {
+    if (plan.outcome == jov::query::QueryPlan::Outcome::Refused && !plan.refusal.onMessageLine()) {
+        jov::Desktop::current().message(
+            QString::fromStdString(jov::query::refusalMessage(plan.refusal, shown(plan.refusal.text).toStdString())));
         return;
     }
-    if (where.problem != WhereClause::Problem::None)
-        return refuse(where.field, where.text, where.problem);
-    QStringList ignored;
-    if (!c.issuePassed && !c.issue.empty())
-        ignored << QStringLiteral("Issue criterion ignored: \"%1\" is not allowed")
-                       .arg(QString::fromStdString(issueOffending_));
-    if (!where.words.expression.empty()) {
-        switch (wordIndex_.prepare(Sqlite3DS_v_jov_idx.fileName(), this)) {
-        case jov::query::WordIndexUse::Outcome::Ready:
-            where = jov::query::buildWhereClause(QryOperator.startingClause(), QryOperator.joiningWord(), c,
-                                                 wordIndex_.lookup());
-            break;
-        case jov::query::WordIndexUse::Outcome::Unavailable:
-            // The query runs on the other criteria, as it does without an Issue criterion that is
-            // not allowed.
-            c.words.clear();
-            where = jov::query::buildWhereClause(QryOperator.startingClause(), QryOperator.joiningWord(), c);
-            ignored << QStringLiteral("Words criterion ignored: ") + wordIndex_.reason();
-            break;
-        case jov::query::WordIndexUse::Outcome::Stopped:
-            showMessage(wordIndex_.reason());
-            ReExecQryClick();
-            return;
-        }
-    }
-    if (!ignored.isEmpty())
-        showMessage(ignored.join(QStringLiteral("; ")));
+    showMessage(QString::fromStdString(plan.outcome == jov::query::QueryPlan::Outcome::Stopped
+                                           ? plan.reason
+                                           : jov::query::refusalMessage(plan.refusal, plan.refusal.text)));
+    ReExecQryClick();
+}
 
+void Tv_jov_idx_query_g::logAndSet(jov::query::QueryLog& log, const jov::query::QueryPlan& plan) {
     DBE_records_found->setDataSource(DS_v_jov_idx_count);
     DBE_records_found->setDataField("linhas");
-    const std::string countStatement = jov::query::countStatement(where);
-    Sqlite3DS_v_jov_idx_count.setSql(countStatement);
-    log.write(jov::query::logEntryStart(jov::timestampNow().toStdString(), countStatement));
+    Sqlite3DS_v_jov_idx_count.setSql(plan.countStatement);
+    log.write(jov::query::logEntryStart(jov::timestampNow().toStdString(), plan.countStatement));
     L_records_found->show();
     DBE_records_found->show();
-    const std::string resultStatement = jov::query::resultStatement(where);
-    Sqlite3DS_v_jov_idx.setSql(resultStatement);
-    log.write(jov::query::logStatementLine(resultStatement));
+    Sqlite3DS_v_jov_idx.setSql(plan.resultStatement);
+    log.write(jov::query::logStatementLine(plan.resultStatement));
     log.close();
     reportLogFailure(log);
+}
 
-    shownCriteria_ = c;
-    shownCriteria_.issue = typedIssue;
-    shownOperator_ = QryOperator;
+void Tv_jov_idx_query_g::openResult(const std::string& searchedWords) {
     // A press runs what it logged: datasets still open from creation or an earlier press would
     // keep their rows, so both are closed and opened on the new statements.
     Sqlite3DS_v_jov_idx.close();
     Sqlite3DS_v_jov_idx_count.close();
+    // A criterion that had the focus (Enter ran the query) goes out of view with the others: the
+    // focus goes on to the result's first field, or back into it when the criteria come back.
+    QWidget* typedIn = focusWidget();
+    if (!(typedIn == E_words || std::any_of(byExample_.pairs().begin(), byExample_.pairs().end(),
+                                            [typedIn](const auto& p) { return p.criteria == typedIn; })))
+        typedIn = nullptr;
+    const auto backToCriteria = [&] {
+        ReExecQryClick();
+        if (typedIn)
+            typedIn->setFocus();
+    };
     byExample_.leave();
+    pointLabels();
     showWords(false);
-    markFound(c.words);
+    markFound(searchedWords);
     try {
         Sqlite3DS_v_jov_idx.open();
-        Sqlite3DS_v_jov_idx_count.open();
     } catch (...) {
         // A statement the database refused (a locked file, a pattern too long, an expression too
         // deep, a word index that another program took away): back to the criteria as typed, so
         // that the user can correct them, and the error goes on to the report.
-        if (!c.words.empty())
+        if (!searchedWords.empty())
             wordIndex_.forget();
-        ReExecQryClick();
+        backToCriteria();
         throw;
     }
+    countResultRows();
     if (foundNothing()) {
         showMessage(emptyResultMessage);
-        ReExecQryClick();
+        backToCriteria();
+    } else if (typedIn) {
+        DBE_line->setFocus();
     }
     Btn_Browse->setEnabled(true);
+}
+
+void Tv_jov_idx_query_g::countResultRows() {
+    // The result holds every row that the count statement counts: the count dataset is given their
+    // number instead of reading the file again. It keeps the count statement, which runs when the
+    // datasets are read again after a change to the whole file.
+    const std::string counted = Sqlite3DS_v_jov_idx_count.sql();
+    Sqlite3DS_v_jov_idx_count.setSql(jov::query::rowCountStatement(Sqlite3DS_v_jov_idx.recordCount()));
+    try {
+        Sqlite3DS_v_jov_idx_count.open();
+    } catch (...) {
+        Sqlite3DS_v_jov_idx_count.setSql(counted);
+        throw;
+    }
+    Sqlite3DS_v_jov_idx_count.setSql(counted);
 }
 
 void Tv_jov_idx_query_g::reportLogFailure(const jov::query::QueryLog& log) {
@@ -619,6 +672,7 @@ void Tv_jov_idx_query_g::reportLogFailure(const jov::query::QueryLog& log) {
 
 void Tv_jov_idx_query_g::ReExecQryClick() {
     byExample_.showCriteria();
+    pointLabels();
     showWords(true);
     markFound({});
     Sqlite3DS_v_jov_idx.close();
@@ -688,7 +742,13 @@ void Tv_jov_idx_query_g::reopenDatasets() {
     // In criteria entry both datasets are closed, and stay so. A file whose view has no
     // pk_jov_idx keeps the row by its place.
     jov::reopenKeepingRow(Sqlite3DS_v_jov_idx, "pk_jov_idx");
-    jov::reopenKeepingRow(Sqlite3DS_v_jov_idx_count, "");
+    if (Sqlite3DS_v_jov_idx.active() && Sqlite3DS_v_jov_idx_count.active()) {
+        // The count follows the rows read again, as after a press.
+        Sqlite3DS_v_jov_idx_count.close();
+        countResultRows();
+    } else {
+        jov::reopenKeepingRow(Sqlite3DS_v_jov_idx_count, "");
+    }
 }
 
 void Tv_jov_idx_query_g::closeDatasets() {

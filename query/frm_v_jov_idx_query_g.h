@@ -2,7 +2,8 @@
 // The query window: searches the article index by example. It shows the rows of the index view
 // one at a time (form view) or all together in a grid (grid view); "&EntQry" puts criteria edits
 // where the data-bound controls stood, and "ExecQr&y" turns the criteria into a count statement
-// and a result statement, logs them to "SQL_Queries_JOV.log" and runs them.
+// and a result statement (query/query_plan.h), logs them to "SQL_Queries_JOV.log" and runs the
+// result, whose rows are the count.
 //
 // The window only reads: its data-bound controls, like its grid, show the rows and let their text
 // be copied, but take no typing, and nothing is ever written back to the file.
@@ -12,6 +13,7 @@
 #include "query/found_words.h"
 #include "query/query_criteria.h"
 #include "query/query_operator.h"
+#include "query/query_plan.h"
 #include "query/word_index_use.h"
 #include "shell/task_window.h"
 
@@ -158,6 +160,23 @@ private:
     void tellDone(const QString& what, const QString& where);
     // The message line's place: at the bottom left, on the row of the Close button.
     void placeMessage();
+    // The criteria as their controls hold them, the Issue as typed.
+    jov::query::Criteria typedCriteria() const;
+    // The word index made ready for a press that searches it (it may have to be made first).
+    jov::query::WordIndexState wordIndexState();
+    // A press that the plan refused or stopped: its message, in a box over the criteria or on the
+    // message line with the criteria back on view.
+    void stopPress(const jov::query::QueryPlan& plan);
+    // Both statements logged and given to the datasets, and the record count on view.
+    void logAndSet(jov::query::QueryLog& log, const jov::query::QueryPlan& plan);
+    // The result on view, opened on its statement, with the words it searched in bold.
+    void openResult(const std::string& searchedWords);
+    // The count dataset opened on the number of the result's rows.
+    void countResultRows();
+    // The Issue criterion showing its text as its check normalised it.
+    void showIssue(const std::string& normalised);
+    // Each field's label names, and its access key goes to, the control of its field on view.
+    void pointLabels();
     // A log that could not be written is reported once in a run: the queries go on without it.
     void reportLogFailure(const jov::query::QueryLog& log);
     // The view's controls shown or hidden and its captions, then its layout and its place beside
@@ -182,7 +201,6 @@ private:
     // of the criteria, and the labels that go with them in both.
     jov::QueryByExample byExample_;
     std::vector<QLabel*> fieldLabels_;
-    std::string issueOffending_; // the first character the Issue check refused
     bool logFailureReported_ = false;
     // The criteria of the result on view, as the user typed them, for the heading of its print.
     jov::query::Criteria shownCriteria_;

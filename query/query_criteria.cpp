@@ -278,11 +278,9 @@ WhereClause::Problem wholeNumberProblem(std::string_view text) {
     return WhereClause::Problem::NotWholeNumber;
 }
 
-WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c,
-                             WordIndexLookup lookup) {
+WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c) {
     using Problem = WhereClause::Problem;
     WhereClause w;
-    w.lookup = lookup;
     std::string& sql = w.sql;
     sql = startingClause;
     auto fail = [&](Problem p, std::string field, const std::string& text) {
@@ -338,65 +336,7 @@ WhereClause buildWhereClause(std::string_view startingClause, std::string_view j
     if (holdsNul(c.words))
         return fail(Problem::HoldsNul, "Words", c.words);
     w.words = wordsMatch(c.words);
-    if (!w.words.expression.empty())
-        sql.append(joiningWord).append(wordsCondition(w.words, lookup));
     return w;
-}
-
-namespace {
-
-std::string matching(const WordsMatch& words) {
-    return " from jovapp_words where jovapp_words match " + sqlLiteral(words.expression);
-}
-
-// The five texts of a line, in the index's column order, null taken as empty: a null and an empty
-// text hold the same words. Over the view they are the line's; inside a select from the index, the
-// index's own copy.
-constexpr std::string_view texts = "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
-                                   "coalesce(author_name, ''), coalesce(subject, '')";
-
-// The weights of the index's columns in its order: title, key words, notes, author name, subject.
-constexpr std::string_view rank = "bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0)";
-
-} // namespace
-
-std::string wordsCondition(const WordsMatch& words, WordIndexLookup lookup) {
-    if (lookup == WordIndexLookup::ByTexts) {
-        // The texts alone decide. The line numbers of the matching rows come first only because an
-        // integer is compared much faster than five texts: every line that matches has one of them
-        // (or none), so they leave out lines that cannot match and nothing else.
-        const std::string found = "((line in (select line from jov_idx where pk_jov_idx in (select rowid" +
-                                  matching(words) + ")) or line is null) and (" + std::string(texts) + ") in (select " +
-                                  std::string(texts) + matching(words) + "))";
-        return (words.excludedOnly ? " not " : " ") + found;
-    }
-    return std::string(words.excludedOnly ? " pk_jov_idx not in (" : " pk_jov_idx in (") + "select rowid" +
-           matching(words) + ")";
-}
-
-std::string countStatement(const WhereClause& where) {
-    return std::string(countStatementHead) + where.sql;
-}
-
-std::string resultStatement(const WhereClause& where) {
-    const WordsMatch& words = where.words;
-    if (words.expression.empty())
-        return std::string(resultStatementHead) + where.sql;
-    if (words.excludedOnly)
-        return std::string(resultStatementHead) + where.sql + " order by line";
-    // The ranks are worked out once, in one pass of the index, and each line looks its rank up: a
-    // rank asked for line by line would make the index weigh every matching line again each time.
-    if (where.lookup == WordIndexLookup::ByTexts)
-        return "with jovapp_ranks (jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, jovapp_subject, "
-               "jovapp_rank) as materialized (select " +
-               std::string(texts) + ", " + std::string(rank) + matching(words) + ") " +
-               std::string(resultStatementHead) + where.sql +
-               " order by (select jovapp_rank from jovapp_ranks where (jovapp_title, jovapp_key_word, jovapp_notes, "
-               "jovapp_author, jovapp_subject) = (" +
-               std::string(texts) + ")) nulls last, line";
-    return "with jovapp_ranks (jovapp_key, jovapp_rank) as materialized (select rowid, " + std::string(rank) +
-           matching(words) + ") " + std::string(resultStatementHead) + where.sql +
-           " order by (select jovapp_rank from jovapp_ranks where jovapp_key = pk_jov_idx) nulls last, line";
 }
 
 } // namespace jov::query

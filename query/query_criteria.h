@@ -5,7 +5,6 @@
 
 #include "db/nul_character.h"
 #include "db/sqlite_statement.h"
-#include "db/word_index.h"
 #include "query/words_match.h"
 
 #include <optional>
@@ -60,17 +59,17 @@ struct Criteria {
 // A string literal for a substring match (db/sqlite_statement.h).
 using jov::containsLiteral;
 
-// The where clause, or why there is none.
+// The where clause of the ten criteria, or why there is none. The Words criterion is checked with
+// them, in its place after Notes, and its match is kept beside the clause: how it joins the
+// statements depends on the word index and the operator (query/query_plan.h).
 struct WhereClause {
     enum class Problem { None, NotWholeNumber, TooLarge, HoldsNul, IssueIncomplete };
     std::string sql;
     Problem problem = Problem::None;
     std::string field; // the name of the field at fault ("Line", "Issue", "Author(s)" ...)
     std::string text;  // its text
-    // The Words criterion's match, when it gave one: the result statement then ranks by it.
+    // The Words criterion's match; an empty expression when it looks for nothing.
     WordsMatch words;
-    // How the view's lines are found in the word index (db/word_index.h).
-    WordIndexLookup lookup = WordIndexLookup::ByKey;
 };
 
 // The rule for a NUL character belongs to every window (db/nul_character.h).
@@ -79,31 +78,13 @@ using jov::holdsNulMessage;
 
 // A Line, Year or Page criterion by the program's one rule for a whole number (db/whole_number.h):
 // None when it is empty (no condition) or a whole number, else HoldsNul, NotWholeNumber or
-// TooLarge. The window checks the Line with it before the Issue text is normalised, as the
+// TooLarge. The query plan checks the Line with it before the Issue text is normalised, as the
 // criteria come in order.
 WhereClause::Problem wholeNumberProblem(std::string_view text);
 
 // Starts with startingClause (" where 1 = 1 " or " where 1 <> 1 ") and appends joiningWord and
-// the condition of every criterion that is not empty, in the fixed order. The first criterion at
-// fault, in that order, gives the problem instead, and no SQL. lookup is the word index's, as
-// checkWordIndex tells it for the file.
-WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c,
-                             WordIndexLookup lookup = WordIndexLookup::ByKey);
-
-inline constexpr std::string_view countStatementHead = "Select count(*) as linhas from v_jov_idx ";
-inline constexpr std::string_view resultStatementHead = "Select * from v_jov_idx ";
-
-// The Words condition over the view: the lines whose key (or, by lookup, whose five texts) the word
-// index matches, or for excluded words alone does not match, the expression inlined as a literal.
-std::string wordsCondition(const WordsMatch& words, WordIndexLookup lookup = WordIndexLookup::ByKey);
-
-// The count statement: countStatementHead and the where clause.
-std::string countStatement(const WhereClause& where);
-
-// The result statement: resultStatementHead and the where clause. With words to look for, the
-// best matches first (the index's bm25 rank, title and key words weighted above author and subject,
-// and those above notes; the lines that the words did not bring, under the OR operator, after them),
-// then by line; with excluded words alone, by line.
-std::string resultStatement(const WhereClause& where);
+// the condition of every criterion but Words that is not empty, in the fixed order. The first
+// criterion at fault, in that order (Words last), gives the problem instead, and no SQL.
+WhereClause buildWhereClause(std::string_view startingClause, std::string_view joiningWord, const Criteria& c);
 
 } // namespace jov::query

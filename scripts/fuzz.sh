@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-#!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (the "fuzz" preset, in build-fuzz/) and runs them:
 #   scripts/fuzz.sh [SECONDS] [TARGET]
 # TARGET is xls (the workbook reader and the conversion), issue (the Issue condition language), preview

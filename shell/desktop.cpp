@@ -1,6 +1,8 @@
 #include "shell/desktop.h"
 
+#include "shell/folder_dialog.h"
 #include "shell/message_box.h"
+#include "shell/window_font.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -19,6 +21,15 @@
 namespace jov {
 namespace {
 
+QStringList& openUrlWarnings() {
+    static QStringList told;
+    return told;
+}
+
+void keepOpenUrlWarning(QtMsgType, const QMessageLogContext&, const QString& text) {
+    openUrlWarnings() << text.trimmed();
+}
+
 class DialogProgress final : public Progress {
 public:
     DialogProgress(QWidget* parent, const ProgressSetup& setup) : dialog_(parent) {
@@ -29,6 +40,7 @@ public:
         dialog_.setAutoReset(false);
         dialog_.setAutoClose(false);
         dialog_.setCancelButtonText(QStringLiteral("Cancel"));
+        dialog_.setFont(dialogFont());
         if (setup.showAfterMilliseconds == 0)
             dialog_.show();
     }
@@ -53,15 +65,17 @@ public:
     bool confirm(const QString& text) override {
         return show(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     }
-    int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
-        auto box = makeMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), text,
-                                  QMessageBox::NoButton, QApplication::activeWindow());
+    int choose(const QString& text, const QStringList& answers, int escapeAnswer, Tone tone) override {
+        auto box = makeMessageBox(tone == Tone::Information ? QMessageBox::Information : QMessageBox::Warning,
+                                  QApplication::applicationDisplayName(), text, QMessageBox::NoButton,
+                                  QApplication::activeWindow());
         QList<QPushButton*> buttons;
         for (int i = 0; i < answers.size(); ++i)
             buttons << box->addButton(answers[i],
                                       i == escapeAnswer ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
         if (escapeAnswer >= 0 && escapeAnswer < buttons.size())
             box->setEscapeButton(buttons[escapeAnswer]);
+        fitButtonsOnScreen(*box, availableGeometry().width());
         box->exec();
         const int chosen = static_cast<int>(buttons.indexOf(qobject_cast<QPushButton*>(box->clickedButton())));
         return chosen >= 0 ? chosen : escapeAnswer;
@@ -80,6 +94,10 @@ public:
     QString existingFolder(QWidget* parent, const QString& caption, const QString& dir) override {
         return QFileDialog::getExistingDirectory(parent, caption, dir);
     }
+    QString folderToMake(QWidget* parent, const QString& caption, const QString& proposed) override {
+        FolderToMakeDialog dialog(parent, caption, proposed);
+        return dialog.exec() == QDialog::Accepted ? dialog.folder() : QString();
+    }
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override {
         bool ok = false;
         QFont f = QFontDialog::getFont(&ok, initial, parent);
@@ -90,7 +108,28 @@ public:
     std::unique_ptr<Progress> progress(QWidget* parent, const ProgressSetup& setup) override {
         return std::make_unique<DialogProgress>(parent, setup);
     }
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    QString openUrl(const QUrl& url) override {
+        // Qt tells why it could not hand the address over only as a warning of its own (no program
+        // that opens addresses, "Unable to detect a launcher …"): it is caught for the message.
+        openUrlWarnings().clear();
+        const QtMessageHandler before = qInstallMessageHandler(keepOpenUrlWarning);
+        const bool opened = QDesktopServices::openUrl(url);
+        qInstallMessageHandler(before);
+        if (opened)
+            return {};
+        // Qt's words on this address ("Unable to detect a launcher for 'file:///…'"), without the
+        // address, which the message names already; other warnings of the moment are not its reason.
+        const QString address = url.toString();
+        QStringList told;
+        for (QString warning : openUrlWarnings()) {
+            if (!warning.contains(address))
+                continue;
+            warning.remove(QStringLiteral(" for '") + address + QStringLiteral("'"));
+            warning.remove(QStringLiteral(" to launch '") + address + QStringLiteral("'"));
+            told << warning;
+        }
+        return told.isEmpty() ? QStringLiteral("the desktop has no program that opens it") : told.join("; ");
+    }
     int screenWidth() override {
         QScreen* s = QGuiApplication::primaryScreen();
         return s ? s->geometry().width() : 1024;

@@ -1,19 +1,23 @@
 // The query window on the 200,000-line benchmark index, each figure against raw SQLite doing the
-// same statements and reading every row and column:
-//   1. a press of "ExecQr&y" with an author substring and an issue range, which logs and opens the
-//      count and the result statements (goal: at most 1.2x);
+// same statements and reading every row and column. A press logs the count and the result statements
+// and runs the result alone: its rows are the count, which the count dataset is given. So the plain
+// work of a press is its result statement, stepped to the end:
+//   1. a press of "ExecQr&y" with an author substring and an issue range (goal: at most 1.2x),
+//      beside raw SQLite on both logged statements, as presses ran before they counted the rows;
 //   2. the window's creation: the whole view in line order, and the count (goal: at most 1.5x);
-//   3. a Words search for two common words: the count and the result statements, opened as the
-//      window opens them, against raw SQLite on the same statements (goal: at most 1.2x, and at most
-//      20 ms), and raw SQLite on them against raw SQLite on the substring criteria that look for the
-//      same two words in the same five columns (goal: at most 0.1x);
-//      Beside them, the pieces of the two statements, each alone with raw SQLite, to show where the
-//      time goes;
+//   3. a Words search for two common words: the press through the window (goal: at most 15 ms for
+//      "lathe dividing"), the datasets opened as the window opens them, against raw SQLite on the
+//      result statement (goal: at most 1.2x), and raw SQLite on it against raw SQLite on the
+//      substring criteria that look for the same two words in the same five columns (goal: at most
+//      0.1x); beside them, the pieces of the statements, each alone with raw SQLite, to show where
+//      the time goes;
 //   4. the word index's build (goal: under 3 s), with its size beside the file's before it (goal:
 //      under 60%), and the part of it that is the index's own copy of the texts;
-//   5. the same Words search where the view does not show pk_jov_idx, so that the lines are found
-//      and ranked by their five texts: on a copy of the benchmark index with such a view, and on one
-//      made by hand with its keys only, each beside the substring criteria on the same file.
+//   5. the same Words search on a copy of the benchmark index made by hand with its keys only, and
+//      where the view does not show pk_jov_idx, so that the lines are found and ranked by their five
+//      texts: on a copy of the benchmark index with such a view, and on one made by hand with its
+//      keys only; each beside the substring criteria on the same file, and the press through the
+//      window on the keys-only files.
 // Each time is the best of several repetitions.
 // Run by hand: query_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it is
 // missing; without a folder, in a temporary one).
@@ -27,6 +31,7 @@
 #include "dbui/db_edit.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "query/query_criteria.h"
+#include "query/query_plan.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -84,13 +89,19 @@ std::size_t rawRead(const std::filesystem::path& p, const std::vector<std::strin
 const char* const author = "an";
 const char* const issue = "between 2000 and 6000";
 
-// The window of the press, made once; its statements are the raw loop's too.
+// A window over the JOV_idx.db of folder, as start-up makes it, its log written there too.
+Tv_jov_idx_query_g* windowIn(const std::filesystem::path& folder) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    auto* w = new Tv_jov_idx_query_g(mainWindow);
+    w->FormCreate();
+    std::filesystem::current_path(before);
+    return w;
+}
+
+// The window of the presses on the benchmark index, made once; its statements are the raw loop's too.
 Tv_jov_idx_query_g& pressWindow() {
-    static auto* win = [] {
-        auto* w = new Tv_jov_idx_query_g(mainWindow);
-        w->FormCreate();
-        return w;
-    }();
+    static Tv_jov_idx_query_g* win = windowIn(indexFile.parent_path());
     return *win;
 }
 
@@ -109,18 +120,42 @@ void BM_ExecQry_Window(benchmark::State& state) {
                    win.DBE_records_found->text().toStdString());
 }
 
+// The press's statements, count and result, as the window logs them.
+std::vector<std::string> pressStatements() {
+    jov::query::Criteria c;
+    c.author_name = author;
+    c.issue = issue;
+    const jov::query::QueryPlan plan = jov::query::planQuery(c, {}, {});
+    return {plan.countStatement, plan.resultStatement};
+}
+
 void BM_ExecQry_RawSqlite(benchmark::State& state) {
-    Tv_jov_idx_query_g& win = pressWindow();
-    if (win.Sqlite3DS_v_jov_idx_count.sql().empty()) {
-        win.Btn_EntQryClick();
-        win.E_author_name->setText(author);
-        win.E_issue->setText(issue);
-        win.Btn_ExecQryClick();
-    }
-    const std::vector<std::string> statements = {win.Sqlite3DS_v_jov_idx_count.sql(), win.Sqlite3DS_v_jov_idx.sql()};
+    const std::vector<std::string> statements = pressStatements();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawRead(indexFile, {statements[1]}));
+    state.SetLabel(statements[1]);
+}
+
+void BM_ExecQry_RawSqliteBothStatements(benchmark::State& state) {
+    const std::vector<std::string> statements = pressStatements();
     for (auto _ : state)
         benchmark::DoNotOptimize(rawRead(indexFile, statements));
-    state.SetLabel(win.Sqlite3DS_v_jov_idx.sql());
+    state.SetLabel(statements[0]);
+}
+
+// 3. (through the window) A press of "ExecQr&y" with Words alone, on the window of the file: the
+// plan, the log entry and the datasets opened, as the user waits for them.
+void BM_WordsPress_Window(benchmark::State& state, const std::string& words, Tv_jov_idx_query_g* window) {
+    Tv_jov_idx_query_g& win = *window;
+    for (auto _ : state) {
+        state.PauseTiming();
+        win.Btn_EntQryClick();
+        win.E_words->setText(QString::fromStdString(words));
+        state.ResumeTiming();
+        win.Btn_ExecQryClick();
+    }
+    state.SetLabel(std::to_string(win.Sqlite3DS_v_jov_idx.recordCount()) + " rows, count " +
+                   win.DBE_records_found->text().toStdString());
 }
 
 // 2. The window's creation.
@@ -144,13 +179,16 @@ void BM_CreateWindow_RawSqlite(benchmark::State& state) {
 }
 
 // 3. A Words search for two words that each stand in over ten thousand lines of the benchmark
-// index: "lathe dividing" finds 3,089 lines together, "grinding gauge" 388.
+// index: "lathe dividing" finds 3,089 lines together, "grinding gauge" 388. The count and the result
+// statements as the window's plan makes them under AND.
 std::vector<std::string> wordsStatements(const std::string& words,
                                          jov::WordIndexLookup lookup = jov::WordIndexLookup::ByKey) {
     jov::query::Criteria c;
     c.words = words;
-    const auto where = jov::query::buildWhereClause(" where 1 = 1 ", " AND ", c, lookup);
-    return {jov::query::countStatement(where), jov::query::resultStatement(where)};
+    const jov::query::QueryPlan plan = jov::query::planQuery(c, {}, [lookup] {
+        return jov::query::WordIndexState{jov::query::WordIndexState::Kind::Ready, lookup, {}};
+    });
+    return {plan.countStatement, plan.resultStatement};
 }
 
 // What the user would have typed without Words: each word in any of the five columns.
@@ -164,7 +202,7 @@ std::vector<std::string> substringStatements(const std::string& words) {
             where += std::string(i ? " or " : "") + columns[i] + " like '%" + word + "%'";
         where += ")";
     }
-    return {"Select count(*) as linhas from v_jov_idx " + where, "Select * from v_jov_idx " + where};
+    return {"Select * from v_jov_idx " + where};
 }
 
 void BM_Words_Datasets(benchmark::State& state, const std::string& words, std::filesystem::path file,
@@ -178,9 +216,9 @@ void BM_Words_Datasets(benchmark::State& state, const std::string& words, std::f
             ds->setFileName(file);
             ds->setTableName("v_jov_idx");
         }
-        total.setSql(statements[0]);
         result.setSql(statements[1]);
         result.open();
+        total.setSql(jov::query::rowCountStatement(result.recordCount()));
         total.open();
         state.PauseTiming();
         rows = result.recordCount();
@@ -196,32 +234,36 @@ void BM_Words_RawSqlite(benchmark::State& state, const std::string& words, std::
                         jov::WordIndexLookup lookup) {
     const std::vector<std::string> statements = wordsStatements(words, lookup);
     for (auto _ : state)
-        benchmark::DoNotOptimize(rawRead(file, statements));
+        benchmark::DoNotOptimize(rawRead(file, {statements[1]}));
     state.SetLabel(statements[1]);
 }
 
-// Where the time of the two statements goes, each piece alone with raw SQLite: the match pass
-// (the words' rows only), the ranks pass (the same rows with their bm25 rank, which reads each
-// row's column sizes and, once for each word, every row that holds the word), and each statement
-// by itself on a connection of its own.
-enum class Piece { Match, Ranks, Count, Result };
+// Where the time of the statements goes, each piece alone with raw SQLite: the match pass (the
+// words' rows only), the ranks pass (the same rows with their bm25 rank, which reads each row's
+// column sizes and, once for each word, every row that holds the word), and each logged statement by
+// itself on a connection of its own, the result with its rows ranked under AND and under OR.
+enum class Piece { Match, Ranks, Count, Result, ResultUnderOr };
 
 std::string pieceStatement(const std::string& words, Piece piece) {
     jov::query::Criteria c;
     c.words = words;
     const auto where = jov::query::buildWhereClause(" where 1 = 1 ", " AND ", c);
     const std::string match = "from jovapp_words where jovapp_words match " + jov::sqlLiteral(where.words.expression);
+    jov::query::QueryOperator orState;
+    orState.toggle();
     switch (piece) {
     case Piece::Match:
         return "select rowid " + match;
     case Piece::Ranks:
         return "select rowid, bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) " + match;
     case Piece::Count:
-        return jov::query::countStatement(where);
+        return jov::query::statementsOf(where, {}).count;
+    case Piece::ResultUnderOr:
+        return jov::query::statementsOf(jov::query::buildWhereClause(" where 1 <> 1 ", " or ", c), orState).result;
     case Piece::Result:
         break;
     }
-    return jov::query::resultStatement(where);
+    return jov::query::statementsOf(where, {}).result;
 }
 
 void BM_WordsPiece_RawSqlite(benchmark::State& state, const std::string& words, Piece piece) {
@@ -297,35 +339,40 @@ void prepareWordIndex(const std::filesystem::path& folder) {
     sqlite3_close(db);
 }
 
-// 5. The view of both files shows the ten columns and no key.
-const char* const viewWithoutKey =
-    "create view v_jov_idx as select j.line, j.issue, j.year, j.month, j.page, a.author_name, s.subject, j.key_word, "
-    "j.article_title, j.notes from jov_idx j left join authors a on a.pk_authors = j.cod_author "
-    "left join subjects s on s.pk_subjects = j.cod_subject;";
+// 5. The view of the other files: the ten columns, with the key or without it.
+std::string viewOf(bool showsKey) {
+    return std::string("create view v_jov_idx as select ") + (showsKey ? "j.pk_jov_idx, " : "") +
+           "j.line, j.issue, j.year, j.month, j.page, a.author_name, s.subject, j.key_word, j.article_title, "
+           "j.notes from jov_idx j left join authors a on a.pk_authors = j.cod_author "
+           "left join subjects s on s.pk_subjects = j.cod_subject;";
+}
 
+// Each other file is the JOV_idx.db of a folder of its own, so that a window can be made on it.
 // A copy of the benchmark index, its word index and name indexes with it, the view without the key.
 std::filesystem::path schemaWithoutKey(const std::filesystem::path& folder) {
-    const std::filesystem::path file = folder / "JOV_idx_view_without_key.db";
+    const std::filesystem::path file = folder / "view_without_key" / "JOV_idx.db";
     if (!std::filesystem::exists(file)) {
+        std::filesystem::create_directories(file.parent_path());
         std::filesystem::copy_file(indexFile, file);
-        jov::bench::execFile(file, std::string("drop view v_jov_idx;") + viewWithoutKey);
+        jov::bench::execFile(file, "drop view v_jov_idx;" + viewOf(false));
     }
     return file;
 }
 
 // The benchmark index copied into tables made by hand, with their keys and no other index, the view
-// without the key, and its word index made as the program makes it.
-std::filesystem::path keysOnlyWithoutKey(const std::filesystem::path& folder) {
-    const std::filesystem::path file = folder / "JOV_idx_keys_only_view_without_key.db";
+// with or without the key, and its word index made as the program makes it.
+std::filesystem::path keysOnly(const std::filesystem::path& folder, bool showsKey) {
+    const std::filesystem::path file = folder / (showsKey ? "keys_only" : "keys_only_view_without_key") / "JOV_idx.db";
     if (std::filesystem::exists(file))
         return file;
+    std::filesystem::create_directories(file.parent_path());
     jov::bench::execFile(
         file, "create table authors (pk_authors integer primary key, author_name varchar(60), notes memo);"
               "create table subjects (pk_subjects integer primary key, subject varchar(60), notes memo);"
               "create table jov_idx (pk_jov_idx integer primary key, line INT, issue numeric, year INT, "
               "month varchar(20), page INT, cod_author INT, cod_subject INT, key_word varchar(200), "
               "article_title memo, notes memo);" +
-                  std::string(viewWithoutKey) + "attach '" + plainFile.string() +
+                  viewOf(showsKey) + "attach '" + plainFile.string() +
                   "' as bench;"
                   "begin;"
                   "insert into authors select pk_authors, author_name, notes from bench.authors;"
@@ -372,52 +419,61 @@ int main(int argc, char** argv) {
     main.setGeometry(0, 0, 1280, 320);
     jov::setMainWindow(&main);
     mainWindow = &main;
+    std::vector<std::unique_ptr<Tv_jov_idx_query_g>> windows; // on the files made otherwise
 
     try {
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_ExecQry_Window", BM_ExecQry_Window), kRuns);
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_ExecQry_RawSqlite", BM_ExecQry_RawSqlite), kRuns);
+        jov::bench::bestOf(
+            benchmark::RegisterBenchmark("BM_ExecQry_RawSqliteBothStatements", BM_ExecQry_RawSqliteBothStatements),
+            kRuns);
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_CreateWindow_Window", BM_CreateWindow_Window), kRuns);
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_CreateWindow_RawSqlite", BM_CreateWindow_RawSqlite), kRuns);
         std::vector<jov::bench::Figure> figures = {{"BM_ExecQry_Window", "BM_ExecQry_RawSqlite", 1.2},
+                                                   {"BM_ExecQry_Window", "BM_ExecQry_RawSqliteBothStatements", 0},
                                                    {"BM_CreateWindow_Window", "BM_CreateWindow_RawSqlite", 1.5}};
-        constexpr auto byKey = jov::WordIndexLookup::ByKey;
-        for (const std::string words : {"lathe dividing", "grinding gauge"}) {
-            const std::string tag = "/" + words.substr(0, words.find(' '));
-            jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_Datasets" + tag).c_str(), BM_Words_Datasets,
-                                                            words, indexFile, byKey),
-                               kRuns);
-            jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_RawSqlite" + tag).c_str(), BM_Words_RawSqlite,
-                                                            words, indexFile, byKey),
-                               kRuns);
-            jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Substrings_RawSqlite" + tag).c_str(),
-                                                            BM_Substrings_RawSqlite, words, indexFile),
-                               kRuns);
-            const std::pair<const char*, Piece> pieces[] = {
-                {"Match", Piece::Match}, {"Ranks", Piece::Ranks}, {"Count", Piece::Count}, {"Result", Piece::Result}};
-            for (const auto& [name, piece] : pieces)
-                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_WordsPiece_RawSqlite" + tag + "/" + name).c_str(),
-                                                                BM_WordsPiece_RawSqlite, words, piece),
-                                   kRuns);
-            figures.push_back({"BM_Words_Datasets" + tag, "BM_Words_RawSqlite" + tag, 1.2});
-            figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
-        }
-        const std::pair<std::string, std::filesystem::path> withoutKey[] = {
-            {"/ViewWithoutKey", schemaWithoutKey(folder)}, {"/KeysOnlyViewWithoutKey", keysOnlyWithoutKey(folder)}};
-        for (const auto& [shape, file] : withoutKey) {
-            const jov::WordIndexLookup lookup = lookupOf(file);
+        // Each file with the window made on it: the benchmark index, and the files made otherwise.
+        struct Shape {
+            std::string tag;
+            std::filesystem::path file;
+            Tv_jov_idx_query_g* window;
+        };
+        std::vector<Shape> shapes = {{"", indexFile, &pressWindow()}};
+        for (auto [tag, file] : {std::pair<std::string, std::filesystem::path>{"/KeysOnly", keysOnly(folder, true)},
+                                 {"/ViewWithoutKey", schemaWithoutKey(folder)},
+                                 {"/KeysOnlyViewWithoutKey", keysOnly(folder, false)}})
+            shapes.push_back({tag, file, windows.emplace_back(windowIn(file.parent_path())).get()});
+        for (const Shape& shape : shapes) {
+            const jov::WordIndexLookup lookup = lookupOf(shape.file);
             for (const std::string words : {"lathe dividing", "grinding gauge"}) {
-                const std::string tag = shape + "/" + words.substr(0, words.find(' '));
+                const std::string tag = shape.tag + "/" + words.substr(0, words.find(' '));
+                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_WordsPress_Window" + tag).c_str(),
+                                                                BM_WordsPress_Window, words, shape.window),
+                                   kRuns);
                 jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_Datasets" + tag).c_str(), BM_Words_Datasets,
-                                                                words, file, lookup),
+                                                                words, shape.file, lookup),
                                    kRuns);
                 jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_RawSqlite" + tag).c_str(),
-                                                                BM_Words_RawSqlite, words, file, lookup),
+                                                                BM_Words_RawSqlite, words, shape.file, lookup),
                                    kRuns);
                 jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Substrings_RawSqlite" + tag).c_str(),
-                                                                BM_Substrings_RawSqlite, words, file),
+                                                                BM_Substrings_RawSqlite, words, shape.file),
                                    kRuns);
+                figures.push_back({"BM_WordsPress_Window" + tag, "BM_Words_RawSqlite" + tag, 1.2});
                 figures.push_back({"BM_Words_Datasets" + tag, "BM_Words_RawSqlite" + tag, 1.2});
                 figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
+                if (!shape.tag.empty())
+                    continue;
+                const std::pair<const char*, Piece> pieces[] = {{"Match", Piece::Match},
+                                                                {"Ranks", Piece::Ranks},
+                                                                {"Count", Piece::Count},
+                                                                {"Result", Piece::Result},
+                                                                {"ResultUnderOr", Piece::ResultUnderOr}};
+                for (const auto& [name, piece] : pieces)
+                    jov::bench::bestOf(
+                        benchmark::RegisterBenchmark(("BM_WordsPiece_RawSqlite" + tag + "/" + name).c_str(),
+                                                     BM_WordsPiece_RawSqlite, words, piece),
+                        kRuns);
             }
         }
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_BuildWordIndex", BM_BuildWordIndex), 3);
@@ -426,6 +482,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    windows.clear();
     delete &pressWindow();
     jov::setMainWindow(nullptr);
     return 0;

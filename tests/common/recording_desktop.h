@@ -23,11 +23,13 @@ public:
     QStringList confirmations;            // confirm() questions
     QStringList choiceQuestions;          // choose() questions
     QList<QStringList> choiceAnswerLists; // the answers each of them offered
+    QList<Tone> choiceTones;              // and the icon each showed
     QList<QUrl> openedUrls;
     QStringList fileDialogCaptions;
-    QStringList folderDialogCaptions;
-    QStringList fileDialogNames;   // the name each open-file dialog started with
-    QStringList fileDialogFilters; // and its filter list
+    QStringList folderDialogCaptions; // existingFolder() and folderToMake()
+    QStringList folderProposals;      // the folder each folderToMake() proposed
+    QStringList fileDialogNames;      // the name each open-file dialog started with
+    QStringList fileDialogFilters;    // and its filter list
     QStringList saveDialogCaptions;
     QStringList saveDialogFilters; // the filter list each save dialog offered
     int printDialogs = 0;
@@ -37,7 +39,7 @@ public:
     // Scripted answers, taken from the front; when empty the defaults below apply.
     std::deque<bool> confirmAnswers;              // default: true
     std::deque<QString> fileAnswers;              // default: empty (cancelled)
-    std::deque<QString> folderAnswers;            // default: empty (cancelled)
+    std::deque<QString> folderAnswers;            // both folder dialogs'; default: empty (cancelled)
     std::deque<std::optional<QFont>> fontAnswers; // default: cancelled
     std::deque<int> choiceAnswers;                // default: the escape answer
     // The save dialog's answers: the path and the filter chosen; default: cancelled.
@@ -55,6 +57,8 @@ public:
     std::function<bool(const QString& label, std::int64_t done, std::int64_t total)> cancelProgress;
     // Runs when choose() is asked, before it answers: what the user does meanwhile (release a lock).
     std::function<void()> whileChoosing;
+    // Why an address could not be opened; by default it is opened.
+    QString openUrlFailure;
     int screen = 1280;
     // The screen's area for windows; empty by default, which sets no limit (a screen large enough
     // for every window, wherever the arithmetic puts it).
@@ -70,8 +74,9 @@ public:
         confirmAnswers.pop_front();
         return a;
     }
-    int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
+    int choose(const QString& text, const QStringList& answers, int escapeAnswer, Tone tone) override {
         choiceQuestions << text;
+        choiceTones << tone;
         choiceAnswerLists << answers;
         if (whileChoosing)
             whileChoosing();
@@ -115,6 +120,15 @@ public:
         folderAnswers.pop_front();
         return a;
     }
+    QString folderToMake(QWidget*, const QString& caption, const QString& proposed) override {
+        folderDialogCaptions << caption;
+        folderProposals << proposed;
+        if (folderAnswers.empty())
+            return {};
+        QString a = folderAnswers.front();
+        folderAnswers.pop_front();
+        return a;
+    }
     std::optional<QFont> chooseFont(QWidget*, const QFont& initial) override {
         ++fontDialogs;
         lastInitialFont = initial;
@@ -128,9 +142,9 @@ public:
         progressTitles << setup.title;
         return std::make_unique<RecordingProgress>(*this);
     }
-    bool openUrl(const QUrl& url) override {
+    QString openUrl(const QUrl& url) override {
         openedUrls << url;
-        return true;
+        return openUrlFailure;
     }
     int screenWidth() override { return screen; }
     QRect availableGeometry() override { return available; }

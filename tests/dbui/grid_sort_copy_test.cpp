@@ -5,6 +5,7 @@
 #include "dbui/db_grid.h"
 #include "dbui/db_navigator.h"
 #include "dbui/tab_separated.h"
+#include "tests/common/grid_clicks.h"
 #include "tests/dbui/dbui_fixture.h"
 
 #include <QApplication>
@@ -20,17 +21,6 @@ using GridSortTest = DbuiTest;
 
 std::vector<DBGridColumn> indexColumns() {
     return {{"issue", "", 45}, {"article_title", "Title", 200}, {"notes", "", 120}};
-}
-
-void clickTitle(DBGrid& grid, int column) {
-    QHeaderView* header = grid.horizontalHeader();
-    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-}
-
-void clickRow(DBGrid& grid, int row, Qt::KeyboardModifiers modifiers = {}) {
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers,
-                      grid.visualRect(grid.model()->index(row, 1)).center());
 }
 
 QStringList titles(const DBGrid& grid) {

@@ -1,9 +1,11 @@
 #pragma once
 // What the Words criterion must give for any text, checked by its fuzz target: no expression, or
 // one that the word index accepts, made only of quoted phrases, "OR", "NOT", parentheses and "*";
-// and, inlined into the count statement, a statement that the engine runs.
+// and, inlined into the count and result statements under either operator, statements that the
+// engine runs.
 
 #include "query/query_criteria.h"
+#include "query/query_plan.h"
 
 #include <sqlite3.h>
 #include <string>
@@ -76,9 +78,14 @@ inline std::string wordsFault(std::string_view typed) {
         return w.sql == " where 1 = 1 " ? "" : "no expression, yet a condition: " + w.sql;
     if (std::string stray = strayWordsPiece(e); !stray.empty())
         return "the expression " + e + " holds \"" + stray + "\"";
-    for (const std::string& statement : {jov::query::countStatement(w), jov::query::resultStatement(w)})
-        if (std::string refusal = wordsRefusal(statement); !refusal.empty())
-            return "the engine refuses " + statement + ": " + refusal;
+    jov::query::QueryOperator orState;
+    orState.toggle();
+    for (const jov::query::QueryOperator& op : {jov::query::QueryOperator{}, orState}) {
+        const jov::query::Statements s = jov::query::statementsOf(w, op);
+        for (const std::string& statement : {s.count, s.result})
+            if (std::string refusal = wordsRefusal(statement); !refusal.empty())
+                return "the engine refuses " + statement + ": " + refusal;
+    }
     return {};
 }
 

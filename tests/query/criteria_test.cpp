@@ -2,6 +2,7 @@
 // where clause.
 #include "db/instr.h"
 #include "query/query_criteria.h"
+#include "query/query_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -62,30 +62,34 @@ TEST_F(QueryWindowTest, OpensWithEveryRowInLineOrderAndTheTotalCount) {
 }
 
 TEST_F(QueryWindowTest, EveryControlWithItsCaptionHintAndPlace) {
+    // Each label's caption as it reads, with one letter underlined as its access key.
     struct Labelled {
         const char* label;
         const char* caption;
+        const char* withKey;
         const char* control;
         QRect geometry;
     };
     const Labelled fields[] = {
-        {"L_line", "Line:", "DBE_line", {96, 14, 80, 28}},
-        {"L_issue", "Issue:", "DBE_issue", {96, 41, 80, 28}},
-        {"L_year", "Year:", "DBE_year", {96, 68, 80, 28}},
-        {"L_month", "Month:", "DBM_month", {96, 95, 400, 25}},
-        {"L_page", "Page:", "DBE_page", {96, 122, 80, 28}},
-        {"L_author_name", "Author(s):", "DBM_author_name", {96, 149, 770, 25}},
-        {"L_subject", "Subject:", "DBM_subject", {96, 176, 770, 25}},
-        {"L_key_word", "Key word:", "DBM_key_word", {96, 203, 770, 25}},
-        {"L_article_title", "Article title:", "DBM_article_title", {96, 230, 770, 80}},
-        {"L_notes", "Notes:", "DBM_notes", {96, 312, 770, 80}},
+        {"L_line", "Line:", "&Line:", "DBE_line", {96, 14, 80, 28}},
+        {"L_issue", "Issue:", "&Issue:", "DBE_issue", {96, 41, 80, 28}},
+        {"L_year", "Year:", "Ye&ar:", "DBE_year", {96, 68, 80, 28}},
+        {"L_month", "Month:", "M&onth:", "DBM_month", {96, 95, 400, 25}},
+        {"L_page", "Page:", "Pa&ge:", "DBE_page", {96, 122, 80, 28}},
+        {"L_author_name", "Author(s):", "A&uthor(s):", "DBM_author_name", {96, 149, 770, 25}},
+        {"L_subject", "Subject:", "&Subject:", "DBM_subject", {96, 176, 770, 25}},
+        {"L_key_word", "Key word:", "&Key word:", "DBM_key_word", {96, 203, 770, 25}},
+        {"L_article_title", "Article title:", "Ar&ticle title:", "DBM_article_title", {96, 230, 770, 80}},
+        {"L_notes", "Notes:", "&Notes:", "DBM_notes", {96, 312, 770, 80}},
     };
     for (const auto& f : fields) {
         SCOPED_TRACE(f.control);
         auto* l = win->findChild<QLabel*>(f.label);
         auto* c = win->findChild<QWidget*>(f.control);
         ASSERT_TRUE(l && c);
-        EXPECT_EQ(l->text(), f.caption);
+        EXPECT_EQ(l->text(), f.withKey);
+        EXPECT_EQ(QString(f.withKey).remove('&'), f.caption);
+        EXPECT_EQ(l->buddy(), c);
         EXPECT_EQ(l->x(), 12);
         EXPECT_EQ(c->geometry(), f.geometry);
         EXPECT_TRUE(c->isVisible());
@@ -244,6 +248,33 @@ TEST_F(QueryWindowTest, TheWorkedExampleInBothStates) {
     EXPECT_FALSE(win->E_messages->isVisible());
 }
 
+TEST_F(QueryWindowTest, TheCountIsTheResultsRowsAndFollowsThemWhenTheFileIsReadAgain) {
+    enterCriteria();
+    win->E_author_name->setText("Smith");
+    run();
+    const std::string counted =
+        "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  author_name like '%Smith%'";
+    EXPECT_EQ(count(), "4");
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), 4);
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx_count.sql(), counted);
+    EXPECT_EQ(querySql(dir.file("JOV_idx.db"), counted), "4");
+    // After a change to the whole file the rows are read again, and the count with them.
+    execSql(dir.file("JOV_idx.db"), "delete from jov_idx where pk_jov_idx = 3");
+    win->reopenDatasets();
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx.recordCount(), 3);
+    EXPECT_EQ(count(), "3");
+    EXPECT_EQ(win->Sqlite3DS_v_jov_idx_count.sql(), counted);
+    // Nothing left: the count reads 0.
+    execSql(dir.file("JOV_idx.db"), "update jov_idx set cod_author = 3 where cod_author = 1");
+    win->reopenDatasets();
+    EXPECT_EQ(count(), "0");
+    // In criteria entry both stay closed.
+    enterCriteria();
+    win->reopenDatasets();
+    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx.active());
+    EXPECT_FALSE(win->Sqlite3DS_v_jov_idx_count.active());
+}
+
 TEST_F(QueryWindowTest, BothTogglesAndTheJoiningWordTheyLeave) {
     auto lastLine2 = [&] {
         auto lines = crlfLines(log());
@@ -297,30 +328,31 @@ TEST_F(QueryWindowTest, BothTogglesAndTheJoiningWordTheyLeave) {
 TEST_F(QueryWindowTest, TheIssueCheckAsTheCriteriaShowItAgain) {
     struct Case {
         std::string typed, shown;
+        bool passes;
     };
     const Case cases[] = {
-        {"1234", "1234"},
-        {"  57 ", "57"},
-        {"<5", "<5"},
-        {"10 20 30", "10 20 30"},
-        {"Between 10 AND 20", " between  10  and  20"},
-        {"10 or 20", "10  or  20"},
-        {">100 and <200", ">100  and  <200"},
-        {"not null", " not   null "},
-        {"null", " null "},
-        {"in 3", " in  3"},
-        {"   ", ""},
-        {"10-20", "10-20"},
-        {"<=5", "<=5"},
-        {"in (1,2)", "in (1,2)"},
-        {"nor 5", "nor 5"},
-        {"12a", "12a"},
+        {"1234", "1234", true},
+        {"  57 ", "57", true},
+        {"<5", "<5", true},
+        {"10 20 30", "10 20 30", true},
+        {"Between 10 AND 20", " between  10  and  20", true},
+        {"10 or 20", "10  or  20", true},
+        {">100 and <200", ">100  and  <200", true},
+        {"not null", " not   null ", true},
+        {"null", " null ", true},
+        {"in 3", " in  3", true},
+        {"   ", "", true},
+        {"10-20", "10-20", false},
+        {"<=5", "<=5", false},
+        {"in (1,2)", "in (1,2)", false},
+        {"nor 5", "nor 5", false},
+        {"12a", "12a", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         enterCriteria();
         win->E_issue->setText(QString::fromStdString(c.typed));
-        EXPECT_TRUE(win->Parse_Num_Field(win->E_issue->text(), "N") == jov::query::parseNumField(c.typed).passed);
+        EXPECT_EQ(win->Parse_Num_Field(win->E_issue->text(), "N"), c.passes);
         EXPECT_EQ(win->E_issue->text().toStdString(), c.shown);
         // Through the button: the text as normalised is what the criteria show afterwards.
         win->E_issue->setText(QString::fromStdString(c.typed));
@@ -498,6 +530,28 @@ TEST_F(QueryWindowTest, LineYearAndPageTakeWholeNumbersOnly) {
         EXPECT_EQ(win->Sqlite3DS_v_jov_idx.sql(), resultOf(" where 1 = 1  AND  " + t.condition));
         EXPECT_EQ(count(), t.count);
         EXPECT_EQ(edits[t.field]->text().toStdString(), t.text);
+    }
+}
+
+TEST_F(QueryWindowTest, ALongCriterionQuotedInAMessageIsCutBetweenCharactersNeverInsideOne) {
+    // A musical symbol takes two UTF-16 units: the 200th unit is its first half.
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    struct Case {
+        QString typed, quoted;
+    };
+    const Case cases[] = {
+        {QString(199, 'x') + clef + "tail", QString(199, 'x') + QChar(0x2026)},
+        {QString(198, 'x') + clef + "tail", QString(198, 'x') + clef + QChar(0x2026)},
+        {QString(198, 'x') + clef, QString(198, 'x') + clef},
+    };
+    for (const Case& c : cases) {
+        enterCriteria();
+        win->E_year->setText(c.typed);
+        desktop.messages.clear();
+        run();
+        ASSERT_EQ(desktop.messages.size(), 1);
+        EXPECT_EQ(desktop.messages[0], "The Year criterion \"" + c.quoted + "\" is not a whole number.");
+        EXPECT_EQ(win->E_year->text(), c.typed);
     }
 }
 
@@ -1098,20 +1152,23 @@ TEST_F(QueryWindowTest, CriteriaHaveNoLengthLimit) {
 }
 
 TEST_F(QueryWindowTest, AFailedQueryGoesBackToTheCriteriaAsTyped) {
-    std::string deep = "1";
-    for (int i = 2; i <= 1100; ++i)
+    // The Issue as typed, and as its check leaves it: a blank on either side of every keyword.
+    std::string deep = "1", deepShown = "1";
+    for (int i = 2; i <= 1100; ++i) {
         deep += " or " + std::to_string(i);
+        deepShown += "  or  " + std::to_string(i);
+    }
     struct Case {
         const char* what;
         QString author;
-        std::string issue;
+        std::string issue, issueShown;
         bool locked;
         const char* reason;
     };
     const Case cases[] = {
-        {"a pattern too long", QString(60000, QChar('x')), "", false, "LIKE or GLOB pattern too complex"},
-        {"an expression too deep", "", deep, false, "Expression tree is too large"},
-        {"a file locked by another program", "Smith", "", true, "is locked by another program"},
+        {"a pattern too long", QString(60000, QChar('x')), "", "", false, "LIKE or GLOB pattern too complex"},
+        {"an expression too deep", "", deep, deepShown, false, "Expression tree is too large"},
+        {"a file locked by another program", "Smith", "", "", true, "is locked by another program"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1137,7 +1194,7 @@ TEST_F(QueryWindowTest, AFailedQueryGoesBackToTheCriteriaAsTyped) {
         EXPECT_TRUE(win->E_author_name->isVisible());
         EXPECT_FALSE(win->DBM_author_name->isVisible());
         EXPECT_EQ(win->E_author_name->text(), c.author);
-        EXPECT_EQ(win->E_issue->text().toStdString(), jov::query::parseNumField(c.issue).text);
+        EXPECT_EQ(win->E_issue->text().toStdString(), c.issueShown);
         EXPECT_EQ(win->E_year->text(), "1990");
         EXPECT_EQ(crlfLines(log()).size() % 3, 0u);
 

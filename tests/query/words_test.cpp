@@ -5,6 +5,7 @@
 #include "db/schema.h"
 #include "db/word_index.h"
 #include "query/query_criteria.h"
+#include "query/query_plan.h"
 #include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
 
@@ -160,19 +161,29 @@ std::set<std::string> scan(const std::filesystem::path& file, const Rows& must, 
     return out;
 }
 
-WhereClause whereOf(const std::string& words, jov::WordIndexLookup lookup = jov::WordIndexLookup::ByKey,
-                    std::string_view start = " where 1 = 1 ", std::string_view joining = " AND ",
-                    std::string line = "") {
+QueryOperator operatorOf(bool orState) {
+    QueryOperator op;
+    if (orState)
+        op.toggle();
+    return op;
+}
+
+// A press with the words, and the Line, under AND or OR, planned with a sound word index that finds
+// the view's lines by lookup.
+QueryPlan planOf(const std::string& words, jov::WordIndexLookup lookup = jov::WordIndexLookup::ByKey,
+                 bool orState = false, std::string line = "") {
     Criteria c;
     c.words = words;
     c.line = std::move(line);
-    return buildWhereClause(start, joining, c, lookup);
+    return planQuery(c, operatorOf(orState), [lookup] {
+        return WordIndexState{WordIndexState::Kind::Ready, lookup, {}};
+    });
 }
 
 // The lines the two statements find: the count, and the lines of the result in its order.
-std::pair<std::string, Rows> run(const std::filesystem::path& file, const WhereClause& where) {
+std::pair<std::string, Rows> run(const std::filesystem::path& file, const QueryPlan& plan) {
     Sql sql(file);
-    return {sql.one(countStatement(where)), sql.rows("select line from (" + resultStatement(where) + ")")};
+    return {sql.one(plan.countStatement), sql.rows("select line from (" + plan.resultStatement + ")")};
 }
 
 struct Case {
@@ -247,8 +258,8 @@ INSTANTIATE_TEST_SUITE_P(Files, WordsOnBothFiles, ::testing::ValuesIn(shapes),
 std::vector<std::pair<std::string, Rows>> findings(const std::filesystem::path& file, jov::WordIndexLookup lookup) {
     std::vector<std::pair<std::string, Rows>> out;
     for (const Case& c : cases) {
-        out.push_back(run(file, whereOf(c.typed, lookup)));
-        out.push_back(run(file, whereOf(c.typed, lookup, " where 1 <> 1 ", " or ", "10")));
+        out.push_back(run(file, planOf(c.typed, lookup)));
+        out.push_back(run(file, planOf(c.typed, lookup, true, "10")));
     }
     return out;
 }
@@ -257,34 +268,37 @@ std::vector<std::pair<std::string, Rows>> findings(const std::filesystem::path& 
 
 TEST_P(WordsOnBothFiles, EachTextFindsTheLinesThatHoldItsWords) {
     WordsFile f(GetParam());
-    const WhereClause none = whereOf("", f.lookup);
+    const QueryPlan none = planOf("", f.lookup);
     EXPECT_EQ(f.lookup, GetParam().showsKey ? jov::WordIndexLookup::ByKey : jov::WordIndexLookup::ByTexts);
     for (const Case& c : cases) {
         SCOPED_TRACE("typed «" + c.typed + "»");
-        const WhereClause where = whereOf(c.typed, f.lookup);
-        ASSERT_EQ(where.problem, WhereClause::Problem::None);
-        if (c.must.empty() && c.mustNot.empty()) {
-            EXPECT_EQ(countStatement(where), countStatement(none));
-            EXPECT_EQ(resultStatement(where), resultStatement(none));
-            continue;
+        for (bool orState : {false, true}) {
+            SCOPED_TRACE(orState ? "under OR" : "under AND");
+            const QueryPlan plan = planOf(c.typed, f.lookup, orState);
+            ASSERT_EQ(plan.outcome, QueryPlan::Outcome::Run);
+            if (c.must.empty() && c.mustNot.empty()) {
+                const QueryPlan nothing = planOf("", f.lookup, orState);
+                EXPECT_EQ(plan.countStatement, nothing.countStatement);
+                EXPECT_EQ(plan.resultStatement, nothing.resultStatement);
+                continue;
+            }
+            const std::set<std::string> expected = scan(f.path, c.must, c.mustNot);
+            const auto [count, result] = run(f.path, plan);
+            EXPECT_EQ(std::set<std::string>(result.begin(), result.end()), expected);
+            EXPECT_EQ(count, std::to_string(result.size()));
+            EXPECT_EQ(result.size(), std::set<std::string>(result.begin(), result.end()).size()) << "no line twice";
         }
-        const std::set<std::string> expected = scan(f.path, c.must, c.mustNot);
-        const auto [count, result] = run(f.path, where);
-        EXPECT_EQ(std::set<std::string>(result.begin(), result.end()), expected);
-        EXPECT_EQ(count, std::to_string(result.size()));
-        EXPECT_EQ(result.size(), std::set<std::string>(result.begin(), result.end()).size()) << "no line twice";
     }
 }
 
 TEST_P(WordsOnBothFiles, BestMatchesFirstThenByLine) {
     WordsFile f(GetParam());
     // "dividing" stands in the title and the key words of line 2, the title of line 1, the notes of 9.
-    EXPECT_EQ(run(f.path, whereOf("dividing", f.lookup)).second, (Rows{"2", "1", "9"}));
+    EXPECT_EQ(run(f.path, planOf("dividing", f.lookup)).second, (Rows{"2", "1", "9"}));
     // Under OR, the lines that another criterion brought come after those the words found.
-    EXPECT_EQ(run(f.path, whereOf("dividing", f.lookup, " where 1 <> 1 ", " or ", "10")).second,
-              (Rows{"2", "1", "9", "10"}));
+    EXPECT_EQ(run(f.path, planOf("dividing", f.lookup, true, "10")).second, (Rows{"2", "1", "9", "10"}));
     // Excluded words alone rank nothing: by line.
-    EXPECT_EQ(run(f.path, whereOf("-lathe -clock", f.lookup)).second, (Rows{"4", "6", "7", "10"}));
+    EXPECT_EQ(run(f.path, planOf("-lathe -clock", f.lookup)).second, (Rows{"4", "6", "7", "10"}));
 }
 
 class WordsOnViewsWithoutKey : public WordsOnBothFiles {};
@@ -344,7 +358,7 @@ TEST(WordsCriterion, NumbersAsTextsOnAViewWithoutTheKey) {
     };
     std::vector<std::pair<std::string, Rows>> byTexts;
     for (const auto& [typed, lines] : expected) {
-        byTexts.push_back(run(path, whereOf(typed, jov::WordIndexLookup::ByTexts)));
+        byTexts.push_back(run(path, planOf(typed, jov::WordIndexLookup::ByTexts)));
         const Rows& found = byTexts.back().second;
         EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), lines) << typed;
         EXPECT_EQ(byTexts.back().first, std::to_string(lines.size())) << typed;
@@ -352,54 +366,76 @@ TEST(WordsCriterion, NumbersAsTextsOnAViewWithoutTheKey) {
     // In the order the key gives.
     Sql(path).exec("drop view v_jov_idx;" + replaceAll(view, "j.notes", "j.notes, pk_jov_idx"));
     for (std::size_t i = 0; i < std::size(expected); ++i)
-        EXPECT_EQ(byTexts[i], run(path, whereOf(expected[i].first))) << expected[i].first;
+        EXPECT_EQ(byTexts[i], run(path, planOf(expected[i].first))) << expected[i].first;
 }
 
 TEST(WordsCriterion, TheStatementsAsTheLogShowsThem) {
-    WhereClause w = whereOf("Müller's \"dividing head\" lath* -clock");
-    EXPECT_EQ(w.sql, " where 1 = 1  AND  pk_jov_idx in (select rowid from jovapp_words where jovapp_words match "
-                     "'(\"muller s\" \"dividing head\" \"lath\"*) NOT (\"clock\")')");
-    EXPECT_EQ(countStatement(w), "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  pk_jov_idx in (select "
-                                 "rowid from jovapp_words where jovapp_words match '(\"muller s\" \"dividing head\" "
-                                 "\"lath\"*) NOT (\"clock\")')");
-    EXPECT_EQ(resultStatement(w),
-              "with jovapp_ranks (jovapp_key, jovapp_rank) as materialized (select rowid, bm25(jovapp_words, 10.0, "
-              "10.0, 1.0, 5.0, 5.0) from jovapp_words where jovapp_words match '(\"muller s\" \"dividing head\" "
-              "\"lath\"*) NOT (\"clock\")') Select * from v_jov_idx  where 1 = 1  AND  pk_jov_idx in (select rowid "
-              "from jovapp_words where jovapp_words match '(\"muller s\" \"dividing head\" \"lath\"*) NOT "
-              "(\"clock\")') order by (select jovapp_rank from jovapp_ranks where jovapp_key = pk_jov_idx) nulls "
-              "last, line");
-    // Step 14a: after Notes, with the joining word of the operator state.
+    const std::string match = "'(\"muller s\" \"dividing head\" \"lath\"*) NOT (\"clock\")'";
+    QueryPlan p = planOf("Müller's \"dividing head\" lath* -clock");
+    EXPECT_EQ(p.countStatement, "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  pk_jov_idx in (select "
+                                "rowid from jovapp_words where jovapp_words match " +
+                                    match + ")");
+    // Under AND the index's matches, ranked as they are found, are joined to the view by key.
+    EXPECT_EQ(p.resultStatement, "select v.* from (select rowid, bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) as rank "
+                                 "from jovapp_words where jovapp_words match " +
+                                     match +
+                                     ") r join v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1  order by r.rank, "
+                                     "v.line");
+    // Beside other criteria, they narrow the joined lines.
     Criteria c;
+    c.year = "1990";
+    c.words = "lathe";
+    p = planQuery(c, {}, [] { return WordIndexState{}; });
+    EXPECT_EQ(p.resultStatement, "select v.* from (select rowid, bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) as rank "
+                                 "from jovapp_words where jovapp_words match '\"lathe\"') r join v_jov_idx v on "
+                                 "v.pk_jov_idx = r.rowid where 1 = 1  AND  year = 1990 order by r.rank, v.line");
+    // Under OR, each line looks its rank up among the matches: the lines that other criteria bring
+    // have none.
+    c = {};
     c.notes = "x";
+    c.words = "lathe";
+    p = planQuery(c, operatorOf(true), [] { return WordIndexState{}; });
+    EXPECT_EQ(p.countStatement, "Select count(*) as linhas from v_jov_idx  where 1 <> 1  or  notes like '%x%' or  "
+                                "pk_jov_idx in (select rowid from jovapp_words where jovapp_words match '\"lathe\"')");
+    EXPECT_EQ(p.resultStatement,
+              "with jovapp_ranks (jovapp_key, jovapp_rank) as materialized (select rowid, bm25(jovapp_words, 10.0, "
+              "10.0, 1.0, 5.0, 5.0) from jovapp_words where jovapp_words match '\"lathe\"') Select * from v_jov_idx  "
+              "where 1 <> 1  or  notes like '%x%' or  pk_jov_idx in (select rowid from jovapp_words where "
+              "jovapp_words match '\"lathe\"') order by (select jovapp_rank from jovapp_ranks where jovapp_key = "
+              "pk_jov_idx) nulls last, line");
+    // Excluded words alone: after Notes, with the joining word of the operator state, by line.
     c.words = "-lathe";
-    w = buildWhereClause(" where 1 <> 1 ", " or ", c);
-    EXPECT_EQ(w.sql, " where 1 <> 1  or  notes like '%x%' or  pk_jov_idx not in (select rowid from jovapp_words "
-                     "where jovapp_words match '\"lathe\"')");
-    EXPECT_EQ(resultStatement(w), "Select * from v_jov_idx " + w.sql + " order by line");
+    p = planQuery(c, operatorOf(true), [] { return WordIndexState{}; });
+    const std::string excluded = " where 1 <> 1  or  notes like '%x%' or  pk_jov_idx not in (select rowid from "
+                                 "jovapp_words where jovapp_words match '\"lathe\"')";
+    EXPECT_EQ(p.countStatement, "Select count(*) as linhas from v_jov_idx " + excluded);
+    EXPECT_EQ(p.resultStatement, "Select * from v_jov_idx " + excluded + " order by line");
     // A view that shows no key: a line is found, and ranked, by its five texts.
-    w = buildWhereClause(" where 1 <> 1 ", " or ", c, jov::WordIndexLookup::ByTexts);
-    EXPECT_EQ(w.sql, " where 1 <> 1  or  notes like '%x%' or  not ((line in (select line from jov_idx where "
-                     "pk_jov_idx in (select rowid from jovapp_words where jovapp_words match '\"lathe\"')) or line "
-                     "is null) and (coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
-                     "coalesce(author_name, ''), coalesce(subject, '')) in (select coalesce(article_title, ''), "
-                     "coalesce(key_word, ''), coalesce(notes, ''), coalesce(author_name, ''), coalesce(subject, '') "
-                     "from jovapp_words where jovapp_words match '\"lathe\"'))");
-    EXPECT_EQ(resultStatement(w), "Select * from v_jov_idx " + w.sql + " order by line");
-    w = whereOf("lathe", jov::WordIndexLookup::ByTexts);
+    const auto byTexts = [] { return WordIndexState{WordIndexState::Kind::Ready, jov::WordIndexLookup::ByTexts, {}}; };
+    p = planQuery(c, operatorOf(true), byTexts);
+    const std::string notFound =
+        " where 1 <> 1  or  notes like '%x%' or  not ((line in (select line from jov_idx where pk_jov_idx in (select "
+        "rowid from jovapp_words where jovapp_words match '\"lathe\"')) or line is null) and (coalesce(article_title, "
+        "''), coalesce(key_word, ''), coalesce(notes, ''), coalesce(author_name, ''), coalesce(subject, '')) in "
+        "(select coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), coalesce(author_name, ''), "
+        "coalesce(subject, '') from jovapp_words where jovapp_words match '\"lathe\"'))";
+    EXPECT_EQ(p.countStatement, "Select count(*) as linhas from v_jov_idx " + notFound);
+    EXPECT_EQ(p.resultStatement, "Select * from v_jov_idx " + notFound + " order by line");
+    p = planOf("lathe", jov::WordIndexLookup::ByTexts);
     const std::string texts = "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
                               "coalesce(author_name, ''), coalesce(subject, '')";
-    EXPECT_EQ(w.sql, " where 1 = 1  AND  ((line in (select line from jov_idx where pk_jov_idx in (select rowid from "
-                     "jovapp_words where jovapp_words match '\"lathe\"')) or line is null) and (" +
-                         texts + ") in (select " + texts + " from jovapp_words where jovapp_words match '\"lathe\"'))");
-    EXPECT_EQ(countStatement(w), "Select count(*) as linhas from v_jov_idx " + w.sql);
-    EXPECT_EQ(resultStatement(w),
+    const std::string found = " where 1 = 1  AND  ((line in (select line from jov_idx where pk_jov_idx in (select "
+                              "rowid from jovapp_words where jovapp_words match '\"lathe\"')) or line is null) and (" +
+                              texts + ") in (select " + texts +
+                              " from jovapp_words where jovapp_words match '\"lathe\"'))";
+    EXPECT_EQ(p.countStatement, "Select count(*) as linhas from v_jov_idx " + found);
+    EXPECT_EQ(p.resultStatement,
               "with jovapp_ranks (jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, jovapp_subject, "
               "jovapp_rank) as materialized (select " +
                   texts +
                   ", bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) from jovapp_words where jovapp_words match "
                   "'\"lathe\"') Select * from v_jov_idx " +
-                  w.sql +
+                  found +
                   " order by (select jovapp_rank from jovapp_ranks where (jovapp_title, jovapp_key_word, "
                   "jovapp_notes, jovapp_author, jovapp_subject) = (" +
                   texts + ")) nulls last, line");
@@ -414,13 +450,16 @@ TEST(WordsCriterion, EmptyOrNothingLeftChangesNoStatement) {
         c.words = words;
         const WhereClause w = buildWhereClause(" where 1 = 1 ", " AND ", c);
         EXPECT_EQ(w.sql, before.sql) << words;
-        EXPECT_EQ(countStatement(w), "Select count(*) as linhas from v_jov_idx " + before.sql) << words;
-        EXPECT_EQ(resultStatement(w), "Select * from v_jov_idx " + before.sql) << words;
+        const Statements s = statementsOf(w, {});
+        EXPECT_EQ(s.count, "Select count(*) as linhas from v_jov_idx " + before.sql) << words;
+        EXPECT_EQ(s.result, "Select * from v_jov_idx " + before.sql) << words;
     }
 }
 
 TEST(WordsCriterion, ANulIsRefusedAsForEveryCriterion) {
-    const WhereClause w = whereOf(std::string("lathe\0x", 7));
+    Criteria c;
+    c.words = std::string("lathe\0x", 7);
+    const WhereClause w = buildWhereClause(" where 1 = 1 ", " AND ", c);
     EXPECT_EQ(w.problem, WhereClause::Problem::HoldsNul);
     EXPECT_EQ(w.field, "Words");
     EXPECT_TRUE(w.sql.empty());
@@ -430,7 +469,9 @@ TEST(WordsCriterion, ANulIsRefusedAsForEveryCriterion) {
 
 TEST(WordsCriterion, AnApostropheCannotEndTheLiteral) {
     // The index's words hold no apostrophe; the literal would double one all the same.
-    const WhereClause w = whereOf("it's ' '' x'; drop table jov_idx; --");
+    Criteria c;
+    c.words = "it's ' '' x'; drop table jov_idx; --";
+    const WhereClause w = buildWhereClause(" where 1 = 1 ", " AND ", c);
     EXPECT_EQ(w.words.expression, "\"it s\" \"x\" \"drop\" \"table\" \"jov idx\"");
     EXPECT_EQ(w.words.expression.find('\''), std::string::npos);
 }

@@ -13,10 +13,8 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTimer>
 
 #include <fstream>
 #include <iterator>
@@ -91,19 +89,10 @@ protected:
         runWatchingTheBuild(cancel);
     }
     void runWatchingTheBuild(bool cancel) {
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* dialog = win->findChild<QProgressDialog*>("PD_word_index");
-            if (!dialog || !dialog->isVisible())
-                return;
-            if (progress.isEmpty() || progress.back() != dialog->labelText())
-                progress << dialog->labelText();
-            if (cancel)
-                dialog->cancel();
-        });
-        watch.start();
+        desktop.cancelProgress = [cancel](const QString&, std::int64_t, std::int64_t) { return cancel; };
+        const qsizetype before = desktop.progressLabels.size();
         run();
+        progress << desktop.progressLabels.mid(before);
     }
     std::vector<std::string> linesShown() {
         std::vector<std::string> lines;
@@ -117,7 +106,8 @@ protected:
 };
 
 TEST_F(WordsWindowTest, TheCriterionWithItsLabelColourAndHintHiddenUntilCriteriaEntry) {
-    EXPECT_EQ(win->L_words->text(), "Words:");
+    EXPECT_EQ(win->L_words->text(), "&Words:");
+    EXPECT_EQ(win->L_words->buddy(), win->E_words);
     EXPECT_EQ(win->E_words->toolTip(), "Words in any order, all must appear; word* for a prefix; \"a phrase\"; "
                                        "-word to leave out. Case and accents do not count.");
     EXPECT_EQ(win->E_words->palette().color(QPalette::Base), QColor(255, 255, 128));
@@ -127,11 +117,11 @@ TEST_F(WordsWindowTest, TheCriterionWithItsLabelColourAndHintHiddenUntilCriteria
     enterCriteria();
     EXPECT_TRUE(win->E_words->isVisible());
     EXPECT_TRUE(win->L_words->isVisible());
-    // After the last of the ten criteria in the tab order.
-    QWidget* next = win->M_notes->nextInFocusChain();
+    // Before the first of the ten criteria in the tab order.
+    QWidget* next = win->E_words->nextInFocusChain();
     while (next->parentWidget() != win->E_words->parentWidget())
         next = next->nextInFocusChain();
-    EXPECT_EQ(next, win->E_words) << next->objectName().toStdString();
+    EXPECT_EQ(next, win->E_line) << next->objectName().toStdString();
 }
 
 TEST_F(WordsWindowTest, WordsGoThroughEntryQueryAndCorrectionLikeTheOtherCriteria) {
@@ -149,15 +139,11 @@ TEST_F(WordsWindowTest, WordsGoThroughEntryQueryAndCorrectionLikeTheOtherCriteri
               "Select count(*) as linhas from v_jov_idx where 1 = 1 AND pk_jov_idx in (select rowid from "
               "jovapp_words where jovapp_words match " +
                   match + ")");
-    EXPECT_EQ(lines.back(),
-              "with jovapp_ranks (jovapp_key, jovapp_rank) as materialized (select rowid, bm25(jovapp_words, 10.0, "
-              "10.0, 1.0, 5.0, 5.0) from jovapp_words where jovapp_words match " +
-                  match +
-                  ") Select * from v_jov_idx where 1 = 1 AND pk_jov_idx in (select rowid from jovapp_words where "
-                  "jovapp_words match " +
-                  match +
-                  ") order by (select jovapp_rank from jovapp_ranks where jovapp_key = pk_jov_idx) nulls "
-                  "last, line");
+    EXPECT_EQ(lines.back(), "select v.* from (select rowid, bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) as rank "
+                            "from jovapp_words where jovapp_words match " +
+                                match +
+                                ") r join v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1 order by r.rank, "
+                                "v.line");
 
     // Nothing found: the criteria come back with the words as typed.
     search("escapement hobbing");
@@ -210,7 +196,7 @@ TEST_F(WordsWindowTest, TheFirstUseMakesTheIndexWithAProgressDialog) {
     EXPECT_EQ(wordIndexOutOfStep(db()), "");
     EXPECT_EQ(count(), "1");
     EXPECT_EQ(win->DBE_line->text(), "6");
-    EXPECT_EQ(win->findChild<QProgressDialog*>("PD_word_index"), nullptr);
+    EXPECT_EQ(desktop.progressOpen, 0);
 
     // Made once: the next query uses it.
     progress.clear();
@@ -452,13 +438,16 @@ TEST_P(HandMadeWordsFile, WordsWorkOnTheIntegerRowKeyAndAreLeftOutWithTheReasonE
                         texts + ") in (select " + texts + " from jovapp_words where jovapp_words match '\"muller\"'))";
         EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find("Select")),
                   "Select count(*) as linhas from v_jov_idx where 1 = 1 AND " + condition);
-        const std::string ranked = byKey ? "jovapp_key = pk_jov_idx"
-                                         : "(jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, "
-                                           "jovapp_subject) = (" +
-                                               texts + ")";
-        EXPECT_TRUE(lines.back().ends_with(" Select * from v_jov_idx where 1 = 1 AND " + condition +
-                                           " order by (select jovapp_rank from jovapp_ranks where " + ranked +
-                                           ") nulls last, line"))
+        // Under AND, the index's matches are joined to the view by its key; else each line looks its
+        // rank up by its texts.
+        EXPECT_TRUE(byKey ? lines.back().ends_with(" from jovapp_words where jovapp_words match '\"muller\"') r join "
+                                                   "v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1 order by r.rank, "
+                                                   "v.line")
+                          : lines.back().ends_with(" Select * from v_jov_idx where 1 = 1 AND " + condition +
+                                                   " order by (select jovapp_rank from jovapp_ranks where "
+                                                   "(jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, "
+                                                   "jovapp_subject) = (" +
+                                                   texts + ")) nulls last, line"))
             << lines.back();
 
         // With the Page, and the best match first among several.
@@ -471,6 +460,17 @@ TEST_P(HandMadeWordsFile, WordsWorkOnTheIntegerRowKeyAndAreLeftOutWithTheReasonE
         win->E_page->setText("8");
         run();
         EXPECT_EQ(count(), "1");
+
+        // A line that the view's inner join leaves out (its author is gone) is neither shown nor
+        // counted, though the word index holds its words; the logged count, run on the file, agrees.
+        execSql(db(), "update jov_idx set cod_author = 99 where pk_jov_idx = 7");
+        ASSERT_EQ(wordIndexOutOfStep(db()), "");
+        enterCriteria();
+        win->E_words->setText("escapement");
+        run();
+        EXPECT_EQ(linesShown(), (std::vector<std::string>{"9", "2"}));
+        EXPECT_EQ(count(), "2");
+        EXPECT_EQ(querySql(db(), win->Sqlite3DS_v_jov_idx_count.sql()), "2");
         return;
     }
     ASSERT_EQ(desktop.messages.size(), 1);

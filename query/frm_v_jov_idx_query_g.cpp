@@ -818,9 +818,11 @@ void Tv_jov_idx_query_g::exportResults() {
 }
 
 void Tv_jov_idx_query_g::tellDone(const QString& what, const QString& where) {
-    // The place is the file's whole path, or its name alone where the whole path would not fit.
+    // The place is the file's whole path, or its name alone where the whole path would not fit on the
+    // line's row left of Close.
     const QString whole = what + where;
-    const int room = content()->width() - 2 * jov::Scale::of(*E_messages)(10);
+    const jov::Scale scale = jov::Scale::of(*E_messages);
+    const int room = std::max(scale(350), Btn_Close->x() - 2 * scale(10));
     const QString name = where.section(QLatin1Char('/'), -1);
     const bool fits = E_messages->fontMetrics().horizontalAdvance(whole) + E_messages->fontMetrics().height() <= room;
     showMessage(fits || name == where ? whole : what + QStringLiteral("\u2026/") + name);

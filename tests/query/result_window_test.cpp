@@ -336,12 +336,19 @@ TEST_F(QueryWindowTest, ExportAndPrintSayWhatTheyDidAndWhereTo) {
     win->Btn_ExportClick();
     EXPECT_EQ(errors(), "");
     EXPECT_TRUE(win->E_messages->isVisible());
-    EXPECT_EQ(win->E_messages->text().toStdString(), "10 rows exported to " + dir.file("gaskell.csv").string());
+    // The whole path where it fits beside Close, else the file's name; the hint has the whole path.
+    auto told = [&](const std::string& what, const std::filesystem::path& file) {
+        const std::string shown = win->E_messages->text().toStdString();
+        EXPECT_TRUE(shown == what + file.string() || shown == what + "\u2026/" + file.filename().string()) << shown;
+        EXPECT_EQ(win->E_messages->toolTip().toStdString(), what + file.string());
+        EXPECT_FALSE(win->E_messages->geometry().intersects(win->Btn_Close->geometry()));
+    };
+    told("10 rows exported to ", dir.file("gaskell.csv"));
 
     desktop.printDialog = printToPdf(dir.file("JOV query results.pdf"));
     win->MI_PrintClick();
     EXPECT_EQ(errors(), "");
-    EXPECT_EQ(win->E_messages->text().toStdString(), "1 page printed to " + dir.file("JOV query results.pdf").string());
+    told("1 page printed to ", dir.file("JOV query results.pdf"));
 
     // One row is a row; a path too long for the line gives the file's name, the whole path in the hint.
     enterCriteria();
@@ -359,6 +366,7 @@ TEST_F(QueryWindowTest, ExportAndPrintSayWhatTheyDidAndWhereTo) {
     EXPECT_EQ(win->E_messages->text(), "1 row exported to \u2026/gaskell.xlsx");
     EXPECT_EQ(win->E_messages->toolTip().toStdString(), "1 row exported to " + (deep / "gaskell.xlsx").string());
     EXPECT_LE(win->E_messages->geometry().right(), win->content()->width());
+    EXPECT_FALSE(win->E_messages->geometry().intersects(win->Btn_Close->geometry()));
 }
 
 // The print tells its progress, and Cancel leaves no file: an earlier one stays whole.

@@ -41,8 +41,8 @@ std::string notAFileReason(const std::filesystem::path& path) {
     return "is not a regular file";
 }
 
-LogWriter::LogWriter(std::filesystem::path path, Mode mode, std::string what)
-    : path_(std::move(path)), mode_(mode), what_(std::move(what)) {
+LogWriter::LogWriter(std::filesystem::path path, Mode mode, std::string what, Handing handing)
+    : path_(std::move(path)), mode_(mode), what_(std::move(what)), handing_(handing) {
     written_ = path_;
     if (mode_ == Mode::Rewrite)
         written_ += std::string(partSuffix);
@@ -64,6 +64,8 @@ LogWriter::LogWriter(std::filesystem::path path, Mode mode, std::string what)
     file_ = std::fopen(written_.c_str(), mode_ == Mode::Append ? "ab" : "wb");
     if (!file_)
         fail("could not be opened", errno);
+    else if (handing_ == Handing::InPieces)
+        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }
 
 LogWriter::~LogWriter() {
@@ -81,7 +83,16 @@ void LogWriter::write(std::string_view text) {
     if (failed() || !file_)
         return;
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
+        (handing_ == Handing::EachWrite && std::fflush(file_) != 0))
+        fail("could not be written", errno);
+}
+
+void LogWriter::flush() {
+    if (failed() || !file_)
+        return;
+    errno = 0;
+    if (std::fflush(file_) != 0)
         fail("could not be written", errno);
 }
 

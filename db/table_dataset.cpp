@@ -20,8 +20,6 @@ namespace jov {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 2000;
-
 std::string missingDatabaseMessage(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(file, ec);
@@ -141,30 +139,23 @@ sqlite3* TableDataset::connection() {
         return db_;
     if (fileName_.empty())
         throw DatabaseError(name_, SQLITE_CANTOPEN, "no database file is set");
-    sqlite3* db = nullptr;
-    // Each connection is used by this dataset alone, on one thread: it needs no mutex of its own,
-    // which would otherwise be taken for every value read. A missing file is not created: an empty
-    // database left in the wrong folder would only hide where the index is.
-    int rc = sqlite3_open_v2(fileName_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string message = (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + std::string(": ") + fileName_.string();
-        sqlite3_close(db);
+    // A missing file is not created: an empty database left in the wrong folder would only hide
+    // where the index is.
+    try {
+        connection_.emplace(fileName_, Connection::Mode::ReadWrite, name_);
+    } catch (const DatabaseError& e) {
         std::error_code ec;
-        if ((rc & 0xff) == SQLITE_CANTOPEN && !std::filesystem::exists(fileName_, ec) && !ec)
-            message = missingDatabaseMessage(fileName_);
-        throw DatabaseError(name_, rc, message);
+        if ((e.code() & 0xff) == SQLITE_CANTOPEN && !std::filesystem::exists(fileName_, ec) && !ec)
+            throw DatabaseError(name_, e.code(), missingDatabaseMessage(fileName_));
+        throw;
     }
-    // A write waits out another program's brief lock before it fails.
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    db_ = db;
+    db_ = connection_->get();
     return db_;
 }
 
 void TableDataset::closeConnection() {
-    if (db_) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
+    db_ = nullptr;
+    connection_.reset();
 }
 
 void TableDataset::fail(int code, const std::string& statement) const {

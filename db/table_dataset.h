@@ -4,6 +4,7 @@
 // per row, until applyUpdates() writes them to one table with prepared statements.
 
 #include "db/change_writer.h"
+#include "db/connection.h"
 #include "db/database_error.h"
 #include "db/navigable_dataset.h"
 #include "db/row_codec.h"
@@ -230,6 +231,8 @@ private:
     // Rows that referrers wrote while they named a new row of this dataset still pending.
     std::vector<ReferringRow> writtenReferences_;
 
+    // Opened through the one owner of connections, at the first statement; db_ is its handle.
+    std::optional<Connection> connection_;
     sqlite3* db_ = nullptr;
     bool active_ = false;
     std::vector<Row> rows_;

@@ -190,6 +190,30 @@ void CodeTableWindow::Btn_ExecQryClick() {
     }
 }
 
+void CodeTableWindow::showRow(std::int64_t key) {
+    if (!qbe_.enteringCriteria() && dataset_.active()) {
+        const int keyField = dataset_.fieldIndex(form_.keyColumn);
+        for (int row = 0; keyField >= 0 && row < dataset_.recordCount(); ++row) {
+            const Value v = dataset_.value(row, keyField);
+            if (const auto* k = std::get_if<std::int64_t>(&v); k && *k == key) {
+                dataset_.setRecNo(row);
+                showWindow();
+                return;
+            }
+        }
+    }
+    // Entering criteria writes what is pending first, as a press of EntQry does; a failed write
+    // stops here with the rows as they were.
+    Btn_EntQryClick();
+    if (!qbe_.enteringCriteria())
+        return;
+    keyCriteria->setText(QString::number(key));
+    nameCriteria->clear();
+    M_notes->clear();
+    Btn_ExecQryClick();
+    showWindow();
+}
+
 void CodeTableWindow::refuseDeleteInUse(const Value& key) {
     const std::int64_t lines = dataset_.keyUseCount(key);
     if (lines == 0)

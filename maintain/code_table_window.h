@@ -103,6 +103,10 @@ public:
     std::vector<TableDataset*> writtenDatasets() override { return {&dataset_}; }
     void reopenDatasets() override;
 
+    // Shows the window on the row with that key, as a query by example on the key would: the row
+    // alone, unless it is among the rows on offer already, which then stay on offer.
+    void showRow(std::int64_t key);
+
     // "Find &duplicates…" shows the duplicates window for this window's table.
     void Btn_DuplicatesClick();
     QPointer<Tduplicates> duplicates; // set at start-up

@@ -381,6 +381,25 @@ void Tjov_idx::BtnExecQryClick() {
     }
 }
 
+void Tjov_idx::showLines(const std::string& column, std::int64_t value) {
+    // The edit in progress is posted and written first, as at EntQry; a failure stops here.
+    writePending();
+    const jov::maintain::CriteriaClause where = jov::maintain::buildCriteriaClause(
+        {{column, column, jov::maintain::Match::WholeNumber, std::to_string(value)}});
+    E_messages->hide();
+    Sqlite3DS_jov_idx.close();
+    Sqlite3DS_jov_idx_count.close();
+    Sqlite3DS_jov_idx_count.setSql("Select count(*) as linhas from jov_idx " + where.sql);
+    Sqlite3DS_jov_idx.setSql("Select * from jov_idx " + where.sql);
+    if (qbe_.enteringCriteria())
+        qbe_.leave();
+    layOutControls();
+    showWindow();
+    Sqlite3DS_subjects.open();
+    Sqlite3DS_jov_idx.open();
+    Sqlite3DS_jov_idx_count.open();
+}
+
 void Tjov_idx::Sqlite3DS_jov_idxAfterPost() {
     // What the write left pending stays on screen; the user is told where it is and when it goes.
     auto kept = [this] {

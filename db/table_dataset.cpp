@@ -151,6 +151,10 @@ sqlite3* TableDataset::connection() {
         throw;
     }
     db_ = connection_->get();
+    // A dataset keeps every row it reads in memory, so the rows its statement sorts stay there too,
+    // rather than in runs written to a temporary file and merged: a tenth of a Words search for a
+    // common word, whose lines come best first.
+    connection_->exec("pragma temp_store = memory");
     return db_;
 }
 

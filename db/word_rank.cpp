@@ -5,6 +5,7 @@
 #include "db/sqlite_statement.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,15 +20,23 @@ namespace {
 
 const std::string what = "Word index";
 
+// Whether the eight bytes at p are all ASCII.
+bool isAscii(const unsigned char* p) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, p, sizeof eight);
+    return (eight & 0x8080808080808080ULL) == 0;
+}
+
 // How the engine's unicode61 tokenizer reads a character: it keeps it apart from words, begins or
 // carries on a word with it, or only carries one on with it (a combining accent).
 enum class Kind : unsigned char { Apart, Letter, Mark, Unknown };
 
-// The characters whose kind is known without asking the engine: those below, as the engine itself
-// sorts them (asked once), the letters of Western, Greek, Cyrillic and other alphabets, and the
-// quotes and dashes. Where the index's view folds a text, the letters of db/letter_fold.h are read as
-// the letters they stand for: a fold never changes a kind (ø is a letter, o too; ’ a mark of
-// punctuation, ' too), so the counts do not depend on it, but the kinds are the engine's own.
+// The characters whose kind is known without asking the engine at every text: ASCII and those below
+// (the letters of the European alphabets and their neighbours, the quotes and dashes), as the engine
+// itself sorts them, asked once in a run. In a text, which the index's view folds, a letter of
+// db/letter_fold.h has the kind of the letters it stands for; the table's letters keep their kinds
+// (ø and o are letters, ’ and ' keep words apart), so a fold changes no count, and a letter whose
+// letters differ in kind is left to the engine.
 constexpr std::pair<char32_t, char32_t> knownRanges[] = {{0x80, 0x800}, {0x1E00, 0x2100}};
 
 std::string utf8Of(char32_t c) {
@@ -47,8 +56,10 @@ std::string utf8Of(char32_t c) {
 
 struct Kinds {
     std::array<Kind, 128> ascii{};
-    std::vector<Kind> stored; // a blob's, as it is
-    std::vector<Kind> folded; // a text's, as the view folds it
+    std::array<unsigned char, 128> asciiLetter{}; // 1 for a letter, 0 for what keeps words apart
+    bool asciiAlone = true;                       // no character of ASCII is of another kind
+    std::vector<Kind> stored;                     // a blob's, as it is
+    std::vector<Kind> folded;                     // a text's, as the view folds it
 
     static std::size_t place(char32_t c) {
         std::size_t base = 0;
@@ -94,14 +105,31 @@ public:
         if (!text)
             return -1;
         const Kinds& kinds = known();
+        if (!kinds.asciiAlone)
+            return engineCount(reinterpret_cast<const char*>(text), size, type == SQLITE_TEXT);
         int words = 0;
-        bool inWord = false;
+        unsigned inWord = 0;
         for (int i = 0; i < size;) {
+            // Most texts are ASCII alone: eight bytes at a time, a word beginning where a letter
+            // follows what is none.
+            if (i + 8 <= size && isAscii(text + i)) {
+                unsigned letters = 0;
+                for (int k = 0; k < 8; ++k)
+                    letters |= static_cast<unsigned>(kinds.asciiLetter[text[i + k]]) << k;
+                words += std::popcount(letters & ~((letters << 1) | inWord));
+                inWord = letters >> 7;
+                i += 8;
+                continue;
+            }
             const unsigned char c = text[i++];
-            Kind kind = Kind::Unknown;
             if (c < 0x80) {
-                kind = kinds.ascii[c];
-            } else if (c >= 0xC0 && c < 0xF0) {
+                const unsigned letter = kinds.asciiLetter[c];
+                words += static_cast<int>(letter & ~inWord);
+                inWord = letter;
+                continue;
+            }
+            Kind kind = Kind::Unknown;
+            if (c >= 0xC0 && c < 0xF0) {
                 const int length = c < 0xE0 ? 2 : 3;
                 char32_t code = c & (c < 0xE0 ? 0x1F : 0x0F);
                 int read = 1;
@@ -115,10 +143,10 @@ public:
             switch (kind) {
             case Kind::Letter:
                 words += inWord ? 0 : 1;
-                inWord = true;
+                inWord = 1;
                 break;
             case Kind::Apart:
-                inWord = false;
+                inWord = 0;
                 break;
             case Kind::Mark:
                 break;
@@ -160,8 +188,11 @@ private:
     const Kinds& known() {
         static const Kinds kinds = [this] {
             Kinds k;
-            for (char32_t c = 0; c < 128; ++c)
+            for (char32_t c = 0; c < 128; ++c) {
                 k.ascii[c] = kindOf(std::string(1, static_cast<char>(c)));
+                k.asciiLetter[c] = k.ascii[c] == Kind::Letter ? 1 : 0;
+                k.asciiAlone = k.asciiAlone && (k.ascii[c] == Kind::Letter || k.ascii[c] == Kind::Apart);
+            }
             for (const auto& [from, to] : knownRanges)
                 for (char32_t c = from; c < to; ++c)
                     k.stored.push_back(kindOf(utf8Of(c)));
@@ -311,8 +342,26 @@ void rank(sqlite3_context* context, int arguments, sqlite3_value** argument) {
         const double idf = figure(i), freq = figure(i + 1);
         score += idf * ((freq * (k1 + 1.0)) / (freq + k1 * (1 - b + b * D / avgdl)));
     }
-    sqlite3_result_double(context, -1.0 * score);
+    sqlite3_result_int64(context, rankKey(-1.0 * score));
 }
+
+} // namespace
+
+// The bits of a real, those of a negative one turned over, so that the integers sort as the reals.
+std::int64_t rankKey(double rank) {
+    std::int64_t bits = 0;
+    std::memcpy(&bits, &rank, sizeof bits);
+    return bits < 0 ? bits ^ INT64_MAX : bits;
+}
+
+double rankOfKey(std::int64_t key) {
+    const std::int64_t bits = key < 0 ? key ^ INT64_MAX : key;
+    double rank = 0.0;
+    std::memcpy(&rank, &bits, sizeof rank);
+    return rank;
+}
+
+namespace {
 
 void fold(sqlite3_context* context, int, sqlite3_value** argument) {
     sqlite3_value* value = argument[0];
@@ -326,10 +375,13 @@ void fold(sqlite3_context* context, int, sqlite3_value** argument) {
         sqlite3_result_error_nomem(context);
         return;
     }
-    bool plain = true;
-    for (int i = 0; i < size && plain; ++i)
-        plain = static_cast<unsigned char>(text[i]) < 0x80;
-    if (plain) {
+    int i = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    while (i + 8 <= size && isAscii(bytes + i))
+        i += 8;
+    while (i < size && bytes[i] < 0x80)
+        ++i;
+    if (i == size) {
         sqlite3_result_value(context, value);
         return;
     }

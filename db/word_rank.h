@@ -9,15 +9,19 @@
 // - jovapp_hits(jovapp_words, weight, ...), an auxiliary function of the index: the engine's own
 //   figures for the line's matches, weighted by column as bm25 weighs them (a blob);
 // - jovapp_rank(hits, text, ...): bm25 from those figures and the words of the line's texts, which
-//   the query hands over as it reads them; null for null hits.
-// A word count needs neither the stems nor the fold (neither changes where words begin), so the
-// count is the engine's unicode61 split of the texts, done here directly for a text of ASCII alone.
+//   the query hands over as it reads them, as an integer that sorts as bm25's value does (rankKey),
+//   since the engine sorts integers faster than reals; null for null hits.
+// A word count needs no stems (porter hands on each word it is given, one for one), so the count is
+// the engine's unicode61 split of the texts as the view folds them: done here, character by
+// character as the engine reads them, for the characters whose kind the engine told once (ASCII,
+// the alphabets of Europe and their neighbours, the quotes and dashes), else by the engine itself.
 // Nothing in the file uses the functions, so other programs that write it never need them; every
 // connection that db/connection.h makes has them.
 //
 // jovapp_fold(value) gives what the index's view gives for a value (foldLettersSql), faster: for the
 // program's own statements that index many lines at once.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,5 +43,10 @@ inline constexpr std::string_view wordIndexEngineRank = "bm25(jovapp_words, 10.0
 // The rank (lower is better, as bm25's) of a row from its hits (an SQL expression) and the five
 // texts that the index holds for it (SQL expressions in any order, joined by commas).
 std::string wordIndexRankOf(std::string_view hits, std::string_view texts);
+
+// A rank as jovapp_rank gives it, from the engine's bm25 value, and back: one integer is less than
+// another exactly where its value is less.
+std::int64_t rankKey(double rank);
+double rankOfKey(std::int64_t key);
 
 } // namespace jov

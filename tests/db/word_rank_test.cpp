@@ -1,7 +1,8 @@
 // The word index's rank on the program's connections (db/word_rank.h): the engine's own bm25 to the
 // last bit, however a line's texts are written (every letter that the view folds, accents that
 // combine, punctuation, other alphabets, bytes that are no UTF-8, numbers, blobs, nothing), with its
-// texts taken from the tables or from the view, on our schema's file and on one made by hand.
+// texts taken from the tables or from the view, on our schema's file and on one made by hand; and the
+// fold that the program's own statements index many lines with, the view's to the byte.
 
 #include "db/connection.h"
 #include "db/letter_fold.h"
@@ -9,11 +10,13 @@
 #include "db/sqlite_statement.h"
 #include "db/word_index.h"
 #include "db/word_rank.h"
+#include "tests/common/word_index_check.h"
 #include "tests/db/db_test_support.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -147,8 +150,8 @@ std::vector<Ranked> ranks(const std::filesystem::path& file, const std::string& 
     q.bind(match);
     std::vector<Ranked> out;
     while (q.step())
-        out.push_back({q.integer(0), sqlite3_column_double(q.get(), 1), sqlite3_column_double(q.get(), 2),
-                       sqlite3_column_double(q.get(), 3), q.integer(4) != 0});
+        out.push_back({q.integer(0), sqlite3_column_double(q.get(), 1), jov::rankOfKey(q.integer(2)),
+                       jov::rankOfKey(q.integer(3)), q.integer(4) != 0});
     return out;
 }
 
@@ -185,6 +188,8 @@ TEST_P(WordRank, IsTheEnginesBm25ForEveryKindOfText) {
     const std::vector<std::string> texts = characters();
     RankFile f(GetParam(), texts);
     expectTheEnginesRanks(f.path, matches, texts);
+    // The program's connection made the index with its own fold: what the view gives, to the byte.
+    EXPECT_EQ(jov::test::wordIndexOutOfStep(f.path), "");
 }
 
 // Every character whose kind the rank knows without the engine, where it begins a word, carries one
@@ -196,6 +201,18 @@ TEST_P(WordRank, IsTheEnginesBm25ForEveryCharacterItReadsItself) {
             texts.push_back(utf8Of(c));
     RankFile f(GetParam(), texts);
     expectTheEnginesRanks(f.path, {"zz", "zz OR lathe"}, texts);
+}
+
+// The integers of the ranks sort as the ranks: from the worst that bm25 gives to the best.
+TEST(WordRank, KeysSortAsTheRanks) {
+    const double ranks[] = {-1e300, -12.5, -1.0, -0.5, -1e-300, -0.0, 0.0, 1e-300, 2.0};
+    for (std::size_t i = 0; i < std::size(ranks); ++i) {
+        EXPECT_EQ(std::signbit(jov::rankOfKey(jov::rankKey(ranks[i]))), std::signbit(ranks[i]));
+        EXPECT_EQ(jov::rankOfKey(jov::rankKey(ranks[i])), ranks[i]);
+        if (i > 0) {
+            EXPECT_LT(jov::rankKey(ranks[i - 1]), jov::rankKey(ranks[i])) << ranks[i - 1] << " " << ranks[i];
+        }
+    }
 }
 
 // Null hits are no rank: a line that the words did not find comes after those they did.

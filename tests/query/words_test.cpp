@@ -4,7 +4,9 @@
 // the letters that do not decompose folded, the English endings of this file's words taken off, a
 // phrase's words together, either of an OR, none of what must not appear, a field alone.
 
+#include "db/connection.h"
 #include "db/schema.h"
+#include "db/sqlite_query.h"
 #include "db/word_index.h"
 #include "db/word_rank.h"
 #include "query/query_criteria.h"
@@ -409,6 +411,7 @@ TEST_P(WordsOnBothFiles, BestMatchesFirstThenByLine) {
 TEST_P(WordsOnBothFiles, RanksAreTheEnginesBm25) {
     WordsFile f(GetParam());
     Sql sql(f.path, Sql::Functions::Program);
+    const jov::Connection db(f.path, jov::Connection::Mode::ReadOnly, "test");
     const std::string engine(jov::wordIndexEngineRank);
     const std::string ours =
         jov::wordIndexRankOf(jov::wordIndexHits, "j.article_title, j.key_word, j.notes, a.author_name, s.subject");
@@ -418,12 +421,14 @@ TEST_P(WordsOnBothFiles, RanksAreTheEnginesBm25) {
         if (m.expression.empty() || m.excludedOnly)
             continue;
         SCOPED_TRACE(c.typed);
-        for (const std::string& row :
-             sql.rows("select jovapp_words.rowid, " + engine + " = " + ours +
-                      " from jovapp_words join jov_idx j on j.pk_jov_idx = jovapp_words.rowid left join authors a on "
-                      "a.pk_authors = j.cod_author left join subjects s on s.pk_subjects = j.cod_subject where " +
-                      wordsMatchClause(m))) {
-            EXPECT_TRUE(row.ends_with("|1")) << row;
+        jov::Query q(db,
+                     "select jovapp_words.rowid, " + engine + ", " + ours +
+                         " from jovapp_words join jov_idx j on j.pk_jov_idx = jovapp_words.rowid left join authors a "
+                         "on a.pk_authors = j.cod_author left join subjects s on s.pk_subjects = j.cod_subject where " +
+                         wordsMatchClause(m),
+                     "test");
+        while (q.step()) {
+            EXPECT_EQ(jov::rankOfKey(q.integer(2)), sqlite3_column_double(q.get(), 1)) << "line " << q.integer(0);
             ++ranked;
         }
         if (f.lookup == jov::WordIndexLookup::ByKey) {

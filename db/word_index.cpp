@@ -6,6 +6,7 @@
 #include "db/letter_fold.h"
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
+#include "db/word_rank.h"
 
 #include <algorithm>
 #include <cctype>
@@ -122,11 +123,12 @@ std::string contentView() {
 // sixth less work for the index than the view's replace(); another reads them through the view.
 std::string textsOfLines(sqlite3* db, const std::string& where) {
     Statement probe;
-    if (sqlite3_prepare_v2(db, "select jovapp_fold(1)", -1, &probe.p, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "select jovapp_folded(1)", -1, &probe.p, nullptr) != SQLITE_OK)
         return "select pk_jov_idx, " + columns + " from jovapp_words_src where " + where;
-    return "select j.pk_jov_idx, jovapp_fold(j.article_title), jovapp_fold(j.key_word), jovapp_fold(j.notes), "
-           "jovapp_fold(a.author_name), jovapp_fold(s.subject) from jov_idx j left join authors a on a.pk_authors = "
-           "j.cod_author left join subjects s on s.pk_subjects = j.cod_subject where " +
+    return "select j.pk_jov_idx, " + wordIndexFolded("j.article_title") + ", " + wordIndexFolded("j.key_word") + ", " +
+           wordIndexFolded("j.notes") + ", " + wordIndexFolded("a.author_name") + ", " + wordIndexFolded("s.subject") +
+           " from jov_idx j left join authors a on a.pk_authors = j.cod_author left join subjects s on s.pk_subjects "
+           "= j.cod_subject where " +
            where;
 }
 

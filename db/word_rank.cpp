@@ -363,12 +363,12 @@ double rankOfKey(std::int64_t key) {
 
 namespace {
 
-void fold(sqlite3_context* context, int, sqlite3_value** argument) {
+// Null where the fold leaves the value as it is (most values: no text, or a text of ASCII alone),
+// so that no copy of it is made; the folded text else.
+void folded(sqlite3_context* context, int, sqlite3_value** argument) {
     sqlite3_value* value = argument[0];
-    if (sqlite3_value_type(value) != SQLITE_TEXT) {
-        sqlite3_result_value(context, value);
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
         return;
-    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
     const int size = sqlite3_value_bytes(value);
     if (!text) {
@@ -381,12 +381,12 @@ void fold(sqlite3_context* context, int, sqlite3_value** argument) {
         i += 8;
     while (i < size && bytes[i] < 0x80)
         ++i;
-    if (i == size) {
-        sqlite3_result_value(context, value);
+    if (i == size)
         return;
-    }
-    const std::string folded = foldLetters(std::string_view(text, static_cast<std::size_t>(size)));
-    sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    const std::string_view original(text, static_cast<std::size_t>(size));
+    const std::string changed = foldLetters(original);
+    if (changed != original)
+        sqlite3_result_text64(context, changed.data(), changed.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 fts5_api* ftsOf(sqlite3* db) {
@@ -410,7 +410,7 @@ void registerWordRank(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
     int rc = sqlite3_create_function_v2(db, "jovapp_rank", -1, flags, counter.get(), rank, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(db, "jovapp_fold", 1, flags, nullptr, fold, nullptr, nullptr, nullptr);
+        rc = sqlite3_create_function_v2(db, "jovapp_folded", 1, flags, nullptr, folded, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         // The auxiliary function owns the counter, which the engine deletes with the connection.
         rc = fts->xCreateFunction(fts, "jovapp_hits", counter.get(), hits,
@@ -423,6 +423,11 @@ void registerWordRank(sqlite3* db) {
     if (rc != SQLITE_OK)
         throw DatabaseError(what, rc,
                             std::string("the rank of the word index cannot be set up: ") + sqlite3_errstr(rc));
+}
+
+std::string wordIndexFolded(std::string_view expr) {
+    const std::string e(expr);
+    return "coalesce(jovapp_folded(" + e + "), " + e + ")";
 }
 
 std::string wordIndexRankOf(std::string_view hits, std::string_view texts) {

@@ -18,8 +18,9 @@
 // Nothing in the file uses the functions, so other programs that write it never need them; every
 // connection that db/connection.h makes has them.
 //
-// jovapp_fold(value) gives what the index's view gives for a value (foldLettersSql), faster: for the
-// program's own statements that index many lines at once.
+// jovapp_folded(value) is what the index's view folds a text into (foldLettersSql), where that is
+// another text, and null where the fold leaves the value as it is: wordIndexFolded gives the view's
+// value with a fifth of the work, for the program's own statements that index many lines at once.
 
 #include <cstdint>
 #include <string>
@@ -29,7 +30,7 @@ struct sqlite3;
 
 namespace jov {
 
-// Registers jovapp_hits, jovapp_rank and jovapp_fold on db. Does nothing where the engine has no
+// Registers jovapp_hits, jovapp_rank and jovapp_folded on db. Does nothing where the engine has no
 // FTS5 (such a file can have no word index). Throws DatabaseError when the engine refuses them.
 void registerWordRank(sqlite3* db);
 
@@ -43,6 +44,9 @@ inline constexpr std::string_view wordIndexEngineRank = "bm25(jovapp_words, 10.0
 // The rank (lower is better, as bm25's) of a row from its hits (an SQL expression) and the five
 // texts that the index holds for it (SQL expressions in any order, joined by commas).
 std::string wordIndexRankOf(std::string_view hits, std::string_view texts);
+
+// The value of the SQL expression expr (evaluated twice) as the index's view folds it.
+std::string wordIndexFolded(std::string_view expr);
 
 // A rank as jovapp_rank gives it, from the engine's bm25 value, and back: one integer is less than
 // another exactly where its value is less.

@@ -234,7 +234,7 @@ TEST(WordRank, IsOnTheProgramsConnectionsAlone) {
                       "insert into jov_idx (pk_jov_idx, line, cod_author, article_title) values (1, 1, 1, 'zz');");
     EXPECT_EQ(Sql(db.path).one("select count(*) from jovapp_words where jovapp_words match 'zz'"), "1");
     EXPECT_EQ(Sql(db.path).rows("select name from sqlite_schema where sql like '%jovapp\\_rank%' escape '\\' or sql "
-                                "like '%jovapp\\_hits%' escape '\\' or sql like '%jovapp\\_fold%' escape '\\'"),
+                                "like '%jovapp\\_hits%' escape '\\' or sql like '%jovapp\\_folded%' escape '\\'"),
               std::vector<std::string>{});
 }
 
@@ -253,8 +253,8 @@ TEST(WordFold, GivesWhatTheViewGives) {
     values.push_back(jov::sqlLiteral(all));
     for (const std::string& v : values) {
         jov::Query q(c,
-                     "select typeof(a) || hex(a), typeof(b) || hex(b) from (select jovapp_fold(" + v + ") as a, " +
-                         jov::foldLettersSql(v) + " as b)",
+                     "select typeof(a) || hex(a), typeof(b) || hex(b) from (select " + jov::wordIndexFolded(v) +
+                         " as a, " + jov::foldLettersSql(v) + " as b)",
                      "test");
         ASSERT_TRUE(q.step());
         EXPECT_EQ(q.text(0), q.text(1)) << v;

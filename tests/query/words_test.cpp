@@ -405,17 +405,39 @@ TEST_P(WordsOnBothFiles, BestMatchesFirstThenByLine) {
     EXPECT_EQ(run(f.path, planOf("-lathe -clock", f.lookup)).second, (Rows{"6", "7", "10", "13"}));
 }
 
-// The rank of every line that a text finds is the engine's own bm25 to the last bit, and under AND
-// the lines come in its order; with the texts from the tables (a view without the key) or from the
-// view.
+// The rank of every line that a text finds is the engine's own bm25 to the last bit, and the lines
+// come in the order that the engine's bm25 gives them, ties by line: under AND and under OR beside
+// the Line, on every shape of file, with the texts from the tables (a view without the key) or from
+// the view. Two more lines repeat the texts of others, so that some ranks tie.
 TEST_P(WordsOnBothFiles, RanksAreTheEnginesBm25) {
     WordsFile f(GetParam());
+    Sql(f.path).exec("insert into jov_idx (pk_jov_idx, line, cod_author, cod_subject, key_word, article_title, notes) "
+                     "select pk_jov_idx + 100, line + 100, cod_author, cod_subject, key_word, article_title, notes "
+                     "from jov_idx where pk_jov_idx in (12, 18)");
     Sql sql(f.path, Sql::Functions::Program);
     const jov::Connection db(f.path, jov::Connection::Mode::ReadOnly, "test");
     const std::string engine(jov::wordIndexEngineRank);
     const std::string ours =
         jov::wordIndexRankOf(jov::wordIndexHits, "j.article_title, j.key_word, j.notes, a.author_name, s.subject");
-    int ranked = 0;
+    // The engine's ranks of the lines the match finds, and the view's lines in that order: by key, or
+    // by the five texts where the view does not show the key.
+    const std::string texts = "coalesce(j.article_title, '') as t1, coalesce(j.key_word, '') as t2, "
+                              "coalesce(j.notes, '') as t3, coalesce(a.author_name, '') as t4, "
+                              "coalesce(s.subject, '') as t5";
+    const auto engineOrder = [&](const WordsMatch& m, const std::string& also) {
+        const std::string ranked = "select jovapp_words.rowid as k, " + engine + " as rank, " + texts +
+                                   " from jovapp_words join jov_idx j on j.pk_jov_idx = jovapp_words.rowid left join "
+                                   "authors a on a.pk_authors = j.cod_author left join subjects s on s.pk_subjects = "
+                                   "j.cod_subject where " +
+                                   wordsMatchClause(m);
+        const std::string rankOfLine =
+            f.lookup == jov::WordIndexLookup::ByKey
+                ? "(select rank from r where k = v.pk_jov_idx)"
+                : "(select min(rank) from r where (t1, t2, t3, t4, t5) = (" + std::string(wordsViewTexts) + "))";
+        return sql.rows("with r as materialized (" + ranked + ") select line from (select v.line, " + rankOfLine +
+                        " as rank from v_jov_idx v) where rank is not null" + also + " order by rank nulls last, line");
+    };
+    int ranked = 0, ties = 0;
     for (const Case& c : cases) {
         const WordsMatch m = wordsMatch(c.typed);
         if (m.expression.empty() || m.excludedOnly)
@@ -425,20 +447,23 @@ TEST_P(WordsOnBothFiles, RanksAreTheEnginesBm25) {
                      "select jovapp_words.rowid, " + engine + ", " + ours +
                          " from jovapp_words join jov_idx j on j.pk_jov_idx = jovapp_words.rowid left join authors a "
                          "on a.pk_authors = j.cod_author left join subjects s on s.pk_subjects = j.cod_subject where " +
-                         wordsMatchClause(m),
+                         wordsMatchClause(m) + " order by 2",
                      "test");
+        std::optional<double> last;
         while (q.step()) {
-            EXPECT_EQ(jov::rankOfKey(q.integer(2)), sqlite3_column_double(q.get(), 1)) << "line " << q.integer(0);
+            const double rank = sqlite3_column_double(q.get(), 1);
+            EXPECT_EQ(jov::rankOfKey(q.integer(2)), rank) << "line " << q.integer(0);
+            ties += last == rank ? 1 : 0;
+            last = rank;
             ++ranked;
         }
+        EXPECT_EQ(run(f.path, planOf(c.typed, f.lookup)).second, engineOrder(m, ""));
         if (f.lookup == jov::WordIndexLookup::ByKey) {
-            EXPECT_EQ(run(f.path, planOf(c.typed)).second,
-                      sql.rows("select v.line from (select rowid, " + engine + " as rank from jovapp_words where " +
-                               wordsMatchClause(m) +
-                               ") r join v_jov_idx v on v.pk_jov_idx = r.rowid order by r.rank, v.line"));
+            EXPECT_EQ(run(f.path, planOf(c.typed, f.lookup, true, "10")).second, engineOrder(m, " or line = 10"));
         }
     }
     EXPECT_GT(ranked, 100);
+    EXPECT_GT(ties, 10);
 }
 
 class WordsOnViewsWithoutKey : public WordsOnBothFiles {};

@@ -1,5 +1,6 @@
 #include "dbui/db_navigator.h"
 
+#include "shell/control_layout.h"
 #include "shell/desktop.h"
 
 #include <QApplication>
@@ -60,6 +61,8 @@ int slot(DBNavigator::Button b) {
 } // namespace
 
 DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
+    // A window fitted into a small screen keeps its navigator in the bar with its buttons.
+    setFitRole(*this, FitRole::Button);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -198,6 +198,8 @@ void Tjov_import_dbf::applyLayout() {
     // The main window's font reaches this window while it is being built, before its controls are.
     if (!Btn_Close)
         return;
+    // The top row at its places first (which also takes the buttons of a fitted window back).
+    jov::placeControls(*content(), controlTable());
     const jov::Scale scale = jov::Scale::of(*this);
     // The window is as wide as the main window less the margins, and at least wide enough for the
     // buttons below the grid at their places.
@@ -219,9 +221,8 @@ void Tjov_import_dbf::applyLayout() {
                                  nav.y(), scale(undoSize.width()), nav.height());
     L_run_summary->setGeometry(grid.x(), nav.y() + nav.height() + scale(summaryGap), grid.width(),
                                scale(summaryHeight));
-    // The top row at its places; then a caption that still does not fit grows, the controls to its
-    // right move along, and the window widens to hold them.
-    jov::layOut(*content(), controlTable(), QSize());
+    // A caption that still does not fit grows, the controls to its right move along, and the window
+    // widens to hold them.
     client = jov::fitToText(*content(), client);
     // The user cannot resize the window, so that the controls keep the places computed for its size.
     setClientSize(client, true);

@@ -109,6 +109,9 @@ Tduplicates::Tduplicates(QWidget* mainWindow) : TaskWindow(QStringLiteral("dupli
     Btn_NotSame = jov::control<QPushButton>(*c, "Btn_NotSame");
     Btn_Refresh = jov::control<QPushButton>(*c, "Btn_Refresh");
     L_status = jov::control<QLabel>(*c, "L_status");
+    // The heading and what a merge did can be longer than a narrow window is wide.
+    L_pairs->setWordWrap(true);
+    L_status->setWordWrap(true);
 
     model_ = new PairsModel(candidates_, this);
     LV_pairs->setModel(model_);

@@ -185,6 +185,7 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     E_messages->setAlignment(Qt::AlignCenter);
     E_messages->setReadOnly(true);
     E_messages->hide();
+    jov::setFitRole(*E_messages, jov::FitRole::Message);
     for (QLineEdit* e : {E_line, E_issue, E_year, E_month, E_page, E_cod_author, E_cod_subject, E_key_word})
         e->setMaxLength(std::numeric_limits<int>::max());
     E_cod_author->hide();

@@ -294,6 +294,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     E_operator2use->setAlignment(Qt::AlignCenter);
     E_messages->setAlignment(Qt::AlignCenter);
     E_messages->hide();
+    jov::setFitRole(*E_messages, jov::FitRole::Message);
 
     // In the grid view the grid lies above the criteria controls and the message line.
     DBG_manyrows->raise();
@@ -456,8 +457,8 @@ void Tv_jov_idx_query_g::layOutForm() {
     byExample_.follow();
     // Close is centred at the bottom, whatever width the captions gave the window.
     Btn_Close->move(jov::half(size.width()) - jov::half(Btn_Close->width()), size.height() - scale(55));
-    setClientSize(size, false);
     placeMessage();
+    setClientSize(size, false);
 }
 
 void Tv_jov_idx_query_g::layOutGrid() {

@@ -1,6 +1,7 @@
 #include "shell/task_window.h"
 
 #include "db/table_dataset.h"
+#include "shell/control_layout.h"
 #include "shell/desktop.h"
 #include "shell/pending_writes.h"
 #include "shell/settings.h"
@@ -147,7 +148,8 @@ QWidget* TaskWindow::content() {
         content_ = new QWidget;
         content_->setObjectName(QStringLiteral("content"));
         scroll_->setWidget(content_);
-        scroll_->setGeometry(rect());
+        fit_ = new ScreenFit(*this, *scroll_, [this] { guarded([this] { applyLayout(); })(); });
+        fit_->placeAreas(size());
     }
     return content_;
 }
@@ -160,17 +162,22 @@ QSize TaskWindow::fittedClientSize(QSize clientSize) const {
 }
 
 void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
-    content()->setMinimumSize(clientSize);
-    // The scroll bar of a direction that does not fit takes room from the other: the window grows
-    // by it where the area has the room, so that the other direction needs no bar.
+    QWidget* area = content();
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
-    const QSize bounded = fittedClientSize(clientSize);
-    QSize wanted = clientSize;
-    if (bounded.width() < clientSize.width())
-        wanted.rheight() += bar;
-    if (bounded.height() < clientSize.height())
-        wanted.rwidth() += bar;
-    const QSize size = fittedClientSize(wanted);
+    const QSize fitted = fit_->fit(clientSize, fittedClientSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)), bar);
+    QSize size = fitted;
+    if (!fitted.isValid()) {
+        area->setMinimumSize(clientSize);
+        // The scroll bar of a direction that does not fit takes room from the other: the window grows
+        // by it where the area has the room, so that the other direction needs no bar.
+        const QSize bounded = fittedClientSize(clientSize);
+        QSize wanted = clientSize;
+        if (bounded.width() < clientSize.width())
+            wanted.rheight() += bar;
+        if (bounded.height() < clientSize.height())
+            wanted.rwidth() += bar;
+        size = fittedClientSize(wanted);
+    }
     if (fixed)
         setFixedSize(size);
     else {
@@ -178,9 +185,25 @@ void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         resize(size);
     }
-    const QSize viewport(width() - (clientSize.height() > height() ? bar : 0),
-                         height() - (clientSize.width() > width() ? bar : 0));
-    content_->resize(clientSize.expandedTo(viewport));
+    fit_->placeAreas(this->size());
+    if (!fitted.isValid()) {
+        const QSize viewport(width() - (clientSize.height() > height() ? bar : 0),
+                             height() - (clientSize.width() > width() ? bar : 0));
+        content_->resize(clientSize.expandedTo(viewport));
+    }
+}
+
+void TaskWindow::takeBackFromBar() {
+    content();
+    fit_->takeBack();
+}
+
+void TaskWindow::fitIntoWindow(QSize needed) {
+    QWidget* area = content();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    if (!fit_->fit(needed, size(), bar).isValid())
+        area->setMinimumSize(needed);
+    fit_->placeAreas(size());
 }
 
 void TaskWindow::scrollIntoView(QWidget* control) {
@@ -194,8 +217,8 @@ QSize TaskWindow::clientSize() const {
 
 void TaskWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (scroll_)
-        scroll_->setGeometry(rect());
+    if (fit_)
+        fit_->placeAreas(size());
     keepFrameOnScreen();
 }
 

@@ -14,6 +14,7 @@ class QScrollArea;
 
 namespace jov {
 
+class ScreenFit;
 class TableDataset;
 
 // Closes a dataset at program end. A dataset that saves on close writes its pending changes now;
@@ -99,7 +100,10 @@ public:
     QWidget* content();
     // Gives the content its size, and the window that size as far as the screen's available area
     // holds it (less the frame, once the window system has given one). A fixed window keeps the
-    // size it is given; another may be resized, and its content follows down to clientSize.
+    // size it is given; another may be resized, and its content follows down to clientSize. A
+    // content that the area does not hold is fitted into it (shell/control_layout.h ScreenFit):
+    // its buttons in a bar along the bottom edge, its fields in the width left. The last step of
+    // every layout of the window.
     void setClientSize(QSize clientSize, bool fixed);
     // The client size as far as the screen's available area holds it (less the frame, once the
     // window system has given one): for a window whose controls scroll themselves, so that its
@@ -127,6 +131,12 @@ protected:
     // through the default error report.
     QPushButton* makeCloseButton(int width, int height, std::function<void()> onClick);
 
+    // For a window whose size the screen or the user gives (the main window): its bar's controls
+    // back among the fields before it places them, and its content fitted into the window's size
+    // after (shell/control_layout.h ScreenFit).
+    void takeBackFromBar();
+    void fitIntoWindow(QSize needed);
+
     // LoadDefaultValues for a show behaviour that sizes and places the window at the settings
     // file's font: the font is applied first, and what LoadDefaultValues threw is returned, to be
     // rethrown once the window stands in its place.
@@ -149,6 +159,7 @@ private:
 
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
+    ScreenFit* fit_ = nullptr;
     bool layingOut_ = false;
     bool frameSeen_ = false;
     bool closeBoxHides_ = false;

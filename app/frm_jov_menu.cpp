@@ -96,9 +96,13 @@ TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The menu bar stands over the top of the content, which the design leaves free for it.
     MainMenu->raise();
+    // F1 in any window opens the help page, as the menu item does.
+    jov::setHelpHandler(jov::guarded([this] { CallBrowserClick(); }));
 }
 
-TJOV_menu::~TJOV_menu() = default;
+TJOV_menu::~TJOV_menu() {
+    jov::setHelpHandler({});
+}
 
 void TJOV_menu::FormCreate() {
     const int screen = jov::Desktop::current().screenWidth();

@@ -44,26 +44,28 @@ void showNotice(const std::string& text) {
 
 const jov::ControlTable& Tjov_idx::controlTable() {
     using K = jov::ControlKind;
+    // Each field's label has an access key, a letter that none of the window's buttons uses, and is
+    // its field's buddy (pointLabels).
     static const jov::ControlTable table{
-        {"L_line", K::Label, {12, 17, 35, 21}, "Line:"},
+        {"L_line", K::Label, {12, 17, 35, 21}, "&Line:"},
         {"DBE_line", K::DBEdit, {100, 14, 80, 28}, "", "", 1},
-        {"L_issue", K::Label, {12, 44, 44, 21}, "Issue:"},
+        {"L_issue", K::Label, {12, 44, 44, 21}, "&Issue:"},
         {"DBE_issue", K::DBEdit, {100, 41, 80, 28}, "", "", 2},
-        {"L_year", K::Label, {12, 71, 39, 21}, "Year:"},
+        {"L_year", K::Label, {12, 71, 39, 21}, "Ye&ar:"},
         {"DBE_year", K::DBEdit, {100, 68, 80, 28}, "", "", 3},
-        {"L_month", K::Label, {12, 98, 50, 21}, "Month:"},
+        {"L_month", K::Label, {12, 98, 50, 21}, "M&onth:"},
         {"DBM_month", K::DBMemo, {100, 95, 400, 25}, "", "", 4},
-        {"L_page", K::Label, {12, 125, 42, 21}, "Page:"},
+        {"L_page", K::Label, {12, 125, 42, 21}, "Pa&ge:"},
         {"DBE_page", K::DBEdit, {100, 122, 80, 28}, "", "", 5},
-        {"L_author_name", K::Label, {12, 152, 71, 21}, "Author(s):"},
+        {"L_author_name", K::Label, {12, 152, 71, 21}, "A&uthor(s):"},
         {"DBLCB_author_name", K::DBLookup, {100, 149, 500, 28}, "", "", 6},
-        {"L_subject", K::Label, {12, 179, 59, 21}, "Subject:"},
+        {"L_subject", K::Label, {12, 179, 59, 21}, "&Subject:"},
         {"DBLCB_subjects", K::DBLookup, {100, 176, 500, 28}, "", "", 7},
-        {"L_key_word", K::Label, {12, 206, 69, 21}, "Key word:"},
+        {"L_key_word", K::Label, {12, 206, 69, 21}, "&Key word:"},
         {"DBM_key_word", K::DBMemo, {100, 203, 770, 25}, "", "", 8},
-        {"L_article_title", K::Label, {12, 231, 78, 21}, "Article title:"},
+        {"L_article_title", K::Label, {12, 231, 78, 21}, "Ar&ticle title:"},
         {"DBM_article_title", K::DBMemo, {100, 230, 770, 80}, "", "", 9},
-        {"L_author", K::Label, {12, 313, 47, 21}, "Notes:"},
+        {"L_author", K::Label, {12, 313, 47, 21}, "&Notes:"},
         {"DBM_notes", K::DBMemo, {100, 312, 770, 80}, "", "", 10},
         {"DBN_jov_idx", K::DBNavigator, {100, 410, 305, 33}, "", "", 0},
         {"Btn_EntQry", K::Button, {480, 410, 91, 33}, "&EntQry", jov::entQryHint, 19},
@@ -201,6 +203,15 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     qbe_.add(DBM_notes, M_notes, true);
     qbe_.leave();
 
+    L_author_name->setBuddy(DBLCB_author_name);
+    L_subject->setBuddy(DBLCB_subjects);
+    L_records_found->setBuddy(DBE_records_found);
+    // The count takes the focus by a click, never by Tab.
+    DBE_records_found->setFocusPolicy(Qt::ClickFocus);
+    DBN_jov_idx->setAccessibleName(QStringLiteral("Index lines"));
+    E_messages->setAccessibleName(QStringLiteral("Message"));
+    pointLabels();
+
     connect(Btn_EntQry, &QPushButton::clicked, this, jov::guarded([this] { Btn_EntQryClick(); }));
     connect(BtnExecQry, &QPushButton::clicked, this, jov::guarded([this] { BtnExecQryClick(); }));
     connect(Btn_Close, &QPushButton::clicked, this, jov::guarded([this] { Btn_CloseClick(); }));
@@ -278,6 +289,17 @@ void Tjov_idx::placeBottomRow(QSize client) {
     E_messages->setGeometry(scale(129), client.height() - scale(35), scale(400), scale(28));
 }
 
+void Tjov_idx::pointLabels() {
+    const std::pair<QLabel*, std::size_t> labels[] = {{L_line, 0},          {L_issue, 1}, {L_year, 2},
+                                                      {L_month, 3},         {L_page, 4},  {L_key_word, 5},
+                                                      {L_article_title, 6}, {L_author, 7}};
+    const bool criteria = qbe_.enteringCriteria();
+    for (const auto& [label, pair] : labels) {
+        const jov::QueryByExample::Pair& p = qbe_.pairs()[pair];
+        label->setBuddy(criteria ? p.criteria : p.dataBound);
+    }
+}
+
 void Tjov_idx::applyLayout() {
     setClientSize(layOutControls(), true);
 }
@@ -301,6 +323,7 @@ void Tjov_idx::Btn_EntQryClick() {
     Sqlite3DS_jov_idx_count.close();
     E_messages->hide();
     qbe_.enter();
+    pointLabels();
     layOutControls();
     E_cod_author->clear();
     DBLCB_author_name->setKeyValue(std::int64_t{0});
@@ -350,6 +373,7 @@ void Tjov_idx::BtnExecQryClick() {
     const jov::DBLookupComboBox::Choice author = DBLCB_author_name->choice();
     const jov::DBLookupComboBox::Choice subject = DBLCB_subjects->choice();
     qbe_.leave();
+    pointLabels();
     layOutControls();
     try {
         // Already open (pressed in browse mode), each keeps its old rows.
@@ -362,6 +386,7 @@ void Tjov_idx::BtnExecQryClick() {
             Sqlite3DS_jov_idx.close();
             Sqlite3DS_jov_idx_count.close();
             qbe_.showCriteria();
+            pointLabels();
             layOutControls();
             DBLCB_author_name->restoreChoice(author);
             DBLCB_subjects->restoreChoice(subject);

@@ -118,6 +118,8 @@ private:
     // Run again at each change of mode, since only the controls on show are fitted to their texts.
     QSize layOutControls();
     void placeBottomRow(QSize client);
+    // Each field's label names, and its access key goes to, the control of its field on view.
+    void pointLabels();
 
     jov::QueryByExample qbe_;
     QSize shownClient_{880, 570}; // at the design font

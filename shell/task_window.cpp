@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 #include <QWindow>
@@ -26,7 +27,15 @@ std::vector<TaskWindow*>& windows() {
     static std::vector<TaskWindow*> all;
     return all;
 }
+std::function<void()>& helpHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
 } // namespace
+
+void setHelpHandler(std::function<void()> handler) {
+    helpHandler() = std::move(handler);
+}
 
 const std::vector<TaskWindow*>& taskWindows() {
     return windows();
@@ -107,6 +116,25 @@ TaskWindow::TaskWindow(const QString& objectName, QWidget* parent)
     : QWidget(parent, parent ? ownedWindow : Qt::Widget) {
     setObjectName(objectName);
     windows().push_back(this);
+    // The keys of every window, wherever the focus is in it: F1 the help page, Ctrl+Q the end of the
+    // program as Exit, Ctrl+W the window's Close.
+    auto key = [this](QKeySequence sequence, std::function<void()> action) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, guarded(std::move(action)));
+    };
+    key(QKeySequence(Qt::Key_F1), [] {
+        if (helpHandler())
+            helpHandler()();
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Q), [] {
+        if (theMainWindow)
+            theMainWindow->close();
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_W), [this] {
+        if (this != theMainWindow)
+            closeAsItsCloseButtonDoes();
+    });
 }
 
 TaskWindow::~TaskWindow() {
@@ -298,7 +326,14 @@ void TaskWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    if (closeBoxHides_)
+    closeAsItsCloseButtonDoes();
+}
+
+void TaskWindow::closeAsItsCloseButtonDoes() {
+    // The button's own click, so that the close box does exactly what Close does.
+    if (auto* close = findChild<QPushButton*>(QStringLiteral("Btn_Close")); close && close->isEnabled())
+        close->click();
+    else if (closeBoxHides_)
         hide();
 }
 

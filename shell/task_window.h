@@ -49,6 +49,9 @@ class TaskWindow;
 // Every task window alive, in the order of creation.
 const std::vector<TaskWindow*>& taskWindows();
 
+// What F1 does in every window: open the help page. Set once at start-up by the main window.
+void setHelpHandler(std::function<void()> handler);
+
 class TaskWindow : public QWidget {
     Q_OBJECT
 public:
@@ -121,7 +124,11 @@ public:
     // first step). The window belongs to the main window from then on, as a task window does.
     void offerSystemMenuAndMinimizeOnly();
 
-    // Whether the close box of the title bar is ignored (task windows) or hides (About).
+    // Ctrl+W and the close box of the title bar: a click on the window's "&Close" button, which
+    // hides it with its state kept; a window without one (About) is hidden. The main window's close
+    // box ends the program instead (its own closeEvent), and Ctrl+W leaves it as it is.
+    void closeAsItsCloseButtonDoes();
+    // A window without a Close button whose close box hides it (About).
     void setCloseBoxHides(bool hides) { closeBoxHides_ = hides; }
     // At program end the main window lets the windows really close.
     void allowClose() { closing_ = true; }

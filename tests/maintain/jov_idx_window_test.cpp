@@ -124,7 +124,8 @@ TEST_F(IndexWindowTest, ControlsStandWhereTheFormPutsThem) {
         ASSERT_NE(w, nullptr) << p.name;
         EXPECT_TRUE(w->isVisible()) << p.name;
         if (auto* l = qobject_cast<QLabel*>(w)) {
-            EXPECT_EQ(l->text(), p.text);
+            // The caption as shown: its access key is underlined, not written.
+            EXPECT_EQ(QString(l->text()).remove('&'), p.text);
             EXPECT_EQ(l->pos(), p.bounds.topLeft()) << p.name;
             EXPECT_GE(l->width(), std::max(p.bounds.width(), l->sizeHint().width())) << p.name;
         } else {

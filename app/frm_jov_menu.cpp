@@ -81,6 +81,12 @@ TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
     item(MainMenu, help, "help", QStringLiteral("&6.Help"), &TJOV_menu::CallBrowserClick);
     item(MainMenu, about, "about", QStringLiteral("&7.About"), &TJOV_menu::aboutClick);
 
+    fullScreenKey = new QAction(this);
+    fullScreenKey->setObjectName(QStringLiteral("fullScreenKey"));
+    fullScreenKey->setShortcut(Qt::Key_F11);
+    addAction(fullScreenKey);
+    connect(fullScreenKey, &QAction::triggered, this, jov::guarded([this] { toggleFullScreen(); }));
+
     jov::buildControls(*content(), controls);
     Btn_Exit = jov::control<QPushButton>(*content(), "Btn_Exit");
     E_font_app = jov::control<QLineEdit>(*content(), "E_font_app");
@@ -180,13 +186,20 @@ QRect TJOV_menu::placementArea() const {
     return QRect(client.x(), client.y() + MainMenu->sizeHint().height(), client.width(), client.height());
 }
 
-void TJOV_menu::showFullScreenAtStart() {
+void TJOV_menu::showAtStart() {
     if (!restoredBounds_.isValid())
         restoredBounds_ = geometry();
+    const bool full = jov::readFullScreen();
     if (QScreen* s = screen())
-        setGeometry(s->geometry());
-    setWindowState(Qt::WindowFullScreen);
+        setGeometry(full ? s->geometry() : s->availableGeometry());
+    setWindowState(full ? Qt::WindowFullScreen : Qt::WindowMaximized);
     show();
+}
+
+void TJOV_menu::toggleFullScreen() {
+    const bool full = !isFullScreen();
+    setWindowState(full ? Qt::WindowFullScreen : Qt::WindowMaximized);
+    jov::saveFullScreen(full);
 }
 
 void TJOV_menu::changeEvent(QEvent* event) {
@@ -194,7 +207,8 @@ void TJOV_menu::changeEvent(QEvent* event) {
     if (event->type() != QEvent::WindowStateChange)
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    if ((change->oldState() & Qt::WindowFullScreen) && windowState() == Qt::WindowNoState && restoredBounds_.isValid())
+    if ((change->oldState() & (Qt::WindowFullScreen | Qt::WindowMaximized)) && windowState() == Qt::WindowNoState &&
+        restoredBounds_.isValid())
         setGeometry(restoredBounds_);
 }
 
@@ -286,7 +300,10 @@ void TJOV_menu::CallBrowserClick() {
         !std::filesystem::exists(file, ec) && !installed.empty())
         file = installed;
     if (std::filesystem::exists(file, ec)) {
-        jov::Desktop::current().openUrl(jov::fileUrl(file));
+        if (const QString failed = jov::Desktop::current().openUrl(jov::fileUrl(file)); !failed.isEmpty())
+            jov::Desktop::current().message(QStringLiteral("The help page ") + jov::toQString(file) +
+                                            QStringLiteral(" could not be opened: ") + failed +
+                                            QStringLiteral(". Open it in a web browser."));
         return;
     }
     jov::Desktop::current().message(QStringLiteral("The Help file doesn't exist in the ") + jov::toQString(dir) +

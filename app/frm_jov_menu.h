@@ -50,10 +50,14 @@ public:
     // area, its width and height those of the whole window.
     QRect placementArea() const override;
 
-    // Opens the window full screen. The screen's size is taken before the window is shown, so that
-    // the show behaviour places the Exit button and the font row for it; leaving full screen gives
-    // back the bounds that FormCreate set.
-    void showFullScreenAtStart();
+    // Opens the window full screen, or maximised when that is the choice that the settings file keeps
+    // (F11). The screen's size is taken before the window is shown, so that the show behaviour places
+    // the Exit button and the font row for it; leaving full screen or maximised for a window of its
+    // own gives back the bounds that FormCreate set.
+    void showAtStart();
+    // F11: full screen to maximised and back, the window's caption then in view; the choice is kept
+    // in the settings file for the next start.
+    void toggleFullScreen();
     QRect restoredBounds() const { return restoredBounds_; }
 
     // Btn_Exit stays centred, offset pixels (scaled for the font) above the bottom edge of the
@@ -105,6 +109,7 @@ public:
     QAction* maintain_subjects = nullptr;
     QAction* help = nullptr;
     QAction* about = nullptr;
+    QAction* fullScreenKey = nullptr; // F11, outside the menu
 
     QPushButton* Btn_Exit = nullptr;
     QLineEdit* E_font_app = nullptr;

@@ -5,13 +5,17 @@
 #include "app/frm_jov_menu.h"
 #include "app/jov_application.h"
 #include "app/test_run.h"
+#include "db/db_path.h"
 #include "import/frm_jov_import_dbf.h"
+#include "import/import_run.h"
+#include "maintain/duplicates.h"
 #include "maintain/frm_authors.h"
 #include "maintain/frm_duplicates.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "shell/desktop.h"
+#include "shell/file_change.h"
 #include "shell/paths.h"
 #include "shell/pending_writes.h"
 
@@ -58,42 +62,17 @@ Windows::~Windows() {
         windows_.pop_back();
 }
 
-namespace {
-
-// The one question when changes cannot be written at the end: each dataset, its number of
-// changes and the first line of the reason.
-QString unwrittenQuestion(const std::vector<UnwrittenChanges>& left) {
-    QString text = QStringLiteral("These changes could not be written to the database file:\n");
-    for (const UnwrittenChanges& u : left)
-        text += QStringLiteral("\n") + QString::fromStdString(unwrittenLine(u));
-    text += QStringLiteral("\n\nRetry the writes, end the program and lose these changes, or go back to the program "
-                           "with every window as it was?");
-    return text;
-}
-
-enum Answer { Retry, EndAndLose, Back };
-
-} // namespace
-
 bool Windows::endProgram() {
     if (datasetsClosed_)
         return true;
-    for (;;) {
-        const std::vector<UnwrittenChanges> left = writeAllPendingChanges();
-        if (left.empty())
-            break;
-        const int answer = Desktop::current().choose(
-            unwrittenQuestion(left),
-            {QStringLiteral("&Retry"), QStringLiteral("&End and lose them"), QStringLiteral("&Back to the program")},
-            Back);
-        if (answer == Retry)
-            continue;
-        if (answer == EndAndLose) {
-            dropAllPendingChanges();
-            break;
-        }
+    const PendingAnswer answer = writePendingFirst(
+        "The program ends once they are written. Retry the writes, cancel the end and go back to the program with "
+        "every window as it was, or end the program and lose them?",
+        true);
+    if (answer == PendingAnswer::Cancelled)
         return false;
-    }
+    if (answer == PendingAnswer::Lost)
+        dropAllPendingChanges();
     closeDatasets();
     return true;
 }
@@ -115,6 +94,8 @@ int JOV_indexes(int& argc, char** argv) {
     // the application name rather than the display name: the window system appends a display name
     // to every window's title bar, and the captions are to read exactly as the windows set them.
     QApplication::setApplicationName(QStringLiteral("Jovabench index"));
+    // The desktop ties the windows to their launcher, org.jovabench.index.desktop, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.jovabench.index"));
     JovApplication app(argc, argv);
     // The main window's closing ends the program, whatever other window is still on screen.
     app.setQuitOnLastWindowClosed(false);
@@ -140,7 +121,14 @@ int JOV_indexes(int& argc, char** argv) {
     // Should the session end the program some other way, the datasets are still closed first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&windows] { windows.closeDatasets(); });
 
-    windows.JOV_menu->showFullScreenAtStart();
+    windows.JOV_menu->showAtStart();
+    // A change to the whole file that the last run of the program left without its "done" is told
+    // once, and marked in its log as in the file or not.
+    const std::filesystem::path here = std::filesystem::current_path();
+    if (const std::string unfinished =
+            settleUnfinishedChanges(databasePath(), {here / maintain::mergeLogName, here / import::importLogName});
+        !unfinished.empty())
+        Desktop::current().message(QString::fromStdString(unfinished));
     if (testRun)
         testRun->endWhenIdle(windows.JOV_menu);
     const int result = app.exec();

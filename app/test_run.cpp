@@ -16,6 +16,12 @@
 namespace jov {
 namespace {
 
+// A progress dialog that no one cancels.
+class Untold final : public Progress {
+public:
+    bool tell(const QString&, std::int64_t, std::int64_t) override { return true; }
+};
+
 class ScriptedDesktop final : public Desktop, public TestRun {
 public:
     explicit ScriptedDesktop(const std::string& answers) {
@@ -37,7 +43,7 @@ public:
         say("confirm", text);
         return next().value_or("0") == "1";
     }
-    int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
+    int choose(const QString& text, const QStringList& answers, int escapeAnswer, Tone) override {
         say("choose", text + QStringLiteral(" [") + answers.join(QStringLiteral("] [")) + QStringLiteral("]"));
         const auto a = next();
         return a ? std::atoi(a->c_str()) : escapeAnswer;
@@ -55,13 +61,20 @@ public:
     QString existingFolder(QWidget*, const QString& caption, const QString&) override {
         return path("folder dialog", caption);
     }
+    QString folderToMake(QWidget*, const QString& caption, const QString&) override {
+        return path("folder dialog", caption);
+    }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override {
         say("font dialog", {});
         return std::nullopt;
     }
-    bool openUrl(const QUrl& url) override {
+    std::unique_ptr<Progress> progress(QWidget*, const ProgressSetup& setup) override {
+        say("progress", setup.title);
+        return std::make_unique<Untold>();
+    }
+    QString openUrl(const QUrl& url) override {
         say("open", url.toString(QUrl::FullyEncoded));
-        return true;
+        return {};
     }
     int screenWidth() override {
         QScreen* s = QGuiApplication::primaryScreen();

@@ -1,5 +1,6 @@
 #include "db/change_writer.h"
 
+#include "db/connection.h"
 #include "db/row_codec.h"
 #include "db/sqlite_statement.h"
 
@@ -40,20 +41,6 @@ int bindRow(sqlite3_stmt* st, const char* data, std::size_t count, const std::st
             p = row_codec::skip(p);
     }
     return bound;
-}
-
-int run(sqlite3* db, const char* text) {
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, text, nullptr, nullptr, &err);
-    sqlite3_free(err);
-    return rc;
-}
-
-// Steps a statement that takes no values (a savepoint's) and readies it for the next time.
-int run(Statement& st) {
-    int rc = sqlite3_step(st.p);
-    sqlite3_reset(st.p);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 // A failure that belongs to the change that met it: the file refused this row (a constraint, a
@@ -106,13 +93,12 @@ public:
             // A savepoint for every change costs a copy of each page it writes. So a batch runs
             // without them first, and only when a change fails is it rolled back and run again
             // with them: the outcome is the same, and a batch without failures pays nothing.
+            std::optional<Transaction> transaction;
             for (bool guarded : {false, true}) {
                 batch = CommittedBatch();
                 written.clear();
                 lastGiven_ = 0;
-                int rc = run(db_, "BEGIN;");
-                if (rc != SQLITE_OK)
-                    throwEngineError(target_.dataset, db_, rc, target_.file, "BEGIN;");
+                transaction.emplace(db_, target_.dataset, Transaction::Kind::Deferred);
                 bool failed = false;
                 for (std::size_t i = done; i < end && !failed; ++i) {
                     Written w = step(i, batch, guarded);
@@ -122,14 +108,9 @@ public:
                 }
                 if (!failed)
                     break;
-                run(db_, "ROLLBACK;");
+                transaction.reset(); // taken back, to run again guarded
             }
-            int rc = run(db_, "COMMIT;");
-            if (rc != SQLITE_OK) {
-                std::string message = engineMessage(db_, rc, target_.file);
-                run(db_, "ROLLBACK;");
-                throw DatabaseError(target_.dataset, rc, message, "COMMIT;");
-            }
+            transaction->commit();
             batch.written = std::move(written);
             committed(batch);
             done = end;
@@ -200,9 +181,6 @@ private:
         }
         if (any(ChangeKind::Insert))
             prepare(insertText_, insert_);
-        prepare("SAVEPOINT jov_change;", savepoint_);
-        prepare("RELEASE jov_change;", release_);
-        prepare("ROLLBACK TO jov_change;", rollbackTo_);
     }
 
     std::string keyField() const {
@@ -220,9 +198,8 @@ private:
         return "a new row";
     }
 
-    // Rolls the transaction back and throws: what failed would fail every change after it too.
+    // Throws, which rolls the batch back: what failed would fail every change after it too.
     [[noreturn]] void failAll(const Outcome& o, const std::string& statement) {
-        run(db_, "ROLLBACK;");
         throw DatabaseError(target_.dataset, o.rc, o.message, statement);
     }
 
@@ -262,9 +239,14 @@ private:
             st = insert_.p;
             bindRow(st, c.data, n);
         }
-        if (int rc = guarded ? run(savepoint_) : SQLITE_OK; rc != SQLITE_OK) {
-            sqlite3_clear_bindings(st);
-            failAll({rc, engineMessage(db_, rc, target_.file)}, "SAVEPOINT jov_change;");
+        std::optional<Transaction> savepoint;
+        if (guarded) {
+            try {
+                savepoint.emplace(db_, target_.dataset, Transaction::Kind::Savepoint);
+            } catch (...) {
+                sqlite3_clear_bindings(st);
+                throw;
+            }
         }
         Outcome o = stepped(st);
         bool written = o.ok();
@@ -287,13 +269,12 @@ private:
                 failAll(o, insertText_ + " -- " + rowName(c));
         }
         if (!o.ok()) {
-            if (int rc = run(rollbackTo_); rc != SQLITE_OK)
-                failAll({rc, engineMessage(db_, rc, target_.file)}, "ROLLBACK TO jov_change;");
+            savepoint.reset(); // the change taken back alone
             batch.failed.push_back(
                 FailedChange{s.seq, rowName(c), o.message + " (SQLite result code " + std::to_string(o.rc) + ")"});
         }
-        if (int rc = guarded ? run(release_) : SQLITE_OK; rc != SQLITE_OK)
-            failAll({rc, engineMessage(db_, rc, target_.file)}, "RELEASE jov_change;");
+        if (savepoint)
+            savepoint->commit();
         return written ? Written::Yes : Written::No;
     }
 
@@ -392,7 +373,6 @@ private:
     std::string deleteText_, insertText_;
     Statement delete_, insert_;
     std::map<std::string, Update> updates_;
-    Statement savepoint_, release_, rollbackTo_;
     Statement keyOfRowid_;
     bool keyOfRowidPrepared_ = false;
     Statement keyTakenQuery_, maxKeyQuery_;

@@ -1,5 +1,6 @@
 #include "db/extras.h"
 
+#include "db/connection.h"
 #include "db/dataset.h"
 #include "db/sqlite_statement.h"
 
@@ -12,30 +13,8 @@ namespace jov {
 
 namespace {
 
-std::filesystem::path fileOf(sqlite3* db) {
-    const char* name = sqlite3_db_filename(db, "main");
-    return name ? name : "";
-}
-
-// Runs every statement of script, one after another, naming the one that fails.
 void run(sqlite3* db, std::string_view script, const std::string& what) {
-    const char* p = script.data();
-    const char* end = p + script.size();
-    while (p < end) {
-        Statement st;
-        const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &st.p, &tail);
-        if (rc != SQLITE_OK)
-            throwEngineError(what, db, rc, fileOf(db), std::string(p, end));
-        const std::string statement(p, tail ? tail : end);
-        p = tail ? tail : end;
-        if (!st.p)
-            continue;
-        while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE)
-            throwEngineError(what, db, rc, fileOf(db), statement);
-    }
+    exec(db, script, what);
 }
 
 bool schemaHas(sqlite3* db, std::string_view name) {
@@ -136,47 +115,37 @@ bool makeExtra(sqlite3* db, std::string_view object, int version, std::string_vi
     const std::string what(object);
     // In a transaction of the caller's, the addition commits or rolls back with it.
     const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
-    run(db, ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT jovapp_ensure", what);
-    try {
-        const int recorded = recordedVersion(db, object);
-        if (recorded > version)
-            throw DatabaseError(what, SQLITE_ERROR,
-                                "the file holds version " + std::to_string(recorded) +
-                                    ", made by a newer program; this one knows version " + std::to_string(version));
-        const bool make = recorded < version || always;
-        if (make) {
-            run(db, "create table if not exists jovapp_schema (object text primary key, version integer not null)",
-                what);
-            DdlGuard guard;
-            sqlite3_set_authorizer(db, &DdlGuard::check, &guard);
-            try {
-                run(db, ddl, what);
-            } catch (const DatabaseError&) {
-                sqlite3_set_authorizer(db, nullptr, nullptr);
-                if (!guard.refused.empty())
-                    throw std::logic_error("ensureExtra: the statements of " + what +
-                                           " touch what is not the program's own, or a transaction: " + guard.refused);
-                throw;
-            }
+    Transaction transaction(db, what, ownTransaction ? Transaction::Kind::Immediate : Transaction::Kind::Savepoint);
+    const int recorded = recordedVersion(db, object);
+    if (recorded > version)
+        throw DatabaseError(what, SQLITE_ERROR,
+                            "the file holds version " + std::to_string(recorded) +
+                                ", made by a newer program; this one knows version " + std::to_string(version));
+    const bool make = recorded < version || always;
+    if (make) {
+        run(db, "create table if not exists jovapp_schema (object text primary key, version integer not null)", what);
+        DdlGuard guard;
+        sqlite3_set_authorizer(db, &DdlGuard::check, &guard);
+        try {
+            run(db, ddl, what);
+        } catch (const DatabaseError&) {
             sqlite3_set_authorizer(db, nullptr, nullptr);
-            Statement st;
-            const std::string q = "insert or replace into jovapp_schema (object, version) values (?1, ?2)";
-            prepareStatement(db, q, st, what, fileOf(db));
-            sqlite3_bind_text(st.p, 1, object.data(), static_cast<int>(object.size()), SQLITE_STATIC);
-            sqlite3_bind_int(st.p, 2, version);
-            if (int rc = sqlite3_step(st.p); rc != SQLITE_DONE)
-                throwEngineError(what, db, rc, fileOf(db), q);
+            if (!guard.refused.empty())
+                throw std::logic_error("ensureExtra: the statements of " + what +
+                                       " touch what is not the program's own, or a transaction: " + guard.refused);
+            throw;
         }
-        run(db, ownTransaction ? "COMMIT" : "RELEASE jovapp_ensure", what);
-        return make;
-    } catch (...) {
-        // The engine may have rolled the transaction back by itself (a full disk, say).
-        if (ownTransaction && !sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        else if (!ownTransaction && !sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK TO jovapp_ensure; RELEASE jovapp_ensure", nullptr, nullptr, nullptr);
-        throw;
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        Statement st;
+        const std::string q = "insert or replace into jovapp_schema (object, version) values (?1, ?2)";
+        prepareStatement(db, q, st, what, fileOf(db));
+        sqlite3_bind_text(st.p, 1, object.data(), static_cast<int>(object.size()), SQLITE_STATIC);
+        sqlite3_bind_int(st.p, 2, version);
+        if (int rc = sqlite3_step(st.p); rc != SQLITE_DONE)
+            throwEngineError(what, db, rc, fileOf(db), q);
     }
+    transaction.commit();
+    return make;
 }
 
 } // namespace
@@ -197,63 +166,51 @@ std::vector<RemovedExtra> removeExtras(const std::filesystem::path& path) {
     if (!std::filesystem::is_regular_file(status))
         throw std::runtime_error(path.string() + ": not a file");
 
-    struct Connection {
-        sqlite3* p = nullptr;
-        ~Connection() { sqlite3_close(p); }
-    } db;
     const std::string what = path.string();
-    if (int rc = sqlite3_open_v2(path.c_str(), &db.p, SQLITE_OPEN_READWRITE, nullptr); rc != SQLITE_OK)
-        throwEngineError(what, db.p, rc, path, "");
+    Connection db(path, Connection::Mode::ReadWrite, what);
     // A virtual table's storage tables may only go with their table.
-    sqlite3_db_config(db.p, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // Here the engine first reads the file: a file that is no database, or is locked, fails here.
-    if (int rc = sqlite3_exec(db.p, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
-        throwEngineError(what, db.p, rc, path, "");
+    Transaction transaction(db);
 
     std::vector<RemovedExtra> removed;
-    try {
-        Statement st;
-        // The engine tells a virtual table's storage tables ("shadow") by its module: they carry the
-        // virtual table's name and a suffix, so those of a user's virtual table named "jovapp" begin
-        // with "jovapp_" and still are the user's.
-        const std::string q = "select s.type, s.name, ifnull(l.type, '') from main.sqlite_schema s "
-                              "left join pragma_table_list l on l.schema = 'main' and l.name = s.name "
-                              "where s.type in ('table', 'index', 'trigger', 'view')";
-        prepareStatement(db.p, q, st, what, path);
-        struct Found {
-            std::string type, name;
-            int rank;
+    Statement st;
+    // The engine tells a virtual table's storage tables ("shadow") by its module: they carry the
+    // virtual table's name and a suffix, so those of a user's virtual table named "jovapp" begin
+    // with "jovapp_" and still are the user's.
+    const std::string q = "select s.type, s.name, ifnull(l.type, '') from main.sqlite_schema s "
+                          "left join pragma_table_list l on l.schema = 'main' and l.name = s.name "
+                          "where s.type in ('table', 'index', 'trigger', 'view')";
+    prepareStatement(db, q, st, what, path);
+    struct Found {
+        std::string type, name;
+        int rank;
+    };
+    std::vector<Found> ours;
+    int rc;
+    while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
+        auto text = [&](int c) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.p, c));
+            return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st.p, c)));
         };
-        std::vector<Found> ours;
-        int rc;
-        while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
-            auto text = [&](int c) {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.p, c));
-                return std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st.p, c)));
-            };
-            Found f{text(0), text(1), 0};
-            const std::string kind = text(2);
-            if (!isExtraName(f.name) || kind == "shadow")
-                continue;
-            // Triggers and indexes before their tables, virtual tables before the tables they may read.
-            f.rank = f.type == "trigger" ? 0 : f.type == "view" ? 1 : f.type == "index" ? 2 : kind == "virtual" ? 3 : 4;
-            ours.push_back(std::move(f));
-        }
-        if (rc != SQLITE_DONE)
-            throwEngineError(what, db.p, rc, path, q);
-        std::stable_sort(ours.begin(), ours.end(), [](const Found& a, const Found& b) { return a.rank < b.rank; });
-        for (const Found& f : ours) {
-            if (!schemaHas(db.p, f.name))
-                continue; // it went with its table
-            run(db.p, "drop " + f.type + " " + quoteId(f.name), what);
-            removed.push_back({f.type, f.name});
-        }
-        run(db.p, "COMMIT", what);
-    } catch (...) {
-        if (!sqlite3_get_autocommit(db.p))
-            sqlite3_exec(db.p, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        Found f{text(0), text(1), 0};
+        const std::string kind = text(2);
+        if (!isExtraName(f.name) || kind == "shadow")
+            continue;
+        // Triggers and indexes before their tables, virtual tables before the tables they may read.
+        f.rank = f.type == "trigger" ? 0 : f.type == "view" ? 1 : f.type == "index" ? 2 : kind == "virtual" ? 3 : 4;
+        ours.push_back(std::move(f));
     }
+    if (rc != SQLITE_DONE)
+        throwEngineError(what, db, rc, path, q);
+    std::stable_sort(ours.begin(), ours.end(), [](const Found& a, const Found& b) { return a.rank < b.rank; });
+    for (const Found& f : ours) {
+        if (!schemaHas(db, f.name))
+            continue; // it went with its table
+        run(db, "drop " + f.type + " " + quoteId(f.name), what);
+        removed.push_back({f.type, f.name});
+    }
+    transaction.commit();
     return removed;
 }
 

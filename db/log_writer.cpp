@@ -7,27 +7,42 @@
 
 namespace jov {
 
-std::string notAFileReason(const std::filesystem::path& path) {
+PathKind pathKind(const std::filesystem::path& path) {
     std::error_code ec;
     const auto link = std::filesystem::symlink_status(path, ec);
     if (ec || !std::filesystem::exists(link))
-        return {};
+        return PathKind::FileOrNothing;
     const auto target = std::filesystem::status(path, ec);
-    if (ec && std::filesystem::is_symlink(link))
-        return "is a link that leads nowhere";
-    if (!std::filesystem::exists(target))
-        return std::filesystem::is_symlink(link) ? "is a link that leads nowhere" : std::string();
-    if (std::filesystem::is_regular_file(target))
-        return {};
+    // A dangling link, or a loop of links.
+    if ((ec || !std::filesystem::exists(target)) && std::filesystem::is_symlink(link))
+        return PathKind::LinkToNowhere;
+    if (ec || !std::filesystem::exists(target) || std::filesystem::is_regular_file(target))
+        return PathKind::FileOrNothing;
     if (std::filesystem::is_directory(target))
-        return "is a folder, not a file";
+        return PathKind::Folder;
     if (std::filesystem::is_character_file(target) || std::filesystem::is_block_file(target))
+        return PathKind::Device;
+    return PathKind::OtherSpecial;
+}
+
+std::string notAFileReason(const std::filesystem::path& path) {
+    switch (pathKind(path)) {
+    case PathKind::FileOrNothing:
+        return {};
+    case PathKind::Folder:
+        return "is a folder, not a file";
+    case PathKind::Device:
         return "is a device, not a file";
+    case PathKind::LinkToNowhere:
+        return "is a link that leads nowhere";
+    case PathKind::OtherSpecial:
+        break;
+    }
     return "is not a regular file";
 }
 
-LogWriter::LogWriter(std::filesystem::path path, Mode mode, std::string what)
-    : path_(std::move(path)), mode_(mode), what_(std::move(what)) {
+LogWriter::LogWriter(std::filesystem::path path, Mode mode, std::string what, Handing handing)
+    : path_(std::move(path)), mode_(mode), what_(std::move(what)), handing_(handing) {
     written_ = path_;
     if (mode_ == Mode::Rewrite)
         written_ += std::string(partSuffix);
@@ -49,6 +64,8 @@ LogWriter::LogWriter(std::filesystem::path path, Mode mode, std::string what)
     file_ = std::fopen(written_.c_str(), mode_ == Mode::Append ? "ab" : "wb");
     if (!file_)
         fail("could not be opened", errno);
+    else if (handing_ == Handing::InPieces)
+        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }
 
 LogWriter::~LogWriter() {
@@ -66,7 +83,16 @@ void LogWriter::write(std::string_view text) {
     if (failed() || !file_)
         return;
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
+        (handing_ == Handing::EachWrite && std::fflush(file_) != 0))
+        fail("could not be written", errno);
+}
+
+void LogWriter::flush() {
+    if (failed() || !file_)
+        return;
+    errno = 0;
+    if (std::fflush(file_) != 0)
         fail("could not be written", errno);
 }
 

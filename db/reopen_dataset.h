@@ -1,5 +1,5 @@
 #pragma once
-// Reading a dataset's rows afresh after the file changed under it (a merge of two authors), without
+// Reading a dataset's rows afresh after the file changed under it (a merge, an import, an undo), without
 // losing the user's place.
 
 #include <string_view>
@@ -9,9 +9,10 @@ namespace jov {
 class TableDataset;
 
 // Closes and opens the dataset, then makes current the row that has the same value of keyField as
-// the row that was current; without that field, or when that row is gone, the row at the same
-// position (the last one when fewer rows are left). A closed dataset stays closed. Closing writes
-// what a save-on-close dataset holds pending, so the caller writes it first.
+// the row that was current; when that row is gone, the next row by key (the least key above it, or
+// the highest below it when it was the last); without that field, or without numbers for keys, the
+// row at the same position (the last one when fewer rows are left). A closed dataset stays closed.
+// Closing writes what a save-on-close dataset holds pending, so the caller writes it first.
 void reopenKeepingRow(TableDataset& dataset, std::string_view keyField);
 
 } // namespace jov

@@ -1,9 +1,11 @@
 #include "db/schema.h"
 
+#include "db/connection.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -30,28 +32,23 @@ void createIndexDatabase(const std::filesystem::path& path) {
         ::close(fd);
     }
 
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    std::string message;
-    if (rc == SQLITE_OK) {
-        std::string script = "BEGIN;\n" + std::string(schemaSql()) + "\n" + createStagingTable + "\nCOMMIT;";
-        char* err = nullptr;
-        rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &err);
-        if (rc != SQLITE_OK)
-            message = err ? err : sqlite3_errstr(rc);
-        sqlite3_free(err);
-    } else {
-        message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::optional<std::string> message;
+    try {
+        Connection db(path, Connection::Mode::ReadWrite, "jov_new_db");
+        Transaction transaction(db);
+        db.exec(std::string(schemaSql()) + "\n" + createStagingTable);
+        transaction.commit();
+    } catch (const DatabaseError& e) {
+        message = e.message();
     }
-    sqlite3_close(db);
-    if (rc != SQLITE_OK) {
+    if (message) {
         // Left as it was found: an empty file stays, a file made here goes.
         std::error_code ec;
         if (existed)
             std::filesystem::resize_file(path, 0, ec);
         else
             std::filesystem::remove(path, ec);
-        throw std::runtime_error(path.string() + ": cannot make the index database: " + message);
+        throw std::runtime_error(path.string() + ": cannot make the index database: " + *message);
     }
 }
 

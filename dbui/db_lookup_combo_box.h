@@ -47,7 +47,6 @@ public:
 
     // A text shown while no entry is selected, until the selection next changes.
     void setFreeText(const QString& text);
-    QString freeText() const { return placeholderText(); }
     // What the box shows: the selected entry's text, or the free text.
     QString text() const;
 

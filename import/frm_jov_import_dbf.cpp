@@ -14,7 +14,6 @@
 #include "import/xls/number_format.h"
 #include "shell/desktop.h"
 #include "shell/paths.h"
-#include "shell/pending_writes.h"
 #include "shell/timestamp.h"
 
 #include <QEvent>
@@ -24,8 +23,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -49,7 +48,6 @@ constexpr int windowHeight = 650;
 constexpr QSize unshownClient(640, 550);
 
 const char* const intermediateFile = "fromExcel_JOV2CSV.csv";
-const char* const importLog = "ins_xls_JOV_idx.log";
 
 constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
@@ -144,6 +142,8 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
             summaryTimer_.start(summaryDelayMs);
     });
     connect(DS_import, &jov::DataSource::datasetChanged, this, [this](jov::DatasetEvent event, int) {
+        if (event != jov::DatasetEvent::Scrolled && event != jov::DatasetEvent::StateChanged)
+            ++previewRevision_;
         if (previewed_ && (event == jov::DatasetEvent::ValueChanged || event == jov::DatasetEvent::RowsChanged))
             summaryTimer_.start(summaryDelayMs);
     });
@@ -267,7 +267,7 @@ void Tjov_import_dbf::FormShow() {
     const std::filesystem::path database = jov::databasePath();
     // A log still under its unfinished name belongs to a run that was killed: it is kept under a name
     // of its own, so that the next run does not overwrite it.
-    const std::filesystem::path aside = jov::import::setUnfinishedLogAside(dir / importLog);
+    const std::filesystem::path aside = jov::import::setUnfinishedLogAside(dir / jov::import::importLogName);
     if (!aside.empty() && !unfinishedTold_)
         unfinishedLog_ = aside;
 
@@ -303,6 +303,10 @@ void Tjov_import_dbf::FormShow() {
     SdfDS_import.close();
     SdfDS_import.setFileName(dir / intermediateFile);
     SdfDS_import.open();
+
+    // The preview holds the workbook's rows as converted, without edits: a showing of the same
+    // workbook over an unchanged file predicts nothing anew.
+    previewRevision_ = 0;
 
     // 8. The lines of the file, its title line included.
     E_cvs_index_rows->setText(QString::number(SdfDS_import.recordCount() + 1));
@@ -357,22 +361,17 @@ int Tjov_import_dbf::InStr(std::string_view ISTR, std::string_view ISUBSTR, int 
 void Tjov_import_dbf::Btn_analyzeClick() {
     if (!previewed_)
         throw std::runtime_error(notPreviewedReason());
-    // A new author pending in the authors window already holds its key, which the index window may
-    // use; the new authors of the run take keys from the file. So the pending changes go first.
-    writePendingChangesFirst("The import did not start");
-
     jov::import::ImportRunSettings settings;
-    settings.log = std::filesystem::current_path() / importLog;
+    settings.log = std::filesystem::current_path() / jov::import::importLogName;
     settings.threshold = E_jov_last_issue->text().toStdString();
     settings.decimalPoint = std::string(jov::xls::localeDecimalPoint());
     settings.now = [] { return jov::timestampNow().toStdString(); };
-    // Whatever the run left, the summary and the undo follow the file.
-    struct Refresh {
-        Tjov_import_dbf* w;
-        ~Refresh() { w->followTheFile(); }
-    } refresh{this};
+    const std::filesystem::path database = Sqlite3DS_csv_index.fileName();
+    // The run makes the staging table anew on a connection of its own; this showing's dataset on
+    // the old one is closed, and the next showing opens it on the new one.
+    Sqlite3DS_csv_index.close();
     try {
-        jov::import::runImport(Sqlite3DS_csv_index, SdfDS_import, settings);
+        jov::import::runImport(database, SdfDS_import, settings);
     } catch (const jov::import::ImportStopped& e) {
         // The preview shows the row the run stopped at.
         if (e.row() >= 0 && SdfDS_import.active() && e.row() < SdfDS_import.recordCount()) {
@@ -385,15 +384,37 @@ void Tjov_import_dbf::Btn_analyzeClick() {
     }
 }
 
-void Tjov_import_dbf::writePendingChangesFirst(const std::string& what) {
-    const std::vector<jov::UnwrittenChanges> left = jov::writeAllPendingChanges();
-    if (left.empty())
-        return;
-    std::string text = what + ": the changes pending in other windows must be written first, and some could not be.";
-    // The whole reason, not only its first line: the import waits until each of these is mended.
-    for (const auto& u : left)
-        text += "\n" + u.dataset + ": " + jov::changeCount(u.count) + " not written: " + u.reason;
-    throw std::runtime_error(text);
+void Tjov_import_dbf::reopenDatasets() {
+    // The last registered issue as the file holds it now, the undo's offer, and the summary once,
+    // soon after the change's handler has returned, so that the change's end is not held up.
+    const std::filesystem::path database = Sqlite3DS_csv_index.fileName();
+    if (!database.empty() && indexFailure_.empty()) {
+        Sqlite3DS_jov_last_issue.close();
+        Sqlite3DS_jov_last_issue.open();
+        E_jov_last_issue->setText(DBE_jov_last_issue->text());
+    }
+    refreshUndo();
+    if (previewed_)
+        summaryTimer_.start(0);
+}
+
+std::string Tjov_import_dbf::predictionState() const {
+    // The prediction reads the preview, the threshold and the three tables of the file: a file that
+    // no commit has touched since keeps its size and its time of change.
+    const std::filesystem::path database = Sqlite3DS_csv_index.fileName();
+    struct stat st {};
+    const bool known = !database.empty() && ::stat(database.c_str(), &st) == 0;
+    struct stat wb {};
+    const bool workbookKnown = !FILE2IMPORT.isEmpty() && ::stat(jov::toPath(FILE2IMPORT).c_str(), &wb) == 0;
+    return jov::toPath(FILE2IMPORT).string() + "|" +
+           (workbookKnown ? std::to_string(wb.st_size) + "|" + std::to_string(wb.st_mtim.tv_sec) + "." +
+                                std::to_string(wb.st_mtim.tv_nsec)
+                          : std::string("?")) +
+           "|" + std::to_string(previewRevision_) + "|" + E_jov_last_issue->text().toStdString() + "|" +
+           std::string(jov::xls::localeDecimalPoint()) + "|" + database.string() + "|" +
+           (known ? std::to_string(st.st_size) + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec)
+                  : std::string("?"));
 }
 
 void Tjov_import_dbf::refreshSummary() {
@@ -402,24 +423,24 @@ void Tjov_import_dbf::refreshSummary() {
         L_run_summary->clear();
         return;
     }
-    try {
-        prediction_ = jov::import::predictImport(Sqlite3DS_csv_index.fileName(), SdfDS_import,
-                                                 E_jov_last_issue->text().toStdString(),
-                                                 std::string(jov::xls::localeDecimalPoint()));
-        L_run_summary->setText(QString::fromStdString(jov::import::summaryText(prediction_, SdfDS_import)));
-    } catch (const std::exception& e) {
-        prediction_ = {};
-        L_run_summary->setText(
-            QString::fromStdString(std::string("What the run will add cannot be told: ") + e.what()));
+    const std::string state = predictionState();
+    if (state != predictedState_) {
+        try {
+            ++predictionRuns_;
+            predicted_ = jov::import::predictImport(Sqlite3DS_csv_index.fileName(), SdfDS_import,
+                                                    E_jov_last_issue->text().toStdString(),
+                                                    std::string(jov::xls::localeDecimalPoint()));
+            predictedState_ = state;
+            predictedSummary_ = jov::import::summaryText(predicted_, SdfDS_import);
+        } catch (const std::exception& e) {
+            predicted_ = {};
+            predictedState_.clear();
+            predictedSummary_ = std::string("What the run will add cannot be told: ") + e.what();
+        }
     }
+    prediction_ = predicted_;
+    L_run_summary->setText(QString::fromStdString(predictedSummary_));
     DBG_jov_idx_import->gridModel()->marksChanged();
-}
-
-void Tjov_import_dbf::followTheFile() {
-    refreshUndo();
-    // The summary follows once the handler has returned, so that the run's end is not held up.
-    if (previewed_)
-        summaryTimer_.start(0);
 }
 
 void Tjov_import_dbf::refreshUndo() {
@@ -436,22 +457,11 @@ void Tjov_import_dbf::Btn_undo_importClick() {
         throw std::runtime_error("There is no import to undo: the last one was undone already, or the file holds no "
                                  "record of one.");
     }
-    // An author edited in the authors window is compared as the file will hold it.
-    writePendingChangesFirst("The undo did not start");
     if (!jov::Desktop::current().confirm(QString::fromStdString(jov::import::undoQuestion(*record))))
         return;
-    struct Refresh {
-        Tjov_import_dbf* w;
-        ~Refresh() { w->followTheFile(); }
-    } refresh{this};
-    const jov::import::ImportRecord undone = jov::import::undoLastImport(database);
-    const std::filesystem::path log = std::filesystem::current_path() / importLog;
-    std::ofstream out(log, std::ios::binary | std::ios::app);
-    out << jov::import::undoLogLine(undone, jov::timestampNow().toStdString()) << "\r\n";
-    out.close();
-    if (!out)
-        throw std::runtime_error("The import of " + jov::import::shownTime(undone.time) +
-                                 " was undone, but its line could not be added to the log " + log.string() + ".");
+    // An author edited in the authors window is compared as the file will hold it: the pending
+    // changes are written first, by the change's first step.
+    jov::import::undoImport(database, *record, std::filesystem::current_path() / jov::import::importLogName);
 }
 
 void Tjov_import_dbf::Btn_CloseClick() {

@@ -48,6 +48,9 @@ public:
 
     void closeDatasets() override;
     void applyLayout() override;
+    // After a change to the whole file: the last registered issue read again, the undo's offer, and
+    // the summary once.
+    void reopenDatasets() override;
 
     // The window's controls with their design places; the grid, the navigator and the buttons
     // below it have none, since the window places them from the main window's width.
@@ -92,9 +95,13 @@ public:
     // How long after the last change of the preview or of the threshold the summary follows it.
     static constexpr int summaryDelayMs = 500;
     const jov::import::Prediction& prediction() const { return prediction_; }
+    // How many times the prediction ran since the window was made.
+    int predictionRuns() const { return predictionRuns_; }
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Every showing reads the last registered issue and the preview afresh.
+    bool showReadsTheFile() const override { return true; }
 
     // The hint of "Start &Import" while it is disabled: no workbook has been converted and previewed
     // in this showing.
@@ -109,16 +116,23 @@ private:
     void openIndex(const std::filesystem::path& database);
     std::string notPreviewedReason() const;
 
-    // The pending changes of every window are written before the import's statements or its undo.
-    void writePendingChangesFirst(const std::string& what);
     // "&Undo last import" is offered while the file holds an import that has not been undone.
     void refreshUndo();
-    // After a run or an undo: the undo's offer, and the summary soon after.
-    void followTheFile();
+    // What the prediction reads, as one text: the workbook converted (its name, size and time of
+    // change) and the edits of its preview since, the threshold, the decimal point, and the index
+    // file's size and time of change, which every commit sets. The prediction runs once for each.
+    std::string predictionState() const;
 
     bool previewed_ = false;
     QTimer summaryTimer_;
     jov::import::Prediction prediction_;
+    // The last prediction, the state it was made for and its summary.
+    jov::import::Prediction predicted_;
+    std::string predictedState_;
+    std::string predictedSummary_;
+    int predictionRuns_ = 0;
+    // Counts the changes of the preview's rows since a showing read them from the workbook.
+    unsigned previewRevision_ = 0;
     // Why this showing could not open the index, as the error of that step said; empty when it could.
     std::string indexFailure_;
     // The log of an import that did not finish, set aside and not yet told; told once per program run.

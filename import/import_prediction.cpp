@@ -1,5 +1,6 @@
 #include "import/import_prediction.h"
 
+#include "db/connection.h"
 #include "db/nul_character.h"
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
@@ -93,20 +94,14 @@ void trimWithSet(sqlite3_context* context, int, sqlite3_value** argv) {
     trimText(context, text, *set);
 }
 
-struct Connection {
-    sqlite3* p = nullptr;
-    explicit Connection(const std::filesystem::path& file) {
-        // Read-only: nothing of the prediction can reach the file, and it never takes its write lock.
-        // The temp schema is the connection's own, kept in memory.
-        const int rc = sqlite3_open_v2(file.c_str(), &p, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK)
-            throwEngineError(predictionName, p, rc, file, "");
-        sqlite3_busy_timeout(p, 2000);
-        sqlite3_create_function(p, "trim", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                trimWithSet, nullptr, nullptr);
-    }
-    ~Connection() { sqlite3_close(p); }
-};
+// Read-only: nothing of the prediction can reach the file, and it never takes its write lock. The
+// temp schema is the connection's own, kept in memory.
+Connection openForPrediction(const std::filesystem::path& file) {
+    Connection c(file, Connection::Mode::ReadOnly, predictionName);
+    sqlite3_create_function(c, "trim", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, trimWithSet,
+                            nullptr, nullptr);
+    return c;
+}
 
 // A statement of this task; a NULL reads as an empty text.
 class Query : public jov::Query {
@@ -134,15 +129,16 @@ Prediction predictImport(const std::filesystem::path& database, const DelimitedT
     const int count = preview.active() ? preview.recordCount() : 0;
     p.rows.assign(static_cast<std::size_t>(count), RowOutcome::Empty);
 
-    Connection c(database);
-    exec(c.p, "pragma temp_store = memory");
-    exec(c.p, std::string("create temp table jovapp_preview ") + stagingColumns());
-    exec(c.p, "begin");
+    Connection c = openForPrediction(database);
+    exec(c, "pragma temp_store = memory");
+    exec(c, std::string("create temp table jovapp_preview ") + stagingColumns());
+    // One state of the file for every statement; whatever the prediction staged goes with it.
+    Transaction reading(c, Transaction::Kind::Deferred);
     {
         // The run's staging insert with the preview row as the row id, bound as the run binds it.
-        Query insert(c.p, "insert into temp.jovapp_preview (rowid, line, issue, year, month, page, subject, "
-                          "cod_subject, author, cod_author, key_word, article_title) "
-                          "values (?, ?, ?, ?, ?, ?, ?, '0', ?, '0', ?, ?)");
+        Query insert(c, "insert into temp.jovapp_preview (rowid, line, issue, year, month, page, subject, "
+                        "cod_subject, author, cod_author, key_word, article_title) "
+                        "values (?, ?, ?, ?, ?, ?, ?, '0', ?, '0', ?, ?)");
         std::optional<double> limit;
         for (int row = 0; row < count; ++row) {
             PreviewRow fields;
@@ -186,31 +182,30 @@ Prediction predictImport(const std::filesystem::path& database, const DelimitedT
     }
     if (p.stopRow >= 0) {
         // A run that stops adds nothing.
-        exec(c.p, "rollback");
         p.skipped = 0;
         return p;
     }
 
     // The names that the first two statements would add, kept for the lines that name them.
-    exec(c.p, "create temp table jovapp_preview_authors as select distinct " + trimmedName("author") + " as name" +
-                  newAuthorsSource(stagingTable));
-    exec(c.p, "create temp table jovapp_preview_subjects as select distinct " + trimmedName("subject") + " as name" +
-                  newSubjectsSource(stagingTable));
+    exec(c, "create temp table jovapp_preview_authors as select distinct " + trimmedName("author") + " as name" +
+                newAuthorsSource(stagingTable));
+    exec(c, "create temp table jovapp_preview_subjects as select distinct " + trimmedName("subject") + " as name" +
+                newSubjectsSource(stagingTable));
     {
-        Query q(c.p, "select (select count(*) from temp.jovapp_preview_authors), "
-                     "(select count(*) from temp.jovapp_preview_subjects)");
+        Query q(c, "select (select count(*) from temp.jovapp_preview_authors), "
+                   "(select count(*) from temp.jovapp_preview_subjects)");
         q.step();
         p.authors = q.integer(0);
         p.subjects = q.integer(1);
     }
     {
         // The lines as the third statement adds them after the first two: the new names count too.
-        Query q(c.p, "select c.rowid, c.issue" +
-                         newIndexLinesSource(stagingTable,
-                                             "(select pk_authors, author_name from authors union all select NULL, "
-                                             "name from temp.jovapp_preview_authors)",
-                                             "(select pk_subjects, subject from subjects union all select NULL, name "
-                                             "from temp.jovapp_preview_subjects)"));
+        Query q(c, "select c.rowid, c.issue" +
+                       newIndexLinesSource(stagingTable,
+                                           "(select pk_authors, author_name from authors union all select NULL, "
+                                           "name from temp.jovapp_preview_authors)",
+                                           "(select pk_subjects, subject from subjects union all select NULL, name "
+                                           "from temp.jovapp_preview_subjects)"));
         std::map<double, std::string> issues;
         while (q.step()) {
             ++p.lines;
@@ -227,8 +222,8 @@ Prediction predictImport(const std::filesystem::path& database, const DelimitedT
     }
     {
         // Why a staged row gives no line, by the conditions of the third statement.
-        Query q(c.p, "select rowid, year = 'Issued', subject like '%Copyright%', "
-                     "issue in (select issue from jov_idx where issue is not null) from temp.jovapp_preview");
+        Query q(c, "select rowid, year = 'Issued', subject like '%Copyright%', "
+                   "issue in (select issue from jov_idx where issue is not null) from temp.jovapp_preview");
         while (q.step()) {
             RowOutcome& o = p.rows[static_cast<std::size_t>(q.integer(0) - 1)];
             if (o != RowOutcome::NoLine)
@@ -242,7 +237,6 @@ Prediction predictImport(const std::filesystem::path& database, const DelimitedT
                 o = RowOutcome::Copyright;
         }
     }
-    exec(c.p, "rollback");
     return p;
 }
 

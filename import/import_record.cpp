@@ -1,5 +1,6 @@
 #include "import/import_record.h"
 
+#include "db/connection.h"
 #include "db/extras.h"
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
@@ -71,18 +72,6 @@ std::optional<ImportRecord> lastImport(sqlite3* db) {
     return ImportRecord{q.integer(0), q.text(1), q.integer(2), q.integer(3), q.integer(4)};
 }
 
-struct Connection {
-    sqlite3* p = nullptr;
-    Connection(const std::filesystem::path& file, int flags) {
-        const int rc = sqlite3_open_v2(file.c_str(), &p, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK)
-            throwEngineError(recordName, p, rc, file, "");
-        // A brief lock of another program is waited out before the undo fails.
-        sqlite3_busy_timeout(p, 2000);
-    }
-    ~Connection() { sqlite3_close(p); }
-};
-
 // A recorded row as the user reads it: its table's noun, its key, and for a line its Line and
 // Issue, else its name.
 std::string describe(const AddedTable& t, const std::string& key, const std::string& values, sqlite3* db) {
@@ -109,23 +98,42 @@ std::string counted(std::int64_t n, const std::string& singular, const std::stri
     return std::to_string(n) + " " + (n == 1 ? singular : plural);
 }
 
-RowidsBefore highestRowids(sqlite3* db) {
-    auto highest = [&](const char* table) {
-        Query q(db, std::string("select ifnull(max(rowid), 0) from ") + table);
-        return q.step() ? q.integer(0) : 0;
-    };
-    return {highest("authors"), highest("subjects"), highest("jov_idx")};
+AddedRows::AddedRows(sqlite3* db) : db_(db) {
+    std::string ddl = "create temp table if not exists jovapp_import_added (table_name text not null, row integer "
+                      "not null); delete from temp.jovapp_import_added;";
+    for (const AddedTable& t : addedTables)
+        ddl += std::string("create temp trigger jovapp_import_added_") + t.table + " after insert on main." + t.table +
+               " begin insert into jovapp_import_added (table_name, row) values ('" + t.table + "', new.rowid); end;";
+    jov::exec(db_, ddl, recordName);
 }
 
-std::optional<ImportRecord> recordImport(sqlite3* db, const RowidsBefore& before, const std::string& time) {
-    auto added = [&](const char* table, std::int64_t after) {
-        return scalar(db, std::string("select count(*) from ") + table + " where rowid > ?1", after);
+AddedRows::~AddedRows() {
+    std::string ddl;
+    for (const AddedTable& t : addedTables)
+        ddl += std::string("drop trigger if exists temp.jovapp_import_added_") + t.table + ";";
+    ddl += "drop table if exists temp.jovapp_import_added;";
+    try {
+        jov::exec(db_, ddl, recordName);
+    } catch (const std::exception&) {
+        // The connection goes with the change; its temporary objects with it.
+    }
+}
+
+std::string AddedRows::of(std::string_view table) {
+    return "select row from temp.jovapp_import_added where table_name = " + sqlLiteral(table);
+}
+
+std::optional<ImportRecord> recordImport(sqlite3* db, const std::string& time) {
+    auto added = [&](const char* table) {
+        Query q(db, "select count(*) from temp.jovapp_import_added where table_name = ?1");
+        q.bind(table);
+        return q.step() ? q.integer(0) : 0;
     };
     ImportRecord r;
     r.time = time.empty() ? localTimeNow() : time;
-    r.lines = added("jov_idx", before.lines);
-    r.authors = added("authors", before.authors);
-    r.subjects = added("subjects", before.subjects);
+    r.lines = added("jov_idx");
+    r.authors = added("authors");
+    r.subjects = added("subjects");
     if (r.lines == 0 && r.authors == 0 && r.subjects == 0)
         return std::nullopt;
     ensureExtra(db, "jovapp_import", 1, recordDdl);
@@ -135,13 +143,11 @@ std::optional<ImportRecord> recordImport(sqlite3* db, const RowidsBefore& before
     r.id = sqlite3_last_insert_rowid(db);
     scalar(db, "delete from jovapp_import_row where import_id <> ?1", r.id);
     for (const AddedTable& t : addedTables) {
-        const std::int64_t after = std::string(t.table) == "jov_idx"   ? before.lines
-                                   : std::string(t.table) == "authors" ? before.authors
-                                                                       : before.subjects;
         Query rows(db,
                    std::string("insert into jovapp_import_row (import_id, table_name, key, \"values\") select ?1, '") +
-                       t.table + "', " + t.key + ", " + t.values + " from " + t.table + " where rowid > ?2");
-        rows.bind(r.id).bind(after);
+                       t.table + "', " + t.key + ", " + t.values + " from " + t.table + " where rowid in (" +
+                       AddedRows::of(t.table) + ")");
+        rows.bind(r.id);
         rows.step();
     }
     return r;
@@ -152,76 +158,69 @@ std::optional<ImportRecord> undoableImport(const std::filesystem::path& database
         std::error_code ec;
         if (!std::filesystem::is_regular_file(database, ec))
             return std::nullopt;
-        Connection c(database, SQLITE_OPEN_READONLY);
-        return lastImport(c.p);
+        Connection c(database, Connection::Mode::ReadOnly, recordName);
+        return lastImport(c);
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-ImportRecord undoLastImport(const std::filesystem::path& database) {
-    Connection c(database, SQLITE_OPEN_READWRITE);
+ImportRecord undoLastImport(sqlite3* db, std::int64_t id) {
     // The engine as built here overwrites every freed page, which nearly doubled the time of an undo
     // that frees most of the file's pages; "fast" still clears the removed rows where they lay.
-    exec(c.p, "pragma secure_delete = fast");
-    exec(c.p, "begin immediate");
-    try {
-        const std::optional<ImportRecord> record = lastImport(c.p);
-        if (!record)
-            throw UndoRefused("There is no import to undo: the last one was undone already, or the file holds no "
-                              "record of one.");
-        std::vector<std::string> problems;
-        for (const AddedTable& t : addedTables) {
-            Query q(c.p, std::string("select key, \"values\", (select ") + t.values + " from " + t.table + " where " +
-                             t.key +
-                             " = r.key) as now from jovapp_import_row r where import_id = ?1 and "
-                             "table_name = '" +
-                             t.table + "' and now is not \"values\"");
-            q.bind(record->id);
-            while (q.step())
-                problems.push_back(describe(t, q.text(0), q.text(1), c.p) +
-                                   (q.text(2) == "NULL" ? " is gone" : " differs from what the import added"));
-        }
-        for (const auto& [noun, column, table, key, name] :
-             {std::tuple{"author", "cod_author", "authors", "pk_authors", "author_name"},
-              std::tuple{"subject", "cod_subject", "subjects", "pk_subjects", "subject"}}) {
-            Query q(c.p, std::string("select j.") + column + ", (select " + name + " from " + table + " where " + key +
-                             " = j." + column + "), j.pk_jov_idx, j.line, j.issue from jov_idx j where j." + column +
-                             " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + table +
-                             "') and j.pk_jov_idx not in (select key from jovapp_import_row where import_id = ?1 and "
-                             "table_name = 'jov_idx')");
-            q.bind(record->id);
-            while (q.step())
-                problems.push_back(std::string(noun) + " " + q.text(0) + " \"" + q.text(1) +
-                                   "\" is used by index line " + q.text(2) + " (Line " + q.text(3) + ", issue " +
-                                   q.text(4) + "), which the import did not add");
-        }
-        if (!problems.empty()) {
-            std::string text =
-                "The import of " + shownTime(record->time) + " cannot be undone, and nothing was removed:";
-            constexpr std::size_t shown = 20;
-            for (std::size_t i = 0; i < problems.size() && i < shown; ++i)
-                text += "\n" + problems[i];
-            if (problems.size() > shown)
-                text += "\nand " + std::to_string(problems.size() - shown) + " more.";
-            throw UndoRefused(text);
-        }
-        for (const AddedTable& t : addedTables)
-            scalar(c.p,
-                   std::string("delete from ") + t.table + " where " + t.key +
-                       " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + t.table +
-                       "')",
-                   record->id);
-        scalar(c.p, "update jovapp_import set undone = 1 where id = ?1", record->id);
-        // The record holds the rows of the last import alone (recordImport drops the others).
-        exec(c.p, "delete from jovapp_import_row");
-        exec(c.p, "commit");
-        return *record;
-    } catch (...) {
-        if (!sqlite3_get_autocommit(c.p))
-            sqlite3_exec(c.p, "rollback", nullptr, nullptr, nullptr);
-        throw;
+    exec(db, "pragma secure_delete = fast");
+    const std::optional<ImportRecord> record = lastImport(db);
+    if (!record)
+        throw UndoRefused("There is no import to undo: the last one was undone already, or the file holds no "
+                          "record of one.");
+    if (record->id != id)
+        throw UndoRefused("The import asked about is no longer the last one: another program has imported since, "
+                          "so nothing was removed. Ask again to undo the import of " +
+                          shownTime(record->time) + ".");
+    std::vector<std::string> problems;
+    for (const AddedTable& t : addedTables) {
+        Query q(db, std::string("select key, \"values\", (select ") + t.values + " from " + t.table + " where " +
+                        t.key +
+                        " = r.key) as now from jovapp_import_row r where import_id = ?1 and "
+                        "table_name = '" +
+                        t.table + "' and now is not \"values\"");
+        q.bind(record->id);
+        while (q.step())
+            problems.push_back(describe(t, q.text(0), q.text(1), db) +
+                               (q.text(2) == "NULL" ? " is gone" : " differs from what the import added"));
     }
+    for (const auto& [noun, column, table, key, name] :
+         {std::tuple{"author", "cod_author", "authors", "pk_authors", "author_name"},
+          std::tuple{"subject", "cod_subject", "subjects", "pk_subjects", "subject"}}) {
+        Query q(db, std::string("select j.") + column + ", (select " + name + " from " + table + " where " + key +
+                        " = j." + column + "), j.pk_jov_idx, j.line, j.issue from jov_idx j where j." + column +
+                        " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + table +
+                        "') and j.pk_jov_idx not in (select key from jovapp_import_row where import_id = ?1 and "
+                        "table_name = 'jov_idx')");
+        q.bind(record->id);
+        while (q.step())
+            problems.push_back(std::string(noun) + " " + q.text(0) + " \"" + q.text(1) + "\" is used by index line " +
+                               q.text(2) + " (Line " + q.text(3) + ", issue " + q.text(4) +
+                               "), which the import did not add");
+    }
+    if (!problems.empty()) {
+        std::string text = "The import of " + shownTime(record->time) + " cannot be undone, and nothing was removed:";
+        constexpr std::size_t shown = 20;
+        for (std::size_t i = 0; i < problems.size() && i < shown; ++i)
+            text += "\n" + problems[i];
+        if (problems.size() > shown)
+            text += "\nand " + std::to_string(problems.size() - shown) + " more.";
+        throw UndoRefused(text);
+    }
+    for (const AddedTable& t : addedTables)
+        scalar(db,
+               std::string("delete from ") + t.table + " where " + t.key +
+                   " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + t.table + "')",
+               record->id);
+    scalar(db, "update jovapp_import set undone = 1 where id = ?1", record->id);
+    // The record holds the rows of the last import alone (recordImport drops the others).
+    exec(db, "delete from jovapp_import_row");
+    return *record;
 }
 
 std::string shownTime(const std::string& time) {
@@ -237,10 +236,10 @@ std::string undoQuestion(const ImportRecord& r) {
            " that the import of " + shownTime(r.time) + " added?";
 }
 
-std::string undoLogLine(const ImportRecord& r, const std::string& now) {
-    return now + "  Import of " + shownTime(r.time) + " undone: removed " +
+std::string undoHeading(const ImportRecord& r) {
+    return "Undoing the import of " + shownTime(r.time) + ": removing " +
            counted(r.lines, "index line", "index lines") + ", " + counted(r.authors, "author", "authors") + " and " +
-           counted(r.subjects, "subject", "subjects") + ".";
+           counted(r.subjects, "subject", "subjects");
 }
 
 } // namespace jov::import

@@ -1,294 +1,229 @@
 #include "import/import_run.h"
 
+#include "db/connection.h"
 #include "db/nul_character.h"
+#include "db/sqlite_statement.h"
+#include "db/table_dataset.h"
 #include "import/import_record.h"
 #include "import/import_statements.h"
+#include "shell/file_change.h"
 
 #include <sqlite3.h>
 
-#include <cerrno>
-#include <cstring>
+#include <array>
 #include <ctime>
-#include <fstream>
 #include <optional>
 #include <sys/stat.h>
 
 namespace jov::import {
 namespace {
 
-// A failure to write the log, apart from the database's errors: the run then says what the file holds.
-class LogError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The run's log: written under its unfinished name and renamed to its own when the run ends.
-class Log {
-public:
-    explicit Log(const std::filesystem::path& path) : path_(path), part_(unfinishedLogName(path)) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(path_, ec))
-            throw std::runtime_error("Cannot create the import log " + path_.string() + ": it is a folder");
-        out_.open(part_, std::ios::binary | std::ios::trunc);
-        if (!out_)
-            throw std::runtime_error("Cannot create the import log " + part_.string() + ": " + std::strerror(errno));
-        // The log of the run before goes, so that a killed run leaves no log that seems to be its own.
-        std::filesystem::remove(path_, ec);
-        if (ec) {
-            out_.close();
-            std::filesystem::remove(part_, ec);
-            throw std::runtime_error("Cannot create the import log " + path_.string() +
-                                     ": the old log cannot be "
-                                     "removed");
-        }
-    }
-    Log(const Log&) = delete;
-    Log& operator=(const Log&) = delete;
-    ~Log() {
-        try {
-            finish();
-        } catch (const std::exception&) {
-            // Only when an error already leaves the run, which the user reads instead.
-        }
-    }
-    void line(std::string_view text) {
-        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out_.write("\r\n", 2);
-        check();
-    }
-    // Puts what is written so far into the file, so that a full disk shows before the next step.
-    void flush() {
-        out_.flush();
-        check();
-    }
-    // Closes the log and gives it its own name.
-    void finish() {
-        if (finished_)
-            return;
-        finished_ = true;
-        out_.close();
-        const bool written = static_cast<bool>(out_);
-        const int error = errno;
-        std::error_code ec;
-        std::filesystem::rename(part_, path_, ec);
-        if (!written)
-            throw LogError("Cannot write the import log " + part_.string() + ": " + std::strerror(error));
-        if (ec)
-            throw LogError("Cannot rename the import log " + part_.string() + " to " + path_.filename().string() +
-                           ": " + ec.message());
-    }
-
-private:
-    void check() {
-        if (!out_)
-            throw LogError("Cannot write the import log " + part_.string() + ": " + std::strerror(errno));
-    }
-
-    std::filesystem::path path_;
-    std::filesystem::path part_;
-    std::ofstream out_;
-    bool finished_ = false;
-};
+const char* const stagingName = "Sqlite3DS_csv_index";
 
 std::string where(const DelimitedTextDataset& preview, int row) {
     return "Import stopped at preview row " + std::to_string(row + 1) + " (Line \"" +
            std::string(preview.text(row, Line)) + "\")";
 }
 
-} // namespace
+std::exception_ptr stopped(const std::string& text, int row) {
+    return std::make_exception_ptr(ImportStopped(text, row));
+}
 
-void runImport(TableDataset& staging, DelimitedTextDataset& preview, const ImportRunSettings& settings) {
-    Log log(settings.log);
+// The staging insert, prepared once and run for each staged row with the row's values bound.
+class StagingInsert {
+public:
+    explicit StagingInsert(Connection& c) : c_(c) { prepareStatement(c, stagingInsert, st_, c.task(), c.file()); }
 
-    staging.executeStatement("begin;");
-    try {
-        staging.executeStatement(dropStagingTable);
-        staging.executeStatement(createStagingTable);
-        staging.executeStatement("commit;");
-    } catch (const std::exception&) {
-        try {
-            staging.executeStatement("rollback;");
-        } catch (const std::exception&) {
-            // The engine had rolled it back already.
+    void run(const std::array<std::string_view, stagingValueCount>& values) {
+        sqlite3_stmt* st = st_.p;
+        for (int v = 0; v < stagingValueCount; ++v) {
+            const std::string_view text = values[static_cast<std::size_t>(v)];
+            // A null pointer would bind NULL: an empty value is the empty text.
+            sqlite3_bind_text(st, v + 1, text.empty() ? "" : text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         }
-        throw;
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (rc != SQLITE_DONE)
+            throwEngineError(c_.task(), c_, rc, c_.file(), stagingInsert);
     }
-    staging.close();
-    // The staged rows and the three statements' sorts and lookups stay in memory rather than being
-    // spilled to the file and to temporary files midway. This sets the connection that the run opens
-    // now, until it closes; the file is unchanged.
-    staging.executeStatement("pragma temp_store = memory;");
-    staging.executeStatement("pragma cache_size = -65536;");
 
-    if (!preview.active())
-        throw ImportStopped(preview.name() + ": there are no preview rows to import: no workbook has been "
-                                             "converted and previewed since the window was shown",
-                            -1);
-    // The rows are staged as they stand, with the edit in progress settled as a move would.
-    preview.settleEdit();
+private:
+    Connection& c_;
+    Statement st_;
+};
 
-    bool inTransaction = false;
-    // Ends the staging transaction. When the engine rolled it back by itself, or the commit fails,
-    // none of the staged rows is in the file.
-    auto commit = [&] {
-        if (!inTransaction)
-            return;
-        inTransaction = false;
-        try {
-            staging.executeStatement("commit;");
-        } catch (const std::exception& e) {
-            try {
-                staging.executeStatement("rollback;");
-            } catch (const std::exception&) {
-                // Nothing was open to roll back: the engine had done it already.
-            }
-            try {
-                log.line(stagingLostLogLine);
-            } catch (const std::exception&) {
-            }
-            throw std::runtime_error(std::string("No row was staged: the staged rows could not be kept in csv_index, "
-                                                 "and nothing was added to the index.\n") +
-                                     e.what());
-        }
-    };
-
+// The preview rows, staged as the decisions of import_statements.h say. Returns the error that
+// stops the run at a row, the rows before it staged, or null when every row was gone through.
+std::exception_ptr stageRows(Connection& c, LogWriter& log, const DelimitedTextDataset& preview,
+                             const ImportRunSettings& settings) {
     const int rows = preview.recordCount();
     std::optional<double> threshold;
-    int row = 0;
-    try {
-        // Prepared at the first row staged, on the connection of the new table, and gone before
-        // the transaction ends.
-        std::optional<TableDataset::RepeatedStatement> insert;
-        for (; row < rows; ++row) {
-            if (!staging.active())
-                staging.open();
-            if (!inTransaction) {
-                // One transaction for all the rows: one disk sync instead of one per row.
-                staging.executeStatement("begin;");
-                inTransaction = true;
-            }
-            PreviewRow fields;
-            for (int f = 0; f < PreviewFieldCount; ++f)
-                fields[f] = preview.text(row, f);
-            const RowStep step = rowStep(fields, settings.threshold, settings.decimalPoint, threshold);
-            // A blank row of the workbook: the conversion writes every row down to the last one.
-            if (step == RowStep::Empty)
-                continue;
-            if (step == RowStep::BadThreshold)
-                throw ImportStopped(where(preview, row) + ": the last registered issue \"" + settings.threshold +
-                                        "\" in E_jov_last_issue is not a number. Nothing was staged.",
-                                    row);
-            if (step == RowStep::BadIssue)
-                throw ImportStopped(where(preview, row) + ": its Issue \"" + std::string(fields[Issue]) +
-                                        "\" is not a number. The rows staged before it stay in csv_index; no author, "
-                                        "subject or index line was added.",
-                                    row);
-            if (step == RowStep::Stage) {
-                // The log shows the insert as text; the engine gets the values bound to the insert
-                // it parsed once.
-                const std::string statement = stagingStatement(fields, settings.decimalPoint);
-                try {
-                    if (holdsNul(statement))
-                        staging.executeStatement(statement); // refused there, naming the byte, as any text with a NUL
-                    if (!insert)
-                        insert.emplace(staging.prepareRepeated(stagingInsert));
-                    const std::string stagedIssueText = stagedIssue(fields[Issue], settings.decimalPoint);
-                    insert->run(stagingValues(fields, stagedIssueText));
-                } catch (const std::exception& e) {
-                    throw ImportStopped(where(preview, row) + ": " + e.what(), row);
+    std::optional<StagingInsert> insert;
+    auto logFailed = [&](int row) {
+        return stopped(log.message() + "\nThe rows staged so far stay in csv_index; nothing was added to the index: "
+                                       "no author, subject or index line.",
+                       row < rows ? row : -1);
+    };
+    for (int row = 0; row < rows; ++row) {
+        PreviewRow fields;
+        for (int f = 0; f < PreviewFieldCount; ++f)
+            fields[f] = preview.text(row, f);
+        const RowStep step = rowStep(fields, settings.threshold, settings.decimalPoint, threshold);
+        // A blank row of the workbook: the conversion writes every row down to the last one.
+        if (step == RowStep::Empty)
+            continue;
+        if (step == RowStep::BadThreshold)
+            return stopped(where(preview, row) + ": the last registered issue \"" + settings.threshold +
+                               "\" in E_jov_last_issue is not a number. Nothing was staged.",
+                           row);
+        if (step == RowStep::BadIssue)
+            return stopped(where(preview, row) + ": its Issue \"" + std::string(fields[Issue]) +
+                               "\" is not a number. The rows staged before it stay in csv_index; no author, "
+                               "subject or index line was added.",
+                           row);
+        if (step == RowStep::Stage) {
+            // The log shows the insert as text; the engine gets the values bound to the insert it
+            // parsed once.
+            const std::string statement = stagingStatement(fields, settings.decimalPoint);
+            try {
+                if (holdsNul(statement)) {
+                    // Refused there, naming the byte, as any text with a NUL.
+                    Statement refused;
+                    prepareStatement(c, statement, refused, c.task(), c.file());
                 }
-                log.line(statement);
+                if (!insert)
+                    insert.emplace(c);
+                const std::string stagedIssueText = stagedIssue(fields[Issue], settings.decimalPoint);
+                insert->run(stagingValues(fields, stagedIssueText));
+            } catch (const std::exception& e) {
+                return stopped(where(preview, row) + ": " + e.what(), row);
             }
-            for (const std::string& marker : markerLines(fields))
-                log.line(marker);
+            log.line(statement);
         }
-        insert.reset();
-        commit();
-        log.flush();
-    } catch (const ImportStopped& e) {
-        try {
-            commit();
-        } catch (const std::exception& c) {
-            throw ImportStopped(std::string(e.what()) + "\n\n" + c.what(), e.row());
-        }
-        throw;
-    } catch (const LogError& e) {
-        const int at = row < rows ? row : -1;
-        try {
-            commit();
-        } catch (const std::exception& c) {
-            throw ImportStopped(std::string(e.what()) + "\n\n" + c.what(), at);
-        }
-        throw ImportStopped(std::string(e.what()) + "\nThe rows staged so far stay in csv_index; nothing was added to "
-                                                    "the index: no author, subject or index line.",
-                            at);
-    } catch (const std::exception& e) {
-        const int at = row < rows ? row : -1;
-        try {
-            commit();
-        } catch (const std::exception& c) {
-            throw ImportStopped(std::string(e.what()) + "\n\n" + c.what(), at);
-        }
-        throw;
+        for (const std::string& marker : markerLines(fields))
+            log.line(marker);
+        if (log.failed())
+            return logFailed(row);
     }
+    return nullptr;
+}
 
-    // The three statements and the record of what they added commit together, or nothing of them
-    // stays: an import is added whole or not at all, and can be undone whole.
+// The three statements that add the new authors, subjects and index lines, with the record of
+// what they added, in a savepoint: all of them or none. Returns the error when none stays (the
+// staged rows do), or null.
+std::exception_ptr addNewRows(Connection& c, LogWriter& log, const ImportRunSettings& settings) {
     const std::string nothingAdded = "; the rows are staged in csv_index, and nothing was added to the index: no "
                                      "author, subject or index line.";
-    sqlite3* db = staging.connectionHandle();
-    staging.executeStatement("begin immediate;");
+    Transaction adding(c, Transaction::Kind::Savepoint);
     try {
-        const RowidsBefore before = highestRowids(db);
-        auto addNew = [&](const std::string& statement, const char* what) {
-            try {
-                staging.executeStatement(statement);
-            } catch (const std::exception& e) {
-                throw ImportStopped(
-                    std::string("Import stopped while adding the new ") + what + nothingAdded + "\n" + e.what(), -1);
-            }
-        };
-        auto logLine = [&](std::string_view line) {
-            try {
+        {
+            const AddedRows added(c);
+            auto addNew = [&](const std::string& statement, const char* what) {
+                try {
+                    c.exec(statement);
+                } catch (const std::exception& e) {
+                    throw ImportStopped(std::string("Import stopped while adding the new ") + what + nothingAdded +
+                                            "\n" + e.what(),
+                                        -1);
+                }
+            };
+            auto logLine = [&](std::string_view line) {
                 log.line(line);
                 log.flush();
-            } catch (const LogError& e) {
-                throw ImportStopped(std::string(e.what()) + "\nThe import stopped" + nothingAdded, -1);
-            }
-        };
-        addNew(newAuthorsStatement, "authors");
-        logLine(authorsLogLine);
-        addNew(newSubjectsStatement, "subjects");
-        logLine(subjectsLogLine);
-        addNew(newIndexLinesStatement, "index lines");
-        try {
-            recordImport(db, before, settings.recordTime ? settings.recordTime() : std::string());
-            staging.executeStatement("commit;");
-        } catch (const std::exception& e) {
-            throw ImportStopped(std::string("The import could not be kept") + nothingAdded + "\n" + e.what(), -1);
-        }
-    } catch (const std::exception&) {
-        if (!sqlite3_get_autocommit(db)) {
+                if (log.failed())
+                    throw ImportStopped(log.message() + "\nThe import stopped" + nothingAdded, -1);
+            };
+            if (settings.wordIndex.beforeAdding)
+                settings.wordIndex.beforeAdding(c);
+            addNew(newAuthorsStatement, "authors");
+            logLine(authorsLogLine);
+            addNew(newSubjectsStatement, "subjects");
+            logLine(subjectsLogLine);
+            addNew(newIndexLinesStatement, "index lines");
+            // Here the word index takes the lines just added, all in one statement.
+            if (settings.wordIndex.afterAdding)
+                settings.wordIndex.afterAdding(c, AddedRows::of("jov_idx"));
             try {
-                staging.executeStatement("rollback;");
-            } catch (const std::exception&) {
+                recordImport(c, settings.recordTime ? settings.recordTime() : std::string());
+            } catch (const std::exception& e) {
+                throw ImportStopped(std::string("The import could not be kept") + nothingAdded + "\n" + e.what(), -1);
             }
         }
-        try {
-            log.line(addingRolledBackLogLine);
-        } catch (const std::exception&) {
-        }
-        throw;
+        adding.commit();
+    } catch (const std::exception&) {
+        // The savepoint takes the three statements back as it goes.
+        log.line(addingRolledBackLogLine);
+        return std::current_exception();
     }
-    try {
-        log.line(settings.now() + endLogSuffix);
-        log.finish();
-    } catch (const LogError& e) {
-        throw ImportStopped(std::string(e.what()) +
-                                "\nThe rows are staged in csv_index; the new authors, subjects and index lines were "
-                                "added.",
-                            -1);
-    }
+    return nullptr;
+}
+
+} // namespace
+
+std::exception_ptr runRows(ChangeRun& run, DelimitedTextDataset& preview, const ImportRunSettings& settings) {
+    Connection& c = run.connection();
+    LogWriter& log = run.log();
+    c.exec(dropStagingTable);
+    c.exec(createStagingTable);
+    if (!preview.active())
+        return stopped(preview.name() + ": there are no preview rows to import: no workbook has been converted and "
+                                        "previewed since the window was shown",
+                       -1);
+    // The rows are staged as they stand, with the edit in progress settled as a move would.
+    preview.settleEdit();
+    if (std::exception_ptr stop = stageRows(c, log, preview, settings))
+        return stop;
+    // What the staging wrote is in the file before anything is added.
+    log.flush();
+    if (log.failed())
+        return stopped(log.message() + "\nThe rows staged so far stay in csv_index; nothing was added to the index: "
+                                       "no author, subject or index line.",
+                       -1);
+    return addNewRows(c, log, settings);
+}
+
+bool runImport(const std::filesystem::path& database, DelimitedTextDataset& preview,
+               const ImportRunSettings& settings) {
+    FileChange change;
+    change.name = "the import";
+    change.task = stagingName;
+    change.database = database;
+    change.log = settings.log;
+    change.logMode = LogWriter::Mode::Rewrite;
+    // A line for every staged row: handed to the system in large pieces, and at each step.
+    change.logHanding = LogWriter::Handing::InPieces;
+    change.logWhat = "the import log";
+    change.day = settings.backupDay;
+    // The staged rows and the three statements' sorts and lookups stay in memory rather than being
+    // spilled to the file and to temporary files midway; the file is unchanged by these.
+    change.prepare = [](Connection& c) { c.exec("pragma temp_store = memory; pragma cache_size = -65536;"); };
+    change.operation = [&](ChangeRun& run) { return runRows(run, preview, settings); };
+    change.rolledBackLine = stagingLostLogLine;
+    change.committedLine = [&] { return settings.now() + endLogSuffix; };
+    change.notMade = "No row was staged, and nothing was added to the index: the file is as it was before the import.";
+    return changeWholeFile(change) == ChangeOutcome::Made;
+}
+
+std::optional<ImportRecord> undoImport(const std::filesystem::path& database, const ImportRecord& record,
+                                       const std::filesystem::path& log, const std::string& backupDay) {
+    std::optional<ImportRecord> undone;
+    FileChange change;
+    change.name = "the undo";
+    change.task = "Sqlite3DS_import_record";
+    change.database = database;
+    change.log = log;
+    change.logWhat = "the import log";
+    change.day = backupDay;
+    change.operation = [&](ChangeRun& run) -> std::exception_ptr {
+        ImportRecord r = undoLastImport(run.connection(), record.id);
+        run.logChange(undoHeading(r));
+        undone = std::move(r);
+        return nullptr;
+    };
+    if (changeWholeFile(change) == ChangeOutcome::Cancelled)
+        return std::nullopt;
+    return undone;
 }
 
 std::filesystem::path unfinishedLogName(const std::filesystem::path& log) {

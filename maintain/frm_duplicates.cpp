@@ -3,8 +3,6 @@
 #include "db/db_path.h"
 #include "dbui/control_builder.h"
 #include "shell/desktop.h"
-#include "shell/pending_writes.h"
-#include "shell/timestamp.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -50,7 +48,9 @@ public:
         const Candidate& p = pairs_[static_cast<std::size_t>(index.row())];
         switch (index.column()) {
         case 0:
-            return p.exact ? QStringLiteral("exact") : QStringLiteral("near");
+            return p.tier == 1   ? QStringLiteral("one name")
+                   : p.tier == 2 ? QStringLiteral("surely one")
+                                 : QStringLiteral("perhaps");
         case 1:
             return QString::number(p.first.key);
         case 2:
@@ -157,7 +157,13 @@ void Tduplicates::showFor(NameKind kind) {
 void Tduplicates::Btn_RefreshClick() {
     // An empty list while the file is read: a read that fails leaves no pairs of the other kind on show.
     showList({}, -1);
-    showList(jov::maintain::listCandidates(file_, kind_), 0);
+    showList(readPairs(), 0);
+}
+
+std::vector<Candidate> Tduplicates::readPairs() {
+    jov::maintain::DuplicateFinder& groups = kind_ == NameKind::Authors ? authorGroups_ : subjectGroups_;
+    groups.refresh(file_);
+    return jov::maintain::candidatesOf(groups.groups());
 }
 
 void Tduplicates::showList(std::vector<Candidate> pairs, int row) {
@@ -197,23 +203,7 @@ void Tduplicates::Btn_NotSameClick() {
         return;
     const int row = LV_pairs->currentIndex().row();
     jov::maintain::markNotSame(file_, kind_, *p);
-    showList(jov::maintain::listCandidates(file_, kind_), row);
-}
-
-bool Tduplicates::writePendingFirst() {
-    for (;;) {
-        const std::vector<jov::UnwrittenChanges> left = jov::writeAllPendingChanges();
-        if (left.empty())
-            return true;
-        QString text = QStringLiteral("These changes could not be written to the database file:\n");
-        for (const jov::UnwrittenChanges& u : left)
-            text += QStringLiteral("\n") + QString::fromStdString(jov::unwrittenLine(u));
-        text += QStringLiteral("\n\nThe merge waits until they are written. Retry the writes, or cancel the merge?");
-        const int answer =
-            jov::Desktop::current().choose(text, {QStringLiteral("&Retry"), QStringLiteral("&Cancel the merge")}, 1);
-        if (answer != 0)
-            return false;
-    }
+    showList(readPairs(), row);
 }
 
 void Tduplicates::merge(bool keepFirst) {
@@ -226,18 +216,25 @@ void Tduplicates::merge(bool keepFirst) {
     const jov::maintain::NameRow& removed = keepFirst ? pair.second : pair.first;
     if (!jov::Desktop::current().confirm(QString::fromStdString(jov::maintain::mergeQuestion(kept, removed))))
         return;
-    // The file must hold what the windows hold before rows move under them.
-    if (!writePendingFirst())
+    const std::optional<jov::maintain::MergeOutcome> done = mergePair(kept.key, removed.key);
+    if (!done)
         return;
-    const jov::maintain::MergeOutcome done = jov::maintain::mergeNames(
-        file_, kind_, kept.key, removed.key, std::filesystem::current_path() / jov::maintain::mergeLogName,
-        jov::timestampNow().toStdString());
-    for (jov::TaskWindow* w : jov::taskWindows())
-        jov::guarded([w] { w->reopenDatasets(); })();
     L_status->setText(QStringLiteral("\"%1\" merged into \"%2\": %3 moved.")
                           .arg(QString::fromStdString(removed.name), QString::fromStdString(kept.name),
-                               done.movedLines.size() == 1
+                               done->movedLines.size() == 1
                                    ? QStringLiteral("1 index line")
-                                   : QStringLiteral("%1 index lines").arg(done.movedLines.size())));
-    showList(jov::maintain::listCandidates(file_, kind_), row);
+                                   : QStringLiteral("%1 index lines").arg(done->movedLines.size())));
+    // The list was read again with the other windows; the selection stays at the merged pair's place.
+    selectPair(candidates_.empty() ? -1 : std::min(row, static_cast<int>(candidates_.size()) - 1));
+}
+
+std::optional<jov::maintain::MergeOutcome> Tduplicates::mergePair(std::int64_t kept, std::int64_t removed) {
+    return jov::maintain::mergeNames(file_, kind_, kept, removed,
+                                     std::filesystem::current_path() / jov::maintain::mergeLogName);
+}
+
+void Tduplicates::reopenDatasets() {
+    const int row = LV_pairs->currentIndex().row();
+    showList({}, -1);
+    showList(readPairs(), std::max(row, 0));
 }

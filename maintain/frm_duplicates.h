@@ -7,7 +7,9 @@
 #include "shell/control_layout.h"
 #include "shell/task_window.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -37,6 +39,13 @@ public:
     void Btn_CloseClick() { hide(); }
 
     void applyLayout() override;
+    // The list read afresh after a change to the whole file, the selection kept at its place.
+    void reopenDatasets() override;
+
+    // The merge after the user confirmed it, through the one path of a change to the whole file:
+    // the pending changes first, then the statements, the log, and every window read again (this
+    // one's list too, when it is on view). nullopt when the user cancelled.
+    std::optional<jov::maintain::MergeOutcome> mergePair(std::int64_t kept, std::int64_t removed);
 
     jov::maintain::NameKind kind() const { return kind_; }
     const std::vector<jov::maintain::Candidate>& candidates() const { return candidates_; }
@@ -53,16 +62,21 @@ public:
     QLabel* L_status = nullptr;
     QPushButton* Btn_Close = nullptr;
 
+protected:
+    // Every showing goes through showFor, which reads the list afresh.
+    bool showReadsTheFile() const override { return true; }
+
 private:
     void merge(bool keepFirst);
-    // The pass that program end uses; when something cannot be written, asks to retry or to cancel
-    // the merge. Returns false when the merge is cancelled.
-    bool writePendingFirst();
     void showList(std::vector<jov::maintain::Candidate> pairs, int row);
     void enableButtons();
 
     jov::maintain::NameKind kind_ = jov::maintain::NameKind::Authors;
     std::filesystem::path file_;
+    // The names of each kind as last read, so that a list read again compares only what changed.
+    jov::maintain::DuplicateFinder authorGroups_{jov::maintain::NameKind::Authors};
+    jov::maintain::DuplicateFinder subjectGroups_{jov::maintain::NameKind::Subjects};
+    std::vector<jov::maintain::Candidate> readPairs();
     std::vector<jov::maintain::Candidate> candidates_;
     class PairsModel;
     PairsModel* model_ = nullptr;

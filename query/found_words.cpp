@@ -2,6 +2,7 @@
 
 #include "db/word_index.h"
 #include "query/words_match.h"
+#include "shell/paths.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -33,21 +34,7 @@ struct Utf8Text {
                 c = 0xFFFD;
             }
             const std::size_t before = bytes.size();
-            if (c < 0x80) {
-                bytes += static_cast<char>(c);
-            } else if (c < 0x800) {
-                bytes += static_cast<char>(0xC0 | (c >> 6));
-                bytes += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                bytes += static_cast<char>(0xE0 | (c >> 12));
-                bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                bytes += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                bytes += static_cast<char>(0xF0 | (c >> 18));
-                bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                bytes += static_cast<char>(0x80 | (c & 0x3F));
-            }
+            appendUtf8(bytes, c);
             position.insert(position.end(), bytes.size() - before, static_cast<int>(i));
             i += units;
         }

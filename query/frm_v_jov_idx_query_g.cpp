@@ -27,7 +27,6 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -798,16 +797,11 @@ void Tv_jov_idx_query_g::exportResults() {
                            shownWidth > 0 ? shownWidth : c.width});
     }
 
-    QProgressDialog progress(QStringLiteral("Exporting the results\u2026"), QStringLiteral("Cancel"), 0,
-                             Sqlite3DS_v_jov_idx.recordCount(), this);
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
     // Shown only when the export takes longer than half a second.
-    progress.setMinimumDuration(500);
+    auto progress = jov::Desktop::current().progress(this, {windowTitle(), false, 500});
     const q::ExportOutcome outcome =
-        q::exportResult(Sqlite3DS_v_jov_idx, columns, target.path, target.format, [&](int done, int) {
-            progress.setValue(done);
-            return !progress.wasCanceled();
+        q::exportResult(Sqlite3DS_v_jov_idx, columns, target.path, target.format, [&](int done, int rows) {
+            return progress->tell(QStringLiteral("Exporting the results\u2026"), done, rows);
         });
     progress.reset();
     const QString name = QDir::toNativeSeparators(jov::toQString(target.path));

@@ -5,9 +5,11 @@
 // own bytes, so a folder whose name is no UTF-8 is the folder written to.
 //
 // A log that cannot be opened or written never stops a query: nothing here throws. The first
-// failure is kept, for the window to report, and whatever was written before it stays.
+// failure is kept with the system's reason, for the window to report, and whatever was written
+// before it stays.
 
-#include <cstdio>
+#include "db/log_writer.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,39 +29,15 @@ std::string logStatementLine(std::string_view statement);
 // Lines 1 and 2, which a press writes as soon as its count statement is made; line 3 follows with
 // the result statement.
 std::string logEntryStart(std::string_view timestamp, std::string_view countStatement);
-// The three lines of one entry, as a press writes them.
-std::string logEntry(std::string_view timestamp, std::string_view countStatement, std::string_view resultStatement);
 
-class QueryLog {
+// The query log as the one log writer appends it (db/log_writer.h), opened for appending and
+// created when it does not exist. A press that stops before writing its entry (a criterion that
+// forms no condition) leaves no trace: a log it created is removed again.
+class QueryLog : public LogWriter {
 public:
-    // Opens the log for appending, creating it when it does not exist.
-    explicit QueryLog(std::filesystem::path path);
-    // A press that stops before writing its entry (a criterion that forms no condition) leaves no
-    // trace: a log it created is removed again.
-    ~QueryLog();
-    QueryLog(const QueryLog&) = delete;
-    QueryLog& operator=(const QueryLog&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-    // Writes the text as it is and hands it to the system at once; nothing after a failure.
-    void write(std::string_view text);
+    explicit QueryLog(std::filesystem::path path) : LogWriter(std::move(path), Mode::Append, "the query log") {}
     // Closes the log; what was written and could not be stored is a failure too.
-    void close();
-
-    bool failed() const { return !failure_.empty(); }
-    // What failed and the system's reason ("could not be opened: Is a directory"); empty while all
-    // is well.
-    const std::string& failure() const { return failure_; }
-
-private:
-    void fail(const char* what, int error);
-
-    std::filesystem::path path_;
-    std::FILE* file_ = nullptr;
-    bool existed_ = false;
-    bool written_ = false;
-    std::string failure_;
+    void close() { finish(); }
 };
 
 } // namespace jov::query

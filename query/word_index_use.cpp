@@ -3,13 +3,7 @@
 #include "db/database_error.h"
 #include "shell/desktop.h"
 
-#include <QCoreApplication>
-#include <QProgressDialog>
-
 #include <sqlite3.h>
-
-#include <algorithm>
-#include <climits>
 
 namespace jov::query {
 
@@ -105,32 +99,18 @@ WordIndexUse::Outcome WordIndexUse::unavailable(const std::string& reason) {
 }
 
 bool WordIndexUse::build(sqlite3* db, QWidget* parent) {
-    QProgressDialog dialog(parent);
-    dialog.setObjectName("PD_word_index");
-    dialog.setWindowTitle(QStringLiteral("Word index"));
     // Modal to the whole program: no other window writes the file while the build holds it.
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setMinimumDuration(0);
-    dialog.setAutoReset(false);
-    dialog.setCancelButtonText(QStringLiteral("Cancel"));
-    // Shown at once and told after every batch; between batches the user's input reaches the
-    // dialog alone, a click on Cancel among it.
+    const auto dialog = Desktop::current().progress(parent, {QStringLiteral("Word index"), true, 0});
+    // Told after every batch; between batches the user's input reaches the dialog alone.
     const auto tell = [&dialog](std::int64_t done, std::int64_t total) {
         const QString lines = total > 0 ? QStringLiteral(": %L1 of %L2 lines").arg(done).arg(total) : QString();
-        dialog.setLabelText(QStringLiteral("Making the word index that Words searches, once for this file%1. "
+        return dialog->tell(QStringLiteral("Making the word index that Words searches, once for this file%1. "
                                            "Cancel leaves the file as it was.")
-                                .arg(lines));
-        dialog.setMaximum(static_cast<int>(std::clamp<std::int64_t>(total, 1, INT_MAX)));
-        dialog.setValue(static_cast<int>(std::clamp<std::int64_t>(done, 0, INT_MAX)));
-        QCoreApplication::processEvents();
+                                .arg(lines),
+                            done, total);
     };
-    dialog.show();
     tell(0, 0);
-    const WordIndexBuild result = buildWordIndex(db, [&](std::int64_t done, std::int64_t total) {
-        tell(done, total);
-        return !dialog.wasCanceled();
-    });
-    return result == WordIndexBuild::Built;
+    return buildWordIndex(db, tell) == WordIndexBuild::Built;
 }
 
 } // namespace jov::query

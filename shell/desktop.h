@@ -8,13 +8,33 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 
 class QPrinter;
 class QWidget;
 
 namespace jov {
+
+// A long task's progress dialog, open while the object lives.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Shows label and done of total (total 0: not known yet), lets the user's input in, and returns
+    // false once the user has pressed Cancel.
+    virtual bool tell(const QString& label, std::int64_t done, std::int64_t total) = 0;
+};
+
+struct ProgressSetup {
+    QString title;
+    // Modal to the whole program, so that no other window writes while the task runs; otherwise
+    // modal to the parent's window alone.
+    bool wholeProgram = false;
+    // Shown at once (0), or only once the task has taken longer than this.
+    int showAfterMilliseconds = 0;
+};
 
 class Desktop {
 public:
@@ -27,8 +47,11 @@ public:
     // A yes/no question; true when the user confirms.
     virtual bool confirm(const QString& text) = 0;
     // A question with several answers, a button each; returns the index of the answer chosen.
-    // Closing the box without a choice gives escapeAnswer.
-    virtual int choose(const QString& text, const QStringList& answers, int escapeAnswer) = 0;
+    // Closing the box without a choice gives escapeAnswer. A question on something gone wrong shows
+    // the warning icon; one in the normal course (the first start's welcome), the information icon.
+    enum class Tone { Warning, Information };
+    virtual int choose(const QString& text, const QStringList& answers, int escapeAnswer,
+                       Tone tone = Tone::Warning) = 0;
     // The open-file dialog; the full path of the chosen file, or empty when cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
@@ -40,10 +63,16 @@ public:
     virtual bool setUpPrinter(QWidget* parent, QPrinter& printer) = 0;
     // The folder dialog starting in dir; the chosen folder, or empty when cancelled.
     virtual QString existingFolder(QWidget* parent, const QString& caption, const QString& dir) = 0;
+    // The folder for something new: proposed, or another that the user types or chooses, which need
+    // not exist yet (shell/folder_dialog.h); empty when cancelled.
+    virtual QString folderToMake(QWidget* parent, const QString& caption, const QString& proposed) = 0;
     // The font dialog starting at initial; nullopt when cancelled.
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
-    // Hands an address to the desktop's default program for it.
-    virtual bool openUrl(const QUrl& url) = 0;
+    // A progress dialog with a Cancel button over parent, for a task that is told of at each step.
+    virtual std::unique_ptr<Progress> progress(QWidget* parent, const ProgressSetup& setup) = 0;
+    // Hands an address to the desktop's default program for it. Empty when it was handed over; else
+    // why it could not be, as the system told it.
+    virtual QString openUrl(const QUrl& url) = 0;
     // The width of the screen in pixels.
     virtual int screenWidth() = 0;
     // The screen's area that windows may take (without panels and docks), in screen coordinates.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -23,6 +24,7 @@ IniCopy::IniCopy(const fs::path& file) {
     std::error_code ec;
     if (fs::is_directory(file, ec)) {
         unreadable_ = "it is a folder";
+        digest_ = std::hash<std::string>()(unreadable_);
         return;
     }
     if (!fs::exists(file, ec))
@@ -36,6 +38,7 @@ IniCopy::IniCopy(const fs::path& file) {
         return;
     }
     const std::string bytes = content.str();
+    digest_ = std::hash<std::string>()(bytes);
     // QSettings reads any bytes as some text; bytes that are no UTF-8 text would become a value no
     // one chose.
     QStringDecoder utf8(QStringDecoder::Utf8);

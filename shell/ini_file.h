@@ -22,11 +22,15 @@ public:
     std::string bytes() const;
     // Why the file could not be read ("it is a folder", bytes that are not UTF-8 text ...), or empty.
     const std::string& unreadable() const { return unreadable_; }
+    // A digest of what the file held when it was read (a folder, or its bytes), to tell one state of a
+    // file that could not be read from another.
+    std::size_t digest() const { return digest_; }
 
 private:
     QTemporaryDir dir_;
     std::filesystem::path copy_;
     std::string unreadable_;
+    std::size_t digest_ = 0;
 };
 
 // A key's value as one text. QSettings reads an unquoted value holding a comma as a list of its

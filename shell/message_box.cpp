@@ -1,6 +1,13 @@
 #include "shell/message_box.h"
 
+#include "shell/window_font.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QStringList>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace jov {
 
@@ -52,9 +59,26 @@ std::unique_ptr<QMessageBox> makeMessageBox(QMessageBox::Icon icon, const QStrin
     auto box = std::make_unique<QMessageBox>(icon, title, fitted.shown, buttons, parent);
     // Plain text: a statement's "<" is not markup.
     box->setTextFormat(Qt::PlainText);
+    box->setFont(dialogFont());
     if (!fitted.details.isEmpty())
         box->setDetailedText(fitted.details);
     return box;
+}
+
+void fitButtonsOnScreen(QMessageBox& box, int availableWidth) {
+    auto* row = box.findChild<QDialogButtonBox*>();
+    if (!row || availableWidth <= 0)
+        return;
+    const int spacing = box.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+    const int margins = 2 * box.style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    int width = margins;
+    for (QAbstractButton* b : box.buttons())
+        width += b->sizeHint().width() + std::max(spacing, 6);
+    // The box grows no wider than Qt lets a message box grow: the whole of a small screen, and on a
+    // larger one 480 pixels less than the screen, 1,000 at most.
+    const int widest = availableWidth <= 1024 ? availableWidth : std::min(availableWidth - 480, 1000);
+    if (width > widest)
+        row->setOrientation(Qt::Vertical);
 }
 
 } // namespace jov

@@ -24,8 +24,14 @@ struct BoxText {
 // where there is one. What is cut off ends with "..." and the note that the rest is in the details.
 BoxText fitForBox(const QString& text);
 
-// The box the real desktop shows: the text fitted, the whole text as its details.
+// The box the real desktop shows: the text fitted, the whole text as its details, in the application
+// font of the settings file (shell/window_font.h: dialogFont).
 std::unique_ptr<QMessageBox> makeMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                                             QMessageBox::StandardButtons buttons, QWidget* parent);
+
+// Stands the box's buttons one under another when side by side they would be wider than a box on a
+// screen of that width can be (long answers at a large font), so that none is cut. Call it once the
+// buttons are added.
+void fitButtonsOnScreen(QMessageBox& box, int availableWidth);
 
 } // namespace jov

@@ -39,6 +39,8 @@ int utf8Sequence(const std::string& s, std::size_t i, char32_t& cp) {
     return n;
 }
 
+} // namespace
+
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -56,8 +58,6 @@ void appendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-} // namespace
 
 QString toQString(const std::filesystem::path& path) {
     const std::string& bytes = path.native();

@@ -11,10 +11,13 @@
 #include <QString>
 #include <QUrl>
 #include <filesystem>
+#include <string>
 
 namespace jov {
 
 QString toQString(const std::filesystem::path& path);
+// Appends the UTF-8 bytes of one code point: the one UTF-8 encoder beside Qt's own.
+void appendUtf8(std::string& out, char32_t codePoint);
 std::filesystem::path toPath(const QString& path);
 
 // The file address of an absolute path, its bytes percent-encoded as they are: QUrl::fromLocalFile

@@ -68,6 +68,30 @@ std::string unwrittenLine(const UnwrittenChanges& u) {
     return u.dataset + ": " + changeCount(u.count) + " (" + reason + ")";
 }
 
+std::string unwrittenQuestion(const std::vector<UnwrittenChanges>& left, const std::string& ask) {
+    std::string text = std::string(unwrittenHeading) + "\n";
+    for (const UnwrittenChanges& u : left)
+        text += "\n" + unwrittenLine(u);
+    return text + "\n\n" + ask;
+}
+
+PendingAnswer writePendingFirst(const std::string& ask, bool loseOffered) {
+    enum { Retry, Cancel, Lose };
+    QStringList answers{QStringLiteral("&Retry"), QStringLiteral("&Cancel")};
+    if (loseOffered)
+        answers << QStringLiteral("&Lose them");
+    for (;;) {
+        const std::vector<UnwrittenChanges> left = writeAllPendingChanges();
+        if (left.empty())
+            return PendingAnswer::Written;
+        const int answer =
+            Desktop::current().choose(QString::fromStdString(unwrittenQuestion(left, ask)), answers, Cancel);
+        if (answer == Retry)
+            continue;
+        return answer == Lose && loseOffered ? PendingAnswer::Lost : PendingAnswer::Cancelled;
+    }
+}
+
 std::string lostAtEndMessage(const std::string& dataset, std::size_t count, const std::string& file,
                              const std::string& reason) {
     return dataset + ": " + std::to_string(count) + (count == 1 ? " change was" : " changes were") +

@@ -1,6 +1,7 @@
 #pragma once
-// The pass that writes every window's pending changes at once: at program end, and before an
-// import stages its rows (a new author pending in the authors window already holds its key).
+// The pass that writes every window's pending changes at once: at program end, and as the first
+// step of every change to the whole file (shell/file_change.h), so that the file holds what the
+// windows hold before rows change under them; and the one question asked when some cannot be.
 
 #include <cstddef>
 #include <string>
@@ -34,6 +35,25 @@ std::string unwrittenLine(const UnwrittenChanges& u);
 // the reason on the next line.
 std::string lostAtEndMessage(const std::string& dataset, std::size_t count, const std::string& file,
                              const std::string& reason);
+
+// The heading of every text about changes that could not be written.
+inline constexpr const char* unwrittenHeading = "These changes could not be written to the database file:";
+
+// The question: the heading, one unwrittenLine a dataset, and then ask, the sentence that says what
+// waits and what the answers do.
+std::string unwrittenQuestion(const std::vector<UnwrittenChanges>& left, const std::string& ask);
+
+// What the user chose when some changes could not be written.
+enum class PendingAnswer {
+    Written,   // everything is written (at once, or after a retry)
+    Cancelled, // "&Cancel": what waited is not done
+    Lost,      // "&Lose them" (offered at program end only): what could not be written is dropped
+};
+
+// Writes every pending change; while some cannot be, asks the one question, with the answers
+// "&Retry" and "&Cancel", and "&Lose them" where loseOffered. Lost: the caller drops them
+// (dropAllPendingChanges); nothing is dropped here.
+PendingAnswer writePendingFirst(const std::string& ask, bool loseOffered = false);
 
 // Over the same datasets: closes them without writing, so that what could not be written is
 // dropped. For the end of the program, once the user chose to lose it.

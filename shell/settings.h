@@ -30,16 +30,30 @@ struct FontSettings {
     QString fontSize;
 };
 
-// Reads the settings file when it is to be read (above); nullopt otherwise.
-// A missing file reads as one without keys. Throws, naming the file and the reason, when the file
-// cannot be read: a folder in its place, a file the system will not open, bytes that are not
-// UTF-8 text.
+// A settings file that cannot be read (a folder in its place, a file the system will not open, bytes
+// that are not UTF-8 text) is never written: it may hold the user's own settings. The first read
+// that finds it so throws, naming the file and the reason and saying that it is left as it is;
+// later reads of it in the same state find no settings, as without a file.
+
+// Reads the settings file when it is to be read (above); nullopt otherwise. A missing file reads as
+// one without keys. Throws as above.
 std::optional<FontSettings> readFontSettings();
+// The same, for a dialog's font: throws nothing, and a file that cannot be read reads as none and is
+// left for the next read to report.
+std::optional<FontSettings> peekFontSettings();
 
 // Writes the font name and size to the settings file, creating it (and, installed, the user's
-// settings folder) when missing, and makes sure both are on disk; the file's other keys stay. Throws with the file's
-// path, and the reason where one is known, when the file cannot be written; the file then stays as it was.
+// settings folder) when missing, and makes sure both are on disk; the file's other keys stay. Throws
+// with the file's path, and the reason where one is known, when the file cannot be written, and when
+// it cannot be read; the file then stays as it was.
 void saveFontSettings(const QString& fontName, const QString& fontSize);
+
+// Whether the main window opens full screen (key "FullScreen", "true" or "false"), or maximised. True
+// when the file is not read, holds no such key or another value. Throws nothing, and leaves a file
+// that cannot be read for the font's read to report.
+bool readFullScreen();
+// Keeps the choice; throws as saveFontSettings does.
+void saveFullScreen(bool fullScreen);
 
 // The folder last used, when the program runs installed and its settings file holds one; an empty
 // path otherwise. The folder's bytes are kept percent-encoded, so that a name that is not UTF-8
@@ -47,7 +61,8 @@ void saveFontSettings(const QString& fontName, const QString& fontSize);
 // folder: its settings file is the one beside it, which it reads only in some working folders.
 std::filesystem::path readLastFolder();
 // Keeps folder as the folder last used, when the program runs installed; throws as
-// saveFontSettings does.
+// saveFontSettings does. When the settings file cannot be read, the folder is kept in memory for
+// this run alone, and the file is left as it is.
 void saveLastFolder(const std::filesystem::path& folder);
 
 } // namespace jov

@@ -19,6 +19,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace jov {
 namespace {
@@ -155,6 +156,15 @@ void TaskWindow::offerSystemMenuAndMinimizeOnly() {
 
 void TaskWindow::LoadDefaultValues() {
     loadFontSettings(*this);
+}
+
+void TaskWindow::fileChanged() {
+    if (isVisible()) {
+        fileChangedWhileHidden_ = false;
+        reopenDatasets();
+    } else {
+        fileChangedWhileHidden_ = true;
+    }
 }
 
 void TaskWindow::showWindow() {
@@ -315,9 +325,12 @@ void TaskWindow::showEvent(QShowEvent* event) {
     if (QWindow* handle = windowHandle())
         handle->installEventFilter(this);
     // Only a show that the program asked for runs the show behaviour; the window system's own
-    // (restoring from minimised) does not.
-    if (!event->spontaneous())
+    // (restoring from minimised) does not. A window that the file changed behind reads it first.
+    if (!event->spontaneous()) {
+        if (std::exchange(fileChangedWhileHidden_, false) && !showReadsTheFile())
+            guarded([this] { reopenDatasets(); })();
         guarded([this] { FormShow(); })();
+    }
 }
 
 void TaskWindow::closeEvent(QCloseEvent* event) {

@@ -82,9 +82,16 @@ public:
     // change before the program ends or an import stages its rows goes over these.
     virtual std::vector<TableDataset*> writtenDatasets() { return {}; }
 
-    // After the program changed rows of the file behind the windows (a merge of two authors), once
-    // every pending change is written: a window in browse mode reads its datasets afresh, each on
-    // the row it was on by key; a window in criteria mode is left alone.
+    // After a change to the whole file (shell/file_change.h), once every pending change is
+    // written: a window on view reads its datasets again at once (reopenDatasets); a hidden one
+    // only marks itself, and reads them when it is next shown, before its show behaviour.
+    void fileChanged();
+    // Whether the file changed while the window was hidden, so that its next showing reads it.
+    bool fileChangedWhileHidden() const { return fileChangedWhileHidden_; }
+
+    // Reads the window's datasets afresh after the file changed behind them: a window in browse mode
+    // keeps its current row by key (a row that is gone gives way to the next one by key); a window
+    // in criteria mode keeps its criteria.
     virtual void reopenDatasets() {}
 
     // The left, top, width and height that other windows place themselves against: by default the
@@ -134,6 +141,10 @@ public:
     void allowClose() { closing_ = true; }
 
 protected:
+    // A window whose show behaviour reads the file afresh at every showing (the import window)
+    // needs no reading of its own at the showing after a change.
+    virtual bool showReadsTheFile() const { return false; }
+
     // The window's "&Close" button ("Hide this form"), of the given size, whose click runs onClick
     // through the default error report.
     QPushButton* makeCloseButton(int width, int height, std::function<void()> onClick);
@@ -171,6 +182,7 @@ private:
     bool frameSeen_ = false;
     bool closeBoxHides_ = false;
     bool closing_ = false;
+    bool fileChangedWhileHidden_ = false;
 };
 
 } // namespace jov

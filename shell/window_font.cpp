@@ -4,6 +4,7 @@
 #include "shell/font_size.h"
 #include "shell/settings.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include <cmath>
@@ -45,6 +46,21 @@ bool loadFontSettings(QWidget& window) {
     font.setPointSize(size.points);
     setWindowFont(window, font);
     return true;
+}
+
+QFont dialogFont() {
+    QFont font = QApplication::font();
+    const std::optional<FontSettings> settings = peekFontSettings();
+    if (!settings)
+        return font;
+    const FontSize size = parseFontSize(settings->fontSize.toStdString());
+    if (size.status == FontSize::Status::Outside)
+        return font;
+    if (!settings->font.isEmpty())
+        font.setFamily(settings->font);
+    if (size.status == FontSize::Status::Ok)
+        font.setPointSize(size.points);
+    return font;
 }
 
 int pixelsToPoints(int pixels, double dotsPerInch) {

@@ -19,6 +19,11 @@ void setWindowFont(QWidget& window, const QFont& font);
 // before anything is applied. Both errors name the file, the key and the value.
 bool loadFontSettings(QWidget& window);
 
+// The application font of the settings file for a dialog (a message box, a question, the first
+// start's dialogs): the toolkit's font with the file's name and size, as far as they can be read,
+// and the toolkit's font without a file. Reports nothing: a window's own load does.
+QFont dialogFont();
+
 // A size in pixels as points at a screen resolution: 15 pixels are 11 points at 96 dots per inch.
 int pixelsToPoints(int pixels, double dotsPerInch);
 

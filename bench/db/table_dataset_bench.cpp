@@ -2,7 +2,9 @@
 // SQLite loop doing the same work:
 //   1. opening jov_idx whole, and "select * from v_jov_idx order by line" (goal: at most 1.3x);
 //   2. applying 10,000 pending updates (goal: at most 1.5x raw prepared updates in one transaction);
-//   3. memory of the open 200k-row dataset (goal: at most 2.5x the bytes of its values).
+//   3. memory of the open 200k-row dataset (goal: at most 2.5x the bytes of its values);
+//   4. the day's backup copy of the file, which has no word index (goal: within 0.3 s), beside a plain
+//      copy of the file's bytes and its sync to the disk.
 // Each time is the best of several repetitions. Both wall-clock and process CPU time are shown: on a
 // busy machine the CPU time is the steadier of the two, while the wall-clock time of a write also
 // counts the waits for the disk.
@@ -10,16 +12,19 @@
 // temporary folder).
 
 #include "bench/common/yardstick.h"
+#include "db/daily_backup.h"
 #include "db/table_dataset.h"
 #include "db/tools/demo_index.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +171,35 @@ void BM_OpenDatasetMemory(benchmark::State& state) {
 
 } // namespace
 
+// The day's copy into a folder of its own, made anew each time.
+void BM_DailyBackup(benchmark::State& state) {
+    const std::filesystem::path backups = indexFile.parent_path() / "backups";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(backups);
+        state.ResumeTiming();
+        if (jov::takeDailyBackup(indexFile, "2026-12-21").empty())
+            state.SkipWithError("no copy made");
+    }
+    state.counters["MB"] = double(std::filesystem::file_size(indexFile)) / 1e6;
+    state.counters["goal_s"] = 0.3;
+}
+
+// The yardstick: the file's bytes copied and synced, as any copy that is to survive needs.
+void BM_CopyFile_Plain(benchmark::State& state) {
+    const std::filesystem::path copy = indexFile.parent_path() / "plain_copy.db";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(copy);
+        state.ResumeTiming();
+        std::filesystem::copy_file(indexFile, copy);
+        const int fd = ::open(copy.c_str(), O_RDONLY);
+        ::fsync(fd);
+        ::close(fd);
+    }
+    std::filesystem::remove(copy);
+}
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     try {
@@ -194,9 +228,12 @@ int main(int argc, char** argv) {
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_ApplyUpdates_Dataset", BM_ApplyUpdates_Dataset), kRuns);
         jov::bench::bestOf(benchmark::RegisterBenchmark("BM_ApplyUpdates_RawSqlite", BM_ApplyUpdates_RawSqlite), kRuns);
         benchmark::RegisterBenchmark("BM_OpenDatasetMemory", BM_OpenDatasetMemory)->Iterations(1);
+        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_DailyBackup", BM_DailyBackup), kRuns);
+        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_CopyFile_Plain", BM_CopyFile_Plain), kRuns);
         jov::bench::runBenchmarks({{"BM_OpenTable_Dataset", "BM_OpenTable_RawSqlite", 1.3},
                                    {"BM_OpenView_Dataset", "BM_OpenView_RawSqlite", 1.3},
-                                   {"BM_ApplyUpdates_Dataset", "BM_ApplyUpdates_RawSqlite", 1.5}});
+                                   {"BM_ApplyUpdates_Dataset", "BM_ApplyUpdates_RawSqlite", 1.5},
+                                   {"BM_DailyBackup", "BM_CopyFile_Plain", 0}});
         if (temporary)
             std::filesystem::remove_all(dir);
     } catch (const std::exception& e) {

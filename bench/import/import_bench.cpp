@@ -1,4 +1,5 @@
-// On a generated 50,000-row workbook of new issues only: "Start &Import" pressed in the window, from
+// On a generated 50,000-row workbook of new issues only: the menu's "&Import from Excel file" to the log's
+// end line (goal: at most 1.4 times the yardstick below, on either file); "Start &Import" pressed in the window, from
 // the press to the log's end line, against the yardstick, the same work with the plain libraries
 // (the workbook read with FreeXL, its rows inserted in one transaction with one prepared statement,
 // and the three set-based statements), each on our schema and on a file made by hand with no index
@@ -14,6 +15,7 @@
 #include "db/word_index.h"
 #include "import/delimited_text_dataset.h"
 #include "import/frm_jov_import_dbf.h"
+#include "import/import_prediction.h"
 #include "import/import_run.h"
 #include "import/import_statements.h"
 #include "import/xls/excel2csv.h"
@@ -22,6 +24,7 @@
 #include "tests/common/recording_desktop.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <freexl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -70,15 +73,11 @@ void wholeImport(const std::string& workbook, const fs::path& dir, std::size_t* 
     preview.setDeclaredFields({imp::previewFieldNames.begin(), imp::previewFieldNames.end()});
     preview.setFileName(dir / "fromExcel_JOV2CSV.csv");
     preview.open();
-    jov::TableDataset staging("Sqlite3DS_csv_index");
-    staging.setFileName(dir / "JOV_idx.db");
-    staging.setTableName("csv_index");
-    staging.open();
     imp::ImportRunSettings settings;
     settings.log = dir / "ins_xls_JOV_idx.log";
     settings.threshold = "0";
     settings.now = [] { return std::string("now"); };
-    imp::runImport(staging, preview, settings);
+    imp::runImport(dir / "JOV_idx.db", preview, settings);
     *memory = preview.memoryUsage();
     *values = preview.valueBytes();
 }
@@ -293,6 +292,45 @@ void pressStartImport(benchmark::State& state, const fs::path& file) {
     state.counters["lines_added"] = double(added);
 }
 
+// "&Import from Excel file" chosen on a file of the given shape, then "Start &Import": the window
+// shown with the workbook (the last issue, the conversion, the preview and its summary), then the
+// press, timed from the menu's show to the log's end line (goal: at most 1.4 times the yardstick).
+void menuToEndLine(benchmark::State& state, const fs::path& file) {
+    ShownWindow w;
+    long long added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path d = root / "menu";
+        fs::current_path(root);
+        fs::remove_all(d);
+        fs::create_directories(d);
+        fs::copy_file(file, d / "JOV_idx.db");
+        fs::current_path(d);
+        w.desktop.fileAnswers.push_back(QString::fromStdString(workbook));
+        state.ResumeTiming();
+        w.win->showWindow();
+        QApplication::processEvents();
+        w.win->Btn_analyzeClick();
+        state.PauseTiming();
+        added = count(d / "JOV_idx.db", "select count(*) from jov_idx");
+        if (!w.desktop.errors.isEmpty())
+            state.SkipWithError(("errors: " + w.desktop.errors.join("; ").toStdString()).c_str());
+        state.counters["predictions"] = w.win->predictionRuns();
+        w.win->hide();
+        w.win->closeDatasets();
+        state.ResumeTiming();
+    }
+    state.counters["lines_added"] = double(added);
+}
+
+void BM_MenuToEndLine_OurSchema(benchmark::State& state) {
+    menuToEndLine(state, root / "empty.db");
+}
+
+void BM_MenuToEndLine_KeysOnly(benchmark::State& state) {
+    menuToEndLine(state, root / "hand_made.db");
+}
+
 void BM_StartImport_OurSchema(benchmark::State& state) {
     pressStartImport(state, root / "empty.db");
 }
@@ -312,9 +350,14 @@ void predictOn(benchmark::State& state, const fs::path& file) {
     w.desktop.fileAnswers.push_back(QString::fromStdString(workbook));
     w.win->showWindow();
     w.check(state);
+    // The prediction itself: the window's summary keeps it for as long as the workbook and the file
+    // are as they were.
+    long long lines = 0;
     for (auto _ : state)
-        w.win->refreshSummary();
-    state.counters["lines_predicted"] = double(w.win->prediction().lines);
+        lines = imp::predictImport(w.win->Sqlite3DS_csv_index.fileName(), w.win->SdfDS_import,
+                                   w.win->E_jov_last_issue->text().toStdString(), ".")
+                    .lines;
+    state.counters["lines_predicted"] = double(lines);
     w.win->hide();
 }
 
@@ -467,6 +510,8 @@ int main(int argc, char** argv) {
         {"BM_Import_Program", BM_Import_Program},
         {"BM_ShowImportWindow", BM_ShowImportWindow},
         {"BM_ReadAndPaintPreview", BM_ReadAndPaintPreview},
+        {"BM_MenuToEndLine_OurSchema", BM_MenuToEndLine_OurSchema},
+        {"BM_MenuToEndLine_KeysOnly", BM_MenuToEndLine_KeysOnly},
         {"BM_StartImport_OurSchema", BM_StartImport_OurSchema},
         {"BM_Yardstick_OurSchema", BM_Yardstick_OurSchema},
         {"BM_StartImport_KeysOnly", BM_StartImport_KeysOnly},
@@ -491,7 +536,9 @@ int main(int argc, char** argv) {
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-    jov::bench::runBenchmarks({{"BM_StartImport_OurSchema", "BM_Yardstick_OurSchema", 1.2},
+    jov::bench::runBenchmarks({{"BM_MenuToEndLine_OurSchema", "BM_Yardstick_OurSchema", 1.4},
+                               {"BM_MenuToEndLine_KeysOnly", "BM_Yardstick_KeysOnly", 1.4},
+                               {"BM_StartImport_OurSchema", "BM_Yardstick_OurSchema", 1.2},
                                {"BM_StartImport_KeysOnly", "BM_Yardstick_KeysOnly", 1.2},
                                {"BM_StartImport_OurSchema_WordIndex", "BM_Yardstick_OurSchema_WordIndex", 1.2},
                                {"BM_StartImport_KeysOnly_WordIndex", "BM_Yardstick_KeysOnly_WordIndex", 1.2},

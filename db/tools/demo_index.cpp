@@ -1,5 +1,6 @@
 #include "db/tools/demo_index.h"
 
+#include "db/connection.h"
 #include "db/schema.h"
 
 #include <array>
@@ -150,19 +151,6 @@ std::string replaceAll(std::string s, const std::string& from, const std::string
     return s;
 }
 
-struct Db {
-    sqlite3* p = nullptr;
-    ~Db() { sqlite3_close(p); }
-    void exec(const char* text) {
-        char* err = nullptr;
-        if (sqlite3_exec(p, text, nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string m = err ? err : "?";
-            sqlite3_free(err);
-            throw std::runtime_error(m);
-        }
-    }
-};
-
 struct Insert {
     sqlite3_stmt* st = nullptr;
     sqlite3* db;
@@ -190,15 +178,13 @@ void makeDemoIndex(const std::filesystem::path& path, const DemoSize& size) {
     createIndexDatabase(path);
     try {
         Random rnd(20240611);
-        Db db;
-        if (sqlite3_open_v2(path.c_str(), &db.p, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db.p));
-        db.exec("BEGIN;");
+        Connection db(path, Connection::Mode::ReadWrite, "jov_make_demo");
+        Transaction transaction(db);
 
         // Authors: distinct names, drawn from first and last names, with an initial when they run out.
         std::set<std::string> used;
         {
-            Insert ins(db.p, "insert into authors (pk_authors, author_name, notes) values (?, ?, ?)");
+            Insert ins(db, "insert into authors (pk_authors, author_name, notes) values (?, ?, ?)");
             for (int a = 1; a <= size.authors; ++a) {
                 std::string name;
                 do {
@@ -219,7 +205,7 @@ void makeDemoIndex(const std::filesystem::path& path, const DemoSize& size) {
             }
         }
         {
-            Insert ins(db.p, "insert into subjects (pk_subjects, subject, notes) values (?, ?, ?)");
+            Insert ins(db, "insert into subjects (pk_subjects, subject, notes) values (?, ?, ?)");
             for (int s = 1; s <= size.subjects; ++s) {
                 std::size_t base = static_cast<std::size_t>(s - 1) % kSubjectWords.size();
                 std::size_t round = static_cast<std::size_t>(s - 1) / kSubjectWords.size();
@@ -239,8 +225,8 @@ void makeDemoIndex(const std::filesystem::path& path, const DemoSize& size) {
             }
         }
         {
-            Insert ins(db.p, "insert into jov_idx (pk_jov_idx, line, issue, year, month, page, cod_author, "
-                             "cod_subject, key_word, article_title, notes) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            Insert ins(db, "insert into jov_idx (pk_jov_idx, line, issue, year, month, page, cod_author, "
+                           "cod_subject, key_word, article_title, notes) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             int issue = 0, page = 0, leftInIssue = 0;
             for (int line = 1; line <= size.lines; ++line) {
                 if (leftInIssue == 0) {
@@ -279,7 +265,7 @@ void makeDemoIndex(const std::filesystem::path& path, const DemoSize& size) {
                 ins.run();
             }
         }
-        db.exec("COMMIT;");
+        transaction.commit();
     } catch (const std::exception& e) {
         std::error_code ec;
         std::filesystem::remove(path, ec);

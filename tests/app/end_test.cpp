@@ -52,7 +52,7 @@ public:
     jov::TableDataset Sqlite3DS_subjects{"Sqlite3DS_notebook_subjects"};
 };
 
-enum Answer { Retry = 0, EndAndLose = 1, Back = 2 };
+enum Answer { Retry = 0, Back = 1, EndAndLose = 2 };
 
 struct ProgramEnd : ::testing::Test {
     jov::test::TempWorkdir dir;
@@ -127,7 +127,10 @@ TEST_F(ProgramEnd, ARetryAfterTheLockIsReleasedWritesEverything) {
     EXPECT_TRUE(question.contains("Sqlite3DS_notebook_authors: 2 changes (")) << question.toStdString();
     EXPECT_TRUE(question.contains("Sqlite3DS_notebook_subjects: 1 change (")) << question.toStdString();
     EXPECT_TRUE(question.contains("locked")) << question.toStdString();
-    EXPECT_EQ(desktop.choiceAnswerLists[0], (QStringList{"&Retry", "&End and lose them", "&Back to the program"}));
+    // The one question of every pass that writes the pending changes first, with its third answer.
+    EXPECT_EQ(desktop.choiceAnswerLists[0], (QStringList{"&Retry", "&Cancel", "&Lose them"}));
+    EXPECT_TRUE(question.startsWith("These changes could not be written to the database file:\n"))
+        << question.toStdString();
     EXPECT_TRUE(closed);
     EXPECT_TRUE(written());
     EXPECT_EQ(notebook->Sqlite3DS_authors.pendingCount(), 0u);
@@ -203,7 +206,7 @@ TEST_F(ProgramEnd, AChangeWhoseRowIsGoneIsReportedAndTheEndGoesOn) {
 }
 
 // A change that cannot be written holds back no other: the question names it alone, with its reason,
-// and "End and lose them" loses it alone.
+// and "Lose them" loses it alone.
 TEST_F(ProgramEnd, EndAndLoseThemLosesOnlyWhatCouldNotBeWritten) {
     change();
     jov::TableDataset& authors = notebook->Sqlite3DS_authors;

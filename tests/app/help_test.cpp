@@ -36,6 +36,20 @@ TEST(Help, ThePageIsOpenedAsAFileAddress) {
     EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
+TEST(Help, APageThatCannotBeOpenedIsToldWithTheFileAndTheReason) {
+    jov::test::TempWorkdir dir;
+    jov::test::writeFile(dir.file("JOV_Indexes_help.htm"), "<html></html>");
+    jov::test::RecordingDesktop desktop;
+    desktop.openUrlFailure = "Unable to detect a launcher for 'file:///x'";
+    TJOV_menu menu;
+    menu.CallBrowserClick();
+    ASSERT_EQ(desktop.openedUrls.size(), 1);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0], "The help page " + jov::toQString(dir.file("JOV_Indexes_help.htm")) +
+                                       " could not be opened: Unable to detect a launcher for 'file:///x'. Open it "
+                                       "in a web browser.");
+}
+
 TEST(Help, InAFolderNamedInLatin1TheAddressNamesTheRealFile) {
     jov::test::TempWorkdir dir;
     const auto folder = dir.file("caf\xe9");

@@ -221,7 +221,7 @@ TEST_F(MainWindowTest, ResizingTheShownWindowMovesTheExitButton) {
 
 TEST_F(MainWindowTest, OpensFullScreenAndLeavesItForTheBoundsOfCreation) {
     menu.FormCreate();
-    menu.showFullScreenAtStart();
+    menu.showAtStart();
     EXPECT_TRUE(menu.isFullScreen());
     EXPECT_EQ(menu.size(), menu.screen()->geometry().size());
     // The show behaviour saw the full screen: the font row stands near the bottom.

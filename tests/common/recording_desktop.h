@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <memory>
 
 class QPrinter;
 
@@ -22,11 +23,13 @@ public:
     QStringList confirmations;            // confirm() questions
     QStringList choiceQuestions;          // choose() questions
     QList<QStringList> choiceAnswerLists; // the answers each of them offered
+    QList<Tone> choiceTones;              // and the icon each showed
     QList<QUrl> openedUrls;
     QStringList fileDialogCaptions;
-    QStringList folderDialogCaptions;
-    QStringList fileDialogNames;   // the name each open-file dialog started with
-    QStringList fileDialogFilters; // and its filter list
+    QStringList folderDialogCaptions; // existingFolder() and folderToMake()
+    QStringList folderProposals;      // the folder each folderToMake() proposed
+    QStringList fileDialogNames;      // the name each open-file dialog started with
+    QStringList fileDialogFilters;    // and its filter list
     QStringList saveDialogCaptions;
     QStringList saveDialogFilters; // the filter list each save dialog offered
     int printDialogs = 0;
@@ -36,7 +39,7 @@ public:
     // Scripted answers, taken from the front; when empty the defaults below apply.
     std::deque<bool> confirmAnswers;              // default: true
     std::deque<QString> fileAnswers;              // default: empty (cancelled)
-    std::deque<QString> folderAnswers;            // default: empty (cancelled)
+    std::deque<QString> folderAnswers;            // both folder dialogs'; default: empty (cancelled)
     std::deque<std::optional<QFont>> fontAnswers; // default: cancelled
     std::deque<int> choiceAnswers;                // default: the escape answer
     // The save dialog's answers: the path and the filter chosen; default: cancelled.
@@ -44,8 +47,18 @@ public:
     // What the user does in the print dialog: sets the printer up and returns true to print (a test
     // chooses "Print to PDF" and a file); by default the dialog is cancelled.
     std::function<bool(QPrinter&)> printDialog;
+    // The progress dialogs: each one's title, and every label they were told, in order (a label once
+    // while it stays the same); how many are open now.
+    QStringList progressTitles;
+    QStringList progressLabels;
+    int progressOpen = 0;
+    // Whether the user presses Cancel as a progress dialog is told label, done of total; by default
+    // never. Once pressed, the dialog stays cancelled.
+    std::function<bool(const QString& label, std::int64_t done, std::int64_t total)> cancelProgress;
     // Runs when choose() is asked, before it answers: what the user does meanwhile (release a lock).
     std::function<void()> whileChoosing;
+    // Why an address could not be opened; by default it is opened.
+    QString openUrlFailure;
     int screen = 1280;
     // The screen's area for windows; empty by default, which sets no limit (a screen large enough
     // for every window, wherever the arithmetic puts it).
@@ -61,8 +74,9 @@ public:
         confirmAnswers.pop_front();
         return a;
     }
-    int choose(const QString& text, const QStringList& answers, int escapeAnswer) override {
+    int choose(const QString& text, const QStringList& answers, int escapeAnswer, Tone tone) override {
         choiceQuestions << text;
+        choiceTones << tone;
         choiceAnswerLists << answers;
         if (whileChoosing)
             whileChoosing();
@@ -106,6 +120,15 @@ public:
         folderAnswers.pop_front();
         return a;
     }
+    QString folderToMake(QWidget*, const QString& caption, const QString& proposed) override {
+        folderDialogCaptions << caption;
+        folderProposals << proposed;
+        if (folderAnswers.empty())
+            return {};
+        QString a = folderAnswers.front();
+        folderAnswers.pop_front();
+        return a;
+    }
     std::optional<QFont> chooseFont(QWidget*, const QFont& initial) override {
         ++fontDialogs;
         lastInitialFont = initial;
@@ -115,12 +138,35 @@ public:
         fontAnswers.pop_front();
         return a;
     }
-    bool openUrl(const QUrl& url) override {
+    std::unique_ptr<Progress> progress(QWidget*, const ProgressSetup& setup) override {
+        progressTitles << setup.title;
+        return std::make_unique<RecordingProgress>(*this);
+    }
+    QString openUrl(const QUrl& url) override {
         openedUrls << url;
-        return true;
+        return openUrlFailure;
     }
     int screenWidth() override { return screen; }
     QRect availableGeometry() override { return available; }
+
+private:
+    class RecordingProgress final : public Progress {
+    public:
+        explicit RecordingProgress(RecordingDesktop& desktop) : desktop_(desktop) { ++desktop_.progressOpen; }
+        ~RecordingProgress() override { --desktop_.progressOpen; }
+        bool tell(const QString& label, std::int64_t done, std::int64_t total) override {
+            if (label != last_)
+                desktop_.progressLabels << label;
+            last_ = label;
+            cancelled_ = cancelled_ || (desktop_.cancelProgress && desktop_.cancelProgress(label, done, total));
+            return !cancelled_;
+        }
+
+    private:
+        RecordingDesktop& desktop_;
+        QString last_;
+        bool cancelled_ = false;
+    };
 };
 
 } // namespace jov::test

@@ -56,6 +56,27 @@ TEST(LogWriterTest, AFullDiskGivesTheSystemsReason) {
     EXPECT_THROW(log.check(), LogError);
 }
 
+TEST(LogWriterTest, ALogHandedOverInPiecesHoldsItsLinesFromEachFlushAndTellsAFullDiskThen) {
+    TempWorkdir dir;
+    {
+        LogWriter log(dir.file("i.log"), LogWriter::Mode::Rewrite, "the import log", LogWriter::Handing::InPieces);
+        log.line("staged 1");
+        log.line("staged 2");
+        log.flush();
+        EXPECT_EQ(readFile(dir.file("i.log.part")), "staged 1\r\nstaged 2\r\n");
+        log.line("end");
+        log.finish();
+        EXPECT_FALSE(log.failed());
+    }
+    EXPECT_EQ(readFile(dir.file("i.log")), "staged 1\r\nstaged 2\r\nend\r\n");
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    LogWriter full("/dev/full", LogWriter::Mode::Append, "the import log", LogWriter::Handing::InPieces);
+    full.line("staged 1");
+    full.flush();
+    EXPECT_EQ(full.failure(), "could not be written: No space left on device");
+}
+
 TEST(LogWriterTest, APlaceTakenByWhatIsNotAFileIsNamed) {
     TempWorkdir dir;
     std::filesystem::create_directory(dir.file("folder.log"));

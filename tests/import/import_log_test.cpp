@@ -3,7 +3,11 @@
 // not open the index.
 #include "tests/common/window_fixture.h"
 
+#include "db/connection.h"
+#include "db/log_writer.h"
+#include "import/import_run.h"
 #include "import/import_statements.h"
+#include "shell/file_change.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -111,7 +115,8 @@ TEST_F(ImportLogTest, WhileTheRunGoesOnTheLogIsUnfinished) {
     const int status = child.wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
     ASSERT_TRUE(std::filesystem::exists(part()));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("ins_xls_JOV_idx.log"))) << "no log that seems to be this run's";
+    EXPECT_EQ(readFile(dir.file("ins_xls_JOV_idx.log")), "the last run's log\r\n")
+        << "the log of the last run that ended stays whole; none of this run's";
     const std::string leftover = readFile(part());
     EXPECT_EQ(scalarText(db(), "select count(*) from csv_index"), "0") << "the engine rolled the staging back";
 
@@ -200,15 +205,30 @@ TEST_F(ImportLogTest, ACreateRefusedAfterTheDropLeavesTheOldStagingTable) {
     EXPECT_EQ(stagedIssues().size(), 5u) << errors();
 }
 
+// A log on a full disk during the run: the run's own work on a connection of the test's, with a log
+// appended to /dev/full, since the run's own log refuses to be put in the place of a device.
 TEST_F(ImportLogTest, ALogOnAFullDiskSaysTheStagedRowsStayAndNothingWasAdded) {
     showWith(fixture("import_new_issues.xls"));
     previewText(rows(2000));
-    // The log's file system is full: every write to it fails.
-    std::filesystem::create_symlink("/dev/full", part());
-    desktop.errors.clear();
-    run();
-    ASSERT_EQ(desktop.errors.size(), 1);
-    const std::string text = desktop.errors[0].toStdString();
+    std::filesystem::create_symlink("/dev/full", dir.file("full.log"));
+    jov::import::ImportRunSettings settings;
+    settings.threshold = "0";
+    settings.now = [] { return std::string("now"); };
+    std::string text;
+    {
+        jov::Connection c(db(), jov::Connection::Mode::ReadWrite, "Sqlite3DS_csv_index");
+        jov::Transaction transaction(c);
+        jov::LogWriter full(dir.file("full.log"), jov::LogWriter::Mode::Append, "the import log");
+        jov::ChangeRun run(c, full);
+        const std::exception_ptr stop = jov::import::runRows(run, win->SdfDS_import, settings);
+        ASSERT_TRUE(stop);
+        transaction.commit();
+        try {
+            std::rethrow_exception(stop);
+        } catch (const std::exception& e) {
+            text = e.what();
+        }
+    }
     EXPECT_NE(text.find("Cannot write the import log"), std::string::npos) << text;
     EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
     EXPECT_NE(text.find("The rows staged so far stay in csv_index; nothing was added to the index"), std::string::npos)

@@ -89,14 +89,16 @@ TEST_F(ImportRunTest, TheNewIssuesWithTheirAuthorsAndSubjects) {
     EXPECT_TRUE(isEndLine(lines[11])) << lines[11];
     EXPECT_EQ(log().substr(log().size() - 2), "\r\n");
 
-    // Nothing shown; the preview and the two edits keep what they showed.
+    // Nothing shown; the preview keeps what it showed, and the last registered issue is the file's
+    // now.
     EXPECT_TRUE(desktop.messages.isEmpty());
-    EXPECT_EQ(win->E_jov_last_issue->text(), "188");
+    EXPECT_EQ(win->E_jov_last_issue->text(), "189");
     EXPECT_EQ(win->E_cvs_index_rows->text(), "10");
     EXPECT_EQ(win->SdfDS_import.recordCount(), 9);
 
-    // A second run in the same showing stages the same rows and adds nothing.
+    // A second run in the same showing, from the same threshold, stages the same rows and adds nothing.
     const std::string lines1 = scalarText(db(), "select count(*) from jov_idx");
+    setThreshold(QStringLiteral("188"));
     run();
     ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
     EXPECT_EQ(stagedIssues().size(), 5u);
@@ -438,9 +440,9 @@ TEST_F(ImportRunTest, ACommitThatFailsStagesNoRowAndTheLogSaysSo) {
             std::to_string(i) + "|" + std::to_string(200 + i % 50) + "|2000|||S|A||title " + std::to_string(i) + "\r\n";
     previewText(title + rows);
     execSql(db(), "insert into csv_index (line) values (-1);");
-    // Another program starts reading while the staging transaction is open (the file's write lock is
-    // taken and the new csv_index is still empty to others), and keeps its read open past the commit's
-    // wait for the file: the commit cannot take its lock.
+    // Another program starts reading while the run's transaction is open (the file's write lock is
+    // taken, and others still read the file as it was), and keeps its read open past the commit's wait
+    // for the file: the commit cannot take its lock.
     std::atomic<bool> held{false};
     auto logEnded = [&] {
         std::ifstream in(dir.file("ins_xls_JOV_idx.log"), std::ios::binary | std::ios::ate);
@@ -467,10 +469,11 @@ TEST_F(ImportRunTest, ACommitThatFailsStagesNoRowAndTheLogSaysSo) {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
                 continue;
             }
+            // The run holds the write lock: a read of the file as it was before the run gets in.
             long staged = -1;
             if (sqlite3_exec(other, "begin; select count(*) from csv_index;", countRows, &staged, nullptr) ==
                     SQLITE_OK &&
-                staged == 0) {
+                staged >= 0) {
                 held = true;
                 // Held until the run has ended its log, however long the staging takes.
                 while (std::chrono::steady_clock::now() < until && !logEnded())
@@ -490,10 +493,14 @@ TEST_F(ImportRunTest, ACommitThatFailsStagesNoRowAndTheLogSaysSo) {
     ASSERT_EQ(desktop.errors.size(), 1);
     EXPECT_TRUE(desktop.errors[0].startsWith("No row was staged")) << errors();
     EXPECT_TRUE(desktop.errors[0].contains("locked")) << errors();
-    EXPECT_TRUE(stagedIssues().empty());
+    EXPECT_EQ(scalarText(db(), "select group_concat(line) from csv_index"), "-1") << "the staging table as it was";
     EXPECT_EQ(scalarText(db(), "select count(*) from authors"), "2");
     const auto lines = logLines();
-    ASSERT_EQ(lines.size(), 30001u);
+    // The staged rows and the three statements commit together: the log holds all that the run did,
+    // then the line that says none of it stays.
+    ASSERT_EQ(lines.size(), 30003u);
+    EXPECT_EQ(lines[30000], stmt::authorsLogLine);
+    EXPECT_EQ(lines[30001], stmt::subjectsLogLine);
     EXPECT_EQ(lines.back(), stmt::stagingLostLogLine);
 }
 
@@ -556,10 +563,17 @@ TEST_F(ImportRunTest, PendingChangesThatCannotBeWrittenRunNothing) {
     authorsWindow.authors.setFieldValue("author_name", std::string("Refused"));
     showWith(fixture("import_new_issues.xls"));
     previewText(title + "1|200|2000|||S1|Imported Author||\r\n");
-    run();
-    ASSERT_EQ(desktop.errors.size(), 1);
-    EXPECT_TRUE(desktop.errors[0].contains("Sqlite3DS_authors")) << errors();
-    EXPECT_TRUE(desktop.errors[0].contains("refused by the file")) << errors();
+    run(); // the question's escape answer: "&Cancel"
+    EXPECT_TRUE(desktop.errors.isEmpty()) << errors();
+    ASSERT_EQ(desktop.choiceQuestions.size(), 1);
+    const QString question = desktop.choiceQuestions[0];
+    EXPECT_TRUE(question.startsWith("These changes could not be written to the database file:\n"))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains("Sqlite3DS_authors: 1 change (")) << question.toStdString();
+    EXPECT_TRUE(question.contains("refused by the file")) << question.toStdString();
+    EXPECT_TRUE(question.endsWith("The import waits until they are written. Retry the writes, or cancel the import?"))
+        << question.toStdString();
+    EXPECT_EQ(desktop.choiceAnswerLists[0], (QStringList{"&Retry", "&Cancel"}));
     EXPECT_EQ(log(), "the last run's log\r\n") << "nothing was run";
     EXPECT_EQ(scalarText(db(), "select count(*) from csv_index"), "1");
     EXPECT_EQ(authorsWindow.authors.pendingCount(), 1u) << "the typed author is kept";

@@ -78,12 +78,18 @@ TEST_P(UndoTest, AnUndoLeavesTheRowsAsTheyWereBeforeTheImport) {
         << desktop.confirmations[0].toStdString();
     EXPECT_EQ(rows(), before);
     EXPECT_FALSE(win->Btn_undo_import->isEnabled()) << "only once";
-    // One line appended to the run's log, with the time and the counts.
+    // The undo's line appended to the run's log before its commit, with the time and the counts, and
+    // its "done" after it.
     const auto lines = logLines();
-    ASSERT_EQ(lines.size(), runLines + 1) << log();
-    EXPECT_TRUE(lines.back().find("undone: removed 3 index lines, 1 author and 1 subject.") != std::string::npos)
-        << lines.back();
-    EXPECT_EQ(lines.back().substr(0, 6), jov::timestampNow().toStdString().substr(0, 6));
+    ASSERT_EQ(lines.size(), runLines + 2) << log();
+    const std::string line = lines[runLines];
+    EXPECT_TRUE(QRegularExpression("^.*  Undoing the import of \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d: removing 3 index "
+                                   "lines, 1 author and 1 subject \u2026 \\(change [0-9-]+\\)$")
+                    .match(QString::fromStdString(line))
+                    .hasMatch())
+        << line;
+    EXPECT_EQ(line.substr(0, 6), jov::timestampNow().toStdString().substr(0, 6));
+    EXPECT_TRUE(lines.back().ends_with("  \u2026 done" + line.substr(line.rfind(" (change ")))) << lines.back();
 }
 
 TEST_P(UndoTest, AConfirmationDeclinedChangesNothing) {
@@ -157,7 +163,7 @@ TEST_P(UndoTest, ASecondUndoIsRefused) {
     ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
     const std::string after = rows();
     EXPECT_THROW(win->Btn_undo_importClick(), std::runtime_error);
-    EXPECT_THROW(imp::undoLastImport(db()), imp::UndoRefused);
+    EXPECT_FALSE(imp::undoableImport(db()).has_value());
     EXPECT_EQ(rows(), after);
     EXPECT_EQ(desktop.confirmations.size(), 1) << "not asked again";
 }
@@ -186,6 +192,7 @@ TEST_P(UndoTest, OnlyTheLastImportIsUndone) {
 TEST_P(UndoTest, AnUndoWithTheFileLockedSaysSoAndChangesNothing) {
     importRows(newRows);
     const std::string after = rows();
+    const std::string logBefore = log();
     {
         FileLock lock(db());
         undo();
@@ -193,6 +200,7 @@ TEST_P(UndoTest, AnUndoWithTheFileLockedSaysSoAndChangesNothing) {
         EXPECT_TRUE(desktop.errors[0].contains("lock", Qt::CaseInsensitive)) << errors();
     }
     EXPECT_EQ(rows(), after);
+    EXPECT_EQ(log(), logBefore) << "no line for an undo that did not start";
     EXPECT_TRUE(win->Btn_undo_import->isEnabled());
     desktop.errors.clear();
     undo();

@@ -1,6 +1,7 @@
 // The installed program, as a user meets it: installed into a temporary prefix, started offscreen
 // in a process of its own, in a temporary home folder whose folders hold no index. Its dialogs are
 // answered through its test-run hook (app/test_run.h), which also ends it once it is idle.
+#include "shell/installation.h"
 #include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
 
@@ -33,7 +34,8 @@ struct Outcome {
 // Runs the installed program with HOME set to home, in the folder cwd, with the given arguments and
 // answers, and extra environment entries ("NAME=value").
 Outcome start(const fs::path& home, const fs::path& cwd, const std::vector<std::string>& arguments,
-              const std::string& answers = "", const std::vector<std::string>& environment = {}) {
+              const std::string& answers = "", const std::vector<std::string>& environment = {},
+              bool errorExpected = false) {
     int out[2];
     if (pipe(out) != 0)
         return {};
@@ -66,9 +68,11 @@ Outcome start(const fs::path& home, const fs::path& cwd, const std::vector<std::
     int status = 0;
     waitpid(child, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    // No start here meets an error: the settings file the program itself wrote holds no font, which
-    // keeps the default one.
-    EXPECT_EQ(run.output.find("error: "), std::string::npos) << run.output;
+    // No start here meets an error unless it is meant to: the settings file the program itself wrote
+    // holds no font, which keeps the default one.
+    if (!errorExpected) {
+        EXPECT_EQ(run.output.find("error: "), std::string::npos) << run.output;
+    }
     return run;
 }
 
@@ -96,7 +100,7 @@ protected:
 };
 
 TEST_F(InstalledProgram, ItsFilesAreInPlace) {
-    for (const char* name : {"JOV_Indexes", "jov_new_db", "jov_make_demo"})
+    for (const char* name : {"JOV_Indexes", "jov_new_db", "jov_make_demo", "jov_duplicates"})
         EXPECT_TRUE(fs::is_regular_file(prefix / JOV_TEST_BINDIR / name)) << name;
     const fs::path share = prefix / JOV_TEST_DATADIR;
     for (const char* file :
@@ -106,15 +110,37 @@ TEST_F(InstalledProgram, ItsFilesAreInPlace) {
         EXPECT_TRUE(fs::is_regular_file(share / file)) << file;
 }
 
+TEST_F(InstalledProgram, TheDuplicatesCommandReadsAnIndex) {
+    makeIndex(home.file("index"));
+    jov::test::execSql(home.file("index/JOV_idx.db"), "insert into authors values (1, 'R.R. Haywood', null), "
+                                                      "(2, 'Haywood, R.R.', null), (3, 'Bob Lathe', null)");
+    const std::string output = home.file("out.txt").string();
+    const std::string command = (prefix / JOV_TEST_BINDIR / "jov_duplicates").string() + " '" +
+                                home.file("index/JOV_idx.db").string() + "' >'" + output + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(readFile(output), "1\t1\t1\tR.R. Haywood\t0\n1\t1\t2\tHaywood, R.R.\t0\n");
+}
+
+// The build was configured for another prefix: the installed program knows itself by the data
+// folder beside its binary folder, where its help page is.
+TEST_F(InstalledProgram, ItsDataFolderIsFoundBesideItsBinaryFolder) {
+    const jov::InstallRecord configured{"/nowhere", JOV_TEST_BINDIR, JOV_TEST_DATADIR};
+    const fs::path data = jov::installedDataFolderOf(program, configured);
+    EXPECT_EQ(data, prefix / JOV_TEST_DATADIR / "jovabench-index");
+    EXPECT_TRUE(fs::is_regular_file(data / "JOV_Indexes_help.htm"));
+}
+
+// The folder typed into the dialog does not exist yet: it is made.
 TEST_F(InstalledProgram, TheFirstStartMakesANewIndexAndTheNextStartOpensItWithoutAsking) {
     const fs::path chosen = home.file("My index");
-    fs::create_directory(chosen);
 
     const Outcome first = start(home.path(), home.path(), {}, "1\n" + chosen.string());
     EXPECT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_NE(first.output.find("choose: There is no index database in " + home.path().string() +
-                                ". [&Open an existing index…] [&Make a new, empty index…] [Make a &demo index…] "
-                                "[&Quit]\n"),
+    EXPECT_NE(first.output.find("choose: Welcome: Jovabench index keeps the index of the magazine's articles in one "
+                                "file, JOV_idx.db, in a folder of its own, and there is none in " +
+                                home.path().string() +
+                                " yet. [&Open an existing index…] [&Make a new, empty index…] [Make a &demo "
+                                "index…] [&Quit]\n"),
               std::string::npos)
         << first.output;
     EXPECT_NE(first.output.find("idle: JOV Index menu " + em + " " + chosen.string() + "\n"), std::string::npos)
@@ -140,7 +166,7 @@ TEST_F(InstalledProgram, TheFirstStartMakesANewIndexAndTheNextStartOpensItWithou
 TEST_F(InstalledProgram, QuitCreatesNothingAnywhere) {
     const Outcome run = start(home.path(), home.path(), {}, "3");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.output.find("choose: There is no index database in"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("choose: Welcome: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("idle:"), std::string::npos) << run.output;
     EXPECT_TRUE(fs::is_empty(home.path())) << "no settings, no database, no log";
 }
@@ -213,6 +239,29 @@ TEST_F(InstalledProgram, TheRememberedLatin1FolderIsKeptPercentEncoded) {
     start(home.path(), home.path(), {folder.string()});
     EXPECT_NE(readFile(settings()).find("LastFolder=" + home.path().string() + "/caf%E9\n"), std::string::npos)
         << readFile(settings());
+}
+
+// A settings file with one byte that is not UTF-8 (a comment written in Latin-1) is told once, and
+// left as it is: the folder used is kept for that run alone.
+TEST_F(InstalledProgram, ASettingsFileThatCannotBeReadIsLeftAsItIs) {
+    makeIndex(home.file("index"));
+    const std::string bytes = "; r\xe9glages\n[Settings]\nFont=DejaVu Serif\nFontSize=14\n";
+    fs::create_directories(settings().parent_path());
+    writeFile(settings(), bytes);
+    const Outcome run = start(home.path(), home.path(), {home.file("index").string()}, "", {}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string told = "error: The settings file " + settings().string() +
+                             " could not be read: it holds bytes that are not text. The program leaves it as it is";
+    EXPECT_NE(run.output.find(told), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(told), run.output.rfind(told)) << "told once\n" << run.output;
+    EXPECT_NE(run.output.find("idle: JOV Index menu " + em + " " + home.file("index").string()), std::string::npos)
+        << run.output;
+    EXPECT_EQ(readFile(settings()), bytes);
+
+    // The next start does not know the folder: it asks.
+    const Outcome next = start(home.path(), home.path(), {}, "3", {}, true);
+    EXPECT_NE(next.output.find("choose: "), std::string::npos) << next.output;
+    EXPECT_EQ(readFile(settings()), bytes);
 }
 
 TEST_F(InstalledProgram, AnyOtherFileIsRefusedAndNothingOpened) {

@@ -126,21 +126,32 @@ TEST_P(DuplicatesTest, AMergeMovesTheLinesAndEveryWindowShowsIt) {
     EXPECT_EQ(q("select count(*) from authors where pk_authors = 20"), "0");
     EXPECT_EQ(q("select notes from authors where pk_authors = 12"), "writes on lathes\npen name");
 
+    // The change's line before the commit, what undoes it by hand, and its "done" after the commit.
     const std::vector<std::string> log = mergeLog();
-    ASSERT_EQ(log.size(), 4u);
-    EXPECT_TRUE(log[0].ends_with("  Merge of two authors")) << log[0];
+    ASSERT_EQ(log.size(), 5u);
+    const std::size_t mark = log[0].rfind(" (change ");
+    ASSERT_NE(mark, std::string::npos) << log[0];
+    const std::string id = log[0].substr(mark);
+    EXPECT_TRUE(log[0].substr(0, mark).ends_with("  Merging two authors \u2026")) << log[0];
     EXPECT_EQ(log[1], "Kept: pk_authors = 12, author_name = 'John Smith', notes = 'writes on lathes'");
     EXPECT_EQ(log[2], "Removed: pk_authors = 20, author_name = 'Smith, John', notes = 'pen name'");
     EXPECT_EQ(log[3], "Moved jov_idx lines (pk_jov_idx): 4");
+    EXPECT_TRUE(log[4].ends_with("  \u2026 done" + id)) << log[4];
 
-    // Every window in browse mode read its rows afresh, on the row it was on.
+    // Every window on view read its rows afresh, on the row it was on.
     EXPECT_EQ(authors->Sqlite3DS_authors.recordCount(), 5);
     EXPECT_EQ(displayText(authors->Sqlite3DS_authors.fieldValue("author_name")), "Bob Lathe");
-    EXPECT_EQ(displayText(jov_idx->Sqlite3DS_jov_idx.fieldValue("pk_jov_idx")), "4");
-    EXPECT_EQ(displayText(jov_idx->Sqlite3DS_jov_idx.fieldValue("cod_author")), "12");
     EXPECT_EQ(result.recNo(), 3);
     EXPECT_EQ(displayText(result.fieldValue("author_name")), "John Smith");
     EXPECT_EQ(pairs(), (std::vector<std::string>{"near 3 Ann O'Neil / 21 Ann ONeil"})) << "the list read afresh";
+    // The hidden index entry window only marked itself, and reads the file when it is shown.
+    ASSERT_FALSE(jov_idx->isVisible());
+    EXPECT_TRUE(jov_idx->fileChangedWhileHidden());
+    EXPECT_EQ(displayText(jov_idx->Sqlite3DS_jov_idx.fieldValue("cod_author")), "20") << "not read before its showing";
+    jov_idx->showWindow();
+    EXPECT_FALSE(jov_idx->fileChangedWhileHidden());
+    EXPECT_EQ(displayText(jov_idx->Sqlite3DS_jov_idx.fieldValue("pk_jov_idx")), "4");
+    EXPECT_EQ(displayText(jov_idx->Sqlite3DS_jov_idx.fieldValue("cod_author")), "12");
 
     // The query by the kept name finds every line.
     QTest::mouseClick(query->Btn_EntQry, Qt::LeftButton);
@@ -159,7 +170,8 @@ TEST_P(DuplicatesTest, ASubjectMergeKeepsTheSecondNameAndItsNotes) {
     EXPECT_EQ(q("select pk_subjects || ' ' || subject || ' ' || ifnull(notes, '-') from subjects order by pk_subjects"),
               "2 Milling heavy|8 Clocks -|15 lathe-work old spelling")
         << "Lathe work had no notes";
-    EXPECT_EQ(mergeLog().back(), "Moved jov_idx lines (pk_jov_idx): 1, 4, 6");
+    EXPECT_EQ(mergeLog().end()[-2], "Moved jov_idx lines (pk_jov_idx): 1, 4, 6");
+    jov_idx->showWindow();
     EXPECT_EQ(jov_idx->Sqlite3DS_subjects.recordCount(), 3) << "the subject lookup's rows read afresh";
 }
 
@@ -184,8 +196,7 @@ TEST_P(DuplicatesTest, TheNotesOfTheRemovedRowAreAddedWhenTheyDiffer) {
         const std::string removed = std::to_string(101 + 2 * n++);
         execSql(db(), "insert into authors values (" + kept + ", 'Twin', " + c.kept + "), (" + removed + ", 'Twin', " +
                           c.removed + ")");
-        maintain::mergeNames(db(), NameKind::Authors, std::stoll(kept), std::stoll(removed), dir.file("merge_JOV.log"),
-                             "now");
+        maintain::mergeNames(db(), NameKind::Authors, std::stoll(kept), std::stoll(removed), dir.file("merge_JOV.log"));
         EXPECT_EQ(q("select ifnull(notes, 'NULL') from authors where pk_authors = " + kept), c.after)
             << c.kept << " + " << c.removed;
         EXPECT_EQ(q("select count(*) from authors where pk_authors = " + removed), "0");
@@ -223,7 +234,8 @@ TEST_P(DuplicatesTest, AMergeThatCannotBeLoggedIsNotMade) {
     const std::string before = readFile(db());
     mergeRow(0, true);
     ASSERT_EQ(desktop.errors.size(), 1) << reported();
-    EXPECT_NE(desktop.errors[0].toStdString().find("Cannot open the merge log"), std::string::npos) << errors();
+    EXPECT_NE(desktop.errors[0].toStdString().find("Cannot write the merge log"), std::string::npos) << errors();
+    EXPECT_NE(desktop.errors[0].toStdString().find("Is a directory"), std::string::npos) << errors();
     EXPECT_EQ(readFile(db()), before);
 }
 
@@ -253,11 +265,16 @@ TEST_P(DuplicatesTest, PendingChangesThatCannotBeWrittenAskToRetryOrCancel) {
     const std::string before = readFile(db());
     {
         FileLock lock(db());
-        desktop.choiceAnswers = {1}; // "&Cancel the merge"
+        desktop.choiceAnswers = {1}; // "&Cancel"
         mergeRow(0, true);
     }
     ASSERT_EQ(desktop.choiceQuestions.size(), 1);
-    EXPECT_EQ(desktop.choiceAnswerLists[0], (QStringList{"&Retry", "&Cancel the merge"}));
+    EXPECT_EQ(desktop.choiceAnswerLists[0], (QStringList{"&Retry", "&Cancel"}));
+    EXPECT_TRUE(desktop.choiceQuestions[0].startsWith("These changes could not be written to the database file:\n"))
+        << desktop.choiceQuestions[0].toStdString();
+    EXPECT_TRUE(desktop.choiceQuestions[0].endsWith(
+        "The merge waits until they are written. Retry the writes, or cancel the merge?"))
+        << desktop.choiceQuestions[0].toStdString();
     EXPECT_TRUE(desktop.choiceQuestions[0].contains("Sqlite3DS_authors: 1 change"))
         << desktop.choiceQuestions[0].toStdString();
     EXPECT_EQ(readFile(db()), before);

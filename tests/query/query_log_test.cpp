@@ -18,7 +18,8 @@ TEST(QueryLogEntry, ThreeLinesEndedByCrLfWithThePattern) {
         "  -*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*"
         "-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*";
     ASSERT_EQ(pattern.size(), 130u);
-    const std::string entry = jov::query::logEntry("1/2/24 3:04:05 PM", "Select  a   b", "Select    *");
+    const std::string entry =
+        jov::query::logEntryStart("1/2/24 3:04:05 PM", "Select  a   b") + jov::query::logStatementLine("Select    *");
     EXPECT_EQ(entry, "1/2/24 3:04:05 PM" + pattern + "\r\nSelect a  b\r\nSelect  *\r\n");
     EXPECT_EQ(jov::query::logEntryStart("1/2/24 3:04:05 PM", "Select  a   b"),
               "1/2/24 3:04:05 PM" + pattern + "\r\nSelect a  b\r\n");
@@ -48,7 +49,8 @@ TEST(QueryLogEntry, BlanksReducedInOnePassOverPairsQuotedTextToo) {
 TEST(QueryLog, CreatesOrAppendsAndWritesTheBytesAsGiven) {
     TempWorkdir dir;
     const auto path = dir.file("SQL_Queries_JOV.log");
-    const std::string entry = jov::query::logEntry("7/3/24 15:04:05", "Select  'Müller'", "Select *");
+    const std::string entry =
+        jov::query::logEntryStart("7/3/24 15:04:05", "Select  'Müller'") + jov::query::logStatementLine("Select *");
     {
         QueryLog log(path);
         log.write(entry);

@@ -626,15 +626,16 @@ TEST_F(QueryWindowTest, TheLogFileBytes) {
     EXPECT_EQ(lines[2], "Select * from v_jov_idx where 1 = 1 AND author_name like '%Bob Lathe%'");
     // The bytes are the entry of the statements the datasets were given, as the log's own
     // function makes it.
-    EXPECT_EQ(bytes, jov::query::logEntry(stamp, win->Sqlite3DS_v_jov_idx_count.sql(), win->Sqlite3DS_v_jov_idx.sql()));
+    EXPECT_EQ(bytes, jov::query::logEntryStart(stamp, win->Sqlite3DS_v_jov_idx_count.sql()) +
+                         jov::query::logStatementLine(win->Sqlite3DS_v_jov_idx.sql()));
 
     // A second press appends; three, four and five blanks become two, two and three.
     win->E_author_name->setText("a   b    c     d");
     run();
     const std::string appended = log().substr(bytes.size());
     const std::string secondStamp = appended.substr(0, appended.find(pattern));
-    EXPECT_EQ(appended,
-              jov::query::logEntry(secondStamp, win->Sqlite3DS_v_jov_idx_count.sql(), win->Sqlite3DS_v_jov_idx.sql()));
+    EXPECT_EQ(appended, jov::query::logEntryStart(secondStamp, win->Sqlite3DS_v_jov_idx_count.sql()) +
+                            jov::query::logStatementLine(win->Sqlite3DS_v_jov_idx.sql()));
     lines = crlfLines(log());
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4], "Select count(*) as linhas from v_jov_idx where 1 = 1 AND author_name like '%a  b  c   d%'");

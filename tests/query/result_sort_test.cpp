@@ -1,6 +1,7 @@
 // The query window's result sorted by a click on a grid column title and copied with Ctrl+C, as a
 // user does it: the form view and the navigator follow the rows as shown, and a new query starts
 // in its statement's order.
+#include "tests/common/grid_clicks.h"
 #include "tests/common/window_fixture.h"
 
 #include "dbui/db_edit.h"
@@ -25,17 +26,6 @@ std::vector<int> shownLines(const jov::TableDataset& ds) {
     for (int r = 0; r < ds.recordCount(); ++r)
         lines.push_back(int(std::get<std::int64_t>(ds.value(r, line))));
     return lines;
-}
-
-void clickTitle(jov::DBGrid& grid, int column) {
-    QHeaderView* header = grid.horizontalHeader();
-    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-}
-
-void clickRow(jov::DBGrid& grid, int row, Qt::KeyboardModifiers modifiers = {}) {
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers,
-                      grid.visualRect(grid.model()->index(row, 0)).center());
 }
 
 } // namespace

@@ -142,6 +142,26 @@ TEST_F(QueryWindowTest, ExportWritesEveryRowInTheOrderShownTheFilterChoosingTheF
     EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
+TEST_F(QueryWindowTest, ExportTellsItsProgressToTheLastRowAndACancelLeavesNoFile) {
+    desktop.saveAnswers.push_back({QString::fromStdString(dir.file("all.csv").string()), "CSV, UTF-8 (*.csv)"});
+    std::int64_t told = -1;
+    desktop.cancelProgress = [&told](const QString&, std::int64_t done, std::int64_t) {
+        told = done;
+        return false;
+    };
+    win->MI_ExportClick();
+    EXPECT_EQ(desktop.progressTitles, QStringList{win->windowTitle()});
+    EXPECT_EQ(told, 10);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("all.csv")));
+
+    desktop.saveAnswers.push_back({QString::fromStdString(dir.file("cancelled.csv").string()), "CSV, UTF-8 (*.csv)"});
+    desktop.cancelProgress = [](const QString&, std::int64_t, std::int64_t) { return true; };
+    win->MI_ExportClick();
+    EXPECT_EQ(desktop.progressOpen, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cancelled.csv")));
+    EXPECT_EQ(errors(), "");
+}
+
 TEST_F(QueryWindowTest, AResultSortedInTheGridIsExportedAndPrintedInTheOrderShown) {
     QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
     QHeaderView* header = win->DBG_manyrows->horizontalHeader();

@@ -13,10 +13,8 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTimer>
 
 #include <fstream>
 #include <iterator>
@@ -91,19 +89,10 @@ protected:
         runWatchingTheBuild(cancel);
     }
     void runWatchingTheBuild(bool cancel) {
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* dialog = win->findChild<QProgressDialog*>("PD_word_index");
-            if (!dialog || !dialog->isVisible())
-                return;
-            if (progress.isEmpty() || progress.back() != dialog->labelText())
-                progress << dialog->labelText();
-            if (cancel)
-                dialog->cancel();
-        });
-        watch.start();
+        desktop.cancelProgress = [cancel](const QString&, std::int64_t, std::int64_t) { return cancel; };
+        const qsizetype before = desktop.progressLabels.size();
         run();
+        progress << desktop.progressLabels.mid(before);
     }
     std::vector<std::string> linesShown() {
         std::vector<std::string> lines;
@@ -207,7 +196,7 @@ TEST_F(WordsWindowTest, TheFirstUseMakesTheIndexWithAProgressDialog) {
     EXPECT_EQ(wordIndexOutOfStep(db()), "");
     EXPECT_EQ(count(), "1");
     EXPECT_EQ(win->DBE_line->text(), "6");
-    EXPECT_EQ(win->findChild<QProgressDialog*>("PD_word_index"), nullptr);
+    EXPECT_EQ(desktop.progressOpen, 0);
 
     // Made once: the next query uses it.
     progress.clear();

@@ -1,10 +1,19 @@
-// Message boxes fit on the screen: the start of a long text, the whole of it in the details.
+// Message boxes fit on the screen: the start of a long text, the whole of it in the details. They,
+// and the dialog that asks for a new index's folder, take the application font of the settings file.
 #include "db/schema.h"
 #include "db/table_dataset.h"
+#include "shell/folder_dialog.h"
 #include "shell/message_box.h"
+#include "shell/settings.h"
 #include "tests/common/temp_workdir.h"
+#include "tests/shell/settings_file_guard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,6 +95,95 @@ TEST(MessageBoxText, TheBoxOfADatabaseErrorWithAHugeCriterionFitsOnTheScreen) {
         jov::makeMessageBox(QMessageBox::Information, "Jovabench index", "No records found.", QMessageBox::Ok, nullptr);
     EXPECT_EQ(small->text(), "No records found.");
     EXPECT_TRUE(small->detailedText().isEmpty());
+}
+
+// The settings file's font, as a user who chose 20 points for reading sees every box and question;
+// the toolkit's font where the file gives none that can be used, and nothing is reported for it.
+TEST(MessageBoxFont, BoxesAndTheFolderDialogTakeTheFontOfTheSettings) {
+    jov::test::TempWorkdir dir;
+    jov::test::SettingsFileGuard guard;
+    jov::test::writeFile(dir.file("JOV_Indexes.ini"), "");
+    const QFont toolkit = QApplication::font();
+    const struct {
+        const char* settings;
+        QString family;
+        int points;
+    } cases[] = {
+        {"[Settings]\nFont=DejaVu Serif\nFontSize=20\n", "DejaVu Serif", 20},
+        {"[Settings]\nFont=DejaVu Serif\nFontSize=9\n", "DejaVu Serif", 9},
+        {"[Settings]\nFontSize=14\n", toolkit.family(), 14},
+        {"[Settings]\nFont=DejaVu Serif\nFontSize=14pt\n", "DejaVu Serif", toolkit.pointSize()},
+        {"[Settings]\nFont=DejaVu Serif\nFontSize=400\n", toolkit.family(), toolkit.pointSize()},
+        {"[Settings]\nFont=Caf\xe9\nFontSize=20\n", toolkit.family(), toolkit.pointSize()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        jov::test::SettingsFileGuard::write(c.settings);
+        auto box = jov::makeMessageBox(QMessageBox::Question, "Jovabench index", "Open it?",
+                                       QMessageBox::Ok | QMessageBox::Cancel, nullptr);
+        box->show();
+        QApplication::processEvents();
+        for (QWidget* w : {static_cast<QWidget*>(box.get()), static_cast<QWidget*>(box->buttons().front())}) {
+            EXPECT_EQ(w->font().family(), c.family);
+            EXPECT_EQ(w->font().pointSize(), c.points);
+        }
+        jov::FolderToMakeDialog folder(nullptr, "The folder of the new, empty index", "/home/ann/Jovabench index");
+        EXPECT_EQ(folder.E_folder->font().family(), c.family);
+        EXPECT_EQ(folder.E_folder->font().pointSize(), c.points);
+    }
+    // The bytes that are not text were not reported by the boxes: the next window's load reports them.
+    EXPECT_THROW(jov::readFontSettings(), std::runtime_error);
+}
+
+// The first start's four answers at 20 points are wider side by side than a box can be on a screen
+// 1024 or 1366 pixels wide: they stand one under another, each whole.
+TEST(MessageBoxFont, AnswersTooWideForTheScreenStandOneUnderAnother) {
+    jov::test::TempWorkdir dir;
+    jov::test::SettingsFileGuard guard;
+    jov::test::writeFile(dir.file("JOV_Indexes.ini"), "");
+    for (const auto& [points, screen] :
+         {std::pair(9, 1024), std::pair(20, 1024), std::pair(14, 1366), std::pair(20, 1366)}) {
+        jov::test::SettingsFileGuard::write("[Settings]\nFont=DejaVu Sans\nFontSize=" + std::to_string(points) + "\n");
+        auto box = jov::makeMessageBox(QMessageBox::Information, "Jovabench index", "Welcome.", QMessageBox::NoButton,
+                                       nullptr);
+        for (const char* answer :
+             {"&Open an existing index…", "&Make a new, empty index…", "Make a &demo index…", "&Quit"})
+            box->addButton(QString::fromUtf8(answer), QMessageBox::AcceptRole);
+        jov::fitButtonsOnScreen(*box, screen);
+        box->show();
+        QApplication::processEvents();
+        EXPECT_EQ(box->findChild<QDialogButtonBox*>()->orientation(), points == 20 ? Qt::Vertical : Qt::Horizontal)
+            << points << " points on " << screen;
+        // One under another, each is whole (the test's own screen is smaller than either).
+        if (points == 20) {
+            for (QAbstractButton* b : box->buttons())
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
+    }
+}
+
+// The folder of a new index by keys alone: the proposal selected, a new name typed over it, Enter.
+TEST(FolderToMakeDialog, TakesAFolderNameTypedThatDoesNotExistYet) {
+    jov::FolderToMakeDialog dialog(nullptr, "The folder of the new, empty index", "/home/ann/Jovabench index");
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.windowTitle(), "The folder of the new, empty index");
+    EXPECT_EQ(dialog.folder(), "/home/ann/Jovabench index");
+    EXPECT_EQ(QApplication::focusWidget(), dialog.E_folder);
+    EXPECT_EQ(dialog.E_folder->selectedText(), "/home/ann/Jovabench index");
+    QTest::keyClicks(dialog.E_folder, "/tmp/not there yet/magazine");
+    QTest::keyClick(dialog.E_folder, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.folder(), "/tmp/not there yet/magazine");
+
+    // No name, no OK; Esc cancels.
+    jov::FolderToMakeDialog empty(nullptr, "x", "");
+    empty.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(empty.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+    QTest::keyClick(empty.E_folder, Qt::Key_Escape);
+    EXPECT_EQ(empty.result(), QDialog::Rejected);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -331,32 +332,77 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeReadIsNamedAndTheDefaultFontKept) 
         m.FormCreate();
         ASSERT_EQ(desktop.errors.size(), 1);
         EXPECT_EQ(desktop.errors[0], "The settings file " + jov::settingsFilePath() +
-                                         " could not be read: " + c.reason + "; the default font is kept.");
+                                         " could not be read: " + c.reason +
+                                         ". The program leaves it as it is: the default font is kept, and nothing "
+                                         "is written to the file.");
         EXPECT_EQ(m.font(), before);
         EXPECT_EQ(m.E_font_app->text(), before.family());
         EXPECT_EQ(m.E_font_size->text(), QString::number(jov::pointSizeOf(before)));
 
-        // A task window says so at its showing, and its show goes on: it is placed as always.
+        // Told once: a task window shows as without a settings file, placed as always.
         Tauthors authors(&m);
         m.setGeometry(0, 0, 1280, 400);
         authors.move(0, 0);
         const QFont authorsBefore = authors.font();
         authors.showWindow();
-        EXPECT_EQ(desktop.errors.size(), 2);
+        EXPECT_EQ(desktop.errors.size(), 1);
         EXPECT_EQ(authors.font(), authorsBefore);
         EXPECT_NE(authors.pos(), QPoint(0, 0)) << "the show behaviour ran on";
         authors.allowClose();
         jov::setMainWindow(&menu);
     }
-    // A font chosen now replaces the bytes with settings that read back.
+    // A font chosen now leaves the file as it is, byte for byte, and says so; the font is not changed.
+    const std::string bytes = SettingsFileGuard::read();
     desktop.errors.clear();
     desktop.fontAnswers.push_back(QFont("Tahoma", 12));
-    menu.chosefontClick();
-    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    const QFont before = menu.font();
+    menu.chosefont->trigger();
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_EQ(desktop.errors[0], "The settings file " + jov::settingsFilePath() +
+                                     " could not be read: it holds bytes that are not text. The program leaves it "
+                                     "as it is and writes nothing to it, so the setting is not kept: mend the file "
+                                     "or remove it.");
+    EXPECT_EQ(SettingsFileGuard::read(), bytes);
+    EXPECT_EQ(menu.font(), before);
+
+    // Mended, it is read again, and a font chosen is kept in it.
+    SettingsFileGuard::write("[Settings]\nFont=Tahoma\nFontSize=12\n");
+    desktop.fontAnswers.push_back(QFont("DejaVu Sans", 14));
+    menu.chosefont->trigger();
+    EXPECT_EQ(desktop.errors.size(), 1);
     TJOV_menu again;
     again.FormCreate();
-    EXPECT_EQ(again.E_font_app->text(), "Tahoma");
-    EXPECT_EQ(again.E_font_size->text(), "12");
+    EXPECT_EQ(again.E_font_app->text(), "DejaVu Sans");
+    EXPECT_EQ(again.E_font_size->text(), "14");
+}
+
+// F11 takes the main window from full screen to maximised, where its caption is in view, and back;
+// the next start opens it as it was left.
+TEST_F(SettingsTest, F11TogglesFullScreenAndMaximisedAndTheNextStartKeepsIt) {
+    settings("[Settings]\nFont=DejaVu Sans\nFontSize=12\n");
+    menu.FormCreate();
+    menu.showAtStart();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QApplication::setActiveWindow(&menu);
+    EXPECT_TRUE(menu.isFullScreen());
+    QTest::keyClick(&menu, Qt::Key_F11);
+    EXPECT_FALSE(menu.isFullScreen());
+    EXPECT_TRUE(menu.isMaximized());
+    EXPECT_NE(SettingsFileGuard::read().find("FullScreen=false"), std::string::npos) << SettingsFileGuard::read();
+    EXPECT_NE(SettingsFileGuard::read().find("FontSize=12"), std::string::npos) << "the other keys stay";
+
+    TJOV_menu next;
+    next.FormCreate();
+    next.showAtStart();
+    EXPECT_TRUE(next.isMaximized());
+    EXPECT_FALSE(next.isFullScreen());
+    next.allowClose();
+
+    QTest::keyClick(&menu, Qt::Key_F11);
+    EXPECT_TRUE(menu.isFullScreen());
+    EXPECT_NE(SettingsFileGuard::read().find("FullScreen=true"), std::string::npos) << SettingsFileGuard::read();
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    menu.allowClose();
 }
 
 TEST_F(SettingsTest, AnEmptyFontNameIsAppliedAsRead) {

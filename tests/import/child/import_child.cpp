@@ -40,15 +40,11 @@ int main(int argc, char** argv) {
         preview.setDeclaredFields({jov::import::previewFieldNames.begin(), jov::import::previewFieldNames.end()});
         preview.setFileName(dir / "fromExcel_JOV2CSV.csv");
         preview.open();
-        jov::TableDataset staging("Sqlite3DS_csv_index");
-        staging.setFileName(dir / "JOV_idx.db");
-        staging.setTableName("csv_index");
-        staging.open();
         jov::import::ImportRunSettings settings;
         settings.log = dir / "ins_xls_JOV_idx.log";
         settings.threshold = std::string(1, '0');
         settings.now = [] { return std::string("now"); };
-        jov::import::runImport(staging, preview, settings);
+        jov::import::runImport(dir / "JOV_idx.db", preview, settings);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

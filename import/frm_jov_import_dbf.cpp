@@ -12,6 +12,7 @@
 #include "import/import_statements.h"
 #include "import/xls/excel2csv.h"
 #include "import/xls/number_format.h"
+#include "shell/colour_pairs.h"
 #include "shell/desktop.h"
 #include "shell/paths.h"
 #include "shell/timestamp.h"
@@ -152,14 +153,16 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
         jov::DBGridRowMark mark;
         if (!previewed_ || row >= static_cast<int>(prediction_.rows.size()))
             return mark;
+        // Each mark's colour is readable against the grid's background, light or dark.
+        const QPalette& palette = DBG_jov_idx_import->palette();
         switch (prediction_.rows[static_cast<std::size_t>(row)]) {
         case RowOutcome::Skipped:
         case RowOutcome::IssueInIndex:
         case RowOutcome::NotReached:
-            mark.color = Qt::gray;
+            mark.color = jov::colourPair(jov::ColourRole::PreviewSkipped, palette).text;
             break;
         case RowOutcome::Stops:
-            mark.color = Qt::red;
+            mark.color = jov::colourPair(jov::ColourRole::PreviewStops, palette).text;
             break;
         case RowOutcome::Issued:
         case RowOutcome::Copyright:

@@ -1,7 +1,9 @@
 #include "maintain/frm_jov_idx.h"
 
+#include "db/database_error.h"
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
+#include "db/whole_number.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -98,6 +100,8 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     Sqlite3DS_jov_idx.setAfterPost([this](jov::TableDataset&) { Sqlite3DS_jov_idxAfterPost(); });
     Sqlite3DS_jov_idx.setAfterDelete([this](jov::TableDataset&) { Sqlite3DS_jov_idxAfterPost(); });
     Sqlite3DS_jov_idx.setNotice(showNotice);
+    Sqlite3DS_jov_idx.setNewRowValues(
+        [](jov::TableDataset& ds, std::vector<jov::Value>& values) { newLineValues(ds, values); });
     // A line may name an author or subject still pending in its window; should that row take
     // another key when it is written, the line follows it.
     if (auto* authors = firstWindow<Tauthors>())
@@ -287,6 +291,41 @@ void Tjov_idx::placeBottomRow(QSize client) {
     jov::placeCloseButton(*Btn_Close, client);
     const jov::Scale scale = jov::Scale::of(*this);
     E_messages->setGeometry(scale(129), client.height() - scale(35), scale(400), scale(28));
+}
+
+void Tjov_idx::newLineValues(jov::TableDataset& ds, std::vector<jov::Value>& values) {
+    // A new article is most often the next one of the issue being entered: the line one above the
+    // highest, in the file or among the rows held, and the issue, year and month of the line that
+    // was current. The user changes them before the post where they are not.
+    const int line = ds.fieldIndex("line");
+    if (line >= 0) {
+        std::int64_t highest = 0;
+        auto take = [&highest](const jov::Value& v) {
+            if (const auto* i = std::get_if<std::int64_t>(&v))
+                highest = std::max(highest, *i);
+            else if (const auto* r = std::get_if<double>(&v); r && *r > 0 && *r < 9e18)
+                highest = std::max(highest, static_cast<std::int64_t>(*r));
+            else if (const auto* t = std::get_if<std::string>(&v)) {
+                const jov::WholeNumber n = jov::parseWholeNumber(*t);
+                if (n.ok())
+                    highest = std::max(highest, n.value);
+            }
+        };
+        try {
+            take(ds.scalar("select max(cast(line as integer)) from jov_idx"));
+        } catch (const jov::DatabaseError&) {
+            // A file another program holds locked: the rows held still give a line.
+        }
+        for (int r = 0; r < ds.recordCount(); ++r)
+            take(ds.value(r, line));
+        if (highest < std::numeric_limits<std::int64_t>::max())
+            values[static_cast<std::size_t>(line)] = highest + 1;
+    }
+    if (ds.recNo() < 0)
+        return;
+    for (const char* name : {"issue", "year", "month"})
+        if (const int f = ds.fieldIndex(name); f >= 0)
+            values[static_cast<std::size_t>(f)] = ds.value(ds.recNo(), f);
 }
 
 void Tjov_idx::pointLabels() {

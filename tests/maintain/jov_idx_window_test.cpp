@@ -326,6 +326,43 @@ TEST_F(IndexWindowTest, APostIsInTheFileAtOnce) {
     EXPECT_EQ(reported(), "");
 }
 
+// A new line starts one above the highest line, in the issue, year and month of the line that was
+// current, all of which the user may change before the post; a new line left as it began is no line.
+TEST_F(IndexWindowTest, ANewLineStartsAfterTheHighestInTheIssueOfTheCurrentLine) {
+    ds().setRecNo(2); // line 3, issue 2 of February 1991
+    nav(DBNavigator::Insert);
+    ASSERT_EQ(ds().state(), DatasetState::Insert);
+    EXPECT_EQ(jov_idx->DBE_line->text(), "7");
+    EXPECT_EQ(jov_idx->DBE_issue->text(), "2");
+    EXPECT_EQ(jov_idx->DBE_year->text(), "1991");
+    EXPECT_EQ(jov_idx->DBM_month->toPlainText(), "Feb");
+    EXPECT_EQ(jov_idx->DBE_page->text(), "");
+    EXPECT_EQ(jov_idx->DBM_article_title->toPlainText(), "");
+    // Left as it began, it is dropped by the next move.
+    nav(DBNavigator::Next);
+    EXPECT_EQ(queryValue(db(), "select count(*) from jov_idx"), "6");
+
+    // The highest line of the file counts, beside the rows on offer: after a query for one issue.
+    execSql(db(), "update jov_idx set line = 41 where pk_jov_idx = 6");
+    entQry();
+    jov_idx->E_issue->setText("1");
+    execQry();
+    ASSERT_EQ(ds().recordCount(), 2);
+    ds().setRecNo(1);
+    nav(DBNavigator::Insert);
+    EXPECT_EQ(jov_idx->DBE_line->text(), "42");
+    EXPECT_EQ(jov_idx->DBE_issue->text(), "1");
+    EXPECT_EQ(jov_idx->DBM_month->toPlainText(), "JAN");
+    type(jov_idx->DBE_line, "40");
+    type(jov_idx->DBE_issue, "9");
+    type(jov_idx->DBE_page, "33");
+    nav(DBNavigator::Post);
+    EXPECT_EQ(queryValue(db(), "select line || '/' || issue || '/' || year || '/' || month || '/' || page from jov_idx "
+                               "where page = 33"),
+              "40/9/1990/JAN/33");
+    EXPECT_EQ(reported(), "");
+}
+
 // After a query that found nothing, typing into the fields makes a new row, which the post writes at
 // once; typing taken back again makes none.
 TEST_F(IndexWindowTest, TypingIntoAnEmptyResultInsertsARow) {

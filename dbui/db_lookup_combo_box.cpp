@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QProxyStyle>
 #include <QSortFilterProxyModel>
 #include <QWheelEvent>
@@ -218,6 +219,11 @@ DBLookupComboBox::DBLookupComboBox(QWidget* parent)
     completer_->setMaxVisibleItems(12);
     completer_->setWidget(this);
     completer_->popup()->setObjectName(QStringLiteral("lookupOffer"));
+    // Tens of thousands of names, each one line of the box's font: the lists lay them out by the
+    // first one's height instead of asking each.
+    for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(completer_->popup()), view()})
+        if (auto* names = qobject_cast<QListView*>(list))
+            names->setUniformItemSizes(true);
     model_->afterReset = [this] { onListReset(); };
     connect(this, &QComboBox::activated, this, guarded([this](int row) { onUserChoice(row); }));
     connect(lineEdit(), &QLineEdit::textEdited, this, guarded([this](const QString& typed) { offer(typed); }));
@@ -275,11 +281,14 @@ void DBLookupComboBox::offer(const QString& typed) {
         completer_->popup()->hide();
         return;
     }
+    // The list offered is a window of its own, which takes no font from the box's window.
+    QAbstractItemView* offered = completer_->popup();
+    if (offered->font() != font())
+        offered->setFont(font());
     completer_->complete();
     // Enter or Tab chooses the first name offered unless the user moves to another.
-    QAbstractItemView* list = completer_->popup();
-    list->selectionModel()->setCurrentIndex(completer_->completionModel()->index(0, 0),
-                                            QItemSelectionModel::ClearAndSelect);
+    offered->selectionModel()->setCurrentIndex(completer_->completionModel()->index(0, 0),
+                                               QItemSelectionModel::ClearAndSelect);
 }
 
 bool DBLookupComboBox::typing() const {

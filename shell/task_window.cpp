@@ -70,9 +70,18 @@ QRect fitInside(const QRect& r, const QRect& available) {
 
 QMargins TaskWindow::frameMargins() const {
     // The window system's own answer is the first to know it: the widget learns of the frame only
-    // when the window next moves.
-    if (QWindow* handle = windowHandle(); handle && isVisible())
-        return handle->frameMargins();
+    // when the window next moves. A window shown again keeps the frame it had, which a hidden window
+    // no longer tells.
+    if (QWindow* handle = windowHandle(); handle && isVisible()) {
+        const QMargins margins = handle->frameMargins();
+        if (!margins.isNull())
+            lastFrame_ = margins;
+        else if (!lastFrame_.isNull())
+            return lastFrame_;
+        return margins;
+    }
+    if (!lastFrame_.isNull())
+        return lastFrame_;
     const QRect frame = frameGeometry();
     const QRect inner = geometry();
     return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),

@@ -180,6 +180,7 @@ private:
     ScreenFit* fit_ = nullptr;
     bool layingOut_ = false;
     bool frameSeen_ = false;
+    mutable QMargins lastFrame_; // the frame the window system gave when the window was last shown
     bool closeBoxHides_ = false;
     bool closing_ = false;
     bool fileChangedWhileHidden_ = false;

@@ -361,6 +361,21 @@ TEST_F(IndexWindowTest, ANewLineStartsAfterTheHighestInTheIssueOfTheCurrentLine)
                                "where page = 33"),
               "40/9/1990/JAN/33");
     EXPECT_EQ(reported(), "");
+
+    // Another program holding the file's write lock does not keep the values from the new line; its
+    // post is refused, said, and kept for the next one.
+    {
+        FileLock lock(db());
+        nav(DBNavigator::Insert);
+        EXPECT_EQ(jov_idx->DBE_line->text(), "42");
+        type(jov_idx->DBE_page, "34");
+        nav(DBNavigator::Post);
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_TRUE(desktop.errors[0].contains("database is locked")) << desktop.errors[0].toStdString();
+        EXPECT_EQ(ds().pendingCount(), 1u);
+    }
+    entQry(); // writes what is pending first
+    EXPECT_EQ(queryValue(db(), "select line from jov_idx where page = 34"), "42");
 }
 
 // After a query that found nothing, typing into the fields makes a new row, which the post writes at

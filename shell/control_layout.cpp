@@ -357,7 +357,10 @@ void ScreenFit::takeBack() {
     QWidget* content = scroll_.widget();
     QWidget* focus = window_.focusWidget();
     arranging_ = true;
-    for (const auto& [w, place] : inBar_) {
+    for (const auto& [key, held] : inBar_) {
+        QWidget* w = held.control;
+        if (!w)
+            continue;
         const bool hidden = w->isHidden();
         w->setParent(content);
         if (!hidden)
@@ -406,9 +409,9 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
         // The window's own arithmetic does not move what the bar holds.
         if (auto* w = qobject_cast<QWidget*>(watched)) {
             const auto it = inBar_.find(w);
-            if (it != inBar_.end() && w->geometry() != it->second) {
+            if (it != inBar_.end() && w->geometry() != it->second.place) {
                 arranging_ = true;
-                w->setGeometry(it->second);
+                w->setGeometry(it->second.place);
                 arranging_ = false;
             }
         }
@@ -661,7 +664,10 @@ QSize ScreenFit::fit(QSize needed, QSize room, int scrollBarWidth) {
     const bool grid =
         std::any_of(base.fields.begin(), base.fields.end(), [](const Item& i) { return i.role == FitRole::Grid; });
     Attempt a;
-    for (const auto& [compact, scrolls] : {std::pair(grid, false), std::pair(true, false), std::pair(true, true)}) {
+    const std::pair<bool, bool> ways[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& [compact, scrolls] : ways) {
+        if (grid && !compact)
+            continue;
         a = base;
         a.compact = compact;
         a.width = std::min(needed.width() + (scrolls ? scrollBarWidth : 0), room.width());
@@ -682,7 +688,7 @@ QSize ScreenFit::fit(QSize needed, QSize room, int scrollBarWidth) {
         i.w->setParent(bar_);
         i.w->setGeometry(i.to);
         i.w->show();
-        inBar_[i.w] = i.to;
+        inBar_[i.w] = {i.w, i.to};
         watch(i.w);
     }
     content->setMinimumSize(a.contentWidth, a.fieldsHeight);

@@ -174,7 +174,11 @@ private:
     bool pending_ = false;
     int barHeight_ = 0;
     // The geometry the bar gives each of its controls, kept when a window moves one of them.
-    std::map<QWidget*, QRect> inBar_;
+    struct InBar {
+        QPointer<QWidget> control;
+        QRect place;
+    };
+    std::map<QWidget*, InBar> inBar_;
 };
 
 } // namespace jov

@@ -147,12 +147,19 @@ TEST_P(FittingWindows, FitTheScreen) {
 
     EXPECT_EQ(jov::pointSizeOf(window->font()), size);
     std::string problems;
-    // The design puts its one-line fields a pixel over each other.
-    for (const std::string& p : jov::test::layoutProblems(*window, c.allowed, 1))
+    // The design puts its one-line fields a pixel over each other; scaled, they keep a pixel apart.
+    const bool designFont = size <= jov::pointSizeOf(jov::designFont());
+    for (const std::string& p : jov::test::layoutProblems(*window, c.allowed, designFont ? 1 : 0))
         problems += "\n  " + p;
     for (const std::string& p : jov::test::fitProblems(*window))
         problems += "\n  " + p;
     EXPECT_TRUE(problems.empty()) << window->objectName().toStdString() << problems;
+    // At the design font and below it every window holds its design places on both screens: none is
+    // fitted, no button stands in a bar.
+    if (designFont) {
+        auto* bar = window->findChild<QWidget*>(QStringLiteral("buttonBar"), Qt::FindDirectChildrenOnly);
+        EXPECT_TRUE(!bar || bar->isHidden()) << window->objectName().toStdString();
+    }
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
     for (jov::TaskWindow* w : jov::taskWindows())
         w->allowClose();

@@ -18,11 +18,14 @@
 #include "shell/file_change.h"
 #include "shell/paths.h"
 #include "shell/pending_writes.h"
+#include "shell/window_links.h"
 
 #include <QIcon>
+#include <QPointer>
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 
 namespace jov {
 
@@ -46,6 +49,12 @@ Windows::Windows() {
     duplicates = create<Tduplicates>(JOV_menu);
     authors->duplicates = duplicates;
     subjects->duplicates = duplicates;
+    // The index lines that another window asks for are shown in the index entry window.
+    setShowRows([w = QPointer<Tjov_idx>(jov_idx)](const RowsToShow& rows) {
+        if (!w)
+            throw std::runtime_error("The index entry window is gone, so these rows cannot be shown.");
+        w->showRows(rows);
+    });
 
     JOV_menu->authors = authors;
     JOV_menu->subjects = subjects;
@@ -57,6 +66,7 @@ Windows::Windows() {
 }
 
 Windows::~Windows() {
+    setShowRows(nullptr);
     JOV_menu->onClosing = nullptr;
     while (!windows_.empty())
         windows_.pop_back();

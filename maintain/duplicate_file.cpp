@@ -95,6 +95,31 @@ std::vector<NotSame> readNotSame(const std::filesystem::path& file, NameKind kin
     return marks;
 }
 
+std::vector<MarkApart> readMarksApart(const std::filesystem::path& file, NameKind kind) {
+    const NameTable& t = nameTable(kind);
+    const Connection c(file, Connection::Mode::ReadOnly, std::string(notDuplicatesTable));
+    std::vector<MarkApart> marks;
+    if (!hasTable(c, notDuplicatesTable))
+        return marks;
+    // A name that is no text (a number in a column of any type) is read as its text, as the list reads it.
+    Query q(c,
+            std::string("select m.key1, m.name1, m.key2, m.name2, a.") + t.name + ", a." + t.key + " is not null, b." +
+                t.name + ", b." + t.key + " is not null from jovapp_not_duplicates m left join " + t.table +
+                " a on a." + t.key + " = m.key1 left join " + t.table + " b on b." + t.key +
+                " = m.key2 where m.kind = ?1 order by m.name1, m.name2, m.key1, m.key2",
+            c.task());
+    q.bind(std::string_view(t.kind));
+    while (q.step()) {
+        MarkApart& m = marks.emplace_back();
+        m.mark = {q.integer(0), q.text(1).value_or(""), q.integer(2), q.text(3).value_or("")};
+        if (q.integer(5))
+            m.now1 = q.text(4).value_or("");
+        if (q.integer(7))
+            m.now2 = q.text(6).value_or("");
+    }
+    return marks;
+}
+
 std::vector<DuplicateGroup> listGroups(const std::filesystem::path& file, NameKind kind) {
     const std::vector<NameRow> rows = readNames(file, kind);
     return findGroups(kind, rows, readNotSame(file, kind));

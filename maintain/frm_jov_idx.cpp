@@ -305,6 +305,7 @@ void Tjov_idx::Btn_EntQryClick() {
     DBLCB_author_name->setKeyValue(std::int64_t{0});
     DBLCB_author_name->setFreeText(QStringLiteral("Select an author"));
     E_cod_subject->clear();
+    lineKey_.clear();
     DBLCB_subjects->setKeyValue(std::int64_t{0});
     DBLCB_subjects->setFreeText(QStringLiteral("Select an subject"));
     // The user types the criteria next.
@@ -314,16 +315,39 @@ void Tjov_idx::Btn_EntQryClick() {
 std::vector<jov::maintain::Criterion> Tjov_idx::criteria() const {
     using jov::maintain::Match;
     auto text = [](const QWidget* w) { return jov::QueryByExample::text(w).toStdString(); };
-    return {{"Line", "line", Match::WholeNumber, text(E_line)},
-            {"Issue", "issue", Match::WholeNumber, text(E_issue)},
-            {"Year", "year", Match::WholeNumber, text(E_year)},
-            {"Month", "month", Match::Contains, text(E_month)},
-            {"Page", "page", Match::WholeNumber, text(E_page)},
-            {"Author", "cod_author", Match::WholeNumber, text(E_cod_author)},
-            {"Subject", "cod_subject", Match::WholeNumber, text(E_cod_subject)},
-            {"Key word", "key_word", Match::Contains, text(E_key_word)},
-            {"Article title", "article_title", Match::Contains, text(M_article_title)},
-            {"Notes", "notes", Match::Contains, text(M_notes)}};
+    std::vector<jov::maintain::Criterion> all{
+        {"Line", "line", Match::WholeNumber, text(E_line)},
+        {"Issue", "issue", Match::WholeNumber, text(E_issue)},
+        {"Year", "year", Match::WholeNumber, text(E_year)},
+        {"Month", "month", Match::Contains, text(E_month)},
+        {"Page", "page", Match::WholeNumber, text(E_page)},
+        {"Author", "cod_author", Match::WholeNumber, text(E_cod_author)},
+        {"Subject", "cod_subject", Match::WholeNumber, text(E_cod_subject)},
+        {"Key word", "key_word", Match::Contains, text(E_key_word)},
+        {"Article title", "article_title", Match::Contains, text(M_article_title)},
+        {"Notes", "notes", Match::Contains, text(M_notes)}};
+    if (!lineKey_.empty())
+        all.push_back({"Key", "pk_jov_idx", Match::WholeNumber, lineKey_});
+    return all;
+}
+
+void Tjov_idx::showRows(const jov::RowsToShow& rows) {
+    using By = jov::RowsToShow::By;
+    if (rows.by != By::Author && rows.by != By::Subject && rows.by != By::LineNumber && rows.by != By::LineKey)
+        throw std::invalid_argument("Tjov_idx::showRows: the rows of another window");
+    showWindow();
+    Btn_EntQryClick();
+    const QString number = QString::number(rows.value);
+    // A key that the lookup does not list (the authors window narrowed by a query) is kept as chosen.
+    if (rows.by == By::Author)
+        DBLCB_author_name->restoreChoice({jov::Value(rows.value), QStringLiteral("Author ") + number});
+    else if (rows.by == By::Subject)
+        DBLCB_subjects->restoreChoice({jov::Value(rows.value), QStringLiteral("Subject ") + number});
+    else if (rows.by == By::LineNumber)
+        E_line->setText(number);
+    else
+        lineKey_ = number.toStdString();
+    BtnExecQryClick();
 }
 
 void Tjov_idx::BtnExecQryClick() {

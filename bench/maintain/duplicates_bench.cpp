@@ -132,7 +132,7 @@ void firstRefresh(benchmark::State& state, const fs::path& file) {
         std::unique_ptr<Tduplicates> win(windowOn(file));
         state.ResumeTiming();
         win->Btn_RefreshClick();
-        pairs = win->candidates().size();
+        pairs = jov::maintain::pairCount(win->groups());
     }
     state.SetLabel(std::to_string(pairs) + " pairs in the window");
 }
@@ -146,7 +146,7 @@ void refreshAfterChange(benchmark::State& state, const fs::path& file) {
         state.ResumeTiming();
         win->Btn_RefreshClick();
     }
-    state.SetLabel(std::to_string(win->candidates().size()) + " pairs in the window");
+    state.SetLabel(std::to_string(jov::maintain::pairCount(win->groups())) + " pairs in the window");
 }
 
 void groupsAfterChange(benchmark::State& state, const fs::path& file) {

@@ -113,7 +113,7 @@ void mergeInWindows(benchmark::State& state, const fs::path& source) {
     for (auto _ : state) {
         const std::int64_t kept = 2 * pair + 1, removed = 2 * pair + 2;
         ++pair;
-        if (!w.duplicates->mergePair(kept, removed) || !w.desktop.errors.isEmpty())
+        if (!w.duplicates->mergeSpellings(kept, {removed}) || !w.desktop.errors.isEmpty())
             state.SkipWithError(("the merge failed: " + w.desktop.errors.join("; ").toStdString()).c_str());
     }
     state.counters["authors_on_view"] = double(w.authors->Sqlite3DS_authors.recordCount());

@@ -58,12 +58,24 @@ std::string keyList(const std::vector<std::int64_t>& keys) {
 std::vector<NameRow> readNames(const std::filesystem::path& file, NameKind kind) {
     const NameTable& t = nameTable(kind);
     const Connection c(file, Connection::Mode::ReadOnly, std::string("Duplicate ") + t.table);
+    // Counted here rather than by "group by", which on a file without an index of the column sorts
+    // every line first: a plain pass costs a fifth of it. A whole number held as a real counts for
+    // its key, as the merge's statements find it.
     std::unordered_map<std::int64_t, std::int64_t> lines;
     {
-        Query q(c, std::string("select ") + t.referrer + ", count(*) from jov_idx group by " + t.referrer, c.task());
-        while (q.step())
-            if (q.isInteger(0))
-                lines[q.integer(0)] = q.integer(1);
+        Query q(c, std::string("select ") + t.referrer + " from jov_idx", c.task());
+        while (q.step()) {
+            sqlite3_stmt* st = q.get();
+            const int type = sqlite3_column_type(st, 0);
+            if (type == SQLITE_INTEGER) {
+                ++lines[sqlite3_column_int64(st, 0)];
+            } else if (type == SQLITE_FLOAT) {
+                const double d = sqlite3_column_double(st, 0);
+                const auto i = static_cast<std::int64_t>(d);
+                if (static_cast<double>(i) == d)
+                    ++lines[i];
+            }
+        }
     }
     std::vector<NameRow> rows;
     rows.reserve(lines.size());

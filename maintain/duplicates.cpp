@@ -253,7 +253,9 @@ std::optional<MergeRecord> undoMerge(const std::filesystem::path& file, const Me
     std::optional<MergeRecord> done;
     FileChange change;
     change.name = "the undo";
-    change.task = std::string("The undo of the last merge of ") + t.table;
+    // Named so that an error of the file reads as what was not done: "The last merge of authors was not
+    // undone: database is locked …". A refusal says it in its own words.
+    change.task = std::string("The last merge of ") + t.table + " was not undone";
     change.database = file;
     change.log = log;
     change.logWhat = "the merge log";

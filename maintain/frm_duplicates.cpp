@@ -7,12 +7,14 @@
 #include "shell/window_links.h"
 
 #include <QAbstractTableModel>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -163,35 +165,56 @@ public:
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : static_cast<int>(w_.spellings_.size());
     }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 8; }
+    // The columns: each spelling on two or three lines, its key and match below its name, its years
+    // below its count, so that the texts keep the width a large font leaves.
+    enum Column { Merge, Keep, Name, Lines, Used, Titles, Columns };
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : Columns; }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        if (orientation != Qt::Horizontal)
+            return {};
+        if (role == Qt::ToolTipRole)
+            return tip(section);
+        if (role != Qt::DisplayRole)
             return {};
         switch (section) {
-        case 0:
+        case Merge:
             return QStringLiteral("Merge");
-        case 1:
+        case Keep:
             return QStringLiteral("Keep");
-        case 2:
-            return QStringLiteral("Key");
-        case 3:
+        case Name:
             return QStringLiteral("Spelling");
-        case 4:
+        case Lines:
             return QStringLiteral("Lines");
-        case 5:
-            return QStringLiteral("Years");
-        case 6:
-            return w_.kind_ == NameKind::Authors ? QStringLiteral("Most used subjects")
-                                                 : QStringLiteral("Most used authors");
-        case 7:
-            return QStringLiteral("Latest articles");
+        case Used:
+            return w_.kind_ == NameKind::Authors ? QStringLiteral("Subjects") : QStringLiteral("Authors");
+        case Titles:
+            return QStringLiteral("Latest titles");
+        default:
+            return {};
+        }
+    }
+    QString tip(int section) const {
+        switch (section) {
+        case Merge:
+            return QStringLiteral("Ticked: merged into the spelling kept, or marked apart by \u201cNot the same\u201d");
+        case Keep:
+            return QStringLiteral("The spelling that the ticked ones are merged into");
+        case Name:
+            return QStringLiteral("The name, its key, and how sure its match with the first spelling is");
+        case Lines:
+            return QStringLiteral("Its index lines, and the years of the first and the last of them");
+        case Used:
+            return w_.kind_ == NameKind::Authors ? QStringLiteral("The two subjects of most of its index lines")
+                                                 : QStringLiteral("The two authors of most of its index lines");
+        case Titles:
+            return QStringLiteral("The titles of its three latest articles");
         default:
             return {};
         }
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        if (index.isValid() && ((index.column() == 0 && index.row() != w_.chosen_) || index.column() == 1))
+        if (index.isValid() && ((index.column() == Merge && index.row() != w_.chosen_) || index.column() == Keep))
             f |= Qt::ItemIsUserCheckable;
         return f;
     }
@@ -199,9 +222,9 @@ public:
         if (!index.isValid() || role != Qt::CheckStateRole)
             return false;
         const bool on = value.toInt() == Qt::Checked;
-        if (index.column() == 0)
+        if (index.column() == Merge)
             w_.setTicked(index.row(), on);
-        else if (index.column() == 1 && on)
+        else if (index.column() == Keep && on)
             w_.chooseSpelling(index.row());
         else
             return false;
@@ -214,9 +237,9 @@ public:
         const bool chosen = index.row() == w_.chosen_;
         const Evidence* e = w_.evidenceOf(s.row.key);
         if (role == Qt::CheckStateRole) {
-            if (index.column() == 0 && !chosen)
+            if (index.column() == Merge && !chosen)
                 return s.ticked ? Qt::Checked : Qt::Unchecked;
-            if (index.column() == 1)
+            if (index.column() == Keep)
                 return chosen ? Qt::Checked : Qt::Unchecked;
             return {};
         }
@@ -226,31 +249,30 @@ public:
             return bold;
         }
         if (role == Qt::TextAlignmentRole)
-            return index.column() == 2 || index.column() == 4 ? QVariant(Qt::AlignRight | Qt::AlignTop)
-                                                              : QVariant(Qt::AlignLeft | Qt::AlignTop);
-        if (role != Qt::DisplayRole)
+            return index.column() == Lines ? QVariant(Qt::AlignRight | Qt::AlignTop)
+                                           : QVariant(Qt::AlignLeft | Qt::AlignTop);
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
             return {};
         switch (index.column()) {
-        case 0:
-            return chosen ? QStringLiteral("kept") : QVariant();
-        case 2:
-            return QString::number(s.row.key);
-        case 3: {
-            QString text = qs(s.row.name);
+        case Merge:
+            return chosen && role == Qt::DisplayRole ? QStringLiteral("kept") : QVariant();
+        case Name: {
+            QString text = qs(s.row.name) + QStringLiteral("\nkey %1").arg(s.row.key);
             if (s.couldBe)
-                text += QStringLiteral("\n(could be one of)");
+                text += QStringLiteral(", could be one of");
             else if (s.tier > 0)
-                text += QStringLiteral("\n(%1)").arg(tierText(s.tier));
+                text += QStringLiteral(", ") + tierText(s.tier);
             return text;
         }
-        case 4:
-            return QString::number(s.row.lines);
-        case 5:
-            if (!e || !e->firstYear)
-                return {};
-            return *e->firstYear == *e->lastYear ? QString::number(*e->firstYear)
-                                                 : QStringLiteral("%1\u2013%2").arg(*e->firstYear).arg(*e->lastYear);
-        case 6: {
+        case Lines: {
+            QString text = QString::number(s.row.lines);
+            if (e && e->firstYear)
+                text += QLatin1Char('\n') + (*e->firstYear == *e->lastYear
+                                                 ? QString::number(*e->firstYear)
+                                                 : QStringLiteral("%1\u2013%2").arg(*e->firstYear).arg(*e->lastYear));
+            return text;
+        }
+        case Used: {
             if (!e)
                 return {};
             QStringList used;
@@ -260,7 +282,7 @@ public:
                             .arg(u.lines);
             return used.join(QLatin1Char('\n'));
         }
-        case 7: {
+        case Titles: {
             if (!e)
                 return {};
             QStringList titles;
@@ -289,7 +311,7 @@ public:
     }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 5; }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        static const char* const titles[] = {"Key", "Marked apart", "Key", "from", "Now"};
+        static const char* const titles[] = {"Key", "Spelling", "Key", "Marked apart from", "Now"};
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 5)
             return {};
         return QString::fromLatin1(titles[section]);
@@ -338,7 +360,9 @@ Tduplicates::Tduplicates(QWidget* mainWindow) : TaskWindow(QStringLiteral("dupli
     LV_groups = list("LV_groups");
     L_spellings = label("L_spellings");
     LV_spellings = list("LV_spellings");
-    LV_spellings->setWordWrap(true);
+    // Each spelling on three lines at most, each cut short where it is too wide; its tooltip holds
+    // it whole. Wrapped, a title would make a row of ten lines at a large font.
+    LV_spellings->setWordWrap(false);
     LV_spellings->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     L_chosen = label("L_chosen");
     Btn_Merge = button("Btn_Merge", "&Merge into the chosen spelling",
@@ -365,7 +389,7 @@ Tduplicates::Tduplicates(QWidget* mainWindow) : TaskWindow(QStringLiteral("dupli
         split->addWidget(top);
         split->addWidget(bottom);
         split->setStretchFactor(0, 2);
-        split->setStretchFactor(1, 3);
+        split->setStretchFactor(1, 5);
         auto* page = new QVBoxLayout(TS_groups);
         page->addWidget(split, 1);
         page->addWidget(L_chosen);
@@ -404,13 +428,18 @@ Tduplicates::Tduplicates(QWidget* mainWindow) : TaskWindow(QStringLiteral("dupli
                       "Give back the spellings that the last merge of this kind removed, with their index lines");
     Btn_Refresh = button("Btn_Refresh", "&Refresh", "Read the names afresh from the file");
     Btn_Close = button("Btn_Close", jov::closeCaption, jov::closeHint);
+    // The buttons of the whole window stand beside the tabs, where they cost no line of the lists.
+    auto* corner = new QWidget;
+    corner->setObjectName(QStringLiteral("PN_buttons"));
+    auto* cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 0, 0, 2);
+    for (QPushButton* b : {Btn_Undo, Btn_Refresh, Btn_Close})
+        cornerLayout->addWidget(b);
+    TC_duplicates->setCornerWidget(corner, Qt::TopRightCorner);
     auto* window = new QVBoxLayout(this);
     window->addWidget(TC_duplicates, 1);
     window->addWidget(L_status);
-    auto* bottom = new jov::FlowLayout;
-    for (QPushButton* b : {Btn_Undo, Btn_Refresh, Btn_Close})
-        bottom->addWidget(b);
-    window->addLayout(bottom);
+    L_status->hide();
 
     groupsModel_ = new GroupsModel(this, *LV_groups);
     LV_groups->setModel(groupsModel_);
@@ -418,10 +447,18 @@ Tduplicates::Tduplicates(QWidget* mainWindow) : TaskWindow(QStringLiteral("dupli
     LV_groups->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     spellingsModel_ = new SpellingsModel(*this);
     LV_spellings->setModel(spellingsModel_);
-    for (int c : {0, 1, 2, 4, 5})
+    using C = SpellingsModel::Column;
+    for (int c : {C::Merge, C::Keep, C::Lines})
         LV_spellings->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    for (int c : {3, 6, 7})
-        LV_spellings->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+    LV_spellings->horizontalHeader()->setSectionResizeMode(C::Name, QHeaderView::Interactive);
+    LV_spellings->horizontalHeader()->setSectionResizeMode(C::Used, QHeaderView::Interactive);
+    LV_spellings->horizontalHeader()->setSectionResizeMode(C::Titles, QHeaderView::Stretch);
+    LV_spellings->viewport()->installEventFilter(this);
+    // The fixed columns follow their contents; the others follow them.
+    connect(LV_spellings->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == C::Merge || column == C::Keep || column == C::Lines)
+            fitSpellingColumns();
+    });
     marksModel_ = new MarksModel(*this);
     LV_marks->setModel(marksModel_);
     for (int c : {0, 2, 4})
@@ -443,6 +480,11 @@ Tduplicates::Tduplicates(QWidget* mainWindow) : TaskWindow(QStringLiteral("dupli
 
     connect(LV_groups->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             jov::guarded([this] { showGroup(LV_groups->currentIndex().row()); }));
+    // A tab shown by its key or a click puts the keys in its list, unless they move through the tabs.
+    connect(TC_duplicates, &QTabWidget::currentChanged, this, [this] {
+        if (!TC_duplicates->tabBar()->hasFocus())
+            (TC_duplicates->currentWidget() == TS_marks ? LV_marks : LV_groups)->setFocus();
+    });
     connect(LV_marks->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             jov::guarded([this] { enableButtons(); }));
     connect(LV_spellings, &QTableView::doubleClicked, this, jov::guarded([this] { Btn_ShowArticlesClick(); }));
@@ -514,10 +556,12 @@ void Tduplicates::showFor(NameKind kind) {
     kind_ = kind;
     setWindowTitle(kind == NameKind::Authors ? QStringLiteral("Duplicate authors")
                                              : QStringLiteral("Duplicate subjects"));
-    L_status->clear();
+    setStatus({});
     TC_duplicates->setCurrentWidget(TS_groups);
     showWindow();
     readList(std::nullopt, 0);
+    // The keys move through the groups at once.
+    LV_groups->setFocus();
 }
 
 void Tduplicates::Btn_RefreshClick() {
@@ -560,8 +604,7 @@ void Tduplicates::readList(std::optional<std::int64_t> key, int row) {
     const std::size_t pairs = jov::maintain::pairCount(all);
     const char* what = kind_ == NameKind::Authors ? "authors" : "subjects";
     L_groups->setText(all.empty() ? QStringLiteral("No %1 were found whose names may be one.").arg(QLatin1String(what))
-                                  : QStringLiteral("%1 %2 of spellings that may be one name (%3 %4), the surest and "
-                                                   "the most used first:")
+                                  : QStringLiteral("%1 %2 of spellings that may be one name (%3 %4):")
                                         .arg(all.size())
                                         .arg(all.size() == 1 ? QStringLiteral("group") : QStringLiteral("groups"))
                                         .arg(pairs)
@@ -613,8 +656,9 @@ void Tduplicates::showGroup(int row) {
             evidence_.merge(jov::maintain::readEvidence(file_, kind_, keys));
     }
     spellingsModel_->reset();
+    fitSpellingColumns();
     if (chosen_ >= 0)
-        LV_spellings->setCurrentIndex(spellingsModel_->index(0, 3));
+        LV_spellings->setCurrentIndex(spellingsModel_->index(0, SpellingsModel::Name));
     if (row < 0)
         L_spellings->setText(QStringLiteral("Choose a group above to see its spellings."));
     else if (groups()[static_cast<std::size_t>(row)].tier == 3)
@@ -695,7 +739,27 @@ void Tduplicates::enableButtons() {
     Btn_Undo->setEnabled(lastMerge_.has_value());
 }
 
+void Tduplicates::fitSpellingColumns() {
+    // The name and the names most used share what the fixed columns leave with the titles, which
+    // take the most.
+    using C = SpellingsModel::Column;
+    const QHeaderView* h = LV_spellings->horizontalHeader();
+    int fixed = 0;
+    for (int c : {C::Merge, C::Keep, C::Lines})
+        fixed += h->sectionSize(c);
+    const int rest = std::max(0, LV_spellings->viewport()->width() - fixed);
+    LV_spellings->setColumnWidth(C::Name, rest * 3 / 10);
+    LV_spellings->setColumnWidth(C::Used, rest * 3 / 10);
+}
+
+void Tduplicates::setStatus(const QString& text) {
+    L_status->setText(text);
+    L_status->setVisible(!text.isEmpty());
+}
+
 bool Tduplicates::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LV_spellings->viewport() && event->type() == QEvent::Resize)
+        fitSpellingColumns();
     if (watched == LV_spellings && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const int row = LV_spellings->currentIndex().row();
@@ -725,7 +789,7 @@ void Tduplicates::Btn_MergeClick() {
             keys.push_back(spellings_[i].row.key);
         }
     if (removed.empty()) {
-        L_status->setText(QStringLiteral("Tick the spellings to merge into %1 first.").arg(keyed(kept)));
+        setStatus(QStringLiteral("Tick the spellings to merge into %1 first.").arg(keyed(kept)));
         return;
     }
     if (!jov::Desktop::current().confirm(qs(jov::maintain::mergeQuestion(kept, removed))))
@@ -735,8 +799,8 @@ void Tduplicates::Btn_MergeClick() {
         return;
     const QString what = removed.size() == 1 ? QStringLiteral("\"%1\" merged").arg(qs(removed[0].name))
                                              : QStringLiteral("%1 spellings merged").arg(removed.size());
-    L_status->setText(QStringLiteral("%1 into %2: %3 moved. \u201cUndo last merge\u201d takes it back.")
-                          .arg(what, keyed(kept), linesText(static_cast<std::int64_t>(done->movedLines()))));
+    setStatus(QStringLiteral("%1 into %2: %3 moved. \u201cUndo last merge\u201d takes it back.")
+                  .arg(what, keyed(kept), linesText(static_cast<std::int64_t>(done->movedLines()))));
 }
 
 std::optional<jov::maintain::MergeOutcome> Tduplicates::mergeSpellings(std::int64_t kept,
@@ -758,15 +822,15 @@ void Tduplicates::Btn_NotSameClick() {
             rest.push_back(s.row); // a name that could be another's is not of the group unless chosen
     }
     if (ticked.empty()) {
-        L_status->setText(QStringLiteral("Tick the spellings that are not the same as the others first."));
+        setStatus(QStringLiteral("Tick the spellings that are not the same as the others first."));
         return;
     }
     jov::maintain::markNotSame(file_, kind_, jov::maintain::pairsApart(ticked, rest));
     const QString marked = ticked.size() == 1 ? keyed(ticked[0]) : QStringLiteral("%1 spellings").arg(ticked.size());
     const QString from = rest.size() == 1 ? keyed(rest[0]) : QStringLiteral("the %1 others").arg(rest.size());
-    L_status->setText(QStringLiteral("%1 marked apart from %2: not offered together again. The tab \u201cMarked "
-                                     "apart\u201d lists the marks, and takes them back.")
-                          .arg(marked, from));
+    setStatus(QStringLiteral("%1 marked apart from %2: not offered together again. The tab \u201cMarked "
+                             "apart\u201d lists the marks, and takes them back.")
+                  .arg(marked, from));
     readList(spellings_[static_cast<std::size_t>(chosen_)].row.key, row);
 }
 
@@ -785,8 +849,8 @@ void Tduplicates::Btn_UndoClick() {
     if (!last) {
         lastMerge_.reset();
         enableButtons();
-        L_status->setText(kind_ == NameKind::Authors ? QStringLiteral("There is no merge of authors to undo.")
-                                                     : QStringLiteral("There is no merge of subjects to undo."));
+        setStatus(kind_ == NameKind::Authors ? QStringLiteral("There is no merge of authors to undo.")
+                                             : QStringLiteral("There is no merge of subjects to undo."));
         return;
     }
     if (!jov::Desktop::current().confirm(qs(jov::maintain::undoQuestion(*last))))
@@ -797,12 +861,12 @@ void Tduplicates::Btn_UndoClick() {
         return;
     const char* noun = kind_ == NameKind::Authors ? (done->removed.size() == 1 ? "author" : "authors")
                                                   : (done->removed.size() == 1 ? "subject" : "subjects");
-    L_status->setText(QStringLiteral("The merge into \"%1\" (key %2) was undone: %3 %4 given back, %5 moved back.")
-                          .arg(qs(done->kept.name))
-                          .arg(done->kept.key)
-                          .arg(done->removed.size())
-                          .arg(QLatin1String(noun))
-                          .arg(linesText(done->lines)));
+    setStatus(QStringLiteral("The merge into \"%1\" (key %2) was undone: %3 %4 given back, %5 moved back.")
+                  .arg(qs(done->kept.name))
+                  .arg(done->kept.key)
+                  .arg(done->removed.size())
+                  .arg(QLatin1String(noun))
+                  .arg(linesText(done->lines)));
 }
 
 void Tduplicates::Btn_TakeBackClick() {
@@ -813,12 +877,12 @@ void Tduplicates::Btn_TakeBackClick() {
     if (chosen.empty())
         return;
     jov::maintain::takeBackMarks(file_, kind_, chosen);
-    L_status->setText(chosen.size() == 1
-                          ? QStringLiteral("The mark of \"%1\" and \"%2\" was taken back: they may be offered together "
-                                           "again.")
-                                .arg(qs(chosen[0].name1), qs(chosen[0].name2))
-                          : QStringLiteral("%1 marks were taken back: their spellings may be offered together again.")
-                                .arg(chosen.size()));
+    setStatus(chosen.size() == 1
+                  ? QStringLiteral("The mark of \"%1\" and \"%2\" was taken back: they may be offered together "
+                                   "again.")
+                        .arg(qs(chosen[0].name1), qs(chosen[0].name2))
+                  : QStringLiteral("%1 marks were taken back: their spellings may be offered together again.")
+                        .arg(chosen.size()));
     const int row = currentGroup();
     readList(std::nullopt, std::max(row, 0));
 }

@@ -119,6 +119,9 @@ private:
     void showGroup(int row);
     // The fixed columns of the groups at the font's widths.
     void fitColumns();
+    void fitSpellingColumns();
+    // The status line, on view while it says something.
+    void setStatus(const QString& text);
     void showChosen();
     void enableButtons();
     std::vector<std::int64_t> keysToRead() const;

@@ -150,8 +150,7 @@ TEST_P(DuplicatesTest, TheButtonsOfTheTwinsListTheirGroupsWithTheEvidence) {
     EXPECT_EQ(cell(list, 0, 2).toStdString(), "5");
     EXPECT_EQ(cell(list, 0, 3).toStdString(), "John Smith, Smith, John, JOHN  SMITH; could be: J. Smith");
     EXPECT_EQ(cell(list, 1, 0).toStdString(), "surely one");
-    EXPECT_EQ(duplicates->L_groups->text().toStdString(),
-              "2 groups of spellings that may be one name (4 pairs), the surest and the most used first:");
+    EXPECT_EQ(duplicates->L_groups->text().toStdString(), "2 groups of spellings that may be one name (4 pairs):");
     EXPECT_EQ(duplicates->geometry().topLeft(), QPoint(590 - duplicates->width() / 2 + 50, 60 + 50))
         << "placed as the authors window places itself";
 
@@ -166,16 +165,14 @@ TEST_P(DuplicatesTest, TheButtonsOfTheTwinsListTheirGroupsWithTheEvidence) {
     EXPECT_EQ(cell(s, 1, 0, Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(cell(s, 2, 0, Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(cell(s, 3, 0, Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    EXPECT_EQ(cell(s, 0, 2).toStdString(), "12");
-    EXPECT_EQ(cell(s, 0, 3).toStdString(), "John Smith");
-    EXPECT_EQ(cell(s, 1, 3).toStdString(), "Smith, John\n(one name)");
-    EXPECT_EQ(cell(s, 3, 3).toStdString(), "J. Smith\n(could be one of)");
-    EXPECT_EQ(cell(s, 0, 4).toStdString(), "3");
-    EXPECT_EQ(cell(s, 0, 5).toStdString(), "1990\u20131994");
-    EXPECT_EQ(cell(s, 2, 5).toStdString(), "1996");
-    EXPECT_EQ(s->model()->headerData(6, Qt::Horizontal).toString().toStdString(), "Most used subjects");
-    EXPECT_EQ(cell(s, 0, 6).toStdString(), "Lathe work (2)\nClocks (1)");
-    EXPECT_EQ(cell(s, 0, 7).toStdString(), "\u2022 Big lathe\n\u2022 Clock gears\n\u2022 A simple lathe")
+    EXPECT_EQ(cell(s, 0, 2).toStdString(), "John Smith\nkey 12");
+    EXPECT_EQ(cell(s, 1, 2).toStdString(), "Smith, John\nkey 20, one name");
+    EXPECT_EQ(cell(s, 3, 2).toStdString(), "J. Smith\nkey 22, could be one of");
+    EXPECT_EQ(cell(s, 0, 3).toStdString(), "3\n1990\u20131994") << "the lines, the first and last year";
+    EXPECT_EQ(cell(s, 2, 3).toStdString(), "1\n1996");
+    EXPECT_EQ(s->model()->headerData(4, Qt::Horizontal).toString().toStdString(), "Subjects");
+    EXPECT_EQ(cell(s, 0, 4).toStdString(), "Lathe work (2)\nClocks (1)");
+    EXPECT_EQ(cell(s, 0, 5).toStdString(), "\u2022 Big lathe\n\u2022 Clock gears\n\u2022 A simple lathe")
         << "the latest first";
     EXPECT_EQ(duplicates->L_chosen->text().toStdString(),
               "Into \"John Smith\" (key 12): 2 ticked spellings with 2 index lines.");
@@ -184,8 +181,8 @@ TEST_P(DuplicatesTest, TheButtonsOfTheTwinsListTheirGroupsWithTheEvidence) {
     QTest::mouseClick(subjects->Btn_Duplicates, Qt::LeftButton);
     EXPECT_EQ(duplicates->windowTitle().toStdString(), "Duplicate subjects");
     EXPECT_EQ(groups(), (std::vector<std::string>{"1: 5 Lathe work, 15 lathe-work"}));
-    EXPECT_EQ(s->model()->headerData(6, Qt::Horizontal).toString().toStdString(), "Most used authors");
-    EXPECT_EQ(cell(s, 1, 6).toStdString(), "Ann O'Neil (1)");
+    EXPECT_EQ(s->model()->headerData(4, Qt::Horizontal).toString().toStdString(), "Authors");
+    EXPECT_EQ(cell(s, 1, 4).toStdString(), "Ann O'Neil (1)");
     EXPECT_EQ(errors(), "");
 }
 
@@ -386,7 +383,7 @@ TEST_P(DuplicatesTest, AMergeAndAnUndoUnderAWriteLockSayWhyAndChangeNothing) {
     }
     ASSERT_EQ(desktop.errors.size(), 2) << reported();
     error = desktop.errors[1].toStdString();
-    EXPECT_NE(error.find("The undo of the last merge of authors"), std::string::npos) << error;
+    EXPECT_NE(error.find("The last merge of authors was not undone: "), std::string::npos) << error;
     EXPECT_NE(error.find("is locked by another program"), std::string::npos) << error;
     EXPECT_EQ(rows(), merged);
     EXPECT_EQ(readFile(dir.file("merge_JOV.log")), log);
@@ -620,11 +617,19 @@ TEST_P(DuplicatesTest, TheKeyboardReachesEveryPart) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
     QTRY_COMPARE(desktop.confirmations.size(), 2);
     EXPECT_EQ(q("select count(*) from authors"), "9");
-    // Alt+K shows the marks, Alt+G the groups again.
+    // Not the same by Alt+N: the spelling on the current row, ticked, apart from the one kept.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(duplicates->marks().size(), 2u);
+    // Alt+K shows the marks with the keys in their list; Alt+T takes the one selected back.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::AltModifier);
     EXPECT_EQ(duplicates->TC_duplicates->currentWidget(), duplicates->TS_marks);
+    ASSERT_EQ(QApplication::focusWidget(), duplicates->LV_marks);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+    QTRY_COMPARE(duplicates->marks().size(), 1u);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
     EXPECT_EQ(duplicates->TC_duplicates->currentWidget(), duplicates->TS_groups);
+    EXPECT_EQ(QApplication::focusWidget(), duplicates->LV_groups);
     EXPECT_EQ(reported(), "");
 }
 

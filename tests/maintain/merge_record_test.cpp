@@ -219,7 +219,7 @@ TEST_P(MergeRecordTest, AnUndoUnderAWriteLockSaysWhyAndChangesNothing) {
             ADD_FAILURE() << "not stopped";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find("is locked by another program"), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find("The undo of the last merge of authors"), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find("The last merge of authors was not undone: "), std::string::npos)
                 << e.what();
         }
     }

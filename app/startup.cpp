@@ -21,11 +21,9 @@
 #include "shell/window_links.h"
 
 #include <QIcon>
-#include <QPointer>
 
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 
 namespace jov {
 
@@ -49,11 +47,22 @@ Windows::Windows() {
     duplicates = create<Tduplicates>(JOV_menu);
     authors->duplicates = duplicates;
     subjects->duplicates = duplicates;
-    // The index lines that another window asks for are shown in the index entry window.
-    setShowRows([w = QPointer<Tjov_idx>(jov_idx)](const RowsToShow& rows) {
-        if (!w)
-            throw std::runtime_error("The index entry window is gone, so these rows cannot be shown.");
-        w->showRows(rows);
+    setShowRows([this](const RowsToShow& rows) {
+        using By = RowsToShow::By;
+        switch (rows.by) {
+        case By::AuthorKey:
+            return authors->showRow(rows.value);
+        case By::SubjectKey:
+            return subjects->showRow(rows.value);
+        case By::LineKey:
+            return jov_idx->showLines("pk_jov_idx", rows.value);
+        case By::LineNumber:
+            return jov_idx->showLines("line", rows.value);
+        case By::Author:
+            return jov_idx->showLines("cod_author", rows.value);
+        case By::Subject:
+            return jov_idx->showLines("cod_subject", rows.value);
+        }
     });
 
     JOV_menu->authors = authors;
@@ -66,8 +75,8 @@ Windows::Windows() {
 }
 
 Windows::~Windows() {
-    setShowRows(nullptr);
     JOV_menu->onClosing = nullptr;
+    setShowRows(nullptr);
     while (!windows_.empty())
         windows_.pop_back();
 }

@@ -1,6 +1,7 @@
 #include "maintain/frm_duplicates.h"
 
 #include "db/db_path.h"
+#include "db/visible_text.h"
 #include "shell/control_layout.h"
 #include "shell/desktop.h"
 #include "shell/flow_layout.h"
@@ -33,6 +34,12 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// A name of the user's as the window shows it: a control character in it as a visible escape, so that
+// it neither breaks a row into lines nor hides (db/visible_text.h).
+QString shown(const std::string& name) {
+    return QString::fromStdString(jov::visibleText(name));
+}
+
 QString tierText(int tier) {
     return tier == 1   ? QStringLiteral("one name")
            : tier == 2 ? QStringLiteral("surely one")
@@ -40,7 +47,7 @@ QString tierText(int tier) {
 }
 
 QString keyed(const NameRow& r) {
-    return QStringLiteral("\"%1\" (key %2)").arg(qs(r.name)).arg(r.key);
+    return QStringLiteral("\"%1\" (key %2)").arg(shown(r.name)).arg(r.key);
 }
 
 QString linesText(std::int64_t n) {
@@ -135,12 +142,12 @@ public:
         default: {
             QStringList names;
             for (const NameRow& r : g.spellings)
-                names << qs(r.name);
+                names << shown(r.name);
             QString text = names.join(QStringLiteral(", "));
             if (!g.couldBe.empty()) {
                 QStringList could;
                 for (const NameRow& r : g.couldBe)
-                    could << qs(r.name);
+                    could << shown(r.name);
                 text += QStringLiteral("; could be: ") + could.join(QStringLiteral(", "));
             }
             return text;
@@ -257,7 +264,7 @@ public:
         case Merge:
             return chosen && role == Qt::DisplayRole ? QStringLiteral("kept") : QVariant();
         case Name: {
-            QString text = qs(s.row.name) + QStringLiteral("\nkey %1").arg(s.row.key);
+            QString text = shown(s.row.name) + QStringLiteral("\nkey %1").arg(s.row.key);
             if (s.couldBe)
                 text += QStringLiteral(", could be one of");
             else if (s.tier > 0)
@@ -278,7 +285,7 @@ public:
             QStringList used;
             for (const jov::maintain::UsedName& u : e->mostUsed)
                 used << QStringLiteral("%1 (%2)")
-                            .arg(u.name.empty() ? QStringLiteral("\u2014") : qs(u.name))
+                            .arg(u.name.empty() ? QStringLiteral("\u2014") : shown(u.name))
                             .arg(u.lines);
             return used.join(QLatin1Char('\n'));
         }
@@ -287,7 +294,7 @@ public:
                 return {};
             QStringList titles;
             for (const std::string& t : e->recentTitles)
-                titles << QStringLiteral("\u2022 ") + qs(t);
+                titles << QStringLiteral("\u2022 ") + shown(t);
             return titles.join(QLatin1Char('\n'));
         }
         default:
@@ -329,11 +336,11 @@ public:
         case 0:
             return QString::number(m.mark.key1);
         case 1:
-            return qs(m.mark.name1);
+            return shown(m.mark.name1);
         case 2:
             return QString::number(m.mark.key2);
         case 3:
-            return qs(m.mark.name2);
+            return shown(m.mark.name2);
         default:
             if (m.holds())
                 return QStringLiteral("holds");
@@ -797,7 +804,7 @@ void Tduplicates::Btn_MergeClick() {
     const std::optional<jov::maintain::MergeOutcome> done = mergeSpellings(kept.key, keys);
     if (!done)
         return;
-    const QString what = removed.size() == 1 ? QStringLiteral("\"%1\" merged").arg(qs(removed[0].name))
+    const QString what = removed.size() == 1 ? QStringLiteral("\"%1\" merged").arg(shown(removed[0].name))
                                              : QStringLiteral("%1 spellings merged").arg(removed.size());
     setStatus(QStringLiteral("%1 into %2: %3 moved. \u201cUndo last merge\u201d takes it back.")
                   .arg(what, keyed(kept), linesText(static_cast<std::int64_t>(done->movedLines()))));
@@ -862,7 +869,7 @@ void Tduplicates::Btn_UndoClick() {
     const char* noun = kind_ == NameKind::Authors ? (done->removed.size() == 1 ? "author" : "authors")
                                                   : (done->removed.size() == 1 ? "subject" : "subjects");
     setStatus(QStringLiteral("The merge into \"%1\" (key %2) was undone: %3 %4 given back, %5 moved back.")
-                  .arg(qs(done->kept.name))
+                  .arg(shown(done->kept.name))
                   .arg(done->kept.key)
                   .arg(done->removed.size())
                   .arg(QLatin1String(noun))
@@ -880,7 +887,7 @@ void Tduplicates::Btn_TakeBackClick() {
     setStatus(chosen.size() == 1
                   ? QStringLiteral("The mark of \"%1\" and \"%2\" was taken back: they may be offered together "
                                    "again.")
-                        .arg(qs(chosen[0].name1), qs(chosen[0].name2))
+                        .arg(shown(chosen[0].name1), shown(chosen[0].name2))
                   : QStringLiteral("%1 marks were taken back: their spellings may be offered together again.")
                         .arg(chosen.size()));
     const int row = currentGroup();

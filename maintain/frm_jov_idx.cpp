@@ -2,6 +2,7 @@
 
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
+#include "db/schema.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -96,6 +97,10 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     Sqlite3DS_jov_idx.setAfterPost([this](jov::TableDataset&) { Sqlite3DS_jov_idxAfterPost(); });
     Sqlite3DS_jov_idx.setAfterDelete([this](jov::TableDataset&) { Sqlite3DS_jov_idxAfterPost(); });
     Sqlite3DS_jov_idx.setNotice(showNotice);
+    // A line names an author and a subject that the file holds: a code whose row another program
+    // removed meanwhile stays pending, with the reason, until the user chooses again.
+    for (const jov::IndexCode* code : {&jov::authorCode, &jov::subjectCode})
+        Sqlite3DS_jov_idx.addReference(code->column, code->table, code->key, code->singular);
     // A line may name an author or subject still pending in its window; should that row take
     // another key when it is written, the line follows it.
     if (auto* authors = firstWindow<Tauthors>())
@@ -305,7 +310,6 @@ void Tjov_idx::Btn_EntQryClick() {
     DBLCB_author_name->setKeyValue(std::int64_t{0});
     DBLCB_author_name->setFreeText(QStringLiteral("Select an author"));
     E_cod_subject->clear();
-    lineKey_.clear();
     DBLCB_subjects->setKeyValue(std::int64_t{0});
     DBLCB_subjects->setFreeText(QStringLiteral("Select an subject"));
     // The user types the criteria next.
@@ -315,39 +319,16 @@ void Tjov_idx::Btn_EntQryClick() {
 std::vector<jov::maintain::Criterion> Tjov_idx::criteria() const {
     using jov::maintain::Match;
     auto text = [](const QWidget* w) { return jov::QueryByExample::text(w).toStdString(); };
-    std::vector<jov::maintain::Criterion> all{
-        {"Line", "line", Match::WholeNumber, text(E_line)},
-        {"Issue", "issue", Match::WholeNumber, text(E_issue)},
-        {"Year", "year", Match::WholeNumber, text(E_year)},
-        {"Month", "month", Match::Contains, text(E_month)},
-        {"Page", "page", Match::WholeNumber, text(E_page)},
-        {"Author", "cod_author", Match::WholeNumber, text(E_cod_author)},
-        {"Subject", "cod_subject", Match::WholeNumber, text(E_cod_subject)},
-        {"Key word", "key_word", Match::Contains, text(E_key_word)},
-        {"Article title", "article_title", Match::Contains, text(M_article_title)},
-        {"Notes", "notes", Match::Contains, text(M_notes)}};
-    if (!lineKey_.empty())
-        all.push_back({"Key", "pk_jov_idx", Match::WholeNumber, lineKey_});
-    return all;
-}
-
-void Tjov_idx::showRows(const jov::RowsToShow& rows) {
-    using By = jov::RowsToShow::By;
-    if (rows.by != By::Author && rows.by != By::Subject && rows.by != By::LineNumber && rows.by != By::LineKey)
-        throw std::invalid_argument("Tjov_idx::showRows: the rows of another window");
-    showWindow();
-    Btn_EntQryClick();
-    const QString number = QString::number(rows.value);
-    // A key that the lookup does not list (the authors window narrowed by a query) is kept as chosen.
-    if (rows.by == By::Author)
-        DBLCB_author_name->restoreChoice({jov::Value(rows.value), QStringLiteral("Author ") + number});
-    else if (rows.by == By::Subject)
-        DBLCB_subjects->restoreChoice({jov::Value(rows.value), QStringLiteral("Subject ") + number});
-    else if (rows.by == By::LineNumber)
-        E_line->setText(number);
-    else
-        lineKey_ = number.toStdString();
-    BtnExecQryClick();
+    return {{"Line", "line", Match::WholeNumber, text(E_line)},
+            {"Issue", "issue", Match::WholeNumber, text(E_issue)},
+            {"Year", "year", Match::WholeNumber, text(E_year)},
+            {"Month", "month", Match::Contains, text(E_month)},
+            {"Page", "page", Match::WholeNumber, text(E_page)},
+            {"Author", "cod_author", Match::WholeNumber, text(E_cod_author)},
+            {"Subject", "cod_subject", Match::WholeNumber, text(E_cod_subject)},
+            {"Key word", "key_word", Match::Contains, text(E_key_word)},
+            {"Article title", "article_title", Match::Contains, text(M_article_title)},
+            {"Notes", "notes", Match::Contains, text(M_notes)}};
 }
 
 void Tjov_idx::BtnExecQryClick() {
@@ -398,6 +379,25 @@ void Tjov_idx::BtnExecQryClick() {
         E_messages->raise();
         E_messages->show();
     }
+}
+
+void Tjov_idx::showLines(const std::string& column, std::int64_t value) {
+    // The edit in progress is posted and written first, as at EntQry; a failure stops here.
+    writePending();
+    const jov::maintain::CriteriaClause where = jov::maintain::buildCriteriaClause(
+        {{column, column, jov::maintain::Match::WholeNumber, std::to_string(value)}});
+    E_messages->hide();
+    Sqlite3DS_jov_idx.close();
+    Sqlite3DS_jov_idx_count.close();
+    Sqlite3DS_jov_idx_count.setSql("Select count(*) as linhas from jov_idx " + where.sql);
+    Sqlite3DS_jov_idx.setSql("Select * from jov_idx " + where.sql);
+    if (qbe_.enteringCriteria())
+        qbe_.leave();
+    layOutControls();
+    showWindow();
+    Sqlite3DS_subjects.open();
+    Sqlite3DS_jov_idx.open();
+    Sqlite3DS_jov_idx_count.open();
 }
 
 void Tjov_idx::Sqlite3DS_jov_idxAfterPost() {

@@ -8,7 +8,6 @@
 #include "maintain/where_clause.h"
 #include "shell/control_layout.h"
 #include "shell/task_window.h"
-#include "shell/window_links.h"
 
 #include <string>
 #include <vector>
@@ -44,16 +43,14 @@ public:
     void DBLCB_author_nameEditingDone() {}
     void DBLCB_subjectsEditingDone() {}
 
-    // Shows the index lines that another window asks for (shell/window_links.h): the window is shown,
-    // its pending changes written as for criteria entry, and a query by example on the author, the
-    // subject, the Line or the line's key is run. Throws std::invalid_argument for rows of another
-    // window.
-    void showRows(const jov::RowsToShow& rows);
-
-    // The ten criteria as the criteria controls hold them, in the order of the where clause, and the
-    // line's key when showRows asked for it.
+    // The ten criteria as the criteria controls hold them, in the order of the where clause.
     std::vector<jov::maintain::Criterion> criteria() const;
     bool enteringCriteria() const { return qbe_.enteringCriteria(); }
+
+    // Shows the window on the lines whose column (pk_jov_idx, line, cod_author, cod_subject) holds
+    // value, as a query by example on that column: for the Find window, the check of the index and
+    // the duplicates window, which cannot reach this window themselves.
+    void showLines(const std::string& column, std::int64_t value);
 
     void closeDatasets() override;
     std::vector<jov::TableDataset*> writtenDatasets() override { return {&Sqlite3DS_jov_idx}; }
@@ -128,6 +125,5 @@ private:
     void placeBottomRow(QSize client);
 
     jov::QueryByExample qbe_;
-    std::string lineKey_;         // the criterion on pk_jov_idx of showRows, until the next criteria entry
     QSize shownClient_{880, 570}; // at the design font
 };

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/extras.h"
 #include "db/sqlite_query.h"
+#include "db/visible_text.h"
 
 #include <sqlite3.h>
 
@@ -80,7 +81,7 @@ std::optional<MergeRecord> readLast(sqlite3* db, NameKind kind) {
 }
 
 std::string quoted(const std::string& name) {
-    return "\"" + name + "\"";
+    return "\"" + visibleText(name) + "\"";
 }
 
 std::string keyed(const RecordedName& n) {

@@ -9,7 +9,6 @@
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
 #include "query/frm_v_jov_idx_query_g.h"
-#include "shell/window_links.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
@@ -66,35 +65,6 @@ TEST(StartUp, WindowsAreMadeInTheirOrderAndGoInTheReverseOrder) {
     }
     const std::vector<std::string> reverse(std::rbegin(windowOrder), std::rend(windowOrder));
     EXPECT_EQ(destroyed, reverse);
-}
-
-TEST(StartUp, RowsThatAWindowAsksForAreShownInTheIndexEntryWindowWhileItLives) {
-    jov::test::TempWorkdir dir;
-    jov::createIndexDatabase(dir.file("JOV_idx.db"));
-    fillIndex(dir.file("JOV_idx.db"));
-    jov::test::RecordingDesktop desktop;
-    {
-        jov::Windows windows;
-        const struct {
-            jov::RowsToShow rows;
-            const char* line;
-        } cases[] = {
-            {{jov::RowsToShow::By::Author, 2}, "2"},
-            {{jov::RowsToShow::By::Subject, 1}, "1"},
-            {{jov::RowsToShow::By::LineNumber, 2}, "2"},
-            {{jov::RowsToShow::By::LineKey, 1}, "1"},
-        };
-        for (const auto& c : cases) {
-            jov::showRows(c.rows);
-            EXPECT_TRUE(windows.jov_idx->isVisible());
-            EXPECT_EQ(jov::displayText(windows.jov_idx->Sqlite3DS_jov_idx_count.fieldValue("linhas")), "1");
-            EXPECT_EQ(jov::displayText(windows.jov_idx->Sqlite3DS_jov_idx.fieldValue("line")), c.line);
-        }
-        EXPECT_THROW(jov::showRows({jov::RowsToShow::By::AuthorKey, 1}), std::invalid_argument)
-            << "an author's row is the authors window's to show";
-        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
-    }
-    EXPECT_THROW(jov::showRows({jov::RowsToShow::By::Author, 2}), std::runtime_error) << "the windows are gone";
 }
 
 TEST(StartUp, WithoutADatabaseEachWindowReportsItsErrorAndTheProgramGoesOn) {

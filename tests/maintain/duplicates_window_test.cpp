@@ -45,7 +45,10 @@ protected:
         query = std::make_unique<Tv_jov_idx_query_g>(main.get());
         query->FormCreate();
         makeDuplicatesWindow();
-        setShowRows([this](const RowsToShow& rows) { jov_idx->showRows(rows); });
+        // As start-up wires it, for the rows this window asks for.
+        setShowRows([this](const RowsToShow& rows) {
+            jov_idx->showLines(rows.by == RowsToShow::By::Author ? "cod_author" : "cod_subject", rows.value);
+        });
     }
     void makeDuplicatesWindow() {
         duplicates = std::make_unique<Tduplicates>(main.get());

@@ -156,7 +156,7 @@ void listAfterMerge(benchmark::State& state, const fs::path& file) {
         const std::vector<std::int64_t> keys = jov::bench::makeGroupOfFive(file, 3001 + 10 * n, n);
         ++n;
         win->reopenDatasets();
-        if (win->currentGroup() < 0 || win->spellings().size() != 5) {
+        if (!jov::bench::showGroupOf(*win, keys[0]) || win->spellings().size() != 5) {
             state.SkipWithError("the group of five is not on view");
             break;
         }

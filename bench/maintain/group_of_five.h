@@ -39,4 +39,15 @@ inline std::vector<std::int64_t> makeGroupOfFive(const std::filesystem::path& fi
     return keys;
 }
 
+// Puts on view in the duplicates window the group that holds key; false when there is none.
+template <class Window> bool showGroupOf(Window& w, std::int64_t key) {
+    for (std::size_t g = 0; g < w.groups().size(); ++g)
+        for (const auto& r : w.groups()[g].spellings)
+            if (r.key == key) {
+                w.selectGroup(static_cast<int>(g));
+                return true;
+            }
+    return false;
+}
+
 } // namespace jov::bench

@@ -126,14 +126,16 @@ void mergeInWindows(benchmark::State& state, const fs::path& source) {
 
 // The group of five on view in the duplicates window, which the authors window shows too.
 void showGroupOfFive(Windows& w, const fs::path& file, std::size_t n) {
-    jov::bench::makeGroupOfFive(file, 3001 + 10 * n, n);
+    const std::vector<std::int64_t> keys = jov::bench::makeGroupOfFive(file, 3001 + 10 * n, n);
     w.duplicates->showFor(jov::maintain::NameKind::Authors);
+    jov::bench::showGroupOf(*w.duplicates, keys[0]);
     w.authors->reopenDatasets();
     QApplication::processEvents();
 }
 
 bool groupOnView(const Windows& w) {
-    return w.duplicates->currentGroup() >= 0 && w.duplicates->spellings().size() == 5;
+    return w.duplicates->currentGroup() >= 0 && w.duplicates->spellings().size() == 5 &&
+           w.duplicates->spellings()[0].row.key % 10 == 1;
 }
 
 void mergeGroupInWindows(benchmark::State& state, const fs::path& source) {

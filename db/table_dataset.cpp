@@ -5,6 +5,7 @@
 #include "db/whole_number.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -247,7 +248,7 @@ void TableDataset::open() {
 
     fields_ = std::move(fields);
     rows_ = std::move(rows);
-    statementRank_.clear();
+    order_.clear();
     ordered_ = false;
     active_ = true;
     setState(DatasetState::Browse);
@@ -259,8 +260,12 @@ void TableDataset::open() {
 void TableDataset::dropRows() {
     rows_.clear();
     rows_.shrink_to_fit();
-    statementRank_.clear();
-    statementRank_.shrink_to_fit();
+    order_.clear();
+    order_.shrink_to_fit();
+    placed_.clear();
+    placed_.shrink_to_fit();
+    spareOrder_.clear();
+    spareOrder_.shrink_to_fit();
     ordered_ = false;
     arena_.clear();
     fields_.clear();
@@ -305,16 +310,25 @@ std::vector<int> compacted(const std::vector<int>& ranks) {
 
 } // namespace
 
-std::vector<int> TableDataset::statementOrder() const {
-    if (!ordered_)
-        return Dataset::statementOrder();
-    std::vector<int> rows(rows_.size());
+void TableDataset::statementOrder(std::vector<int>& rows) const {
+    if (!ordered_) {
+        Dataset::statementOrder(rows);
+        return;
+    }
+    rows.resize(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        rows[statementRank_[i]] = static_cast<int>(i);
-    return rows;
+        rows[static_cast<std::size_t>(order_[i])] = static_cast<int>(i);
 }
 
-void TableDataset::setOrder(std::vector<int> order) {
+void TableDataset::setOrder(const std::vector<int>& order) {
+    placeRows(order, false);
+}
+
+void TableDataset::setStatementOrder(const std::vector<int>& places) {
+    placeRows(places, true);
+}
+
+void TableDataset::placeRows(const std::vector<int>& order, bool byIndex) {
     checkActive("order the rows of");
     if (editing())
         throw std::logic_error(name_ + ": cannot order the rows while a row is being edited");
@@ -322,29 +336,33 @@ void TableDataset::setOrder(std::vector<int> order) {
     if (order.size() != count)
         throw std::invalid_argument(name_ + ": an order of " + std::to_string(order.size()) + " rows for " +
                                     std::to_string(count) + " rows");
-    std::vector<int> placeOf(count, -1);
+    // Each row taken once, and where the current row goes; the new order is made in the room of
+    // the order before it, which is kept for the next, as the sort's own buffers are.
+    const int was = recNo();
+    const std::size_t current = was >= 0 ? indexOf(was) : count;
+    int now = -1;
+    placed_.assign(count, false);
+    spareOrder_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const int row = order[i];
-        if (row < 0 || static_cast<std::size_t>(row) >= count || placeOf[row] >= 0)
+        if (row < 0 || static_cast<std::size_t>(row) >= count)
             throw std::invalid_argument(name_ + ": an order that does not hold each row once");
-        placeOf[row] = static_cast<int>(i);
+        const std::size_t index = byIndex ? static_cast<std::size_t>(row) : indexOf(row);
+        if (placed_[index])
+            throw std::invalid_argument(name_ + ": an order that does not hold each row once");
+        placed_[index] = true;
+        spareOrder_[i] = static_cast<int>(index);
+        if (index == current)
+            now = static_cast<int>(i);
     }
-    std::vector<Row> rows(count);
-    std::vector<int> ranks(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        rows[i] = rows_[order[i]];
-        ranks[i] = ordered_ ? statementRank_[order[i]] : order[i];
-    }
-    rows_ = std::move(rows);
-    statementRank_ = std::move(ranks);
+    order_.swap(spareOrder_);
     ordered_ = true;
     // The current row is set at its new place before anyone hears of the new order, so that no
     // observer shows another row under the current one's number.
-    const int was = recNo();
     if (was >= 0)
-        enterRow(placeOf[was]);
-    notify(DatasetEvent::RowsChanged);
-    if (was >= 0 && placeOf[was] != was)
+        enterRow(now);
+    notifyNewOrder();
+    if (was >= 0 && now != was)
         notify(DatasetEvent::Scrolled);
 }
 
@@ -353,36 +371,43 @@ void TableDataset::clearOrder() {
         return;
     setOrder(statementOrder());
     ordered_ = false;
-    statementRank_.clear();
+    order_.clear();
+}
+
+int TableDataset::placeOf(std::size_t index) const {
+    if (!ordered_)
+        return static_cast<int>(index);
+    const auto at = std::find(order_.begin(), order_.end(), static_cast<int>(index));
+    return static_cast<int>(at - order_.begin());
 }
 
 void TableDataset::placeRow(int at, Row row) {
+    // After the row before it, in the statement's order too; first in an empty dataset.
+    const std::size_t index = at > 0 ? indexOf(at - 1) + 1 : 0;
     if (ordered_) {
-        // After the row before it, in the statement's order too; first in an empty dataset.
-        const int rank = at > 0 ? statementRank_[at - 1] + 1 : 0;
-        for (int& r : statementRank_)
-            if (r >= rank)
-                ++r;
-        statementRank_.insert(statementRank_.begin() + at, rank);
+        for (int& i : order_)
+            if (static_cast<std::size_t>(i) >= index)
+                ++i;
+        order_.insert(order_.begin() + at, static_cast<int>(index));
     }
-    rows_.insert(rows_.begin() + at, row);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(index), row);
 }
 
 void TableDataset::eraseRow(int at) {
+    const std::size_t index = indexOf(at);
     if (ordered_) {
-        const int rank = statementRank_[at];
-        statementRank_.erase(statementRank_.begin() + at);
-        for (int& r : statementRank_)
-            if (r > rank)
-                --r;
+        order_.erase(order_.begin() + at);
+        for (int& i : order_)
+            if (static_cast<std::size_t>(i) > index)
+                --i;
     }
-    rows_.erase(rows_.begin() + at);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 // ---- bookmarks
 
 TableDataset::Bookmark TableDataset::bookmark() const {
-    return recNo() >= 0 ? rows_[recNo()].id : 0;
+    return recNo() >= 0 ? rowAt(recNo()).id : 0;
 }
 
 bool TableDataset::gotoBookmark(Bookmark b) {
@@ -390,7 +415,7 @@ bool TableDataset::gotoBookmark(Bookmark b) {
     settleEdit();
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (rows_[i].id == b) {
-            moveTo(static_cast<int>(i), false, false);
+            moveTo(placeOf(i), false, false);
             return true;
         }
     return false;
@@ -402,7 +427,31 @@ Value TableDataset::value(int row, int field) const {
     checkValueAt(row, field);
     if (editsRow(row))
         return buffer_[field];
-    return row_codec::decode(rows_[row].data, field);
+    return row_codec::decode(rowAt(row).data, field);
+}
+
+ValueView TableDataset::valueView(int row, int field) const {
+    checkValueAt(row, field);
+    if (editsRow(row))
+        return viewOf(buffer_[field]);
+    return row_codec::view(rowAt(row).data, field);
+}
+
+void TableDataset::readNumbers(int field, std::vector<ValueView::Kind>& kinds, std::vector<std::uint64_t>& bits) const {
+    const std::size_t count = rows_.size();
+    kinds.resize(count);
+    bits.resize(count);
+    if (count == 0)
+        return;
+    checkValueAt(0, field);
+    // The rows lie in the statement's order: read one after the other.
+    const std::size_t edited = editing() && recNo() >= 0 ? indexOf(recNo()) : count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ValueView v = i == edited ? viewOf(buffer_[field]) : row_codec::view(rows_[i].data, field);
+        kinds[i] = v.kind;
+        bits[i] = v.kind == ValueView::Kind::Real ? std::bit_cast<std::uint64_t>(v.real)
+                                                  : static_cast<std::uint64_t>(v.integer);
+    }
 }
 
 void TableDataset::setValue(int field, Value v) {
@@ -540,8 +589,8 @@ void TableDataset::checkRowHasKey(const Row& row, const char* done) const {
 }
 
 void TableDataset::beginEdit(int row) {
-    checkRowHasKey(rows_[row], "edited");
-    buffer_ = row_codec::decodeAll(rows_[row].data, fields_.size());
+    checkRowHasKey(rowAt(row), "edited");
+    buffer_ = row_codec::decodeAll(rowAt(row).data, fields_.size());
     startEdit(DatasetState::Edit);
 }
 
@@ -565,7 +614,7 @@ void TableDataset::storeEdit(int current) {
                                           ? "' is too large for a whole number (64 bits) in field '"
                                           : "' is not a valid integer value for field '") +
                                      fields_[f].name + "'");
-    Row& row = rows_[current];
+    Row& row = rowAt(current);
     int k = keyIndex();
     const char* data = row_codec::encode(arena_, buffer_);
     // A key the user typed over the one the dataset chose is the user's.
@@ -600,11 +649,11 @@ void TableDataset::dropInsertedRow(int row) {
 }
 
 void TableDataset::checkDeletable(int row) const {
-    checkRowHasKey(rows_[row], "deleted");
+    checkRowHasKey(rowAt(row), "deleted");
 }
 
 void TableDataset::deleteRow(int at) {
-    Row row = rows_[at];
+    Row row = rowAt(at);
     if (row.change) {
         auto it = changes_.find(row.change);
         if (it->second.kind == ChangeKind::Insert) {
@@ -728,25 +777,26 @@ void TableDataset::removeGoneRows(const std::vector<std::uint32_t>& gone) {
     Bookmark current = 0;
     const int at = recNo();
     for (int r = at; r >= 0 && r < recordCount() && !current; ++r)
-        if (!isGone(rows_[r]))
-            current = rows_[r].id;
+        if (!isGone(rowAt(r)))
+            current = rowAt(r).id;
     for (int r = at - 1; r >= 0 && !current; --r)
-        if (!isGone(rows_[r]))
-            current = rows_[r].id;
+        if (!isGone(rowAt(r)))
+            current = rowAt(r).id;
     for (std::uint32_t seq : gone)
         changes_.erase(seq);
     if (ordered_) {
+        // The places of the rows kept, as indexes of the rows left.
         std::vector<int> kept;
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            if (!isGone(rows_[i]))
-                kept.push_back(statementRank_[i]);
-        statementRank_ = compacted(kept);
+        for (int i : order_)
+            if (!isGone(rows_[static_cast<std::size_t>(i)]))
+                kept.push_back(i);
+        order_ = compacted(kept);
     }
     std::erase_if(rows_, isGone);
     resetCursor();
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (rows_[i].id == current)
-            enterRow(static_cast<int>(i));
+            enterRow(placeOf(i));
     notify(DatasetEvent::RowsChanged);
 }
 
@@ -755,7 +805,7 @@ void TableDataset::reread() {
     // stay as they are, and the report of what was not written is what the user reads.
     const int k = keyIndex();
     const int at = std::max(recNo(), 0);
-    const Value key = k >= 0 && recNo() >= 0 ? row_codec::decode(rows_[recNo()].data, k) : Value{};
+    const Value key = k >= 0 && recNo() >= 0 ? row_codec::decode(rowAt(recNo()).data, k) : Value{};
     Arena held = std::move(arena_);
     arena_ = Arena();
     active_ = false;
@@ -864,7 +914,7 @@ std::vector<Value> TableDataset::followKey(const std::string& field, const Value
         if (c)
             c->data = r.data;
         moved.push_back(key);
-        currentMoved = currentMoved || static_cast<int>(i) == recNo();
+        currentMoved = currentMoved || (recNo() >= 0 && i == indexOf(recNo()));
     }
     if (editing()) {
         if (currentMoved && original_[f] == from)
@@ -939,8 +989,9 @@ TableDataset::RepeatedStatement TableDataset::prepareRepeated(const std::string&
 }
 
 std::size_t TableDataset::memoryUsage() const {
-    return sizeof(*this) + rows_.capacity() * sizeof(Row) + statementRank_.capacity() * sizeof(int) + arena_.bytes() +
-           fields_.capacity() * sizeof(Field) + changes_.size() * (sizeof(PendingChange) + 4 * sizeof(void*));
+    return sizeof(*this) + rows_.capacity() * sizeof(Row) + (order_.capacity() + spareOrder_.capacity()) * sizeof(int) +
+           placed_.capacity() / 8 + arena_.bytes() + fields_.capacity() * sizeof(Field) +
+           changes_.size() * (sizeof(PendingChange) + 4 * sizeof(void*));
 }
 
 } // namespace jov

@@ -84,8 +84,10 @@ public:
     // new row stands after the row it was inserted after, in the statement's order as well).
     bool canOrder() const override { return true; }
     bool ordered() const override { return ordered_; }
-    std::vector<int> statementOrder() const override;
-    void setOrder(std::vector<int> order) override;
+    using Dataset::statementOrder;
+    void statementOrder(std::vector<int>& rows) const override;
+    void setOrder(const std::vector<int>& order) override;
+    void setStatementOrder(const std::vector<int>& places) override;
     void clearOrder() override;
     // A bookmark names the current row for as long as it is held; gotoBookmark returns false
     // (and stays put) when the row is gone.
@@ -93,6 +95,8 @@ public:
     bool gotoBookmark(Bookmark b);
 
     Value value(int row, int field) const override;
+    ValueView valueView(int row, int field) const override;
+    void readNumbers(int field, std::vector<ValueView::Kind>& kinds, std::vector<std::uint64_t>& bits) const override;
     void setValue(int field, Value v) override;
     void setText(int field, std::string_view text) override;
 
@@ -142,7 +146,8 @@ public:
     // Throws DatabaseError when the text fails to compile or holds no statement.
     RepeatedStatement prepareRepeated(const std::string& text);
 
-    // Bytes held for the rows (row table, row storage, pending list), for the benchmarks.
+    // Bytes held for the rows (row table, row storage, pending list, and what a new order of them
+    // is made in), for the benchmarks.
     std::size_t memoryUsage() const;
 
     // The dataset's connection, opened when it is not yet, for work done on it beside the dataset's
@@ -182,6 +187,15 @@ private:
                                  const std::vector<Value>& written);
     void noteKey(const Value& key);
     void dropRows();
+    std::size_t indexOf(int place) const {
+        return ordered_ ? static_cast<std::size_t>(order_[static_cast<std::size_t>(place)])
+                        : static_cast<std::size_t>(place);
+    }
+    Row& rowAt(int place) { return rows_[indexOf(place)]; }
+    const Row& rowAt(int place) const { return rows_[indexOf(place)]; }
+    int placeOf(std::size_t index) const; // the place of rows_[index]
+    // setOrder and setStatementOrder: order names each row by its place, or by its index in rows_.
+    void placeRows(const std::vector<int>& order, bool byIndex);
     void placeRow(int at, Row row);
     void eraseRow(int at);
     std::string quotedTable() const;
@@ -211,10 +225,17 @@ private:
     std::optional<Connection> connection_;
     sqlite3* db_ = nullptr;
     bool active_ = false;
+    // The rows in the statement's order (a row inserted stands after the row it was inserted
+    // after), whatever order they are shown in.
     std::vector<Row> rows_;
-    // While ordered_, the place of each row of rows_ in the statement's order (0 to count - 1).
-    std::vector<int> statementRank_;
+    // While ordered_, the index in rows_ of the row shown at each place: row numbers of the Dataset
+    // interface are places.
+    std::vector<int> order_;
     bool ordered_ = false;
+    // What setOrder works in, kept from one order to the next, so that a sort after the first
+    // allocates nothing here: the room of the order before, and the rows placed.
+    std::vector<int> spareOrder_;
+    std::vector<bool> placed_;
     Arena arena_;
     Bookmark nextId_ = 1;
 

@@ -133,7 +133,7 @@ TEST_F(ChooseTest, AWorkbookDroppedOntoTheWindowIsChosen) {
 
     // A file that is no workbook is refused as the dialog's choice is: the error is shown, and no
     // run is offered for the rows still on show.
-    writeFile(dir.file("notes.xls"), "plain text");
+    writeFile(dir.file("notes.xls"), std::string("\x01\x02 not a workbook\0", 18));
     EXPECT_TRUE(drop({QString::fromStdString(dir.file("notes.xls").string())}));
     EXPECT_EQ(desktop.errors.size(), 1);
     EXPECT_FALSE(win->Btn_analyze->isEnabled());

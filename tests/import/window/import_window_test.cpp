@@ -337,7 +337,7 @@ TEST_F(ShowingFailures, NoStagingTableAsksNothingAndConvertsNothing) {
 }
 
 TEST_F(ShowingFailures, AnUnreadableWorkbookEmptiesTheFileAndKeepsThePreview) {
-    writeFile(dir.file("not a workbook.xls"), "plain text, not a workbook");
+    writeFile(dir.file("not a workbook.xls"), std::string("\x01\x02 not a workbook\0", 18));
     for (std::string workbook :
          {dir.file("not a workbook.xls").string(), dir.file("missing.xls").string(), fixture("encrypted.xls")}) {
         SCOPED_TRACE(workbook);

@@ -12,6 +12,7 @@
 #include "import/import_statements.h"
 #include "import/xls/excel2csv.h"
 #include "import/xls/number_format.h"
+#include "import/xls/workbook_kind.h"
 #include "shell/desktop.h"
 #include "shell/paths.h"
 #include "shell/timestamp.h"
@@ -69,14 +70,6 @@ constexpr int belowGrid = gridTop + navigatorGap + navigatorSize.height() + mess
 constexpr QSize unshownClient(640, 550);
 
 const char* const intermediateFile = "fromExcel_JOV2CSV.csv";
-// The dialog's filters: every workbook the conversion reads first, then each kind, then all files.
-const char* const workbookFilter = "Workbooks (*.xls *.xlsx *.ods *.csv);;"
-                                   "Excel 97\xE2\x80\x93"
-                                   "2003 workbooks (*.xls);;"
-                                   "Excel workbooks (*.xlsx);;"
-                                   "OpenDocument spreadsheets (*.ods);;"
-                                   "Text files (*.csv *.txt);;"
-                                   "All files (*)";
 const char* const noWorkbookMessage = "No workbook chosen";
 
 // A row that repeats another: a light amber behind a dark text, legible on light and dark desktops.
@@ -244,7 +237,7 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
     Sqlite3DS_jov_last_issue.setTableName("jov_idx");
     Sqlite3DS_csv_index.setTableName("csv_index");
     OD_import_XLS.initialFileName = QStringLiteral("*.xls");
-    OD_import_XLS.filter = QString::fromUtf8(workbookFilter);
+    OD_import_XLS.filter = QString::fromUtf8(jov::workbookDialogFilter.data(), jov::workbookDialogFilter.size());
     // A workbook file dropped anywhere on the window is chosen; the edits take no drops of their own.
     setAcceptDrops(true);
 

@@ -189,11 +189,13 @@ public:
             return bold;
         }
         if (role == Qt::ToolTipRole && n->tier > 0) {
-            static const char* const sure[] = {"", "one name", "surely one", "perhaps one"};
-            return QString::fromStdString(
-                std::string("By the rules of the duplicates, ") + sure[std::clamp(n->tier, 0, 3)] + " " +
-                (subject ? "subject" : "author") + " with \"" + n->existing + "\" of the file. \"Use the existing " +
-                "name\" puts that name in its rows of the preview, so that the run adds no second spelling.");
+            const std::string kind = subject ? "subject" : "author";
+            const std::string sure = n->tier == 1   ? "the same name as"
+                                     : n->tier == 2 ? "surely the same " + kind + " as"
+                                                    : "perhaps the same " + kind + " as";
+            return QString::fromStdString("By the rules of the duplicates window, " + sure + " \"" + n->existing +
+                                          "\" of the file. \"Use the existing name\" puts that name in its rows "
+                                          "of the preview, so that the run adds no second spelling.");
         }
         return {};
     }

@@ -104,6 +104,7 @@ public:
     std::size_t compared_ = 0;
 
     void update(const std::vector<NameRow>& rows, const std::vector<NotSame>& marks);
+    std::optional<LikeRow> likeOf(const std::string& name);
 
 private:
     struct Entry {
@@ -150,19 +151,19 @@ private:
     void add(const NameRow& row);
     void remove(Id id);
     void connect(Id id);
+    // The names that the tiers may join with e: consider(other, tier of the surnames) for each,
+    // some more than once. s is the record of e's surname (authors), which e need not be among.
+    template <class F> void eachCandidate(const Entry& e, const Surname* s, F&& consider) const;
+    void newStamp();
     void link(Id a, Id b, int tier);
     Id surnameOf(const std::string& key);
-    void subjectVariants(Id id, const std::function<void(std::uint64_t)>& f) const;
+    // The surnames alike with one that is not among them yet.
+    std::vector<Id> alikeSurnames(const std::u32string& characters, const std::string& key) const;
+    void subjectVariants(const SubjectName& s, const std::function<void(std::uint64_t)>& f) const;
     void regroup(const std::vector<NotSame>& marks);
 };
 
-Id DuplicateFinder::Impl::surnameOf(const std::string& key) {
-    if (auto it = surnameIds_.find(key); it != surnameIds_.end())
-        return it->second;
-    const Id id = static_cast<Id>(surnames_.size());
-    surnameIds_.emplace(key, id);
-    Surname s;
-    s.characters = toCharacters(key);
+std::vector<Id> DuplicateFinder::Impl::alikeSurnames(const std::u32string& characters, const std::string& key) const {
     // The surnames alike, among those one edit apart and those that begin with the same three
     // letters (where Jaro–Winkler weighs most).
     std::unordered_set<Id> candidates;
@@ -171,28 +172,36 @@ Id DuplicateFinder::Impl::surnameOf(const std::string& key) {
         for (auto it = from; it != to; ++it)
             candidates.insert(it->second);
     };
-    eachDeletion(s.characters, collect);
-    const std::uint64_t prefix = hashOf('p', std::u32string_view(s.characters).substr(0, 3));
-    const std::uint64_t scanned = hashOf('s', toCharacters(scannerReading(key)));
-    if (s.characters.size() >= 3)
-        collect(prefix);
-    collect(scanned);
-    for (Id other : candidates) {
-        if (surnamesAlike(s.characters, surnames_[other].characters)) {
-            s.alike.push_back(other);
-            surnames_[other].alike.push_back(id);
-        }
-    }
+    eachDeletion(characters, collect);
+    if (characters.size() >= 3)
+        collect(hashOf('p', std::u32string_view(characters).substr(0, 3)));
+    collect(hashOf('s', toCharacters(scannerReading(key))));
+    std::vector<Id> alike;
+    for (Id other : candidates)
+        if (surnamesAlike(characters, surnames_[other].characters))
+            alike.push_back(other);
+    return alike;
+}
+
+Id DuplicateFinder::Impl::surnameOf(const std::string& key) {
+    if (auto it = surnameIds_.find(key); it != surnameIds_.end())
+        return it->second;
+    const Id id = static_cast<Id>(surnames_.size());
+    surnameIds_.emplace(key, id);
+    Surname s;
+    s.characters = toCharacters(key);
+    s.alike = alikeSurnames(s.characters, key);
+    for (Id other : s.alike)
+        surnames_[other].alike.push_back(id);
     eachDeletion(s.characters, [&](std::uint64_t h) { surnameVariants_.emplace(h, id); });
     if (s.characters.size() >= 3)
-        surnameVariants_.emplace(prefix, id);
-    surnameVariants_.emplace(scanned, id);
+        surnameVariants_.emplace(hashOf('p', std::u32string_view(s.characters).substr(0, 3)), id);
+    surnameVariants_.emplace(hashOf('s', toCharacters(scannerReading(key))), id);
     surnames_.push_back(std::move(s));
     return id;
 }
 
-void DuplicateFinder::Impl::subjectVariants(Id id, const std::function<void(std::uint64_t)>& f) const {
-    const SubjectName& s = entries_[id].subject;
+void DuplicateFinder::Impl::subjectVariants(const SubjectName& s, const std::function<void(std::uint64_t)>& f) const {
     for (const std::string* text : {&s.fold, &s.stem}) {
         const std::u32string c = toCharacters(*text);
         if (c.size() >= subjectSlipLength)
@@ -205,35 +214,22 @@ void DuplicateFinder::Impl::link(Id a, Id b, int tier) {
     entries_[b].edges.emplace_back(a, static_cast<std::uint8_t>(tier));
 }
 
-void DuplicateFinder::Impl::connect(Id id) {
-    Entry& e = entries_[id];
+void DuplicateFinder::Impl::newStamp() {
     if (++stamp_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0);
         stamp_ = 1;
     }
-    seen_[id] = stamp_;
-    // One name (tier 1) is no pair of its own: regroup() joins the names of one fold, or of the same
-    // words, from their lists, so that a hundred rows of one name make no ten thousand pairs.
-    auto consider = [&](Id other, int surnames) {
-        if (seen_[other] == stamp_ || !entries_[other].alive)
-            return;
-        seen_[other] = stamp_;
-        const Entry& o = entries_[other];
-        if (oneName(e, o))
-            return;
-        const int tier = authors() ? authorTier(e.author, o.author, surnames) : subjectTier(e.subject, o.subject);
-        if (tier > 0)
-            link(id, other, tier);
-    };
+}
+
+template <class F> void DuplicateFinder::Impl::eachCandidate(const Entry& e, const Surname* s, F&& consider) const {
     if (authors()) {
-        if (e.author.surname.empty())
+        if (e.author.surname.empty() || !s)
             return;
         // Compared only where the first given names can agree; a name without one agrees with all.
-        const Surname& s = surnames_[e.surname];
-        for (Id other : s.members)
+        for (Id other : s->members)
             if (e.author.givenLetters & entries_[other].author.givenLetters)
                 consider(other, 2);
-        for (Id alike : s.alike)
+        for (Id alike : s->alike)
             for (Id other : surnames_[alike].members)
                 if (e.author.givenLetters & entries_[other].author.givenLetters)
                     consider(other, 3);
@@ -257,11 +253,90 @@ void DuplicateFinder::Impl::connect(Id id) {
     if (auto it = byStem_.find(e.subject.stem); !e.subject.stem.empty() && it != byStem_.end())
         for (Id other : it->second)
             consider(other, 0);
-    subjectVariants(id, [&](std::uint64_t h) {
+    subjectVariants(e.subject, [&](std::uint64_t h) {
         auto [from, to] = subjectVariants_.equal_range(h);
         for (auto it = from; it != to; ++it)
             consider(it->second, 0);
     });
+}
+
+void DuplicateFinder::Impl::connect(Id id) {
+    Entry& e = entries_[id];
+    newStamp();
+    seen_[id] = stamp_;
+    // One name (tier 1) is no pair of its own: regroup() joins the names of one fold, or of the same
+    // words, from their lists, so that a hundred rows of one name make no ten thousand pairs.
+    auto consider = [&](Id other, int surnames) {
+        if (seen_[other] == stamp_ || !entries_[other].alive)
+            return;
+        seen_[other] = stamp_;
+        const Entry& o = entries_[other];
+        if (oneName(e, o))
+            return;
+        const int tier = authors() ? authorTier(e.author, o.author, surnames) : subjectTier(e.subject, o.subject);
+        if (tier > 0)
+            link(id, other, tier);
+    };
+    eachCandidate(e, authors() && !e.author.surname.empty() ? &surnames_[e.surname] : nullptr, consider);
+}
+
+std::optional<LikeRow> DuplicateFinder::Impl::likeOf(const std::string& name) {
+    Entry probe;
+    probe.row.name = name;
+    std::optional<std::pair<Id, int>> best;
+    auto offer = [&](Id other, int tier) {
+        if (!best || tier < best->second ||
+            (tier == best->second && moreUsed(entries_[other].row, entries_[best->first].row)))
+            best = std::make_pair(other, tier);
+    };
+    newStamp();
+    auto consider = [&](Id other, int surnames) {
+        if (seen_[other] == stamp_ || !entries_[other].alive)
+            return;
+        seen_[other] = stamp_;
+        const Entry& o = entries_[other];
+        if (oneName(probe, o)) {
+            offer(other, 1);
+            return;
+        }
+        const int tier =
+            authors() ? authorTier(probe.author, o.author, surnames) : subjectTier(probe.subject, o.subject);
+        if (tier > 0)
+            offer(other, tier);
+    };
+    auto oneNameOf = [&](const std::unordered_map<std::string, std::vector<Id>>& index, const std::string& text) {
+        if (auto it = index.find(text); it != index.end())
+            for (Id other : it->second)
+                consider(other, 1);
+    };
+    if (authors()) {
+        probe.author = parseAuthorName(name);
+        if (probe.author.fold.empty())
+            return std::nullopt;
+        oneNameOf(byFold_, probe.author.fold);
+        oneNameOf(byWords_, probe.author.words);
+        Surname unknown;
+        const Surname* s = nullptr;
+        if (!probe.author.surname.empty()) {
+            if (auto it = surnameIds_.find(probe.author.surname); it != surnameIds_.end()) {
+                s = &surnames_[it->second];
+            } else {
+                unknown.characters = toCharacters(probe.author.surname);
+                unknown.alike = alikeSurnames(unknown.characters, probe.author.surname);
+                s = &unknown;
+            }
+        }
+        eachCandidate(probe, s, consider);
+    } else {
+        probe.subject = parseSubject(name);
+        if (probe.subject.fold.empty())
+            return std::nullopt;
+        oneNameOf(byFold_, probe.subject.fold);
+        eachCandidate(probe, nullptr, consider);
+    }
+    if (!best)
+        return std::nullopt;
+    return LikeRow{entries_[best->first].row, best->second};
 }
 
 void DuplicateFinder::Impl::add(const NameRow& row) {
@@ -300,7 +375,7 @@ void DuplicateFinder::Impl::add(const NameRow& row) {
         connect(id);
         addOneName(byFold_, e.subject.fold, id);
         byStem_[e.subject.stem].push_back(id);
-        subjectVariants(id, [&](std::uint64_t h) { subjectVariants_.emplace(h, id); });
+        subjectVariants(e.subject, [&](std::uint64_t h) { subjectVariants_.emplace(h, id); });
     }
 }
 
@@ -325,7 +400,7 @@ void DuplicateFinder::Impl::remove(Id id) {
         drop(byFold_, e.subject.fold);
         drop(byStem_, e.subject.stem);
         if (!e.subject.fold.empty())
-            subjectVariants(id, [&](std::uint64_t h) {
+            subjectVariants(e.subject, [&](std::uint64_t h) {
                 auto [from, to] = subjectVariants_.equal_range(h);
                 for (auto it = from; it != to; ++it)
                     if (it->second == id) {
@@ -722,6 +797,14 @@ const std::vector<DuplicateGroup>& DuplicateFinder::groups() const {
 
 std::size_t DuplicateFinder::lastCompared() const {
     return impl_->compared_;
+}
+
+std::vector<std::optional<LikeRow>> DuplicateFinder::likeOf(const std::vector<std::string>& names) {
+    std::vector<std::optional<LikeRow>> found;
+    found.reserve(names.size());
+    for (const std::string& n : names)
+        found.push_back(impl_->likeOf(n));
+    return found;
 }
 
 std::vector<DuplicateGroup> findGroups(NameKind kind, const std::vector<NameRow>& rows,

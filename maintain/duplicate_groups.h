@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ struct DuplicateGroup {
     int pairTier(std::size_t i, std::size_t j) const;
 };
 
+// A row that the tiers join a name with that is not among the rows (a new author of an import).
+struct LikeRow {
+    NameRow row;
+    int tier = 0;
+};
+
 // A group that would hold more names than this is shown as its pairs.
 inline constexpr std::size_t largestGroup = 25;
 
@@ -94,6 +101,11 @@ public:
     const std::vector<DuplicateGroup>& groups() const;
     // The names the last update parsed and compared again.
     std::size_t lastCompared() const;
+    // Of each name, which need not be among the rows (a new author or subject of an import), the
+    // row of the last update that the tiers join it with, the surest (the lowest tier, then the
+    // most lines, then the lowest key), or none. The names are compared as update compares a new
+    // row, without being kept, and "Not the same" marks do not count: they are between rows.
+    std::vector<std::optional<LikeRow>> likeOf(const std::vector<std::string>& names);
 
 private:
     class Impl;

@@ -4,6 +4,8 @@
 // row. On our schema's file, on one made by hand and on one with no index beyond its keys.
 #include "tests/common/window_fixture.h"
 
+#include "app/import_name_rules.h"
+
 #include "dbui/db_grid.h"
 #include "import/import_prediction.h"
 #include "import/import_statements.h"
@@ -46,22 +48,6 @@ insert into jov_idx (line, issue, year, month, page, cod_author, cod_subject, ke
     values (28, 60, 2019, 'June', 3, 41, 8, 'clock', 'Known title');
 )";
 
-// Until the rules of the duplicates are at hand: a name is one with a name of the file that it
-// spells with one letter more or less at its end.
-imp::NameMatcher standInRules() {
-    return [](bool, const std::vector<std::string>& added, const std::vector<std::string>& file) {
-        std::vector<std::optional<imp::NameLikeness>> found(added.size());
-        for (std::size_t i = 0; i < added.size(); ++i)
-            for (std::size_t j = 0; j < file.size(); ++j) {
-                const std::string& a = added[i];
-                const std::string& b = file[j];
-                if ((a.size() + 1 == b.size() && b.starts_with(a)) || (b.size() + 1 == a.size() && a.starts_with(b)))
-                    found[i] = imp::NameLikeness{j, 2};
-            }
-        return found;
-    };
-}
-
 class NewNamesTest : public ImportWindowTest, public ::testing::WithParamInterface<Shape> {
 protected:
     void makeDatabase() override {
@@ -93,7 +79,7 @@ create table csv_index (line integer);
     }
     void SetUp() override {
         ImportWindowTest::SetUp();
-        win->setNameMatcher(standInRules());
+        win->setNameMatcher(jov::importNameRules());
         showWith(fixture("import_new_names.xls"));
         ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
         ASSERT_EQ(win->E_jov_last_issue->text(), "60");
@@ -129,7 +115,8 @@ TEST_P(NewNamesTest, TheListHoldsEveryNewNameWithItsRowsAndMarksANewSpellingOfAn
     const QAbstractItemModel* m = win->LV_new_names->model();
     EXPECT_TRUE(m->index(0, 2).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(m->index(1, 2).data(Qt::FontRole).value<QFont>().bold());
-    EXPECT_TRUE(m->index(0, 2).data(Qt::ToolTipRole).toString().contains("Maurice Gaskell"));
+    const QString hint = m->index(0, 2).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(hint.contains("perhaps the same author as \"Maurice Gaskell\"")) << hint.toStdString();
 
     // "Use the existing name" is offered for a marked name alone.
     EXPECT_FALSE(win->Btn_use_existing_name->isEnabled());

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -56,16 +57,26 @@ std::uint64_t hashOf(char tag, std::u32string_view s) {
 }
 
 // The texts one edit apart from s share one of these with it: s itself and s with one character
-// left out. Two texts one swap apart share one too.
+// left out. Two texts one swap apart share one too. Each text's hash is a polynomial of its
+// characters, so that the hashes of s without each of its characters come from sums over s
+// rather than from a copy of s for each.
 template <class F> void eachDeletion(std::u32string_view s, F&& f) {
-    f(hashOf('d', s));
-    std::u32string shorter;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    constexpr std::uint64_t base = 0x100000001b3ULL;
+    const std::size_t n = s.size();
+    // prefix[k]: the hash of the first k characters; power[k]: base to the k.
+    std::vector<std::uint64_t> prefix(n + 1, 0), power(n + 1, 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] * base + s[i] + 1;
+        power[i + 1] = power[i] * base;
+    }
+    auto tagged = [](std::uint64_t h) { return h * 31 + static_cast<unsigned char>('d'); };
+    f(tagged(prefix[n]));
+    for (std::size_t i = 0; i < n; ++i) {
         if (i > 0 && s[i] == s[i - 1])
             continue; // the same text as leaving out the one before
-        shorter.assign(s.substr(0, i));
-        shorter.append(s.substr(i + 1));
-        f(hashOf('d', shorter));
+        // The first i characters, shifted past the n - 1 - i after the one left out, and those.
+        const std::uint64_t after = prefix[n] - prefix[i + 1] * power[n - 1 - i];
+        f(tagged(prefix[i] * power[n - 1 - i] + after));
     }
 }
 
@@ -97,14 +108,15 @@ bool moreUsed(const NameRow& a, const NameRow& b) {
 
 class DuplicateFinder::Impl {
 public:
-    explicit Impl(NameKind kind) : kind_(kind) {}
+    Impl(NameKind kind, bool grouping) : kind_(kind), grouping_(grouping) {}
 
     NameKind kind_;
+    bool grouping_;
     std::vector<DuplicateGroup> groups_;
     std::size_t compared_ = 0;
 
     void update(const std::vector<NameRow>& rows, const std::vector<NotSame>& marks);
-    std::optional<LikeRow> likeOf(const std::string& name);
+    std::optional<LikeRow> likeOf(const std::string& name) const;
 
 private:
     struct Entry {
@@ -280,7 +292,7 @@ void DuplicateFinder::Impl::connect(Id id) {
     eachCandidate(e, authors() && !e.author.surname.empty() ? &surnames_[e.surname] : nullptr, consider);
 }
 
-std::optional<LikeRow> DuplicateFinder::Impl::likeOf(const std::string& name) {
+std::optional<LikeRow> DuplicateFinder::Impl::likeOf(const std::string& name) const {
     Entry probe;
     probe.row.name = name;
     std::optional<std::pair<Id, int>> best;
@@ -289,11 +301,12 @@ std::optional<LikeRow> DuplicateFinder::Impl::likeOf(const std::string& name) {
             (tier == best->second && moreUsed(entries_[other].row, entries_[best->first].row)))
             best = std::make_pair(other, tier);
     };
-    newStamp();
+    // The names compared, kept here rather than in the stamps of the rows, so that names are
+    // compared on several threads at once.
+    std::unordered_set<Id> seen;
     auto consider = [&](Id other, int surnames) {
-        if (seen_[other] == stamp_ || !entries_[other].alive)
+        if (!entries_[other].alive || !seen.insert(other).second)
             return;
-        seen_[other] = stamp_;
         const Entry& o = entries_[other];
         if (oneName(probe, o)) {
             offer(other, 1);
@@ -361,7 +374,8 @@ void DuplicateFinder::Impl::add(const NameRow& row) {
             return; // a name of blanks and dots alone is like no name
         if (!e.author.surname.empty())
             e.surname = surnameOf(e.author.surname);
-        connect(id);
+        if (grouping_)
+            connect(id);
         addOneName(byFold_, e.author.fold, id);
         addOneName(byWords_, e.author.words, id);
         if (!e.author.surname.empty())
@@ -372,7 +386,8 @@ void DuplicateFinder::Impl::add(const NameRow& row) {
         e.subject = parseSubject(row.name);
         if (e.subject.fold.empty())
             return;
-        connect(id);
+        if (grouping_)
+            connect(id);
         addOneName(byFold_, e.subject.fold, id);
         byStem_[e.subject.stem].push_back(id);
         subjectVariants(e.subject, [&](std::uint64_t h) { subjectVariants_.emplace(h, id); });
@@ -453,7 +468,8 @@ void DuplicateFinder::Impl::update(const std::vector<NameRow>& rows, const std::
         remove(id);
     for (const NameRow* r : again)
         add(*r);
-    regroup(marks);
+    if (grouping_)
+        regroup(marks);
 }
 
 void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
@@ -774,7 +790,7 @@ void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
     });
 }
 
-DuplicateFinder::DuplicateFinder(NameKind kind) : impl_(std::make_unique<Impl>(kind)) {}
+DuplicateFinder::DuplicateFinder(NameKind kind, bool grouping) : impl_(std::make_unique<Impl>(kind, grouping)) {}
 DuplicateFinder::~DuplicateFinder() = default;
 
 NameKind DuplicateFinder::kind() const {
@@ -799,11 +815,28 @@ std::size_t DuplicateFinder::lastCompared() const {
     return impl_->compared_;
 }
 
-std::vector<std::optional<LikeRow>> DuplicateFinder::likeOf(const std::vector<std::string>& names) {
-    std::vector<std::optional<LikeRow>> found;
-    found.reserve(names.size());
-    for (const std::string& n : names)
-        found.push_back(impl_->likeOf(n));
+std::vector<std::optional<LikeRow>> DuplicateFinder::likeOf(const std::vector<std::string>& names) const {
+    std::vector<std::optional<LikeRow>> found(names.size());
+    auto compare = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            found[i] = impl_->likeOf(names[i]);
+    };
+    // Many names (a big workbook's) are compared in pieces on threads of their own, each reading
+    // the rows alone.
+    constexpr std::size_t perThread = 2000;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t threads = std::min<std::size_t>({cores == 0 ? 1 : cores, 8, names.size() / perThread});
+    if (threads <= 1) {
+        compare(0, names.size());
+        return found;
+    }
+    std::vector<std::thread> workers;
+    const std::size_t piece = (names.size() + threads - 1) / threads;
+    for (std::size_t from = piece; from < names.size(); from += piece)
+        workers.emplace_back(compare, from, std::min(names.size(), from + piece));
+    compare(0, piece);
+    for (std::thread& t : workers)
+        t.join();
     return found;
 }
 

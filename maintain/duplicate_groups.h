@@ -86,7 +86,9 @@ std::size_t pairCount(const std::vector<DuplicateGroup>& groups);
 // only the names that are new or that changed, and finds the groups afresh from what it keeps.
 class DuplicateFinder {
 public:
-    explicit DuplicateFinder(NameKind kind);
+    // Without grouping, the finder keeps the rows only to compare other names with them (likeOf):
+    // it finds no groups, and reads the rows in a fraction of the time.
+    explicit DuplicateFinder(NameKind kind, bool grouping = true);
     ~DuplicateFinder();
     DuplicateFinder(const DuplicateFinder&) = delete;
     DuplicateFinder& operator=(const DuplicateFinder&) = delete;
@@ -105,7 +107,7 @@ public:
     // row of the last update that the tiers join it with, the surest (the lowest tier, then the
     // most lines, then the lowest key), or none. The names are compared as update compares a new
     // row, without being kept, and "Not the same" marks do not count: they are between rows.
-    std::vector<std::optional<LikeRow>> likeOf(const std::vector<std::string>& names);
+    std::vector<std::optional<LikeRow>> likeOf(const std::vector<std::string>& names) const;
 
 private:
     class Impl;

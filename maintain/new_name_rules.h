@@ -27,7 +27,7 @@ public:
 
 private:
     struct Kind {
-        explicit Kind(NameKind k) : finder(k) {}
+        explicit Kind(NameKind k) : finder(k, false) {}
         DuplicateFinder finder;
         std::vector<std::string> names;                     // as last given
         std::unordered_map<std::string, std::int64_t> keys; // each name's key in the finder, kept

@@ -104,6 +104,25 @@ bool moreUsed(const NameRow& a, const NameRow& b) {
     return a.lines != b.lines ? a.lines > b.lines : a.key < b.key;
 }
 
+// f(from, to) over 0 to n: many items in pieces on threads of their own, each piece apart, all done
+// when it returns.
+template <class F> void inPieces(std::size_t n, F&& f) {
+    constexpr std::size_t perThread = 2000;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t threads = std::min<std::size_t>({cores == 0 ? 1 : cores, 8, n / perThread});
+    if (threads <= 1) {
+        f(std::size_t{0}, n);
+        return;
+    }
+    std::vector<std::thread> workers;
+    const std::size_t piece = (n + threads - 1) / threads;
+    for (std::size_t from = piece; from < n; from += piece)
+        workers.emplace_back([&f, from, to = std::min(n, from + piece)] { f(from, to); });
+    f(std::size_t{0}, piece);
+    for (std::thread& t : workers)
+        t.join();
+}
+
 } // namespace
 
 class DuplicateFinder::Impl {
@@ -817,26 +836,11 @@ std::size_t DuplicateFinder::lastCompared() const {
 
 std::vector<std::optional<LikeRow>> DuplicateFinder::likeOf(const std::vector<std::string>& names) const {
     std::vector<std::optional<LikeRow>> found(names.size());
-    auto compare = [&](std::size_t from, std::size_t to) {
+    // Each piece reads the rows alone.
+    inPieces(names.size(), [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
             found[i] = impl_->likeOf(names[i]);
-    };
-    // Many names (a big workbook's) are compared in pieces on threads of their own, each reading
-    // the rows alone.
-    constexpr std::size_t perThread = 2000;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const std::size_t threads = std::min<std::size_t>({cores == 0 ? 1 : cores, 8, names.size() / perThread});
-    if (threads <= 1) {
-        compare(0, names.size());
-        return found;
-    }
-    std::vector<std::thread> workers;
-    const std::size_t piece = (names.size() + threads - 1) / threads;
-    for (std::size_t from = piece; from < names.size(); from += piece)
-        workers.emplace_back(compare, from, std::min(names.size(), from + piece));
-    compare(0, piece);
-    for (std::thread& t : workers)
-        t.join();
+    });
     return found;
 }
 

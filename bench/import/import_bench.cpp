@@ -486,8 +486,8 @@ void BM_IndexNewLines_KeysOnly_RawSqlite(benchmark::State& state) {
 }
 
 // Our schema holding names as a user's file does beside a workbook of new issues: 20,000 authors and
-// 2,000 subjects, of which one in ten is a spelling of a name of the workbook one letter short, so
-// that the new names are compared with many names and a tenth of them are marked.
+// 2,000 subjects, of which one in ten is another spelling of a name of the workbook, so that the new
+// names are compared with many names and some of them are marked.
 void makeNamesDatabase(const fs::path& path) {
     jov::createIndexDatabase(path);
     const void* h = nullptr;
@@ -508,19 +508,29 @@ void makeNamesDatabase(const fs::path& path) {
     sqlite3* c = nullptr;
     sqlite3_open(path.c_str(), &c);
     exec(c, "begin;");
-    auto insert = [&](const char* sql, const std::vector<std::string>& names) {
+    // The file's spelling of one name in ten: an author's first word one letter short ("Spindl K. 311" for
+    // "Spindle K. 311"), a subject's first word a plural ("Steams Engine …" for "Steam Engine …").
+    auto insert = [&](const char* sql, const std::vector<std::string>& names, bool plural) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(c, sql, -1, &st, nullptr);
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const std::string name = i % 10 == 0 ? names[i].substr(0, names[i].size() - 1) : "Other " + names[i];
+            std::string name = "Other " + names[i];
+            const std::size_t blank = names[i].find(' ');
+            if (i % 10 == 0 && blank != std::string::npos && blank > 1) {
+                name = names[i];
+                if (plural)
+                    name.insert(blank, "s");
+                else
+                    name.erase(blank - 1, 1);
+            }
             sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
             sqlite3_step(st);
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
     };
-    insert("insert into authors (author_name) values (?)", authors);
-    insert("insert into subjects (subject) values (?)", subjects);
+    insert("insert into authors (author_name) values (?)", authors, false);
+    insert("insert into subjects (subject) values (?)", subjects, true);
     exec(c, "commit;");
     sqlite3_close(c);
 }
@@ -531,6 +541,10 @@ void BM_MenuToEndLine_Names(benchmark::State& state) {
 
 void BM_Yardstick_Names(benchmark::State& state) {
     freexlOn(state, root / "names.db");
+}
+
+void BM_StartImport_Names(benchmark::State& state) {
+    pressStartImport(state, root / "names.db");
 }
 
 void BM_PredictImport_Names(benchmark::State& state) {
@@ -582,6 +596,7 @@ int main(int argc, char** argv) {
         {"BM_MenuToEndLine_KeysOnly", BM_MenuToEndLine_KeysOnly},
         {"BM_MenuToEndLine_Names", BM_MenuToEndLine_Names},
         {"BM_Yardstick_Names", BM_Yardstick_Names},
+        {"BM_StartImport_Names", BM_StartImport_Names},
         {"BM_StartImport_OurSchema", BM_StartImport_OurSchema},
         {"BM_Yardstick_OurSchema", BM_Yardstick_OurSchema},
         {"BM_StartImport_KeysOnly", BM_StartImport_KeysOnly},
@@ -610,6 +625,7 @@ int main(int argc, char** argv) {
     jov::bench::runBenchmarks({{"BM_MenuToEndLine_OurSchema", "BM_Yardstick_OurSchema", 1.4},
                                {"BM_MenuToEndLine_KeysOnly", "BM_Yardstick_KeysOnly", 1.4},
                                {"BM_MenuToEndLine_Names", "BM_Yardstick_Names", 1.4},
+                               {"BM_StartImport_Names", "BM_Yardstick_Names", 1.2},
                                {"BM_StartImport_OurSchema", "BM_Yardstick_OurSchema", 1.2},
                                {"BM_StartImport_KeysOnly", "BM_Yardstick_KeysOnly", 1.2},
                                {"BM_StartImport_OurSchema_WordIndex", "BM_Yardstick_OurSchema_WordIndex", 1.2},

@@ -58,7 +58,7 @@ constexpr int messageHeight = 20;
 constexpr int summaryGap = 2;
 constexpr int summaryHeight = 36;
 constexpr int namesGap = 4;
-constexpr int namesHeight = 96;
+constexpr int namesHeight = 102;
 constexpr int bottomMargin = 8;
 constexpr QSize useNameSize(170, 33);
 constexpr int useNameGap = 10;
@@ -269,6 +269,8 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
     LV_new_names->setModel(namesModel_);
     LV_new_names->verticalHeader()->hide();
     LV_new_names->setWordWrap(false);
+    // Tab goes on to "Use the existing name", not from cell to cell.
+    LV_new_names->setTabKeyNavigation(false);
     LV_new_names->horizontalHeader()->setStretchLastSection(true);
     connect(LV_new_names->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { enableUseExistingName(); });

@@ -10,6 +10,7 @@
 #include "import/import_prediction.h"
 #include "import/import_statements.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QFont>
 #include <QItemSelectionModel>
@@ -158,6 +159,34 @@ TEST_P(NewNamesTest, UseTheExistingNameAndTheRunAddsNoSecondSpelling) {
     EXPECT_EQ(scalarText(db(), "select count(*) from jov_idx where cod_author = 40"), "30");
     EXPECT_EQ(column(db(), "select author_name from authors where pk_authors > 41 order by pk_authors"),
               (std::vector<std::string>{"Peter Quill", "Ann Lorne"}));
+}
+
+// By the keyboard alone: Tab from "Start &Import" into the list, the arrows to a marked name, Tab
+// to its button and Space, or Alt+E from anywhere.
+TEST_P(NewNamesTest, TheListAndItsButtonByTheKeyboard) {
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    auto key = [](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+    };
+    win->Btn_analyze->setFocus();
+    key(Qt::Key_Tab); // "&Undo last import" is not offered: passed over
+    ASSERT_EQ(QApplication::focusWidget(), win->LV_new_names);
+    key(Qt::Key_Down);
+    EXPECT_EQ(win->LV_new_names->currentIndex().row(), 1);
+    EXPECT_FALSE(win->Btn_use_existing_name->isEnabled());
+    key(Qt::Key_Up);
+    EXPECT_EQ(win->LV_new_names->currentIndex().row(), 0);
+    ASSERT_TRUE(win->Btn_use_existing_name->isEnabled());
+    key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), win->Btn_use_existing_name);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), win->Btn_Close) << "the last stop";
+
+    win->LV_new_names->setFocus();
+    key(Qt::Key_E, Qt::AltModifier);
+    QTRY_COMPARE(win->L_message->text().toStdString(),
+                 std::string("\"Maurice Gaskel\" is now \"Maurice Gaskell\" in 3 rows of the preview."));
 }
 
 // A name edited by hand in the preview into the file's spelling loses its mark as "Use the existing

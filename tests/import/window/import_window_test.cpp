@@ -120,14 +120,14 @@ TEST_F(ImportWindowTest, AShowingPlacesReadsAsksConvertsAndPreviews) {
 
     // The grid gives up the height that the message line and the new names take below the summary.
     EXPECT_EQ(win->geometry(), QRect(70, 90, 1140, 650));
-    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 375));
-    EXPECT_EQ(win->DBN_jov_idx_import->geometry(), QRect(20, 445, 305, 33));
-    EXPECT_EQ(win->Btn_analyze->geometry(), QRect(20 + 305 + 140, 445, 110, 33));
-    EXPECT_EQ(win->Btn_Close->geometry(), QRect(20 + 305 + 300, 445, 71, 33));
-    EXPECT_EQ(win->L_message->geometry(), QRect(20, 484, 1100, 20));
-    EXPECT_EQ(win->L_run_summary->geometry(), QRect(20, 506, 1100, 36));
-    EXPECT_EQ(win->LV_new_names->geometry(), QRect(20, 546, 1100 - 180, 96));
-    EXPECT_EQ(win->Btn_use_existing_name->geometry(), QRect(20 + 1100 - 170, 546, 170, 33));
+    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 369));
+    EXPECT_EQ(win->DBN_jov_idx_import->geometry(), QRect(20, 439, 305, 33));
+    EXPECT_EQ(win->Btn_analyze->geometry(), QRect(20 + 305 + 140, 439, 110, 33));
+    EXPECT_EQ(win->Btn_Close->geometry(), QRect(20 + 305 + 300, 439, 71, 33));
+    EXPECT_EQ(win->L_message->geometry(), QRect(20, 478, 1100, 20));
+    EXPECT_EQ(win->L_run_summary->geometry(), QRect(20, 500, 1100, 36));
+    EXPECT_EQ(win->LV_new_names->geometry(), QRect(20, 540, 1100 - 180, 102));
+    EXPECT_EQ(win->Btn_use_existing_name->geometry(), QRect(20 + 1100 - 170, 540, 170, 33));
     EXPECT_EQ(win->LV_new_names->geometry().bottom() + 1 + 8, 650) << "its margin to the bottom edge";
 
     EXPECT_EQ(win->E_jov_last_issue->text(), "188");
@@ -148,7 +148,7 @@ TEST_F(ImportWindowTest, AShowingPlacesReadsAsksConvertsAndPreviews) {
     QApplication::processEvents();
     EXPECT_EQ(win->size(), QSize(1140, 650));
     win->setWindowState(Qt::WindowNoState);
-    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 375));
+    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 369));
 
     // Moved, it comes back at the next showing, at the size of the main window then; the dialog is
     // asked again.
@@ -157,7 +157,7 @@ TEST_F(ImportWindowTest, AShowingPlacesReadsAsksConvertsAndPreviews) {
     main->setGeometry(10, 20, 1000, 300);
     showWith(fixture("import_bad_issue.xls"));
     EXPECT_EQ(win->geometry(), QRect(30, 50, 960, 650));
-    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 920, 375));
+    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 920, 369));
     EXPECT_EQ(desktop.fileDialogCaptions.size(), 2);
     EXPECT_EQ(win->E_cvs_index_rows->text(), "4");
 }
@@ -223,7 +223,7 @@ TEST_F(ImportWindowTest, ALargerFontScalesThePlacesTheColumnsAndTheRows) {
         const int width = std::max(1180 - scale(40), scale(20 + 305 + 300 + 71 + 40 + 130 + 20));
         EXPECT_EQ(win->clientSize().width(), width) << "the main window's width is not scaled";
         EXPECT_EQ(win->clientSize().height(), scale(650));
-        EXPECT_EQ(grid->geometry(), QRect(scale(20), scale(50), width - scale(40), scale(650) - scale(275)));
+        EXPECT_EQ(grid->geometry(), QRect(scale(20), scale(50), width - scale(40), scale(650) - scale(281)));
         EXPECT_EQ(win->DBN_jov_idx_import->size(), scale(QSize(305, 33)));
         EXPECT_EQ(win->DBN_jov_idx_import->y(), grid->geometry().bottom() + 1 + scale(20));
         EXPECT_EQ(win->Btn_analyze->y(), win->DBN_jov_idx_import->y());
@@ -231,7 +231,7 @@ TEST_F(ImportWindowTest, ALargerFontScalesThePlacesTheColumnsAndTheRows) {
         EXPECT_GE(win->Btn_analyze->width(), win->Btn_analyze->sizeHint().width() - 10);
     }
     win->setFont(QFont());
-    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 375)) << "back at the design font";
+    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 369)) << "back at the design font";
     EXPECT_EQ(win->DBG_jov_idx_import->horizontalHeader()->sectionSize(1), 80);
 }
 

@@ -2,6 +2,8 @@
 
 #include "db/db_path.h"
 #include "db/instr.h"
+#include "db/log_writer.h"
+#include "db/visible_text.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -178,7 +180,7 @@ public:
             case 1:
                 return n->rows;
             default:
-                return QString::fromStdString(n->tier > 0 ? likenessText(*n) : n->name);
+                return QString::fromStdString(n->tier > 0 ? likenessText(*n) : visibleText(n->name));
             }
         }
         if (role == Qt::TextAlignmentRole && index.column() == 1)
@@ -193,7 +195,8 @@ public:
             const std::string sure = n->tier == 1   ? "the same name as"
                                      : n->tier == 2 ? "surely the same " + kind + " as"
                                                     : "perhaps the same " + kind + " as";
-            return QString::fromStdString("By the rules of the duplicates window, " + sure + " \"" + n->existing +
+            return QString::fromStdString("By the rules of the duplicates window, " + sure + " \"" +
+                                          visibleText(n->existing) +
                                           "\" of the file. \"Use the existing name\" puts that name in its rows "
                                           "of the preview, so that the run adds no second spelling.");
         }
@@ -565,6 +568,11 @@ void Tjov_import_dbf::openIndex(const std::filesystem::path& database) {
 
 void Tjov_import_dbf::Excel2CSV(const QString& path) {
     const std::filesystem::path out = std::filesystem::current_path() / intermediateFile;
+    // The conversion truncates and writes the file where it stands: through a link to a device, the
+    // device would take the rows.
+    if (const std::string reason = jov::notAFileReason(out); !reason.empty())
+        throw std::runtime_error("Cannot write the intermediate file \"" + out.string() + "\": it " + reason +
+                                 "; remove it or move it away.");
     if (path.isEmpty()) {
         // The conversion empties the intermediate file and refuses the empty name with the
         // reader's own terse error; the user is told why nothing was previewed.
@@ -577,7 +585,7 @@ void Tjov_import_dbf::Excel2CSV(const QString& path) {
         }
         return;
     }
-    jov::excelToCsv(jov::toPath(path).string(), out);
+    jov::excelToCsv(jov::dialogPath(path, std::filesystem::current_path()).string(), out);
 }
 
 int Tjov_import_dbf::InStr(std::string_view ISTR, std::string_view ISUBSTR, int OCURR) {
@@ -724,7 +732,8 @@ void Tjov_import_dbf::Btn_use_existing_nameClick() {
     }
     if (current >= 0 && current < SdfDS_import.recordCount())
         SdfDS_import.setRecNo(current);
-    L_message->setText(QString::fromStdString("\"" + name + "\" is now \"" + existing + "\" in " +
+    L_message->setText(QString::fromStdString("\"" + jov::visibleText(name) + "\" is now \"" +
+                                              jov::visibleText(existing) + "\" in " +
                                               jov::import::counted(changed, "row", "rows") + " of the preview."));
     refreshSummary();
 }

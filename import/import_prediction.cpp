@@ -4,6 +4,7 @@
 #include "db/nul_character.h"
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
+#include "db/visible_text.h"
 #include "import/import_record.h"
 #include "import/import_statements.h"
 
@@ -118,7 +119,7 @@ void exec(sqlite3* db, const std::string& sql) {
 }
 
 std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return "\"" + visibleText(text) + "\"";
 }
 
 struct TextHash {
@@ -645,8 +646,8 @@ std::string rowHint(const Prediction& p, int row) {
 std::string likenessText(const NewName& n) {
     if (n.tier <= 0)
         return {};
-    return "\"" + n.name + "\" \xE2\x80\x94 looks like \"" + n.existing + "\" (key " + n.existingKey + ", " +
-           counted(n.existingLines, "line", "lines") + ")";
+    return "\"" + visibleText(n.name) + "\" \xE2\x80\x94 looks like \"" + visibleText(n.existing) + "\" (key " +
+           visibleText(n.existingKey) + ", " + counted(n.existingLines, "line", "lines") + ")";
 }
 
 } // namespace jov::import

@@ -35,7 +35,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <utility>
@@ -491,8 +490,8 @@ void Tjov_import_dbf::FormShow() {
     } else {
         FILE2IMPORT.clear();
         SdfDS_import.close();
-        std::ofstream(dir / intermediateFile, std::ios::binary | std::ios::trunc);
         setPreviewed(false);
+        Excel2CSV(FILE2IMPORT);
         L_message->setText(QString::fromLatin1(noWorkbookMessage));
     }
 
@@ -574,14 +573,11 @@ void Tjov_import_dbf::Excel2CSV(const QString& path) {
         throw std::runtime_error("Cannot write the intermediate file \"" + out.string() + "\": it " + reason +
                                  "; remove it or move it away.");
     if (path.isEmpty()) {
-        // The conversion empties the intermediate file and refuses the empty name with the
-        // reader's own terse error; the user is told why nothing was previewed.
+        // No workbook: the conversion empties the intermediate file, then refuses the empty name,
+        // which is no error here.
         try {
             jov::excelToCsv(std::string(), out);
         } catch (const jov::WorkbookError&) {
-            throw std::runtime_error("No workbook was chosen: " + out.string() +
-                                     " is left empty and the preview keeps the rows it showed before, which "
-                                     "cannot be imported until a workbook is chosen and read.");
         }
         return;
     }

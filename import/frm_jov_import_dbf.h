@@ -61,7 +61,8 @@ public:
     void chooseWorkbook(const QString& path);
 
     // Methods the handlers call.
-    // The conversion of the workbook at path into the intermediate file of the working directory.
+    // The conversion of the workbook at path into the intermediate file of the working directory; an
+    // empty path empties the file.
     void Excel2CSV(const QString& path);
     static int InStr(std::string_view ISTR, std::string_view ISUBSTR, int OCURR);
 

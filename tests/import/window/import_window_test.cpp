@@ -367,14 +367,20 @@ TEST_F(ShowingFailures, AnIntermediateFileThatIsNoFileIsRefusedAndLeftAsItIs) {
     std::filesystem::remove(dir.file("fromExcel_JOV2CSV.csv"));
     const std::string reason = makeNotAFile(dir.file("node"));
     std::filesystem::create_symlink(dir.file("node"), dir.file("fromExcel_JOV2CSV.csv"));
-    desktop.errors.clear();
-    showWith(fixture("import_new_issues.xls"));
-    ASSERT_EQ(desktop.errors.size(), 1);
-    EXPECT_EQ(errors(), "Cannot write the intermediate file \"" + dir.file("fromExcel_JOV2CSV.csv").string() +
-                            "\": it " + reason + "; remove it or move it away.");
-    EXPECT_TRUE(stillNotAFile(dir.file("node")));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("fromExcel_JOV2CSV.csv")));
-    EXPECT_EQ(win->SdfDS_import.recordCount(), 3) << "the preview keeps its rows";
+    // A workbook chosen, and a cancelled dialog, which empties the file as the conversion would.
+    for (const std::string& workbook : {fixture("import_new_issues.xls"), std::string()}) {
+        SCOPED_TRACE(workbook);
+        desktop.errors.clear();
+        showWith(workbook);
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_EQ(errors(), "Cannot write the intermediate file \"" + dir.file("fromExcel_JOV2CSV.csv").string() +
+                                "\": it " + reason + "; remove it or move it away.");
+        EXPECT_TRUE(stillNotAFile(dir.file("node")));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("fromExcel_JOV2CSV.csv")));
+        EXPECT_EQ(win->SdfDS_import.recordCount(), workbook.empty() ? 0 : 3) << "the preview keeps its rows";
+        EXPECT_FALSE(win->Btn_analyze->isEnabled());
+        hideWindow();
+    }
 }
 
 TEST_F(ShowingFailures, AnIntermediateFileThatCannotBeReadStopsBeforeTheCount) {

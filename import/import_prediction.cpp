@@ -427,16 +427,31 @@ Prediction predictImport(const std::filesystem::path& database, const DelimitedT
             return repeatKey(sameIssue[static_cast<std::size_t>(issueOf[static_cast<std::size_t>(row)])],
                              preview.text(row, Page), preview.text(row, ArticleTitle), decimalPoint);
         };
-        std::unordered_map<RepeatKey, int, RepeatHash> firstRow;
-        firstRow.reserve(static_cast<std::size_t>(count));
-        for (int row = 0; row < count; ++row) {
-            if (issueOf[static_cast<std::size_t>(row)] < 0)
-                continue;
-            auto [it, added] = firstRow.emplace(keyOf(row), row);
-            if (!added) {
-                p.repeatsRow.resize(static_cast<std::size_t>(count), -1);
-                p.repeatsRow[static_cast<std::size_t>(row)] = it->second;
+        // The rows by the hashes of their keys, so that rows of one key lie together, in their order;
+        // the keys themselves are compared only within a run of one hash.
+        std::vector<std::pair<std::size_t, int>> hashed;
+        hashed.reserve(static_cast<std::size_t>(count));
+        for (int row = 0; row < count; ++row)
+            if (issueOf[static_cast<std::size_t>(row)] >= 0)
+                hashed.emplace_back(RepeatHash{}(keyOf(row)), row);
+        std::sort(hashed.begin(), hashed.end());
+        for (std::size_t from = 0; from < hashed.size();) {
+            std::size_t to = from + 1;
+            while (to < hashed.size() && hashed[to].first == hashed[from].first)
+                ++to;
+            for (std::size_t i = from + 1; i < to; ++i) {
+                const RepeatKey key = keyOf(hashed[i].second);
+                for (std::size_t j = from; j < i; ++j) {
+                    const int earlier = hashed[j].second;
+                    if (keyOf(earlier) == key) {
+                        // The first of the run with the key is the first row with it.
+                        p.repeatsRow.resize(static_cast<std::size_t>(count), -1);
+                        p.repeatsRow[static_cast<std::size_t>(hashed[i].second)] = earlier;
+                        break;
+                    }
+                }
             }
+            from = to;
         }
         if (std::any_of(issueAnswers.begin(), issueAnswers.end(), [](const Answer& a) { return !a.holds; })) {
             // The lines of the file of those issues; the temp table holds the issues still, each
@@ -499,6 +514,9 @@ Prediction predictImport(const std::filesystem::path& database, const DelimitedT
     NewNames newSubjects{p.newSubjects, {}};
     newAuthors.index.reserve(staged.size());
     newSubjects.index.reserve(staged.size());
+    // As many names as rows at most, kept as many as there are.
+    p.newAuthors.reserve(staged.size());
+    p.newSubjects.reserve(staged.size());
     std::map<double, std::string> lineIssues;
     std::vector<char> issueCounted(static_cast<std::size_t>(issues.size()), 0);
     for (std::size_t i = 0; i < staged.size(); ++i) {
@@ -535,6 +553,8 @@ Prediction predictImport(const std::filesystem::path& database, const DelimitedT
             lineIssues.emplace(a.number, a.stored);
         }
     }
+    p.newAuthors.shrink_to_fit();
+    p.newSubjects.shrink_to_fit();
     for (auto& [number, text] : lineIssues)
         p.issues.push_back(text);
     p.authors = static_cast<std::int64_t>(p.newAuthors.size());

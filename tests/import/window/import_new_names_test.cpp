@@ -218,7 +218,8 @@ TEST_P(NewNamesTest, ARowThatRepeatsALineOrAnEarlierRowIsMarked) {
                         "5|60|2019||3|Clocks|John Smith||Known title|\r\n"
                         "6|60|2019||3|Clocks|John Smith||Other title|\r\n"
                         "7|62|2020||4|Clocks|Ann Lorne|||\r\n"
-                        "8|62|2020||4|Clocks|Ann Lorne|||\r\n");
+                        "8|62|2020||4|Clocks|Ann Lorne|||\r\n"
+                        "9|61|2020||4|Clocks|Ann Lorne||Same title|\r\n");
     win->refreshSummary();
     const imp::Prediction& p = win->prediction();
     struct Expected {
@@ -233,7 +234,8 @@ TEST_P(NewNamesTest, ARowThatRepeatsALineOrAnEarlierRowIsMarked) {
         {4, "It repeats a line that the index holds already (Line 28): the same issue, page and title."},
         {5, ""},
         {6, ""},
-        {7, ""}, // no title: nothing to compare
+        {7, ""},                                                                  // no title: nothing to compare
+        {8, "It repeats row 2 of the workbook: the same issue, page and title."}, // the first with them
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.row);
@@ -252,7 +254,7 @@ TEST_P(NewNamesTest, ARowThatRepeatsALineOrAnEarlierRowIsMarked) {
         }
     }
     EXPECT_EQ(p.rows[4], imp::RowOutcome::Skipped) << "of an issue up to 60, and marked besides";
-    EXPECT_EQ(p.lines, 6) << "the repeats still give their lines";
+    EXPECT_EQ(p.lines, 7) << "the repeats still give their lines";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, NewNamesTest, ::testing::Values(Shape::Schema, Shape::HandMade, Shape::KeysOnly),

@@ -257,6 +257,11 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
     L_run_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Btn_choose_workbook = jov::control<QPushButton>(box, "Btn_choose_workbook");
     L_message = jov::control<QLabel>(box, "L_message");
+    // The window's message line: a long message takes another line, and in a window fitted into a
+    // small screen it stands at the top of the bar, while it has something to say.
+    L_message->setWordWrap(true);
+    L_message->hide();
+    jov::setFitRole(*L_message, jov::FitRole::Message);
     LV_new_names = jov::control<QTableView>(box, "LV_new_names");
     Btn_use_existing_name = jov::control<QPushButton>(box, "Btn_use_existing_name");
     Btn_undo_import->setEnabled(false);
@@ -409,6 +414,13 @@ void Tjov_import_dbf::applyLayout() {
     setClientSize(client, true);
 }
 
+void Tjov_import_dbf::setMessage(const QString& text) {
+    // Hidden and shown again, the line gives a fitted window the cue to lay it out for its text.
+    L_message->hide();
+    L_message->setText(text);
+    L_message->setVisible(!text.isEmpty());
+}
+
 void Tjov_import_dbf::placeFromMainWindow() {
     const QRect main = jov::mainWindowBounds();
     const jov::Scale scale = jov::Scale::of(*this);
@@ -449,7 +461,7 @@ const jov::import::Prediction& Tjov_import_dbf::prediction() const {
 
 void Tjov_import_dbf::FormShow() {
     indexFailure_.clear();
-    L_message->clear();
+    setMessage({});
     setPreviewed(false);
 
     // 1. The working directory of this moment names the database and the intermediate file.
@@ -494,7 +506,7 @@ void Tjov_import_dbf::FormShow() {
         SdfDS_import.close();
         setPreviewed(false);
         Excel2CSV(FILE2IMPORT);
-        L_message->setText(QString::fromLatin1(noWorkbookMessage));
+        setMessage(QString::fromLatin1(noWorkbookMessage));
     }
 
     // 9. A font of the settings file lays the window out again, at a size of its own.
@@ -506,7 +518,7 @@ void Tjov_import_dbf::FormShow() {
 
 void Tjov_import_dbf::chooseWorkbook(const QString& path) {
     setPreviewed(false);
-    L_message->clear();
+    setMessage({});
     E_cvs_index_rows->clear();
     FILE2IMPORT = path;
     Excel2CSV(FILE2IMPORT);
@@ -602,15 +614,15 @@ void Tjov_import_dbf::Btn_analyzeClick() {
     // The run makes the staging table anew on a connection of its own; this showing's dataset on
     // the old one is closed, and the next showing opens it on the new one.
     Sqlite3DS_csv_index.close();
-    L_message->clear();
+    setMessage({});
     jov::import::ImportAdded added;
     try {
         if (!jov::import::runImport(database, SdfDS_import, settings, &added)) {
-            L_message->setText(QStringLiteral("The import was not started: nothing was done."));
+            setMessage(QStringLiteral("The import was not started: nothing was done."));
             return;
         }
     } catch (const jov::import::ImportStopped& e) {
-        L_message->setText(QStringLiteral("Nothing was added to the index."));
+        setMessage(QStringLiteral("Nothing was added to the index."));
         // The preview shows the row the run stopped at.
         if (e.row() >= 0 && SdfDS_import.active() && e.row() < SdfDS_import.recordCount()) {
             try {
@@ -620,11 +632,11 @@ void Tjov_import_dbf::Btn_analyzeClick() {
         }
         throw;
     } catch (const std::exception&) {
-        L_message->setText(QStringLiteral("Nothing was added to the index."));
+        setMessage(QStringLiteral("Nothing was added to the index."));
         throw;
     }
     // The file told every window that it changed: "Last registered issue" shows the new last issue.
-    L_message->setText(QString::fromStdString(jov::import::addedText(added)));
+    setMessage(QString::fromStdString(jov::import::addedText(added)));
 }
 
 void Tjov_import_dbf::reopenDatasets() {
@@ -730,9 +742,8 @@ void Tjov_import_dbf::Btn_use_existing_nameClick() {
     }
     if (current >= 0 && current < SdfDS_import.recordCount())
         SdfDS_import.setRecNo(current);
-    L_message->setText(QString::fromStdString("\"" + jov::visibleText(name) + "\" is now \"" +
-                                              jov::visibleText(existing) + "\" in " +
-                                              jov::import::counted(changed, "row", "rows") + " of the preview."));
+    setMessage(QString::fromStdString("\"" + jov::visibleText(name) + "\" is now \"" + jov::visibleText(existing) +
+                                      "\" in " + jov::import::counted(changed, "row", "rows") + " of the preview."));
     refreshSummary();
 }
 
@@ -754,21 +765,21 @@ void Tjov_import_dbf::Btn_undo_importClick() {
         return;
     // An author edited in the authors window is compared as the file will hold it: the pending
     // changes are written first, by the change's first step.
-    L_message->clear();
+    setMessage({});
     std::optional<jov::import::ImportRecord> undone;
     try {
         undone =
             jov::import::undoImport(database, *record, std::filesystem::current_path() / jov::import::importLogName);
     } catch (const std::exception&) {
-        L_message->setText(QStringLiteral("Nothing was removed from the index."));
+        setMessage(QStringLiteral("Nothing was removed from the index."));
         throw;
     }
     if (undone)
-        L_message->setText(QString::fromStdString("Removed " +
-                                                  jov::import::counted(undone->lines, "index line", "index lines") +
-                                                  ", " + jov::import::counted(undone->authors, "author", "authors") +
-                                                  ", " + jov::import::counted(undone->subjects, "subject", "subjects") +
-                                                  " of the import of " + jov::import::shownTime(undone->time) + "."));
+        setMessage(QString::fromStdString("Removed " +
+                                          jov::import::counted(undone->lines, "index line", "index lines") + ", " +
+                                          jov::import::counted(undone->authors, "author", "authors") + ", " +
+                                          jov::import::counted(undone->subjects, "subject", "subjects") +
+                                          " of the import of " + jov::import::shownTime(undone->time) + "."));
 }
 
 void Tjov_import_dbf::Btn_CloseClick() {

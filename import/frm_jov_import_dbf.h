@@ -110,7 +110,7 @@ public:
     QPushButton* Btn_Close = nullptr;
     QPushButton* Btn_choose_workbook = nullptr;
     // What the window last did, or why it shows no rows: "No workbook chosen", "Added 5 index lines
-    // for issues 61 to 62, 2 authors, 1 subject."
+    // for issues 61 to 62, 2 authors, 1 subject."; shown while it says something (setMessage).
     QLabel* L_message = nullptr;
     // What a run would add, under the grid; empty while "Start &Import" is disabled.
     QLabel* L_run_summary = nullptr;
@@ -146,6 +146,8 @@ protected:
     bool showReadsTheFile() const override { return true; }
 
 private:
+    // The message line says text; empty, it is hidden.
+    void setMessage(const QString& text);
     // "Start &Import" is offered once a showing has converted and previewed a workbook; until then
     // its hint says why not.
     void setPreviewed(bool previewed);

@@ -254,16 +254,49 @@ TEST_F(ImportWindowTest, AtALargeFontOnASmallScreenTheButtonsStandInABarBelowThe
         << win->geometry().x() << "," << win->geometry().y() << " " << win->width() << "x" << win->height();
     auto* bar = win->findChild<QWidget*>("buttonBar");
     ASSERT_NE(bar, nullptr);
-    for (QWidget* b : {static_cast<QWidget*>(win->Btn_Close), static_cast<QWidget*>(win->Btn_analyze),
-                       static_cast<QWidget*>(win->Btn_undo_import), static_cast<QWidget*>(win->DBN_jov_idx_import)}) {
+    for (QWidget* b :
+         {static_cast<QWidget*>(win->Btn_Close), static_cast<QWidget*>(win->Btn_analyze),
+          static_cast<QWidget*>(win->Btn_undo_import), static_cast<QWidget*>(win->DBN_jov_idx_import),
+          static_cast<QWidget*>(win->Btn_choose_workbook), static_cast<QWidget*>(win->Btn_use_existing_name)}) {
         EXPECT_EQ(b->parentWidget(), bar) << b->objectName().toStdString();
         EXPECT_EQ(jov::test::shownPart(*b), b->rect()) << b->objectName().toStdString();
     }
     auto* scroll = win->findChild<QScrollArea*>("contentScroll");
     ASSERT_NE(scroll, nullptr);
-    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the grid scrolls, not the window";
-    EXPECT_LT(win->DBG_jov_idx_import->geometry().right(), scroll->viewport()->width());
+    // The preview and the list of new names share the height left, the only areas that scroll.
+    auto whole = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the grid and the list scroll, not the window";
+        for (QWidget* w : {static_cast<QWidget*>(win->DBG_jov_idx_import), static_cast<QWidget*>(win->LV_new_names),
+                           static_cast<QWidget*>(win->L_run_summary)})
+            EXPECT_EQ(jov::test::shownPart(*w), w->rect()) << w->objectName().toStdString();
+        auto* names = win->LV_new_names;
+        EXPECT_GE(names->height(), names->horizontalHeader()->height() + names->verticalHeader()->defaultSectionSize())
+            << "its titles and a name at least";
+        auto* summary = win->L_run_summary;
+        EXPECT_GE(summary->height(), summary->heightForWidth(summary->width())) << "the summary reads whole";
+        std::string problems;
+        for (const std::string& p : jov::test::layoutProblems(*win))
+            problems += "\n  " + p;
+        for (const std::string& p : jov::test::fitProblems(*win))
+            problems += "\n  " + p;
+        EXPECT_TRUE(problems.empty()) << problems;
+    };
+    whole("previewed");
+    EXPECT_FALSE(win->L_message->isVisible()) << "nothing to say yet";
+
+    // After a run, the message line says what it added at the top of the bar, on as many lines as it
+    // needs, and the summary of what a second run would add reads whole.
+    run();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
+    ASSERT_TRUE(win->L_message->isVisible());
+    EXPECT_EQ(win->L_message->parentWidget(), bar);
+    EXPECT_LT(win->L_message->geometry().bottom(), win->DBN_jov_idx_import->y());
+    EXPECT_GE(win->L_message->height(), win->L_message->heightForWidth(win->L_message->width()));
+    whole("after a run");
 }
 
 TEST(ImportWindowBuilt, UnderAMainWindowWithALargeFont) {

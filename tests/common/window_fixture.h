@@ -61,6 +61,8 @@ void fillIndex(const std::filesystem::path& file);
 // A file made by hand, filled with fillIndex: the same columns with other declared types, no index
 // beyond the keys (two of which are not row ids), and a view that is an inner join.
 void makeHandMadeIndex(const std::filesystem::path& file);
+// The hand-made file's tables and view, without rows.
+void makeHandMadeTables(const std::filesystem::path& file);
 
 // The six task windows, in the order of the menu, under the given main window; About has no parent,
 // as at start-up.

@@ -1,5 +1,6 @@
 #include "maintain/index_checks.h"
 
+#include "db/arena.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/sqlite_query.h"
@@ -622,77 +623,82 @@ void foldTitle(std::string_view title, std::string& out) {
 }
 
 void titleRepeated(sqlite3* db, const CheckStep& step, std::vector<Finding>& out) {
-    // The lines of one author's title are chained through next, so that most titles, printed once,
-    // cost one row and one group.
-    struct Row {
-        std::int64_t key;
-        Value line, issue;
-        std::int32_t next = -1;
-    };
-    struct Group {
-        Value author;
-        std::string title; // as its first line prints it
-        std::int32_t head, tail;
-        bool twoIssues = false;
-    };
-    std::vector<Row> rows;
-    std::vector<Group> groups;
-    std::unordered_map<std::string, std::int32_t> byTitle;
-    {
-        Query q = query(db, step.statements[0]);
-        sqlite3_stmt* st = q.get();
-        std::string key;
-        while (q.step()) {
-            // The author's code with its kind, so that 5 and "5" stay two, then the folded title.
-            const Value author = cell(st, 0);
-            key.assign(1, isNumber(author) ? 'n' : 't');
-            key += displayText(author);
-            key += '\0';
-            foldTitle(textOf(st, 1), key);
-            const auto at = static_cast<std::int32_t>(rows.size());
-            Row r{sqlite3_column_int64(st, 4), cell(st, 3), cell(st, 2)};
-            auto [it, added] = byTitle.try_emplace(key, static_cast<std::int32_t>(groups.size()));
-            if (added) {
-                groups.push_back({author, std::string(textOf(st, 1)), at, at});
-            } else {
-                Group& g = groups[static_cast<std::size_t>(it->second)];
-                if (!same(rows[static_cast<std::size_t>(g.head)].issue, r.issue))
-                    g.twoIssues = true;
-                rows[static_cast<std::size_t>(g.tail)].next = at;
-                g.tail = at;
-            }
-            rows.push_back(std::move(r));
-        }
-    }
-
     struct Found {
         Finding finding;
-        const Group* group;
+        Value author;
         std::size_t issues;
         Value firstLine;
     };
     std::vector<Found> found;
     std::map<std::string, std::string> names; // the authors' names, by their codes as text
-    for (const Group& g : groups) {
-        if (!g.twoIssues)
-            continue;
-        std::vector<const Row*> lines;
-        for (std::int32_t r = g.head; r >= 0; r = rows[static_cast<std::size_t>(r)].next)
-            lines.push_back(&rows[static_cast<std::size_t>(r)]);
-        std::stable_sort(lines.begin(), lines.end(), [](const Row* a, const Row* b) {
-            return before(a->issue, b->issue) || (same(a->issue, b->issue) && before(a->line, b->line));
+
+    // The lines come by author: each author's few lines are sorted by their folded titles, and a title
+    // of lines in two issues or more is a finding.
+    struct Line {
+        std::int64_t key;
+        Value line, issue;
+        std::size_t from, size;               // the folded title in folded
+        std::size_t printedFrom, printedSize; // the title as printed, in printed
+    };
+    std::vector<Line> lines;
+    std::string folded, printed;
+    Value author;
+    auto endAuthor = [&] {
+        std::vector<std::size_t> order(lines.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        auto title = [&](std::size_t i) { return std::string_view(folded).substr(lines[i].from, lines[i].size); };
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int c = title(a).compare(title(b));
+            if (c != 0)
+                return c < 0;
+            const Line& la = lines[a];
+            const Line& lb = lines[b];
+            return before(la.issue, lb.issue) || (same(la.issue, lb.issue) && before(la.line, lb.line));
         });
-        std::vector<std::string> issues;
-        for (const Row* r : lines)
-            if (issues.empty() || issues.back() != plain(r->issue))
-                issues.push_back(plain(r->issue));
-        Finding f = onLine(CheckId::TitleRepeated, lines.front()->key, lines.front()->line, lines.front()->issue);
-        f.subject = "pk_authors " + plain(g.author) + " title " + visibleText(g.title);
-        f.issue = listed(issues, 10);
-        f.values = "\"" + visibleText(g.title) + "\" in issues " + listed(issues, 10);
-        names.emplace(displayText(g.author), std::string());
-        found.push_back({std::move(f), &g, issues.size(), lines.front()->line});
+        for (std::size_t from = 0; from < order.size();) {
+            std::size_t to = from + 1;
+            while (to < order.size() && title(order[to]) == title(order[from]))
+                ++to;
+            std::vector<std::string> issues;
+            for (std::size_t i = from; i < to; ++i)
+                if (const std::string shownIssue = plain(lines[order[i]].issue);
+                    issues.empty() || issues.back() != shownIssue)
+                    issues.push_back(shownIssue);
+            if (issues.size() > 1) {
+                const Line& first = lines[order[from]];
+                const std::string printedTitle = printed.substr(first.printedFrom, first.printedSize);
+                Finding f = onLine(CheckId::TitleRepeated, first.key, first.line, first.issue);
+                f.subject = "pk_authors " + plain(author) + " title " + visibleText(printedTitle);
+                f.issue = listed(issues, 10);
+                f.values = "\"" + visibleText(printedTitle) + "\" in issues " + listed(issues, 10);
+                names.emplace(displayText(author), std::string());
+                found.push_back({std::move(f), author, issues.size(), first.line});
+            }
+            from = to;
+        }
+        lines.clear();
+        folded.clear();
+        printed.clear();
+    };
+    {
+        Query q = query(db, step.statements[0]);
+        sqlite3_stmt* st = q.get();
+        while (q.step()) {
+            Value a = cell(st, 0);
+            if (!lines.empty() && !same(author, a))
+                endAuthor();
+            if (lines.empty())
+                author = std::move(a);
+            const std::string_view title = textOf(st, 1);
+            const std::size_t from = folded.size();
+            foldTitle(title, folded);
+            lines.push_back({sqlite3_column_int64(st, 4), cell(st, 3), cell(st, 2), from, folded.size() - from,
+                             printed.size(), title.size()});
+            printed += title;
+        }
     }
+    endAuthor();
     if (found.empty())
         return;
 
@@ -708,8 +714,8 @@ void titleRepeated(sqlite3* db, const CheckStep& step, std::vector<Finding>& out
                (same(a.firstLine, b.firstLine) && a.finding.openKey < b.finding.openKey);
     });
     for (Found& f : found) {
-        const std::string& name = names[displayText(f.group->author)];
-        f.finding.why = "by " + (name.empty() ? "author " + plain(f.group->author) : name) + " in " +
+        const std::string& name = names[displayText(f.author)];
+        f.finding.why = "by " + (name.empty() ? "author " + plain(f.author) : name) + " in " +
                         std::to_string(f.issues) + " issues: a reprint, or a slip";
         out.push_back(std::move(f.finding));
     }
@@ -762,8 +768,10 @@ const std::vector<Step>& steps() {
            "select pk_authors, author_name from authors", "select pk_subjects, subject from subjects"}},
          texts},
         {{"Titles repeated",
+          // The "+" keeps the engine from following an index on cod_author, one page here and one there:
+          // the sort reads the table in one sweep.
           {"select cod_author, article_title, issue, line, pk_jov_idx from jov_idx "
-           "where cod_author is not null and article_title is not null and issue is not null",
+           "where cod_author is not null and article_title is not null and issue is not null order by +cod_author",
            "select pk_authors, author_name from authors"}},
          titleRepeated},
     };

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 using jov::maintain::Finding;
 using jov::maintain::Opens;
@@ -268,7 +269,12 @@ void Tcheck::Btn_RunClick() {
             }
         }
         progress.reset();
-        outcome = run.outcome();
+        try {
+            outcome = run.outcome();
+        } catch (const std::exception& e) {
+            throw std::runtime_error("The checks could not read the index " + jov::toQString(file_).toStdString() +
+                                     ": " + e.what());
+        }
     }
     if (outcome.stopped) {
         showStatus(ran_ ? QStringLiteral("The checks were cancelled. The findings below are those of the run before.")

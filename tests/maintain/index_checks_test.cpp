@@ -4,6 +4,7 @@
 // inner join without pk_jov_idx, whose keys are no row ids and which has no index beyond them.
 
 #include "db/connection.h"
+#include "db/database_error.h"
 #include "db/extras.h"
 #include "db/schema.h"
 #include "maintain/check_marks.h"
@@ -13,6 +14,7 @@
 #include "tests/common/sql_file.h"
 #include "tests/common/temp_workdir.h"
 #include "tests/common/window_fixture.h"
+#include "tests/maintain/slip_index.h"
 
 #include <gtest/gtest.h>
 
@@ -24,49 +26,6 @@ namespace jov::maintain {
 namespace {
 
 using jov::test::execSql;
-
-// Twelve issues of eight lines each, lines 1 to 96 keyed by their numbers; the issues of 1990 and
-// 1991 under their months as printed (a double issue, a short form, one in small letters with a full
-// stop); every author and subject in use. Two pages are shared without a slip: by two parts of one
-// author's article, and by letters printed under one title.
-const char* const cleanIndex = R"(
-insert into authors values (1, 'Ann Smith', null), (2, 'Bob Jones', null), (3, 'Cy North', null), (4, 'Dee Lane', null);
-insert into subjects values (1, 'Lathe work', null), (2, 'Clocks', null), (3, 'Milling', null);
-create temp table months (i integer, m text);
-insert into months values (1, 'January'), (2, 'February'), (3, 'March'), (4, 'April'), (5, 'May'), (6, 'June'),
- (7, 'Jul/Aug'), (8, 'Sept'), (9, 'October'), (10, 'November'), (11, 'December'), (12, 'jan.');
-insert into jov_idx
- with recursive n(k) as (select 1 union all select k + 1 from n where k < 96)
- select k, k, (k + 7) / 8, case when (k + 7) / 8 <= 6 then 1990 else 1991 end,
-  (select m from months where i = (k + 7) / 8), 2 + 5 * ((k - 1) % 8), k % 4 + 1, k % 3 + 1, 'kw ' || k,
-  'Article ' || k, 'Notes on' || char(10) || 'two lines' from n;
-update jov_idx set page = 2, cod_author = (select cod_author from jov_idx where pk_jov_idx = 49) where pk_jov_idx = 50;
-update jov_idx set page = 2, article_title = 'Letters' where pk_jov_idx in (73, 74);
-drop table months;
-)";
-
-// One slip of each kind, as the hand and the workbook make them.
-const char* const slips = R"(
-insert into jov_idx values (97, 40, 5, 1990, 'May', 60, 2, 1, 'kw 97', 'Extra piece', null);
-delete from jov_idx where pk_jov_idx = 60;
-update jov_idx set issue = 23 where pk_jov_idx = 96;
-update jov_idx set year = 1989 where issue = 7;
-update jov_idx set year = 1991 where pk_jov_idx = 20;
-update jov_idx set month = 'Febuary' where pk_jov_idx = 12;
-update jov_idx set page = '12a' where pk_jov_idx = 36;
-update jov_idx set page = (select page from jov_idx where pk_jov_idx = 41) where pk_jov_idx = 42;
-update jov_idx set cod_author = 99 where pk_jov_idx = 3;
-update jov_idx set cod_subject = 77 where pk_jov_idx = 4;
-insert into authors values (5, 'Eve Unused', null);
-insert into subjects values (4, 'Unused topic', null);
-update jov_idx set article_title = 'Boiler stays ' where pk_jov_idx = 65;
-update jov_idx set key_word = 'gear  cutting' where pk_jov_idx = 66;
-update jov_idx set notes = 'see' || char(9) || 'page 4' where pk_jov_idx = 67;
-update jov_idx set key_word = '--' where pk_jov_idx = 68;
-update subjects set subject = 'Milling ' where pk_subjects = 3;
-update jov_idx set article_title = 'ARTICLE 2', cod_author = (select cod_author from jov_idx where pk_jov_idx = 2)
- where pk_jov_idx = 80;
-)";
 
 // A finding as the list shows it, and what "Edit…" opens.
 std::string row(const Finding& f) {
@@ -142,6 +101,183 @@ TEST_P(IndexChecksTest, EverySlipIsFound) {
 TEST_P(IndexChecksTest, ACleanIndexGivesNoFinding) {
     make(cleanIndex);
     EXPECT_EQ(findings(), std::vector<std::string>{});
+}
+
+TEST_P(IndexChecksTest, AMarkHoldsWhileTheValuesStayTheSame) {
+    make((std::string(cleanIndex) + slips).c_str());
+    CheckOutcome first = runOnThread();
+    ASSERT_EQ(first.marked, 0u);
+    const std::size_t all = first.findings.size();
+    std::vector<Finding> chosen;
+    for (const Finding& f : first.findings)
+        if (f.check == CheckId::TitleRepeated || f.check == CheckId::AuthorUnused || f.check == CheckId::LineGap)
+            chosen.push_back(f);
+    ASSERT_EQ(chosen.size(), 3u);
+    markNotMistakes(file, chosen);
+    // Marked again, a finding keeps one mark.
+    markNotMistakes(file, std::vector<Finding>{chosen.front()});
+    EXPECT_EQ(test::querySql(file, "select count(*) from jovapp_check_ok"), "3");
+    EXPECT_EQ(extraVersion(Connection(file, Connection::Mode::ReadOnly, "test"), checkOkTable), 1);
+
+    CheckOutcome second = runOnThread();
+    EXPECT_EQ(second.marked, 3u);
+    EXPECT_EQ(second.findings.size(), all - 3);
+    for (const Finding& f : second.findings)
+        EXPECT_TRUE(f.check != CheckId::TitleRepeated && f.check != CheckId::AuthorUnused &&
+                    f.check != CheckId::LineGap)
+            << row(f);
+
+    // The values a finding names change: its mark no longer holds. The repeated title, reprinted in
+    // a third issue; the unused author, renamed; the missing line number, now two.
+    execSql(file, "update jov_idx set cod_author = (select cod_author from jov_idx where pk_jov_idx = 2), "
+                  "article_title = 'Article 2' where pk_jov_idx = 90;"
+                  "update authors set author_name = 'Eve Unused Again' where pk_authors = 5;"
+                  "delete from jov_idx where pk_jov_idx = 61;");
+    CheckOutcome third = runOnThread();
+    EXPECT_EQ(third.marked, 0u);
+    std::vector<std::string> relisted;
+    for (const Finding& f : third.findings)
+        if (f.check == CheckId::TitleRepeated || f.check == CheckId::AuthorUnused || f.check == CheckId::LineGap)
+            relisted.push_back(row(f));
+    EXPECT_EQ(relisted, (std::vector<std::string>{
+                            "Line numbers missing | 59 | 8 | 60\u201361 | no line has these 2 numbers, between 59 and "
+                            "62 | line 59",
+                            "Author of no line | author 5 |  | \"Eve Unused Again\" | no index line has this author | "
+                            "author 5",
+                            "Same title in two issues | 2 | 1, 10, 12 | \"Article 2\" in issues 1, 10, 12 | by \"Cy "
+                            "North\" in 3 issues: a reprint, or a slip | key 2",
+                        }));
+}
+
+TEST_P(IndexChecksTest, AMarkIsNotWrittenWhileAnotherProgramHoldsTheFile) {
+    make((std::string(cleanIndex) + slips).c_str());
+    const CheckOutcome outcome = runOnThread();
+    {
+        test::FileLock lock(file);
+        // The checks only read: they run while the file is locked.
+        EXPECT_EQ(runOnThread().findings.size(), outcome.findings.size());
+        EXPECT_THROW(markNotMistakes(file, outcome.findings), DatabaseError);
+    }
+    EXPECT_EQ(test::querySql(file, "select count(*) from sqlite_master where name like 'jovapp%'"), "0");
+    EXPECT_EQ(runOnThread().marked, 0u);
+}
+
+TEST_P(IndexChecksTest, AStoppedRunFindsNothingAndReportsNoError) {
+    make((std::string(cleanIndex) + slips).c_str());
+    CheckRun run(file);
+    run.stop();
+    const CheckOutcome outcome = run.outcome();
+    // Stopped before its end, or done before the stop reached it.
+    if (outcome.stopped) {
+        EXPECT_TRUE(outcome.findings.empty());
+    } else {
+        EXPECT_FALSE(outcome.findings.empty());
+    }
+}
+
+TEST(CheckRun, AFileThatIsNoIndexIsAnError) {
+    test::TempWorkdir dir;
+    test::writeFile(dir.file("JOV_idx.db"), "not a database, only text");
+    CheckRun run(dir.file("JOV_idx.db"));
+    try {
+        run.outcome();
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("Check the index"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+    }
+    test::TempWorkdir empty;
+    CheckRun missing(empty.file("JOV_idx.db"));
+    EXPECT_THROW(missing.outcome(), DatabaseError);
+    EXPECT_FALSE(std::filesystem::exists(empty.file("JOV_idx.db"))) << "a read-only run makes no file";
+}
+
+TEST(MonthNames, TheTwelveTheirShortFormsAndTwoJoined) {
+    const struct {
+        const char* text;
+        bool month;
+        const char* nearest; // for a text that is none; "" when none is near
+    } cases[] = {
+        {"January", true, ""},
+        {"JAN", true, ""},
+        {"jan.", true, ""},
+        {"Sept", true, ""},
+        {"Sept.", true, ""},
+        {"Sep", true, ""},
+        {"Jul/Aug", true, ""},
+        {"July / August", true, ""},
+        {"Dec/Jan", true, ""},
+        {"Febuary", false, "February"},
+        {"Agust", false, "August"},
+        {"Sepember", false, "September"},
+        {"Octobre", false, "October"},
+        {"Jnue", false, "June"},
+        {"Mai", false, "May"},
+        {"Jly/Aug", false, "July/Aug"},
+        {" May", false, "May"},
+        {"May.", true, ""},
+        {"Jul//Aug", false, ""},
+        {"Jul/Aug/Sep", false, ""},
+        {"Issued", false, ""},
+        {"13", false, ""},
+        {"Summer", false, ""},
+        {"Jan-Feb", false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isMonthName(c.text), c.month) << c.text;
+        if (!c.month) {
+            EXPECT_EQ(nearestMonthName(c.text).value_or(""), c.nearest) << c.text;
+        }
+    }
+}
+
+TEST(TextFlaws, EachFlawOfTheFiveTexts) {
+    const struct {
+        std::string text;
+        bool memo;
+        const char* flaws; // l leading blank, t trailing, d double, p only punctuation; then the control
+    } cases[] = {
+        {"A simple lathe", false, ""},
+        {" A simple lathe", false, "l"},
+        {"A simple lathe ", false, "t"},
+        {" ", false, "lt"},
+        {"A  simple", false, "d"},
+        {"A\tsimple", false, "\\t"},
+        {"two\nlines", false, "\\n"},
+        {"two\r\nlines", true, ""},
+        {"tab\tin notes", true, "\\t"},
+        {std::string("nul\0in", 6), false, "\\0"},
+        {"next\xC2\x85line", false, "\\u0085"},
+        {"--", false, "p"},
+        {"?", false, "p"},
+        {"\xE2\x80\x94 \xE2\x80\xA6", false, "p"}, // an em dash and an ellipsis
+        {"\xC3\x98y", false, ""},                  // a word of letters beyond ASCII
+        {"42", false, ""},
+        {"", false, ""},
+        {" -- ", false, "ltp"},
+    };
+    for (const auto& c : cases) {
+        const TextFlaws f = textFlaws(c.text, c.memo);
+        std::string got;
+        if (f.leadingBlank)
+            got += 'l';
+        if (f.trailingBlank)
+            got += 't';
+        if (f.doubleBlank)
+            got += 'd';
+        if (f.onlyPunctuation)
+            got += 'p';
+        got += f.control;
+        EXPECT_EQ(got, c.flaws) << c.text;
+        EXPECT_EQ(f.any(), !got.empty()) << c.text;
+    }
+}
+
+TEST(IndexChecks, EveryCheckIsNamedAndDescribedOnTheHelpPage) {
+    const std::string help = test::readFile(std::filesystem::path(JOV_SOURCE_DIR) / "demo" / "JOV_Indexes_help.htm");
+    ASSERT_FALSE(help.empty());
+    for (const IndexCheck& c : indexChecks())
+        EXPECT_NE(help.find("<dt>" + std::string(c.name) + "</dt>"), std::string::npos) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFiles, IndexChecksTest, ::testing::Values(false, true),

@@ -6,6 +6,7 @@
 #include "maintain/check_run.h"
 #include "shell/control_layout.h"
 #include "shell/desktop.h"
+#include "shell/flow_layout.h"
 #include "shell/paths.h"
 #include "shell/timestamp.h"
 #include "shell/window_links.h"
@@ -14,7 +15,6 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -95,16 +95,17 @@ Tcheck::Tcheck(QWidget* mainWindow) : TaskWindow(QStringLiteral("check"), mainWi
     Btn_Close->setMinimumSize(0, 0);
     Btn_Close->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(Btn_Run, 0, Qt::AlignTop);
-    top->addWidget(L_status, 1);
-    auto* bottom = new QHBoxLayout;
-    for (QPushButton* b : {Btn_Edit, Btn_NotAMistake, Btn_Copy, Btn_Export, Btn_Print})
+    // The buttons wrap onto another row where the window is too narrow for them at its font.
+    auto* top = new jov::FlowLayout;
+    top->addWidget(Btn_Run);
+    auto* bottom = new jov::FlowLayout;
+    for (QPushButton* b : {Btn_Edit, Btn_NotAMistake, Btn_Copy, Btn_Export, Btn_Print, Btn_Close})
         bottom->addWidget(b);
-    bottom->addStretch(1);
-    bottom->addWidget(Btn_Close);
-    auto* all = new QVBoxLayout(this);
+    // In the window's scrolling content: at a font so large that the window cannot hold its rows,
+    // they scroll up and down, never sideways.
+    auto* all = new QVBoxLayout(content());
     all->addLayout(top);
+    all->addWidget(L_status);
     all->addWidget(L_findings);
     all->addWidget(DBG_findings, 1);
     all->addLayout(bottom);
@@ -251,32 +252,41 @@ void Tcheck::Btn_RunClick() {
     if (file_.empty())
         file_ = jov::databasePath();
     jov::maintain::CheckOutcome outcome;
+    bool cancelled = false;
     {
         jov::maintain::CheckRun run(file_);
         auto progress = jov::Desktop::current().progress(this, {windowTitle(), false, 300});
         const auto steps = jov::maintain::checkSteps();
-        bool cancelled = false;
-        while (!run.wait(40ms)) {
+        auto tell = [&] {
             const std::size_t step = std::min(run.step(), steps.size() - 1);
             const QString label = QStringLiteral("Checking the index: %1 (%2 of %3)\u2026")
                                       .arg(QString::fromUtf8(steps[step].name.data(), steps[step].name.size()))
                                       .arg(step + 1)
                                       .arg(steps.size());
-            if (!cancelled &&
-                !progress->tell(label, static_cast<std::int64_t>(step), static_cast<std::int64_t>(steps.size()))) {
+            return progress->tell(label, static_cast<std::int64_t>(step), static_cast<std::int64_t>(steps.size()));
+        };
+        // Told once at the start, so that a Cancel pressed at once is heard however soon the run ends.
+        cancelled = !tell();
+        if (cancelled)
+            run.stop();
+        while (!run.wait(40ms))
+            if (!cancelled && !tell()) {
                 cancelled = true;
                 run.stop();
             }
-        }
         progress.reset();
         try {
             outcome = run.outcome();
         } catch (const std::exception& e) {
-            throw std::runtime_error("The checks could not read the index " + jov::toQString(file_).toStdString() +
-                                     ": " + e.what());
+            if (cancelled)
+                outcome.stopped = true;
+            else
+                throw std::runtime_error("The checks could not read the index " + jov::toQString(file_).toStdString() +
+                                         ": " + e.what());
         }
     }
-    if (outcome.stopped) {
+    // A run that ended before the Cancel reached it is cancelled too: the user asked for the list to stay.
+    if (outcome.stopped || cancelled) {
         showStatus(ran_ ? QStringLiteral("The checks were cancelled. The findings below are those of the run before.")
                         : QStringLiteral("The checks were cancelled before they had found anything."));
         return;
@@ -291,7 +301,9 @@ void Tcheck::Btn_RunClick() {
                                       : QStringLiteral(" %1 marked \"Not a mistake\" %2 not listed.")
                                             .arg(count(marked_, "finding", "findings"))
                                             .arg(marked_ == 1 ? "is" : "are");
-    const QString took = QStringLiteral("%1 s").arg(static_cast<double>(outcome.took.count()) / 1000.0, 0, 'f', 1);
+    const auto ms = outcome.took.count();
+    const QString took = ms < 1000 ? QStringLiteral("%1 ms").arg(ms)
+                                   : QStringLiteral("%1 s").arg(static_cast<double>(ms) / 1000.0, 0, 'f', 1);
     showStatus(n == 0 ? QStringLiteral("No finding: every check passed, in %1.%2").arg(took, left)
                       : QStringLiteral("%1 in %2, at %3.%4").arg(count(n, "finding", "findings"), took, ranAt_, left));
 }

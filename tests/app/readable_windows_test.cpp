@@ -93,6 +93,8 @@ const WindowCase windowCases[] = {
      queryCriteriaRows,
      true},
     {"import", [](TJOV_menu& m) { return m.Import; }, {}, {}, true},
+    {"check", [](TJOV_menu& m) { return m.check_index; }, {}, {}, true},
+    {"check_findings", [](TJOV_menu& m) { return m.check_index; }, {"Btn_Run"}, {}, true},
 };
 
 // From the smallest size the program takes to the largest.

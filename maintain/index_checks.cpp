@@ -1,6 +1,5 @@
 #include "maintain/index_checks.h"
 
-#include "db/arena.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/sqlite_query.h"

@@ -313,6 +313,41 @@ TEST_P(CheckWindowTest, FitsTheScreenAtEveryFontWithoutSidewaysScrolling) {
         }
 }
 
+TEST_P(CheckWindowTest, WorksFromTheKeyboard) {
+    check->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(check.get()));
+    auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    };
+    press(Qt::Key_F5);
+    ASSERT_EQ(check->findings().size(), 21u);
+    // Alt+F to the list, down to the third finding, Enter: its line in the index entry window.
+    press(Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), check->DBG_findings);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(jov_idx->isVisible());
+    EXPECT_EQ(lineKeys(), "96");
+    // Tab from the list reaches the buttons in their order; Space presses "Not a mistake".
+    check->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(check.get()));
+    check->DBG_findings->setFocus();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), check->Btn_Edit);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), check->Btn_NotAMistake);
+    press(Qt::Key_Space);
+    EXPECT_FALSE(listed(CheckId::IssueFarAbove));
+    EXPECT_EQ(check->findings().size(), 20u);
+    // Ctrl+A and Ctrl+C in the list copy every finding under the title line.
+    check->DBG_findings->setFocus();
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 21);
+    EXPECT_EQ(errors(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFiles, CheckWindowTest, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "HandMade" : "OurSchema"; });
 

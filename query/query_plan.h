@@ -97,8 +97,4 @@ Statements statementsOf(const WhereClause& where, const QueryOperator& op,
 // index matches, or for excluded words alone does not match, the expression inlined as a literal.
 std::string wordsCondition(const WordsMatch& words, WordIndexLookup lookup = WordIndexLookup::ByKey);
 
-// A one-row statement that gives the count dataset the number of rows of its result, which holds
-// every matching row already: "select 12 as linhas". It reads nothing of the file.
-std::string rowCountStatement(int rows);
-
 } // namespace jov::query

@@ -9,6 +9,7 @@
 #include "shell/control_layout.h"
 #include "shell/task_window.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ public:
     static const jov::ControlTable& controlTable();
 
     static QString emptyResultMessage() { return QStringLiteral("No record was found obeying Your conditions."); }
+
+    // The whole view's rows, as start-up reads them ahead for the query window: creation gives
+    // their number to the count, which then counts nothing in the file. Without them, or when they
+    // could not be read, creation counts. Set before FormCreate, which lets them go.
+    std::shared_ptr<jov::TableDataset::ReadAhead> wholeView;
 
     // The datasets come before the data sources that watch them.
     jov::TableDataset Sqlite3DS_jov_idx{"Sqlite3DS_jov_idx"};

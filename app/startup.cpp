@@ -18,6 +18,7 @@
 #include "shell/file_change.h"
 #include "shell/paths.h"
 #include "shell/pending_writes.h"
+#include "shell/window_links.h"
 
 #include <QIcon>
 
@@ -76,6 +77,23 @@ Windows::Windows() {
     v_jov_idx_query_g->Sqlite3DS_v_jov_idx.useReadAhead(nullptr);
     authors->duplicates = duplicates;
     subjects->duplicates = duplicates;
+    setShowRows([this](const RowsToShow& rows) {
+        using By = RowsToShow::By;
+        switch (rows.by) {
+        case By::AuthorKey:
+            return authors->showRow(rows.value);
+        case By::SubjectKey:
+            return subjects->showRow(rows.value);
+        case By::LineKey:
+            return jov_idx->showLines("pk_jov_idx", rows.value);
+        case By::LineNumber:
+            return jov_idx->showLines("line", rows.value);
+        case By::Author:
+            return jov_idx->showLines("cod_author", rows.value);
+        case By::Subject:
+            return jov_idx->showLines("cod_subject", rows.value);
+        }
+    });
 
     JOV_menu->authors = authors;
     JOV_menu->subjects = subjects;
@@ -88,6 +106,7 @@ Windows::Windows() {
 
 Windows::~Windows() {
     JOV_menu->onClosing = nullptr;
+    setShowRows(nullptr);
     while (!windows_.empty())
         windows_.pop_back();
 }

@@ -773,12 +773,14 @@ void Tv_jov_idx_query_g::exportResults() {
     const QString xlsx = QString::fromUtf8(q::xlsxFilter.data(), q::xlsxFilter.size());
     const QString csv = QString::fromUtf8(q::csvFilter.data(), q::csvFilter.size());
     QString filter = xlsx;
-    const QString chosen = jov::Desktop::current().saveFileName(
-        this, QStringLiteral("Export results"), QDir::current().filePath(QStringLiteral("JOV_results.xlsx")),
-        xlsx + QStringLiteral(";;") + csv, &filter);
+    // The folder goes to the dialog by its bytes, and comes back so, whatever its name's encoding.
+    const std::filesystem::path folder = std::filesystem::current_path();
+    const QString chosen = jov::Desktop::current().saveFileName(this, QStringLiteral("Export results"),
+                                                                jov::toQString(folder / "JOV_results.xlsx"),
+                                                                xlsx + QStringLiteral(";;") + csv, &filter);
     if (chosen.isEmpty())
         return;
-    const q::ExportTarget target = q::exportTarget(jov::toPath(chosen), filter.toStdString());
+    const q::ExportTarget target = q::exportTarget(jov::dialogPath(chosen, folder), filter.toStdString());
 
     // The line first, then the grid's columns at the widths they have on screen.
     std::vector<q::ExportColumn> columns{{"line", "line", 45}};
@@ -801,8 +803,24 @@ void Tv_jov_idx_query_g::exportResults() {
     if (outcome.status == q::ExportOutcome::Status::Failed)
         jov::Desktop::current().error(QStringLiteral("The results could not be exported to \"%1\": %2.")
                                           .arg(name, QString::fromStdString(outcome.failure)));
-    else if (!outcome.cutRows.empty())
+    if (outcome.status != q::ExportOutcome::Status::Written)
+        return;
+    const int rows = Sqlite3DS_v_jov_idx.recordCount();
+    tellDone(QStringLiteral("%1 %2 exported to ").arg(rows).arg(rows == 1 ? "row" : "rows"), name);
+    if (!outcome.cutRows.empty())
         jov::Desktop::current().message(QString::fromStdString(q::cutRowsMessage(outcome.cutRows)));
+}
+
+void Tv_jov_idx_query_g::tellDone(const QString& what, const QString& where) {
+    // The place is the file's whole path, or its name alone where the whole path would not fit on the
+    // line's row left of Close.
+    const QString whole = what + where;
+    const jov::Scale scale = jov::Scale::of(*E_messages);
+    const int room = std::max(scale(350), Btn_Close->x() - 2 * scale(10));
+    const QString name = where.section(QLatin1Char('/'), -1);
+    const bool fits = E_messages->fontMetrics().horizontalAdvance(whole) + E_messages->fontMetrics().height() <= room;
+    showMessage(fits || name == where ? whole : what + QStringLiteral("\u2026/") + name);
+    E_messages->setToolTip(whole);
 }
 
 void Tv_jov_idx_query_g::MI_PrintClick() {
@@ -813,5 +831,20 @@ void Tv_jov_idx_query_g::MI_PrintClick() {
     printer.setDocName(QStringLiteral("JOV query results"));
     if (!jov::Desktop::current().setUpPrinter(this, printer))
         return;
-    jov::query::printResult(printer, Sqlite3DS_v_jov_idx, jov::query::criteriaHeading(shownCriteria_, shownOperator_));
+    namespace q = jov::query;
+    auto progress = jov::Desktop::current().progress(this, {windowTitle(), false, 500});
+    const q::PrintOutcome outcome = q::printResults(
+        printer, Sqlite3DS_v_jov_idx, q::criteriaHeading(shownCriteria_, shownOperator_),
+        [&](int done, int steps) { return progress->tell(QStringLiteral("Printing the results\u2026"), done, steps); });
+    progress.reset();
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    const QString where =
+        toFile ? jov::toQString(jov::dialogPath(printer.outputFileName(), std::filesystem::current_path()))
+               : printer.printerName();
+    if (outcome.status == q::PrintOutcome::Status::Failed)
+        jov::Desktop::current().error(QStringLiteral("The results could not be printed to \"%1\": %2.")
+                                          .arg(where, QString::fromStdString(outcome.failure)));
+    else if (outcome.status == q::PrintOutcome::Status::Printed)
+        tellDone(QStringLiteral("%1 %2 printed to ").arg(outcome.pages).arg(outcome.pages == 1 ? "page" : "pages"),
+                 where);
 }

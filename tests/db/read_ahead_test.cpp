@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +45,7 @@ std::vector<std::string> contents(const TableDataset& ds) {
     for (int r = 0; r < ds.recordCount(); ++r)
         for (int f = 0; f < ds.fieldCount(); ++f) {
             const Value v = ds.value(r, f);
-            out.push_back(std::to_string(v.index()) + ":" + displayText(v));
+            out.push_back(std::to_string(v.index()) + ":" + displayText(v) + (ds.isBlob(r, f) ? " blob" : ""));
         }
     return out;
 }
@@ -57,11 +58,16 @@ TEST(ReadAhead, TheOpenTakesTheRowsAsItWouldHaveReadThem) {
 
     auto ahead = std::make_shared<ReadAhead>(db.path, viewStatement, "Sqlite3DS_v_jov_idx");
     EXPECT_EQ(ahead->rowCount(), 3);
+    // Opened once before, so that the rows taken come after the bookmarks it gave then.
     TableDataset ds("Sqlite3DS_v_jov_idx");
     setUp(ds, db.path, viewStatement);
+    ds.open();
+    ds.close();
     ds.useReadAhead(ahead);
     ds.open();
-    EXPECT_EQ(contents(ds), contents(plain));
+    const std::vector<std::string> read = contents(plain);
+    EXPECT_EQ(std::count_if(read.begin(), read.end(), [](const std::string& v) { return v.ends_with(" blob"); }), 1);
+    EXPECT_EQ(contents(ds), read);
     EXPECT_EQ(ahead->rowCount(), std::nullopt) << "the rows are the dataset's now";
 
     // The dataset writes on the connection it took with them.

@@ -7,9 +7,10 @@
 //   2. the parallel floor: the same statements in threads, one connection each, started together and
 //      waited for (goal: at most 1.3x).
 // On the benchmark index our schema makes and on one made by hand with its keys only (loose declared
-// types, an inner-join view, no index beyond the keys), at 200,000 lines and at 1,000,000. Each
-// benchmark's name ends in its size, the lines of the index: --benchmark_filter=/200000 runs the
-// smaller alone. The files of a size are made at its first benchmark.
+// types, an inner-join view, no index beyond the keys: bench/common/plain_sqlite.h), at 200,000 lines
+// and at 1,000,000. Each benchmark's name ends in its size, the lines of the index:
+// --benchmark_filter=/200000 runs the smaller alone. The files of a size are made at its first
+// benchmark.
 // Run by hand: app_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it is
 // missing; without a folder, in a temporary one, kept for the next run).
 
@@ -56,31 +57,6 @@ const char* const kStartStatements[] = {
     "select count(*) as linhas from v_jov_idx",
 };
 
-// The benchmark index copied into tables made by hand, keys only, and a view of an inner join.
-void makeKeysOnlyFile(const fs::path& from, const fs::path& to) {
-    jov::bench::execFile(
-        to, "create table authors (pk_authors INT primary key not null, author_name varchar(60), notes memo);"
-            "create table subjects (pk_subjects INT primary key not null, subject varchar(60), notes memo);"
-            "create table jov_idx (pk_jov_idx INT primary key not null, line INT, issue numeric, year INT, "
-            "month varchar(20), page INT, cod_author INT, cod_subject INT, key_word varchar(200), "
-            "article_title memo, notes memo);"
-            "create view v_jov_idx as select j.line, j.issue, j.year, j.month, j.page, a.author_name, s.subject, "
-            "j.key_word, j.article_title, j.notes, j.pk_jov_idx, j.cod_author, j.cod_subject "
-            "from jov_idx j, authors a, subjects s where a.pk_authors = j.cod_author and "
-            "s.pk_subjects = j.cod_subject;"
-            "create table csv_index (line integer, issue integer, year integer, month varchar(25), page integer, "
-            "subject varchar(60), cod_subject integer, author varchar(60), cod_author integer, "
-            "key_word varchar(100), article_title varchar(100));"
-            "attach '" +
-                from.string() +
-                "' as bench;"
-                "begin;"
-                "insert into authors select * from bench.authors;"
-                "insert into subjects select * from bench.subjects;"
-                "insert into jov_idx select * from bench.jov_idx;"
-                "commit;");
-}
-
 // The file of a size and shape ("Schema", "KeysOnly"), made at its first use, each the JOV_idx.db
 // of a folder of its own, which start-up takes as the working folder.
 std::map<std::pair<int, std::string>, fs::path> files;
@@ -102,7 +78,7 @@ const fs::path& fileOf(int lines, const std::string& shape) {
     file = dir / "keys_only" / "JOV_idx.db";
     if (!fs::exists(file)) {
         fs::create_directories(file.parent_path());
-        makeKeysOnlyFile(schemaFile, file);
+        jov::bench::makeKeysOnlyFile(schemaFile, file);
     }
     return file;
 }

@@ -284,6 +284,28 @@ TEST(PrintResult, ManyRowsOverPagesEachWithTheTitleRowAndItsNumber) {
     EXPECT_EQ(next, 301u);
 }
 
+// A print of more rows than its cells are kept laid out for (the later rows are laid out again to be
+// painted) prints every row once, in the dataset's order, the pages as many as their count says.
+TEST(PrintResult, ThousandsOfRowsArePrintedEachOnceInOrder) {
+    TempWorkdir dir;
+    const std::filesystem::path pdf = dir.file("long.pdf");
+    const int pages = printRows(dir,
+                                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2500) "
+                                "insert into r select i, i % 40, 1950 + i % 60, 'May', i, 'Author ' || (i % 7), "
+                                "'Subject', 'Title number ' || i || ' of the list', null from n;",
+                                pdf, "Every article (no criteria)");
+    EXPECT_EQ(pageCount(pdf), pages);
+    const std::string text = pdfText(pdf);
+    EXPECT_NE(text.find("Page " + std::to_string(pages) + " of " + std::to_string(pages)), std::string::npos);
+    std::size_t next = 1;
+    for (std::size_t at = 0; (at = text.find("Title number ", at)) != std::string::npos;) {
+        at += 13;
+        EXPECT_EQ(std::stoul(text.substr(at)), next);
+        ++next;
+    }
+    EXPECT_EQ(next, 2501u);
+}
+
 // The short columns hold their widest values on one line, each ending before the next column
 // starts: a word that cannot wrap is otherwise cut off at its column's edge.
 TEST(PrintResult, TheWidestShortValuesStayInsideTheirColumns) {

@@ -5,6 +5,7 @@
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
 #include "db/visible_text.h"
+#include "db/word_index.h"
 
 #include <sqlite3.h>
 
@@ -178,6 +179,21 @@ ImportRecord undoLastImport(sqlite3* db, std::int64_t id) {
         throw UndoRefused("The import asked about is no longer the last one: another program has imported since, "
                           "so nothing was removed. Ask again to undo the import of " +
                           shownTime(record->time) + ".");
+    // A record that another program or a damaged file spoiled (values that are no JSON array, keys
+    // that are no numbers, a table of the wrong shape) cannot tell what the import added: the undo
+    // refuses before reading it any further, rather than show the engine's words about JSON.
+    const std::string damaged =
+        "The record of the last import is damaged, so it cannot be undone; nothing was changed.";
+    try {
+        Query q(db, "select count(*) from jovapp_import_row where import_id = ?1 and (typeof(key) <> 'integer' or "
+                    "table_name not in ('jov_idx', 'authors', 'subjects') or json_valid(\"values\") = 0 or "
+                    "json_type(\"values\") <> 'array')");
+        q.bind(record->id);
+        if (!q.step() || q.integer(0) != 0)
+            throw UndoRefused(damaged);
+    } catch (const DatabaseError&) {
+        throw UndoRefused(damaged);
+    }
     std::vector<std::string> problems;
     for (const AddedTable& t : addedTables) {
         Query q(db, std::string("select key, \"values\", (select ") + t.values + " from " + t.table + " where " +
@@ -213,11 +229,15 @@ ImportRecord undoLastImport(sqlite3* db, std::int64_t id) {
             text += "\nand " + std::to_string(problems.size() - shown) + " more.";
         throw UndoRefused(text);
     }
-    for (const AddedTable& t : addedTables)
-        scalar(db,
-               std::string("delete from ") + t.table + " where " + t.key +
-                   " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + t.table + "')",
-               record->id);
+    // The word index, when the file has one, follows the names removed at once after them.
+    removeRowsKeepingWordIndex(db, [&] {
+        for (const AddedTable& t : addedTables)
+            scalar(db,
+                   std::string("delete from ") + t.table + " where " + t.key +
+                       " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + t.table +
+                       "')",
+                   record->id);
+    });
     scalar(db, "update jovapp_import set undone = 1 where id = ?1", record->id);
     // The record holds the rows of the last import alone (recordImport drops the others).
     exec(db, "delete from jovapp_import_row");

@@ -80,6 +80,7 @@ TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
          &TJOV_menu::maintain_subjectsClick);
     item(MainMenu, help, "help", QStringLiteral("&6.Help"), &TJOV_menu::CallBrowserClick);
     item(MainMenu, about, "about", QStringLiteral("&7.About"), &TJOV_menu::aboutClick);
+    item(MainMenu, check_index, "check_index", QStringLiteral("&9.Check the index"), &TJOV_menu::check_indexClick);
 
     fullScreenKey = new QAction(this);
     fullScreenKey->setObjectName(QStringLiteral("fullScreenKey"));
@@ -333,6 +334,9 @@ void TJOV_menu::maintain_subjectsClick() {
 }
 void TJOV_menu::aboutClick() {
     showTask(jov_about, 140);
+}
+void TJOV_menu::check_indexClick() {
+    showTask(check, 100);
 }
 
 void TJOV_menu::file_baseClick() {}

@@ -44,6 +44,7 @@ public:
     void maintain_subjectsClick();
     void CallBrowserClick();
     void aboutClick();
+    void check_indexClick();
 
     // Task windows place themselves from the working area below the menu bar, so that a window
     // opened at the main window's top leaves the menu in view: its left and top are those of that
@@ -85,6 +86,7 @@ public:
     QPointer<jov::TaskWindow> jov_about;
     QPointer<jov::TaskWindow> jov_import_dbf;
     QPointer<jov::TaskWindow> v_jov_idx_query_g;
+    QPointer<jov::TaskWindow> check;
 
     // Runs when the main window is asked to close, before anything is closed: start-up writes every
     // pending change here and closes the datasets. False keeps the program running, with every
@@ -109,6 +111,7 @@ public:
     QAction* maintain_subjects = nullptr;
     QAction* help = nullptr;
     QAction* about = nullptr;
+    QAction* check_index = nullptr;
     QAction* fullScreenKey = nullptr; // F11, outside the menu
 
     QPushButton* Btn_Exit = nullptr;

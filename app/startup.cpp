@@ -13,11 +13,13 @@
 #include "maintain/frm_duplicates.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
+#include "query/frm_find.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "shell/desktop.h"
 #include "shell/file_change.h"
 #include "shell/paths.h"
 #include "shell/pending_writes.h"
+#include "shell/window_links.h"
 
 #include <QIcon>
 
@@ -46,6 +48,9 @@ Windows::Windows() {
     duplicates = create<Tduplicates>(JOV_menu);
     authors->duplicates = duplicates;
     subjects->duplicates = duplicates;
+    find = create<Tfind>(JOV_menu);
+    // The index entry window shows the lines that the other windows ask for.
+    setIndexLinesWindow([w = jov_idx](const IndexLines& lines) { w->showLines(lines); });
 
     JOV_menu->authors = authors;
     JOV_menu->subjects = subjects;
@@ -53,11 +58,13 @@ Windows::Windows() {
     JOV_menu->jov_about = jov_about;
     JOV_menu->jov_import_dbf = jov_import_dbf;
     JOV_menu->v_jov_idx_query_g = v_jov_idx_query_g;
+    JOV_menu->find = find;
     JOV_menu->onClosing = [this] { return endProgram(); };
 }
 
 Windows::~Windows() {
     JOV_menu->onClosing = nullptr;
+    setIndexLinesWindow({});
     while (!windows_.empty())
         windows_.pop_back();
 }

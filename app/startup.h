@@ -1,5 +1,5 @@
 #pragma once
-// Start-up and the end of the program: the eight windows, created once in a fixed order and
+// Start-up and the end of the program: the nine windows, created once in a fixed order and
 // destroyed in the reverse order.
 
 #include <memory>
@@ -13,6 +13,7 @@ class Tjov_about;
 class Tjov_import_dbf;
 class Tv_jov_idx_query_g;
 class Tduplicates;
+class Tfind;
 
 namespace jov {
 
@@ -21,7 +22,7 @@ class TaskWindow;
 class Windows {
 public:
     // Creates the windows in the order JOV_menu, authors, subjects, jov_idx, jov_about,
-    // jov_import_dbf, v_jov_idx_query_g, duplicates. Each is constructed, then its creation handler runs in a
+    // jov_import_dbf, v_jov_idx_query_g, duplicates, find. Each is constructed, then its creation handler runs in a
     // try of its own: an error is shown by the default error report and the next window is still
     // made, and the window whose creation stopped still exists and can be shown. The index entry
     // window lists the authors window's rows, so the authors window must exist before it.
@@ -51,6 +52,7 @@ public:
     Tjov_import_dbf* jov_import_dbf = nullptr;
     Tv_jov_idx_query_g* v_jov_idx_query_g = nullptr;
     Tduplicates* duplicates = nullptr;
+    Tfind* find = nullptr;
 
     // In creation order.
     const std::vector<std::unique_ptr<TaskWindow>>& all() const { return windows_; }

@@ -367,6 +367,10 @@ void Tjov_idx::BtnExecQryClick() {
         }
         throw;
     }
+    tellIfNothingFound();
+}
+
+void Tjov_idx::tellIfNothingFound() {
     if (DBE_records_found->text() == QLatin1String("0")) {
         // The layout keeps it at its place, 35 pixels above the bottom.
         E_messages->setText(emptyResultMessage());
@@ -374,6 +378,30 @@ void Tjov_idx::BtnExecQryClick() {
         E_messages->raise();
         E_messages->show();
     }
+}
+
+void Tjov_idx::showLines(const jov::IndexLines& lines) {
+    using jov::IndexLines;
+    writePending();
+    const char* field = lines.by == IndexLines::By::Key      ? "Key"
+                        : lines.by == IndexLines::By::Line   ? "Line"
+                        : lines.by == IndexLines::By::Author ? "Author code"
+                                                             : "Subject code";
+    const jov::maintain::CriteriaClause where = jov::maintain::buildCriteriaClause(
+        {{field, jov::columnOf(lines.by), jov::maintain::Match::WholeNumber, std::to_string(lines.value)}});
+    Sqlite3DS_jov_idx.close();
+    Sqlite3DS_jov_idx_count.close();
+    E_messages->hide();
+    if (qbe_.enteringCriteria())
+        qbe_.leave();
+    Sqlite3DS_jov_idx_count.setSql("Select count(*) as linhas from jov_idx " + where.sql);
+    Sqlite3DS_jov_idx.setSql("Select * from jov_idx " + where.sql);
+    showWindow();
+    layOutControls();
+    Sqlite3DS_subjects.open();
+    Sqlite3DS_jov_idx.open();
+    Sqlite3DS_jov_idx_count.open();
+    tellIfNothingFound();
 }
 
 void Tjov_idx::Sqlite3DS_jov_idxAfterPost() {

@@ -8,6 +8,7 @@
 #include "maintain/where_clause.h"
 #include "shell/control_layout.h"
 #include "shell/task_window.h"
+#include "shell/window_links.h"
 
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ public:
     void BtnExecQryClick();
     void Btn_CloseClick();
     void Sqlite3DS_jov_idxAfterPost();
+
+    // Shows the window on the lines asked for (shell/window_links.h), in browse mode: what is pending
+    // is written first, then the lines are found by a query by example on their one column, as
+    // "ExecQr&y" runs the criteria, and the window comes to the front. Throws what the write or the
+    // query throws; a write that fails leaves the window as it was.
+    void showLines(const jov::IndexLines& lines);
     void DBLCB_author_nameEditingDone() {}
     void DBLCB_subjectsEditingDone() {}
 
@@ -118,6 +125,8 @@ private:
     // Run again at each change of mode, since only the controls on show are fitted to their texts.
     QSize layOutControls();
     void placeBottomRow(QSize client);
+    // The message line says so when the count box reads 0.
+    void tellIfNothingFound();
 
     jov::QueryByExample qbe_;
     QSize shownClient_{880, 570}; // at the design font

@@ -12,7 +12,7 @@
 #include "query/query_criteria.h"
 #include "query/query_log.h"
 #include "query/query_plan.h"
-#include "query/result_export.h"
+#include "query/result_actions.h"
 #include "query/result_print.h"
 #include "shell/control_layout.h"
 #include "shell/desktop.h"
@@ -26,7 +26,6 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QPrinter>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -776,16 +775,6 @@ void Tv_jov_idx_query_g::exportResults() {
     namespace q = jov::query;
     if (!Sqlite3DS_v_jov_idx.active())
         return;
-    const QString xlsx = QString::fromUtf8(q::xlsxFilter.data(), q::xlsxFilter.size());
-    const QString csv = QString::fromUtf8(q::csvFilter.data(), q::csvFilter.size());
-    QString filter = xlsx;
-    const QString chosen = jov::Desktop::current().saveFileName(
-        this, QStringLiteral("Export results"), QDir::current().filePath(QStringLiteral("JOV_results.xlsx")),
-        xlsx + QStringLiteral(";;") + csv, &filter);
-    if (chosen.isEmpty())
-        return;
-    const q::ExportTarget target = q::exportTarget(jov::toPath(chosen), filter.toStdString());
-
     // The line first, then the grid's columns at the widths they have on screen.
     std::vector<q::ExportColumn> columns{{"line", "line", 45}};
     const auto& gridColumns = DBG_manyrows->columns();
@@ -795,29 +784,12 @@ void Tv_jov_idx_query_g::exportResults() {
         columns.push_back({c.fieldName.toStdString(), (c.title.isEmpty() ? c.fieldName : c.title).toStdString(),
                            shownWidth > 0 ? shownWidth : c.width});
     }
-
-    // Shown only when the export takes longer than half a second.
-    auto progress = jov::Desktop::current().progress(this, {windowTitle(), false, 500});
-    const q::ExportOutcome outcome =
-        q::exportResult(Sqlite3DS_v_jov_idx, columns, target.path, target.format, [&](int done, int rows) {
-            return progress->tell(QStringLiteral("Exporting the results\u2026"), done, rows);
-        });
-    progress.reset();
-    const QString name = QDir::toNativeSeparators(jov::toQString(target.path));
-    if (outcome.status == q::ExportOutcome::Status::Failed)
-        jov::Desktop::current().error(QStringLiteral("The results could not be exported to \"%1\": %2.")
-                                          .arg(name, QString::fromStdString(outcome.failure)));
-    else if (!outcome.cutRows.empty())
-        jov::Desktop::current().message(QString::fromStdString(q::cutRowsMessage(outcome.cutRows)));
+    q::exportWithDialog(this, Sqlite3DS_v_jov_idx, columns, windowTitle());
 }
 
 void Tv_jov_idx_query_g::MI_PrintClick() {
     if (!Sqlite3DS_v_jov_idx.active())
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    // Also the name "Print to PDF" offers for the file.
-    printer.setDocName(QStringLiteral("JOV query results"));
-    if (!jov::Desktop::current().setUpPrinter(this, printer))
-        return;
-    jov::query::printResult(printer, Sqlite3DS_v_jov_idx, jov::query::criteriaHeading(shownCriteria_, shownOperator_));
+    jov::query::printWithDialog(this, Sqlite3DS_v_jov_idx, jov::query::criteriaHeading(shownCriteria_, shownOperator_),
+                                QStringLiteral("JOV query results"));
 }

@@ -15,8 +15,7 @@ std::string matching(const WordsMatch& words) {
 // The five texts of a line, in the index's column order, null taken as empty: a null and an empty
 // text hold the same words. Over the view they are the line's; inside a select from the index, the
 // index's own copy.
-constexpr std::string_view texts = "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
-                                   "coalesce(author_name, ''), coalesce(subject, '')";
+constexpr std::string_view texts = wordsViewTexts;
 
 // The weights of the index's columns in its order: title, key words, notes, author name, subject.
 constexpr std::string_view rank = "bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0)";
@@ -157,6 +156,12 @@ Statements statementsOf(const WhereClause& where, const QueryOperator& op, WordI
                    " order by (select jovapp_rank from jovapp_ranks where jovapp_key = pk_jov_idx) nulls last, line";
     }
     return s;
+}
+
+std::string wordsRanks(const WordsMatch& words, WordIndexLookup lookup) {
+    if (lookup == WordIndexLookup::ByTexts)
+        return "select " + std::string(texts) + ", " + std::string(rank) + matching(words);
+    return "select rowid, " + std::string(rank) + matching(words);
 }
 
 std::string rowCountStatement(int rows) {

@@ -43,6 +43,10 @@ public:
     // A query with Words failed: the index is looked at again at its next use.
     void forget() { known_.reset(); }
 
+    // Whether a reason that Words cannot be used is shown in a message box, once in a run (the
+    // default); a window that says it on a line of its own turns that off.
+    void setTellsInMessageBox(bool on) { tellsInBox_ = on; }
+
 private:
     Outcome unavailable(const std::string& reason);
     bool build(sqlite3* db, QWidget* parent);
@@ -50,6 +54,7 @@ private:
     std::optional<WordIndexCheck> known_;
     QString reason_;
     std::set<QString> reported_; // the reasons already shown in a message box in this run
+    bool tellsInBox_ = true;
 };
 
 } // namespace jov::query

@@ -72,15 +72,16 @@ TEST_F(MainWindowTest, MenuHasItsCaptionsInOrder) {
                              {menu.maintain_Authors, "maintain_Authors", "&4.Maintain Authors"},
                              {menu.maintain_subjects, "maintain_subjects", "&5.Maintain Subjects"},
                              {menu.help, "help", "&6.Help"},
-                             {menu.about, "about", "&7.About"}};
+                             {menu.about, "about", "&7.About"},
+                             {menu.find_articles, "find_articles", "&8.Find articles"}};
     ASSERT_EQ(menu.file_base->actions().size(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(menu.file_base->actions()[i], fileItems[i].action);
         EXPECT_EQ(fileItems[i].action->objectName(), fileItems[i].name);
         EXPECT_EQ(fileItems[i].action->text(), fileItems[i].caption);
     }
-    ASSERT_EQ(menu.MainMenu->actions().size(), 7);
-    for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(menu.MainMenu->actions().size(), 8);
+    for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(menu.MainMenu->actions()[i], barItems[i].action);
         EXPECT_EQ(barItems[i].action->text(), barItems[i].caption);
         if (barItems[i].name) {

@@ -34,7 +34,8 @@ std::string number(std::int64_t n) {
 std::string wordAsText(const std::string& word) {
     std::vector<std::string> any;
     for (std::string_view column : wordColumns)
-        any.push_back(std::string(column) + " like " + containsLiteral(word));
+        // A text that is not there holds no word: never null, so that "not" of it holds.
+        any.push_back("coalesce(" + std::string(column) + ", '') like " + containsLiteral(word));
     return "(" + joined(any, " or ") + ")";
 }
 

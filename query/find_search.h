@@ -29,9 +29,9 @@ struct FindChip {
     enum class Kind { Decade, Year, Author, Subject };
     Kind kind = Kind::Author;
     // A decade's first year (1990 for the 1990s) or a year; none: the articles without a year.
-    std::optional<std::int64_t> number;
+    std::optional<std::int64_t> number = {};
     // An author's name or a subject; none: the articles without one.
-    std::optional<std::string> name;
+    std::optional<std::string> name = {};
 
     static FindChip decade(std::optional<std::int64_t> first) { return {Kind::Decade, first, {}}; }
     static FindChip year(std::optional<std::int64_t> year) { return {Kind::Year, year, {}}; }
@@ -44,10 +44,10 @@ FindList listOf(FindChip::Kind kind);
 std::string chipCaption(const FindChip& chip);
 
 struct FindSearch {
-    std::string text; // the search box, as typed
-    std::vector<FindChip> chips;
-    std::optional<std::int64_t> issueFrom; // the issue range, each end included
-    std::optional<std::int64_t> issueTo;
+    std::string text = {}; // the search box, as typed
+    std::vector<FindChip> chips = {};
+    std::optional<std::int64_t> issueFrom = {}; // the issue range, each end included
+    std::optional<std::int64_t> issueTo = {};
     bool operator==(const FindSearch&) const = default;
     // Whether a chip of the same kind and value is among the chips.
     bool has(const FindChip& chip) const;
@@ -104,8 +104,8 @@ std::string findWhere(const FindSearch& search, const FindWords& words, std::opt
 // One value of a list with its number of articles; a value missing from the view (a null year,
 // author or subject) is none.
 struct FindCount {
-    std::optional<std::int64_t> number; // years
-    std::optional<std::string> name;    // authors, subjects
+    std::optional<std::int64_t> number = {}; // years
+    std::optional<std::string> name = {};    // authors, subjects
     std::int64_t count = 0;
 };
 

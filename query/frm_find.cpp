@@ -14,7 +14,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QGridLayout>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,6 +65,12 @@ QString text(const jov::Value& v) {
     return QString::fromStdString(jov::displayText(v));
 }
 
+// The field that names an article again in another answer: its key, or its line where the view
+// shows no key.
+const char* keyField(const q::FoundRows& rows) {
+    return rows.fieldIndex("pk_jov_idx") >= 0 ? "pk_jov_idx" : "line";
+}
+
 q::FindChip chipOfItem(const QTreeWidgetItem* item) {
     const auto kind = static_cast<q::FindChip::Kind>(item->data(0, kindRole).toInt());
     q::FindChip chip{kind, {}, {}};
@@ -91,6 +98,24 @@ void markItem(QTreeWidgetItem* item, const q::FindChip& chip, bool chosen) {
         item->setText(0, QStringLiteral("\u2713 ") + item->text(0));
     }
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+std::optional<q::FindChip> currentChip(const QTreeWidget* list) {
+    const QTreeWidgetItem* item = list->currentItem();
+    return item ? std::optional(chipOfItem(item)) : std::nullopt;
+}
+
+// The value that was current stays current where the list still shows it, else the place it had.
+void restoreCurrent(QTreeWidget* list, const std::optional<q::FindChip>& chip, int row) {
+    if (list->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* found = nullptr;
+    for (QTreeWidgetItemIterator it(list); *it && chip && !found; ++it)
+        if (chipOfItem(*it) == *chip)
+            found = *it;
+    if (!found)
+        found = list->topLevelItem(std::clamp(row, 0, list->topLevelItemCount() - 1));
+    list->setCurrentItem(found, 0, QItemSelectionModel::NoUpdate);
 }
 
 QTreeWidget* makeList(QWidget* parent, const char* name) {
@@ -177,6 +202,7 @@ Tfind::Tfind(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("find"), main
     wordIndex_.setTellsInMessageBox(false);
     buildControls();
     connectControls();
+    applyLayout();
 }
 
 Tfind::~Tfind() {
@@ -229,6 +255,9 @@ void Tfind::buildControls() {
                            QStringLiteral("Print the articles found (Ctrl+P)"));
     countRow->addWidget(L_count);
     countRow->addWidget(L_note, 1);
+    countRow->addStretch(0);
+    for (QPushButton* b : {Btn_Export, Btn_Print})
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     countRow->addWidget(Btn_Export);
     countRow->addWidget(Btn_Print);
 
@@ -242,13 +271,13 @@ void Tfind::buildControls() {
     DBG_found->setReadOnly(true);
     DBG_found->setSortable(true);
     DBG_found->setMultiRowSelection(true);
-    DBG_found->setColumns({{"line", "Line", 55},
-                           {"issue", "Issue", 50},
-                           {"year", "Year", 50},
-                           {"month", "Month", 80},
-                           {"page", "Page", 45},
-                           {"author_name", "Author", 160},
-                           {"subject", "Subject", 160},
+    DBG_found->setColumns({{"line", "Line", 45},
+                           {"issue", "Issue", 45},
+                           {"year", "Year", 45},
+                           {"month", "Month", 70},
+                           {"page", "Page", 40},
+                           {"author_name", "Author", 130},
+                           {"subject", "Subject", 130},
                            {"article_title", "Title", 260},
                            {"key_word", "Key words", 200}});
     const auto& columns = DBG_found->columns();
@@ -322,12 +351,12 @@ void Tfind::buildControls() {
     E_issue_to->setValidator(issueDigits);
     L_issues = makeLabel(filters, "L_issues", QStringLiteral("&Issues from"), E_issue_from);
     L_issue_to = makeLabel(filters, "L_issue_to", QStringLiteral("t&o"), E_issue_to);
-    for (QTreeWidget* list : {TV_years, LV_authors, LV_subjects})
-        list->setMinimumHeight(list->fontMetrics().height() * 4);
-    auto lineOf = [filters](QLabel* label, QLineEdit* edit) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(label);
-        row->addWidget(edit, 1);
+    // A label and its edit side by side, or the edit below where the column is narrow.
+    auto lineOf = [](QLabel* label, QLineEdit* edit) {
+        auto* row = new QFormLayout;
+        row->setRowWrapPolicy(QFormLayout::WrapLongRows);
+        row->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        row->addRow(label, edit);
         return row;
     };
     column->addWidget(L_years);
@@ -338,12 +367,8 @@ void Tfind::buildControls() {
     column->addWidget(L_subjects);
     column->addWidget(LV_subjects, 4);
     column->addLayout(lineOf(L_subject_line, E_subjects));
-    auto* issues = new QHBoxLayout;
-    issues->addWidget(L_issues);
-    issues->addWidget(E_issue_from, 1);
-    issues->addWidget(L_issue_to);
-    issues->addWidget(E_issue_to, 1);
-    column->addLayout(issues);
+    column->addLayout(lineOf(L_issues, E_issue_from));
+    column->addLayout(lineOf(L_issue_to, E_issue_to));
     W_filters->setWidget(filters);
 
     auto* upper = new QSplitter(Qt::Horizontal, this);
@@ -526,7 +551,9 @@ void Tfind::FormShow() {
                 }));
         wordIndex_.checkAtStart(file_);
         send(typedSearch(), false);
-    }
+    } else
+        // A file that could not have its word index made is looked at again.
+        asText_.reset();
     E_find->setFocus();
     if (fontError)
         std::rethrow_exception(fontError);
@@ -551,6 +578,10 @@ void Tfind::fitToScreen() {
 }
 
 void Tfind::applyLayout() {
+    // Each list shows a few of its values at any font; the column scrolls to show them all.
+    for (QTreeWidget* list : {TV_years, LV_authors, LV_subjects})
+        list->setMinimumHeight(list->fontMetrics().height() * 5 + 2 * list->frameWidth());
+    W_filters->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
     if (isVisible())
         fitToScreen();
 }
@@ -592,8 +623,12 @@ void Tfind::runSearch(const q::FindSearch& search) {
 q::FindWords Tfind::wordsFor(const std::string& text, bool askAgain) {
     if (q::wordsMatch(text).expression.empty())
         return {};
-    if (asText_ && !askAgain)
+    // Where the index could not be made, the words are matched as text until the window is next
+    // shown, without asking the file again at every pause in the typing (a locked file would keep
+    // the typing waiting); after a cancel, Enter offers the index again.
+    if (asText_ && !(askAgain && declined_))
         return {q::FindWords::Mode::Text};
+    declined_ = false;
     try {
         switch (wordIndex_.prepare(file_, this)) {
         case q::WordIndexUse::Outcome::Ready:
@@ -604,6 +639,7 @@ q::FindWords Tfind::wordsFor(const std::string& text, bool askAgain) {
             break;
         case q::WordIndexUse::Outcome::Stopped:
             asText_ = QStringLiteral("its making was cancelled; Enter in the box offers it again.");
+            declined_ = true;
             break;
         }
     } catch (const std::exception& e) {
@@ -639,7 +675,7 @@ void Tfind::onSearched(int request, const std::shared_ptr<q::FindResult>& result
     }
     // The same search answered again (the file changed): its current article stays current.
     if (shownRequest_ && sentSearch_ == shownSearch_ && !keepKey_)
-        keepKey_ = currentValue(Found.fieldIndex("pk_jov_idx") >= 0 ? "pk_jov_idx" : "line");
+        keepKey_ = currentValue(keyField(Found));
     const std::optional<jov::Value> keep = std::exchange(keepKey_, std::nullopt);
     shownRequest_ = request;
     shownSearch_ = sentSearch_;
@@ -652,7 +688,7 @@ void Tfind::onSearched(int request, const std::shared_ptr<q::FindResult>& result
         q::FoundWords(shownWords_.mode == q::FindWords::Mode::Text ? asPrefixes(shownSearch_.text) : shownSearch_.text);
     Found.show(std::move(result->rows));
     if (keep && Found.recordCount() > 0) {
-        const int field = Found.fieldIndex(Found.fieldIndex("pk_jov_idx") >= 0 ? "pk_jov_idx" : "line");
+        const int field = Found.fieldIndex(keyField(Found));
         for (int row = 0; field >= 0 && row < Found.recordCount(); ++row)
             if (Found.value(row, field) == *keep) {
                 Found.setRecNo(row);
@@ -664,6 +700,7 @@ void Tfind::onSearched(int request, const std::shared_ptr<q::FindResult>& result
     showLists(result->answer);
     remember(shownSearch_);
     showRecord();
+    emit answered();
 }
 
 void Tfind::onFailed(int request, bool ofSearch, const QString& message) {
@@ -793,7 +830,8 @@ void Tfind::showLists(const q::FindAnswer& answer) {
 }
 
 void Tfind::showList(QTreeWidget* list, q::FindList kind, const std::vector<q::FindCount>& counts) {
-    const int current = list->currentIndex().row();
+    const std::optional<q::FindChip> current = currentChip(list);
+    const int row = list->currentIndex().row();
     list->clear();
     const QString none = kind == q::FindList::Authors ? QStringLiteral("(no author)") : QStringLiteral("(no subject)");
     for (const q::FindCount& c : counts) {
@@ -802,9 +840,7 @@ void Tfind::showList(QTreeWidget* list, q::FindList kind, const std::vector<q::F
         markItem(item, chip, search_.has(chip));
         item->setToolTip(0, item->text(0));
     }
-    if (list->topLevelItemCount() > 0)
-        list->setCurrentItem(list->topLevelItem(std::clamp(current, 0, list->topLevelItemCount() - 1)), 0,
-                             QItemSelectionModel::NoUpdate);
+    restoreCurrent(list, current, row);
 }
 
 void Tfind::showYears(const std::vector<q::FindCount>& years) {
@@ -812,6 +848,9 @@ void Tfind::showYears(const std::vector<q::FindCount>& years) {
     for (int i = 0; i < TV_years->topLevelItemCount(); ++i)
         if (QTreeWidgetItem* d = TV_years->topLevelItem(i); d->isExpanded())
             open.insert(d->data(0, numberRole).toLongLong());
+    const std::optional<q::FindChip> current = currentChip(TV_years);
+    const int row = TV_years->currentIndex().parent().isValid() ? TV_years->currentIndex().parent().row()
+                                                                : TV_years->currentIndex().row();
     TV_years->clear();
     for (const q::FindDecade& decade : q::decadesOf(years)) {
         const q::FindChip chip = q::decadeChip(decade);
@@ -830,6 +869,7 @@ void Tfind::showYears(const std::vector<q::FindCount>& years) {
         if (decade.first && (open.count(*decade.first) || yearChosen))
             item->setExpanded(true);
     }
+    restoreCurrent(TV_years, current, row);
 }
 
 q::FoundRows& Tfind::currentRows() {
@@ -903,10 +943,10 @@ void Tfind::showContents(std::int64_t issue) {
 void Tfind::onContentsRead(int request, std::int64_t issue, const std::shared_ptr<q::FoundRows::Batch>& rows) {
     if (request != contentsRequest_)
         return;
+    // The article the contents were opened from, or the one current before they were read again.
     const std::optional<jov::Value> keep =
-        showingContents() && contentsIssue_ == issue
-            ? currentValue(Contents.fieldIndex("pk_jov_idx") >= 0 ? "pk_jov_idx" : "line")
-            : std::nullopt;
+        showingContents() && contentsIssue_ == issue ? currentValue(keyField(Contents)) : contentsKeep_;
+    contentsKeep_.reset();
     contentsIssue_ = issue;
     Contents.show(std::move(*rows));
     std::vector<jov::Value> pages;
@@ -938,7 +978,7 @@ void Tfind::onContentsRead(int request, std::int64_t issue, const std::shared_pt
         item->setToolTip(3, item->text(3));
         item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        const int key = Contents.fieldIndex(Contents.fieldIndex("pk_jov_idx") >= 0 ? "pk_jov_idx" : "line");
+        const int key = Contents.fieldIndex(keyField(Contents));
         if (!current || (keep && key >= 0 && Contents.value(l.row, key) == *keep))
             current = item;
     }
@@ -1006,6 +1046,7 @@ void Tfind::Btn_MoreOnSubjectClick() {
 
 void Tfind::Btn_ContentsClick() {
     const std::optional<jov::Value> v = currentValue("issue");
+    contentsKeep_ = currentValue(keyField(currentRows()));
     if (const std::optional<std::int64_t> issue = v ? q::wholeNumberOf(*v) : std::nullopt)
         showContents(*issue);
 }
@@ -1148,7 +1189,7 @@ void Tfind::reopenDatasets() {
     if (!worker_)
         return;
     if (shownRequest_ && Found.recNo() >= 0)
-        keepKey_ = currentValue(Found.fieldIndex("pk_jov_idx") >= 0 ? "pk_jov_idx" : "line");
+        keepKey_ = currentValue(keyField(Found));
     send(typedSearch(), false);
     if (contentsIssue_)
         showContents(*contentsIssue_);
@@ -1166,7 +1207,7 @@ void Tfind::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && worker_ && shownRequest_ && !answering() &&
         !typing_->isActive()) {
         if (Found.recNo() >= 0)
-            keepKey_ = currentValue(Found.fieldIndex("pk_jov_idx") >= 0 ? "pk_jov_idx" : "line");
+            keepKey_ = currentValue(keyField(Found));
         sentSearch_ = shownSearch_;
         sentWords_ = shownWords_;
         worker_->searchIfChanged(shownSearch_, shownWords_,

@@ -141,6 +141,10 @@ public:
     // How long the box waits after the last key before it searches.
     static constexpr int typingPause = 150;
 
+signals:
+    // An answer is on view: the articles, their number and the lists of a search.
+    void answered();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -198,6 +202,7 @@ private:
     // The article to keep current when the same search is answered again (the file changed).
     std::optional<jov::Value> keepKey_;
     std::optional<std::int64_t> contentsIssue_;
+    std::optional<jov::Value> contentsKeep_;
     int contentsRequest_ = 0;
     std::vector<jov::query::ContentsLine> contentsLines_;
     std::vector<jov::query::FindSearch> recent_;

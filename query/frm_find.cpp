@@ -472,6 +472,7 @@ void Tfind::connectControls() {
     };
     listLine(E_authors, q::FindList::Authors);
     listLine(E_subjects, q::FindList::Subjects);
+    connect(TV_years, &QTreeWidget::itemExpanded, this, guarded([this](QTreeWidgetItem* item) { showYearsOf(item); }));
     for (QTreeWidget* list : {TV_years, LV_authors, LV_subjects})
         connect(list, &QTreeWidget::itemClicked, this,
                 guarded([this](QTreeWidgetItem* item, int) { toggleItem(item); }));
@@ -852,16 +853,15 @@ void Tfind::showYears(const std::vector<q::FindCount>& years) {
     const int row = TV_years->currentIndex().parent().isValid() ? TV_years->currentIndex().parent().row()
                                                                 : TV_years->currentIndex().row();
     TV_years->clear();
-    for (const q::FindDecade& decade : q::decadesOf(years)) {
+    decades_ = q::decadesOf(years);
+    for (const q::FindDecade& decade : decades_) {
         const q::FindChip chip = q::decadeChip(decade);
         auto* item =
             new QTreeWidgetItem(TV_years, {QString::fromStdString(q::chipCaption(chip)), counted(decade.count)});
         markItem(item, chip, search_.has(chip));
-        for (const q::FindCount& y : decade.years) {
-            const q::FindChip yearChip = q::chipOf(q::FindList::Years, y);
-            auto* child = new QTreeWidgetItem(item, {QString::number(*y.number), counted(y.count)});
-            markItem(child, yearChip, search_.has(yearChip));
-        }
+        // A decade's years are listed when it opens: a long run of years costs nothing until then.
+        if (!decade.years.empty())
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         // A decade with a year chosen opens, so that the chosen year is seen.
         const bool yearChosen = std::any_of(decade.years.begin(), decade.years.end(), [&](const q::FindCount& y) {
             return search_.has(q::chipOf(q::FindList::Years, y));
@@ -870,6 +870,17 @@ void Tfind::showYears(const std::vector<q::FindCount>& years) {
             item->setExpanded(true);
     }
     restoreCurrent(TV_years, current, row);
+}
+
+void Tfind::showYearsOf(QTreeWidgetItem* decadeItem) {
+    const int at = TV_years->indexOfTopLevelItem(decadeItem);
+    if (at < 0 || at >= static_cast<int>(decades_.size()) || decadeItem->childCount() > 0)
+        return;
+    for (const q::FindCount& y : decades_[static_cast<std::size_t>(at)].years) {
+        const q::FindChip yearChip = q::chipOf(q::FindList::Years, y);
+        auto* child = new QTreeWidgetItem(decadeItem, {QString::number(*y.number), counted(y.count)});
+        markItem(child, yearChip, search_.has(yearChip));
+    }
 }
 
 q::FoundRows& Tfind::currentRows() {
@@ -998,6 +1009,7 @@ void Tfind::onContentsRead(int request, std::int64_t issue, const std::shared_pt
         TV_contents->setCurrentItem(current);
     TV_contents->setFocus();
     showRecord();
+    emit contentsShown();
 }
 
 void Tfind::showResults() {

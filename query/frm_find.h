@@ -144,6 +144,8 @@ public:
 signals:
     // An answer is on view: the articles, their number and the lists of a search.
     void answered();
+    // An issue's contents are on view.
+    void contentsShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -169,6 +171,8 @@ private:
     void showLists(const jov::query::FindAnswer& answer);
     void showList(QTreeWidget* list, jov::query::FindList kind, const std::vector<jov::query::FindCount>& counts);
     void showYears(const std::vector<jov::query::FindCount>& years);
+    // The years of a decade, as it opens.
+    void showYearsOf(QTreeWidgetItem* decade);
     // A click (or Enter, or Space) on a value of a list: its chip added, or taken away when it is one.
     void toggleItem(QTreeWidgetItem* item);
     void showRecord();
@@ -205,6 +209,7 @@ private:
     std::optional<jov::Value> contentsKeep_;
     int contentsRequest_ = 0;
     std::vector<jov::query::ContentsLine> contentsLines_;
+    std::vector<jov::query::FindDecade> decades_; // as the years list shows them
     std::vector<jov::query::FindSearch> recent_;
     jov::query::WordIndexUse wordIndex_;
     // Words are matched as text in this file, and why; the user declined to have the index made.

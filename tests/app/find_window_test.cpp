@@ -162,7 +162,7 @@ TEST_F(FindWindowTest, AFilterIsAddedAndTakenAwayByKeys) {
     // A year as well means both.
     key(Qt::Key_Y, Qt::AltModifier);
     ASSERT_EQ(focus(), find->TV_years);
-    find->TV_years->expandAll();
+    find->TV_years->topLevelItem(0)->setExpanded(true);
     find->TV_years->setCurrentItem(find->TV_years->topLevelItem(0)->child(0)); // 1991
     key(Qt::Key_Space);
     answered();

@@ -627,10 +627,8 @@ TEST_P(IndexLinesTest, ShowsTheLinesAskedForByKeyLineAuthorOrSubject) {
         const char* where;
     };
     const Case cases[] = {
-        {IndexLines::key(4), "4", "pk_jov_idx = 4"},
-        {IndexLines::line(2), "2", "line = 2"},
-        {IndexLines::author(12), "1|3|6", "cod_author = 12"},
-        {IndexLines::subject(2), "2|5", "cod_subject = 2"},
+        {IndexLines::key(4), "4", "pk_jov_idx = 4"},          {IndexLines::line(2), "2", "line = 2"},
+        {IndexLines::author(12), "1|3|6", "cod_author = 12"}, {IndexLines::subject(2), "2|5", "cod_subject = 2"},
         {IndexLines::key(99), "", "pk_jov_idx = 99"},
     };
     jov_idx->Btn_EntQryClick();
@@ -644,9 +642,8 @@ TEST_P(IndexLinesTest, ShowsTheLinesAskedForByKeyLineAuthorOrSubject) {
         for (int r = 0; r < jov_idx->Sqlite3DS_jov_idx.recordCount(); ++r)
             keys += (r ? "|" : "") + displayText(jov_idx->Sqlite3DS_jov_idx.value(r, 0));
         EXPECT_EQ(keys, c.keys);
-        EXPECT_EQ(jov_idx->DBE_records_found->text().toStdString(), std::to_string(std::count(
-                                                                         c.keys, c.keys + std::strlen(c.keys), '|') +
-                                                                     (*c.keys ? 1 : 0)));
+        EXPECT_EQ(jov_idx->DBE_records_found->text().toStdString(),
+                  std::to_string(std::count(c.keys, c.keys + std::strlen(c.keys), '|') + (*c.keys ? 1 : 0)));
         EXPECT_EQ(jov_idx->E_messages->isVisible(), !*c.keys) << "nothing found says so";
     }
     EXPECT_EQ(reported(), "");

@@ -49,8 +49,23 @@ Windows::Windows() {
     authors->duplicates = duplicates;
     subjects->duplicates = duplicates;
     find = create<Tfind>(JOV_menu);
-    // The index entry window shows the lines that the other windows ask for.
-    setIndexLinesWindow([w = jov_idx](const IndexLines& lines) { w->showLines(lines); });
+    setShowRows([this](const RowsToShow& rows) {
+        using By = RowsToShow::By;
+        switch (rows.by) {
+        case By::AuthorKey:
+            return authors->showRow(rows.value);
+        case By::SubjectKey:
+            return subjects->showRow(rows.value);
+        case By::LineKey:
+            return jov_idx->showLines("pk_jov_idx", rows.value);
+        case By::LineNumber:
+            return jov_idx->showLines("line", rows.value);
+        case By::Author:
+            return jov_idx->showLines("cod_author", rows.value);
+        case By::Subject:
+            return jov_idx->showLines("cod_subject", rows.value);
+        }
+    });
 
     JOV_menu->authors = authors;
     JOV_menu->subjects = subjects;
@@ -64,7 +79,7 @@ Windows::Windows() {
 
 Windows::~Windows() {
     JOV_menu->onClosing = nullptr;
-    setIndexLinesWindow({});
+    setShowRows(nullptr);
     while (!windows_.empty())
         windows_.pop_back();
 }

@@ -32,9 +32,26 @@ constexpr char asciiLower(char c) {
 // matched. Other bytes must be equal, so that the result does not hang on the locale.
 bool equalsNoCase(std::string_view a, std::string_view b);
 
+// A value as a dataset holds it, its text borrowed from the dataset: what a reader of many values at
+// once (a sort, a copy) takes, so as to make no Value of each. It is good until the dataset's rows
+// or its edit buffer next change.
+struct ValueView {
+    enum class Kind : unsigned char { Null, Integer, Real, Text };
+    Kind kind = Kind::Null;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string_view text;
+};
+
+// The view of a value, its text borrowed from v.
+ValueView viewOf(const Value& v);
+
 // The text a control shows for a value: empty for null, decimal digits for an integer,
 // the shortest text that reads back as the same double for a real, the text itself otherwise.
 std::string displayText(const Value& v);
+// The same text without making a string: a number's is written into buffer, a text is the view's own.
+using NumberText = char[32];
+std::string_view displayText(const ValueView& v, NumberText& buffer);
 
 enum class FieldType {
     Integer, // declared "integer" (or "int"...)
@@ -75,6 +92,7 @@ public:
 
 class Dataset {
 public:
+    Dataset();
     virtual ~Dataset();
 
     // The name that error messages give the dataset (e.g. "Sqlite3DS_authors").
@@ -114,6 +132,16 @@ public:
     // The value of a field in any row held in memory. For the current row while it is being
     // edited or inserted, the edit buffer's value.
     virtual Value value(int row, int field) const = 0;
+    // The same value, its text borrowed from the dataset (see ValueView).
+    virtual ValueView valueView(int row, int field) const = 0;
+    // The values of field in every row, in the statement's order (see statementOrder), for a sort,
+    // without a call for each: the kind of each value, and for a number its 64 bits (an integer's,
+    // or a double's). A text's kind alone: valueView reads it.
+    virtual void readNumbers(int field, std::vector<ValueView::Kind>& kinds, std::vector<std::uint64_t>& bits) const;
+
+    // Whether the value is a blob that the file holds, which value() gives as its bytes (a text);
+    // false while the row is being edited.
+    virtual bool isBlob(int /*row*/, int /*field*/) const { return false; }
 
     // The current row's value; throws std::runtime_error naming the field when there is none.
     Value fieldValue(std::string_view name) const;
@@ -136,6 +164,8 @@ public:
     // The edit in progress would change nothing, so that a post cancels it: an edit with no field
     // changed, or an insert that an edit began on an empty dataset with every field as it began.
     virtual bool changesNothing() const = 0;
+    // Throws why remove() would refuse the current row, so that the user is told before being asked.
+    virtual void checkRemovable() const {}
 
     // Posts a modified edit and cancels an unmodified one, leaving the dataset in Browse state, as
     // every move does first. A refused post throws and leaves the edit as it was.
@@ -151,23 +181,39 @@ public:
     virtual bool ordered() const { return false; }
     // The rows, as numbered now, in the order the statement returned them (rows inserted since go
     // after the row they were inserted after): what a stable sort starts from.
-    virtual std::vector<int> statementOrder() const;
+    std::vector<int> statementOrder() const;
+    // The same into rows, whose room is kept from one call to the next.
+    virtual void statementOrder(std::vector<int>& rows) const;
     // Puts the rows in order: order[i] is the row, as numbered now, that stands at i, and order holds
     // each row once. The current row stays current, at its new place. Throws std::logic_error while
     // an edit is in progress (settle it first) and std::invalid_argument for an order that does not
     // hold each row once; either leaves the rows as they stood.
-    virtual void setOrder(std::vector<int> order);
+    virtual void setOrder(const std::vector<int>& order);
+    // The same, each row named by its place in statementOrder(): what a sort that read the rows in
+    // the statement's order gives.
+    virtual void setStatementOrder(const std::vector<int>& places);
     // Back to the statement's order, keeping the current row.
     virtual void clearOrder() {}
 
     void addObserver(DatasetObserver* observer);
     void removeObserver(DatasetObserver* observer);
 
+    // A number that changes whenever the rows held or their values may have changed: at every event
+    // but a move, a change of state or a new order of the same rows. No two datasets, nor one
+    // dataset at two times, share one, so that a reader may keep what it read of a dataset for as
+    // long as the number stays the same.
+    std::uint64_t valuesVersion() const { return valuesVersion_; }
+
 protected:
     void notify(DatasetEvent event, int field = -1);
+    // RowsChanged for the same rows in a new order, which keeps valuesVersion.
+    void notifyNewOrder();
 
 private:
+    void tell(DatasetEvent event, int field);
+
     std::vector<DatasetObserver*> observers_;
+    std::uint64_t valuesVersion_;
 };
 
 } // namespace jov

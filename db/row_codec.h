@@ -39,6 +39,8 @@ inline const char* encode(Arena& arena, const std::vector<Cell>& cells, std::siz
 
 // A stored row's values. A null row (an inserted row not yet posted) holds nulls.
 Value decode(const char* data, int field);
+// The same value, its text borrowed from the row.
+inline ValueView view(const char* data, int field);
 std::vector<Value> decodeAll(const char* data, std::size_t count);
 // A row of count fields with the value of one field replaced, encoded anew.
 const char* withValue(Arena& arena, const char* data, std::size_t count, int field, const Value& v);
@@ -233,6 +235,19 @@ inline const char* skip(const char* p) {
     default:
         return p;
     }
+}
+
+inline ValueView view(const char* data, int field) {
+    if (!data)
+        return {};
+    const char* p = data;
+    for (int i = 0; i < field; ++i)
+        p = skip(p);
+    const Cell c = readCell(p);
+    static_assert(static_cast<int>(ValueView::Kind::Text) == Cell::Text &&
+                  static_cast<int>(ValueView::Kind::Real) == Cell::Real &&
+                  static_cast<int>(ValueView::Kind::Integer) == Cell::Integer);
+    return {static_cast<ValueView::Kind>(c.kind), c.integer, c.real, std::string_view(c.bytes, c.length)};
 }
 
 } // namespace jov::row_codec

@@ -2,13 +2,16 @@
 
 #include "db/nul_character.h"
 #include "db/sqlite_statement.h"
+#include "db/visible_text.h"
 #include "db/whole_number.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -192,6 +195,7 @@ void TableDataset::open() {
 
     std::vector<row_codec::Cell> cells(static_cast<std::size_t>(n));
     std::vector<Row> rows;
+    std::vector<std::pair<Bookmark, int>> blobs;
     bool firstRow = true;
     int rc;
     while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
@@ -221,11 +225,12 @@ void TableDataset::open() {
                 cell.kind = row_codec::Cell::Text;
                 size += row_codec::encodedSize(cell);
                 break;
-            default: // a blob is kept as its bytes
+            default: // a blob is kept as its bytes, and noted as one
                 cell.bytes = static_cast<const char*>(sqlite3_column_blob(st.p, c));
                 cell.length = static_cast<std::size_t>(sqlite3_column_bytes(st.p, c));
                 cell.kind = row_codec::Cell::Text;
                 size += row_codec::encodedSize(cell);
+                blobs.push_back({nextId_, c});
             }
         }
         const char* data = row_codec::encode(arena_, cells, size);
@@ -247,7 +252,8 @@ void TableDataset::open() {
 
     fields_ = std::move(fields);
     rows_ = std::move(rows);
-    statementRank_.clear();
+    blobs_ = std::move(blobs);
+    order_.clear();
     ordered_ = false;
     active_ = true;
     setState(DatasetState::Browse);
@@ -259,8 +265,13 @@ void TableDataset::open() {
 void TableDataset::dropRows() {
     rows_.clear();
     rows_.shrink_to_fit();
-    statementRank_.clear();
-    statementRank_.shrink_to_fit();
+    blobs_.clear();
+    order_.clear();
+    order_.shrink_to_fit();
+    placed_.clear();
+    placed_.shrink_to_fit();
+    spareOrder_.clear();
+    spareOrder_.shrink_to_fit();
     ordered_ = false;
     arena_.clear();
     fields_.clear();
@@ -305,16 +316,25 @@ std::vector<int> compacted(const std::vector<int>& ranks) {
 
 } // namespace
 
-std::vector<int> TableDataset::statementOrder() const {
-    if (!ordered_)
-        return Dataset::statementOrder();
-    std::vector<int> rows(rows_.size());
+void TableDataset::statementOrder(std::vector<int>& rows) const {
+    if (!ordered_) {
+        Dataset::statementOrder(rows);
+        return;
+    }
+    rows.resize(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        rows[statementRank_[i]] = static_cast<int>(i);
-    return rows;
+        rows[static_cast<std::size_t>(order_[i])] = static_cast<int>(i);
 }
 
-void TableDataset::setOrder(std::vector<int> order) {
+void TableDataset::setOrder(const std::vector<int>& order) {
+    placeRows(order, false);
+}
+
+void TableDataset::setStatementOrder(const std::vector<int>& places) {
+    placeRows(places, true);
+}
+
+void TableDataset::placeRows(const std::vector<int>& order, bool byIndex) {
     checkActive("order the rows of");
     if (editing())
         throw std::logic_error(name_ + ": cannot order the rows while a row is being edited");
@@ -322,29 +342,33 @@ void TableDataset::setOrder(std::vector<int> order) {
     if (order.size() != count)
         throw std::invalid_argument(name_ + ": an order of " + std::to_string(order.size()) + " rows for " +
                                     std::to_string(count) + " rows");
-    std::vector<int> placeOf(count, -1);
+    // Each row taken once, and where the current row goes; the new order is made in the room of
+    // the order before it, which is kept for the next, as the sort's own buffers are.
+    const int was = recNo();
+    const std::size_t current = was >= 0 ? indexOf(was) : count;
+    int now = -1;
+    placed_.assign(count, false);
+    spareOrder_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const int row = order[i];
-        if (row < 0 || static_cast<std::size_t>(row) >= count || placeOf[row] >= 0)
+        if (row < 0 || static_cast<std::size_t>(row) >= count)
             throw std::invalid_argument(name_ + ": an order that does not hold each row once");
-        placeOf[row] = static_cast<int>(i);
+        const std::size_t index = byIndex ? static_cast<std::size_t>(row) : indexOf(row);
+        if (placed_[index])
+            throw std::invalid_argument(name_ + ": an order that does not hold each row once");
+        placed_[index] = true;
+        spareOrder_[i] = static_cast<int>(index);
+        if (index == current)
+            now = static_cast<int>(i);
     }
-    std::vector<Row> rows(count);
-    std::vector<int> ranks(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        rows[i] = rows_[order[i]];
-        ranks[i] = ordered_ ? statementRank_[order[i]] : order[i];
-    }
-    rows_ = std::move(rows);
-    statementRank_ = std::move(ranks);
+    order_.swap(spareOrder_);
     ordered_ = true;
     // The current row is set at its new place before anyone hears of the new order, so that no
     // observer shows another row under the current one's number.
-    const int was = recNo();
     if (was >= 0)
-        enterRow(placeOf[was]);
-    notify(DatasetEvent::RowsChanged);
-    if (was >= 0 && placeOf[was] != was)
+        enterRow(now);
+    notifyNewOrder();
+    if (was >= 0 && now != was)
         notify(DatasetEvent::Scrolled);
 }
 
@@ -353,36 +377,43 @@ void TableDataset::clearOrder() {
         return;
     setOrder(statementOrder());
     ordered_ = false;
-    statementRank_.clear();
+    order_.clear();
+}
+
+int TableDataset::placeOf(std::size_t index) const {
+    if (!ordered_)
+        return static_cast<int>(index);
+    const auto at = std::find(order_.begin(), order_.end(), static_cast<int>(index));
+    return static_cast<int>(at - order_.begin());
 }
 
 void TableDataset::placeRow(int at, Row row) {
+    // After the row before it, in the statement's order too; first in an empty dataset.
+    const std::size_t index = at > 0 ? indexOf(at - 1) + 1 : 0;
     if (ordered_) {
-        // After the row before it, in the statement's order too; first in an empty dataset.
-        const int rank = at > 0 ? statementRank_[at - 1] + 1 : 0;
-        for (int& r : statementRank_)
-            if (r >= rank)
-                ++r;
-        statementRank_.insert(statementRank_.begin() + at, rank);
+        for (int& i : order_)
+            if (static_cast<std::size_t>(i) >= index)
+                ++i;
+        order_.insert(order_.begin() + at, static_cast<int>(index));
     }
-    rows_.insert(rows_.begin() + at, row);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(index), row);
 }
 
 void TableDataset::eraseRow(int at) {
+    const std::size_t index = indexOf(at);
     if (ordered_) {
-        const int rank = statementRank_[at];
-        statementRank_.erase(statementRank_.begin() + at);
-        for (int& r : statementRank_)
-            if (r > rank)
-                --r;
+        order_.erase(order_.begin() + at);
+        for (int& i : order_)
+            if (static_cast<std::size_t>(i) > index)
+                --i;
     }
-    rows_.erase(rows_.begin() + at);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 // ---- bookmarks
 
 TableDataset::Bookmark TableDataset::bookmark() const {
-    return recNo() >= 0 ? rows_[recNo()].id : 0;
+    return recNo() >= 0 ? rowAt(recNo()).id : 0;
 }
 
 bool TableDataset::gotoBookmark(Bookmark b) {
@@ -390,7 +421,7 @@ bool TableDataset::gotoBookmark(Bookmark b) {
     settleEdit();
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (rows_[i].id == b) {
-            moveTo(static_cast<int>(i), false, false);
+            moveTo(placeOf(i), false, false);
             return true;
         }
     return false;
@@ -402,7 +433,38 @@ Value TableDataset::value(int row, int field) const {
     checkValueAt(row, field);
     if (editsRow(row))
         return buffer_[field];
-    return row_codec::decode(rows_[row].data, field);
+    return row_codec::decode(rowAt(row).data, field);
+}
+
+ValueView TableDataset::valueView(int row, int field) const {
+    checkValueAt(row, field);
+    if (editsRow(row))
+        return viewOf(buffer_[field]);
+    return row_codec::view(rowAt(row).data, field);
+}
+
+void TableDataset::readNumbers(int field, std::vector<ValueView::Kind>& kinds, std::vector<std::uint64_t>& bits) const {
+    const std::size_t count = rows_.size();
+    kinds.resize(count);
+    bits.resize(count);
+    if (count == 0)
+        return;
+    checkValueAt(0, field);
+    // The rows lie in the statement's order: read one after the other.
+    const std::size_t edited = editing() && recNo() >= 0 ? indexOf(recNo()) : count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ValueView v = i == edited ? viewOf(buffer_[field]) : row_codec::view(rows_[i].data, field);
+        kinds[i] = v.kind;
+        bits[i] = v.kind == ValueView::Kind::Real ? std::bit_cast<std::uint64_t>(v.real)
+                                                  : static_cast<std::uint64_t>(v.integer);
+    }
+}
+
+bool TableDataset::isBlob(int row, int field) const {
+    if (blobs_.empty() || editsRow(row) || row < 0 || row >= recordCount())
+        return false;
+    const Bookmark id = rowAt(row).id;
+    return std::find(blobs_.begin(), blobs_.end(), std::pair<Bookmark, int>{id, field}) != blobs_.end();
 }
 
 void TableDataset::setValue(int field, Value v) {
@@ -488,19 +550,63 @@ std::int64_t TableDataset::heldHighestKey() {
     return *highestKey_;
 }
 
-std::int64_t TableDataset::nextKey() {
-    std::string text = "Select Max(" + quoteId(keyField_) + ") from " + quotedTable() + ";";
-    Statement st;
-    prepare(text, st);
-    std::int64_t highest = 0;
-    int rc = sqlite3_step(st.p);
-    if (rc == SQLITE_ROW) {
-        if (sqlite3_column_type(st.p, 0) != SQLITE_NULL)
-            highest = sqlite3_column_int64(st.p, 0);
-    } else if (rc != SQLITE_DONE) {
-        fail(rc, text);
+std::optional<std::int64_t> TableDataset::nextKey() {
+    std::int64_t highest = heldHighestKey();
+    auto take = [&](const std::string& text) {
+        Statement st;
+        prepare(text, st);
+        int rc = sqlite3_step(st.p);
+        if (rc == SQLITE_ROW) {
+            if (sqlite3_column_type(st.p, 0) != SQLITE_NULL)
+                highest = std::max(highest, static_cast<std::int64_t>(sqlite3_column_int64(st.p, 0)));
+        } else if (rc != SQLITE_DONE) {
+            fail(rc, text);
+        }
+    };
+    take("Select Max(" + quoteId(keyField_) + ") from " + quotedTable() + ";");
+    for (const KeyUse& use : keyUses_)
+        take(highestCodeStatement(use));
+    if (highest == std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
+    return highest + 1;
+}
+
+void TableDataset::addKeyUse(std::string table, std::string column) {
+    keyUses_.push_back(KeyUse{std::move(table), std::move(column)});
+}
+
+std::int64_t TableDataset::keyUseCount(const Value& key) {
+    std::int64_t count = 0;
+    for (const KeyUse& use : keyUses_) {
+        const std::string text =
+            "Select count(*) from " + quoteId(use.table) + " where " + quoteId(use.column) + " = ?;";
+        Statement st;
+        prepare(text, st);
+        const int bound = std::visit(
+            [&](const auto& v) -> int {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::int64_t>)
+                    return sqlite3_bind_int64(st.p, 1, v);
+                else if constexpr (std::is_same_v<V, double>)
+                    return sqlite3_bind_double(st.p, 1, v);
+                else if constexpr (std::is_same_v<V, std::string>)
+                    return sqlite3_bind_text64(st.p, 1, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                else
+                    return sqlite3_bind_null(st.p, 1);
+            },
+            key);
+        if (bound != SQLITE_OK)
+            fail(bound, text);
+        const int rc = sqlite3_step(st.p);
+        if (rc != SQLITE_ROW)
+            fail(rc, text);
+        count += sqlite3_column_int64(st.p, 0);
     }
-    return std::max(highest, heldHighestKey()) + 1;
+    return count;
+}
+
+void TableDataset::addReference(std::string field, std::string table, std::string key, std::string what) {
+    references_.push_back(Reference{std::move(field), std::move(table), std::move(key), std::move(what), -1, {}});
 }
 
 void TableDataset::startEdit(DatasetState state) {
@@ -518,7 +624,9 @@ void TableDataset::insert() {
         int k = keyIndex();
         if (k < 0)
             throw std::runtime_error(name_ + ": the key field '" + keyField_ + "' is not a field of the dataset");
-        buffer_[k] = nextKey();
+        // Above the highest whole number the key stays null: the file chooses one when it is written.
+        if (const std::optional<std::int64_t> key = nextKey())
+            buffer_[k] = *key;
     }
     int at = insertPosition();
     placeRow(at, Row{nullptr, nextId_++, 0});
@@ -540,8 +648,8 @@ void TableDataset::checkRowHasKey(const Row& row, const char* done) const {
 }
 
 void TableDataset::beginEdit(int row) {
-    checkRowHasKey(rows_[row], "edited");
-    buffer_ = row_codec::decodeAll(rows_[row].data, fields_.size());
+    checkRowHasKey(rowAt(row), "edited");
+    buffer_ = row_codec::decodeAll(rowAt(row).data, fields_.size());
     startEdit(DatasetState::Edit);
 }
 
@@ -560,14 +668,19 @@ void TableDataset::storeEdit(int current) {
             throw std::runtime_error(name_ + ": " + nulInFieldMessage(fields_[f].name));
     for (std::size_t f = 0; f < fields_.size(); ++f)
         if (badText_[f] != WholeNumber::Status::Ok)
-            throw std::runtime_error(name_ + ": '" + std::get<std::string>(buffer_[f]) +
+            throw std::runtime_error(name_ + ": '" + visibleText(std::get<std::string>(buffer_[f])) +
                                      (badText_[f] == WholeNumber::Status::TooLarge
                                           ? "' is too large for a whole number (64 bits) in field '"
                                           : "' is not a valid integer value for field '") +
                                      fields_[f].name + "'");
-    Row& row = rows_[current];
+    Row& row = rowAt(current);
     int k = keyIndex();
     const char* data = row_codec::encode(arena_, buffer_);
+    // A blob edited is a text now.
+    std::erase_if(blobs_, [&](const auto& b) {
+        return b.first == row.id &&
+               buffer_[static_cast<std::size_t>(b.second)] != original_[static_cast<std::size_t>(b.second)];
+    });
     // A key the user typed over the one the dataset chose is the user's.
     const bool keyKept = k >= 0 && !isNull(original_[k]) && buffer_[k] == original_[k];
     if (row.change) {
@@ -600,11 +713,14 @@ void TableDataset::dropInsertedRow(int row) {
 }
 
 void TableDataset::checkDeletable(int row) const {
-    checkRowHasKey(rows_[row], "deleted");
+    checkRowHasKey(rowAt(row), "deleted");
+    const int k = keyIndex();
+    if (beforeDelete_ && k >= 0 && rowAt(row).data)
+        beforeDelete_(row_codec::decode(rowAt(row).data, k));
 }
 
 void TableDataset::deleteRow(int at) {
-    Row row = rows_[at];
+    Row row = rowAt(at);
     if (row.change) {
         auto it = changes_.find(row.change);
         if (it->second.kind == ChangeKind::Insert) {
@@ -657,7 +773,19 @@ void TableDataset::applyUpdates() {
         target.columns.push_back(f.name);
 
     target.highestHeldKey = [this] { return heldHighestKey(); };
+    target.keyUses = keyUses_;
     target.referringRows = writtenReferences_;
+    for (const Reference& r : references_) {
+        Reference checked = r;
+        checked.column = fieldIndex(r.field);
+        // The new rows of the same table that this program holds pending are on their way to the file.
+        for (const TableDataset* t : targets_)
+            if (equalsNoCase(t->tableName(), r.table))
+                for (const auto& [seq, c] : t->changes_)
+                    if (c.kind == ChangeKind::Insert && t->keyIndex() >= 0)
+                        checked.pending.push_back(row_codec::decode(c.data, t->keyIndex()));
+        target.references.push_back(std::move(checked));
+    }
 
     // Gone rows stay pending until every batch is written: should a later batch fail, the next
     // apply meets them again and reports them then.
@@ -711,7 +839,8 @@ void TableDataset::applyUpdates() {
     if (!gone.empty()) {
         const std::string& keyName = fields_[static_cast<std::size_t>(target.key)].name;
         for (std::uint32_t seq : gone)
-            unwritten.push_back({"the row with " + keyName + " = " + displayText(changes_.at(seq).key), {}, true});
+            unwritten.push_back(
+                {"the row with " + keyName + " = " + visibleText(displayText(changes_.at(seq).key)), {}, true});
         removeGoneRows(gone);
     }
     settleRows();
@@ -728,25 +857,26 @@ void TableDataset::removeGoneRows(const std::vector<std::uint32_t>& gone) {
     Bookmark current = 0;
     const int at = recNo();
     for (int r = at; r >= 0 && r < recordCount() && !current; ++r)
-        if (!isGone(rows_[r]))
-            current = rows_[r].id;
+        if (!isGone(rowAt(r)))
+            current = rowAt(r).id;
     for (int r = at - 1; r >= 0 && !current; --r)
-        if (!isGone(rows_[r]))
-            current = rows_[r].id;
+        if (!isGone(rowAt(r)))
+            current = rowAt(r).id;
     for (std::uint32_t seq : gone)
         changes_.erase(seq);
     if (ordered_) {
+        // The places of the rows kept, as indexes of the rows left.
         std::vector<int> kept;
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            if (!isGone(rows_[i]))
-                kept.push_back(statementRank_[i]);
-        statementRank_ = compacted(kept);
+        for (int i : order_)
+            if (!isGone(rows_[static_cast<std::size_t>(i)]))
+                kept.push_back(i);
+        order_ = compacted(kept);
     }
     std::erase_if(rows_, isGone);
     resetCursor();
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (rows_[i].id == current)
-            enterRow(static_cast<int>(i));
+            enterRow(placeOf(i));
     notify(DatasetEvent::RowsChanged);
 }
 
@@ -755,7 +885,7 @@ void TableDataset::reread() {
     // stay as they are, and the report of what was not written is what the user reads.
     const int k = keyIndex();
     const int at = std::max(recNo(), 0);
-    const Value key = k >= 0 && recNo() >= 0 ? row_codec::decode(rows_[recNo()].data, k) : Value{};
+    const Value key = k >= 0 && recNo() >= 0 ? row_codec::decode(rowAt(recNo()).data, k) : Value{};
     Arena held = std::move(arena_);
     arena_ = Arena();
     active_ = false;
@@ -828,8 +958,8 @@ std::string TableDataset::followNewKey(const NewKey& k) {
                 rows.push_back(std::move(key));
     }
     const std::string& keyName = fields_[static_cast<std::size_t>(keyIndex())].name;
-    std::string text = name_ + ": another program has taken " + keyName + " = " + displayText(k.taken) + " in " +
-                       fileName_.string() + " meanwhile.\nThe new row was written with " + keyName + " = " +
+    std::string text = name_ + ": another program has taken " + keyName + " = " + visibleText(displayText(k.taken)) +
+                       " in " + fileName_.string() + " meanwhile.\nThe new row was written with " + keyName + " = " +
                        displayText(k.given);
     for (const auto& [where, rows] : moved)
         if (!rows.empty())
@@ -864,7 +994,7 @@ std::vector<Value> TableDataset::followKey(const std::string& field, const Value
         if (c)
             c->data = r.data;
         moved.push_back(key);
-        currentMoved = currentMoved || static_cast<int>(i) == recNo();
+        currentMoved = currentMoved || (recNo() >= 0 && i == indexOf(recNo()));
     }
     if (editing()) {
         if (currentMoved && original_[f] == from)
@@ -939,8 +1069,9 @@ TableDataset::RepeatedStatement TableDataset::prepareRepeated(const std::string&
 }
 
 std::size_t TableDataset::memoryUsage() const {
-    return sizeof(*this) + rows_.capacity() * sizeof(Row) + statementRank_.capacity() * sizeof(int) + arena_.bytes() +
-           fields_.capacity() * sizeof(Field) + changes_.size() * (sizeof(PendingChange) + 4 * sizeof(void*));
+    return sizeof(*this) + rows_.capacity() * sizeof(Row) + (order_.capacity() + spareOrder_.capacity()) * sizeof(int) +
+           placed_.capacity() / 8 + arena_.bytes() + fields_.capacity() * sizeof(Field) +
+           changes_.size() * (sizeof(PendingChange) + 4 * sizeof(void*));
 }
 
 } // namespace jov

@@ -1,6 +1,5 @@
 #include "dbui/db_grid.h"
 
-#include "dbui/row_sort.h"
 #include "dbui/tab_separated.h"
 #include "shell/control_layout.h"
 #include "shell/desktop.h"
@@ -244,7 +243,7 @@ void DBGrid::sortRowsBy(int column, Qt::SortOrder order) {
     const int field = model_->fieldOf(column);
     if (!src || !src->active() || field < 0 || !src->dataset()->canOrder())
         return;
-    sortRows(*src->dataset(), field, order);
+    sorter_.sortRows(*src->dataset(), field, order);
     sortColumn_ = column;
     sortOrder_ = order;
     showSortIndicator();
@@ -260,29 +259,38 @@ QString DBGrid::selectedRowsText() const {
     Dataset* ds = src && src->active() ? src->dataset() : nullptr;
     if (!ds || ds->recordCount() == 0)
         return {};
-    std::vector<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    if (rows.empty() && ds->recNo() >= 0)
-        rows.push_back(ds->recNo());
+    const int count = ds->recordCount();
     const int columns = model_->columnCount();
-    std::vector<QStringList> lines;
-    QStringList titles;
+    // The rows selected whole, in the order shown: those of each range over every column, and of a
+    // range over some of them, the rows that other ranges select in full.
+    std::vector<bool> picked(static_cast<std::size_t>(count));
+    bool any = false;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        const bool whole = range.left() == 0 && range.right() == columns - 1;
+        for (int row = range.top(); row <= range.bottom() && row < count; ++row)
+            if (whole || selectionModel()->isRowSelected(row, {})) {
+                picked[static_cast<std::size_t>(row)] = true;
+                any = true;
+            }
+    }
+    if (!any && ds->recNo() >= 0)
+        picked[static_cast<std::size_t>(ds->recNo())] = true;
+    // Every value is written where it lies into one text, put on the clipboard whole.
+    TabSeparatedWriter out;
     for (int c = 0; c < columns; ++c)
-        titles << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    lines.push_back(titles);
-    for (int row : rows) {
-        if (row >= ds->recordCount())
+        out.cell(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+    out.endLine();
+    NumberText number;
+    for (int row = 0; row < count; ++row) {
+        if (!picked[static_cast<std::size_t>(row)])
             continue;
-        QStringList cells;
         for (int c = 0; c < columns; ++c) {
             const int f = model_->fieldOf(c);
-            cells << (f >= 0 ? QString::fromStdString(displayText(ds->value(row, f))) : QString());
+            out.cell(f >= 0 ? displayText(ds->valueView(row, f), number) : std::string_view());
         }
-        lines.push_back(cells);
+        out.endLine();
     }
-    return tabSeparated(lines);
+    return out.text();
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event) {

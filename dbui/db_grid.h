@@ -5,6 +5,7 @@
 // current row, and moving the dataset moves the grid's selection.
 
 #include "dbui/data_source.h"
+#include "dbui/row_sort.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -126,6 +127,9 @@ public:
     // Whether several rows can be selected, with Shift and Ctrl as in every table; off by default.
     void setMultiRowSelection(bool on);
 
+    // What the grid keeps for its sorts, for the benchmarks.
+    const RowSorter& sorter() const { return sorter_; }
+
     // What Ctrl+C puts on the clipboard: a title line and the selected rows in the order shown, or
     // the current row when none is selected, tab-separated; empty over no rows.
     QString selectedRowsText() const;
@@ -151,6 +155,7 @@ private:
     bool multiRow_ = false;
     int sortColumn_ = -1; // the column the rows are sorted by, -1 while in the statement's order
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    RowSorter sorter_;
     std::function<bool(int column, Qt::SortOrder order)> sortGate_;
 };
 

@@ -2,29 +2,46 @@
 
 namespace jov {
 
-namespace {
-
-QString cell(const QString& text) {
-    if (!text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+void TabSeparatedWriter::cell(std::string_view text) {
+    if (inLine_)
+        text_ += '\t';
+    inLine_ = true;
+    bool quoted = false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= '\r' && (c == '\t' || c == '\r' || c == '\n')) {
+            quoted = true;
+            break;
+        }
+    if (!quoted) {
+        text_ += text;
+        return;
+    }
+    text_ += '"';
+    for (char c : text) {
+        if (c == '"')
+            text_ += '"';
+        text_ += c;
+    }
+    text_ += '"';
 }
 
-} // namespace
+void TabSeparatedWriter::endLine() {
+    text_ += lineEnd_;
+    inLine_ = false;
+}
+
+QString TabSeparatedWriter::text() const {
+    return QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size()));
+}
 
 QString tabSeparated(const std::vector<QStringList>& lines, const QString& lineEnd) {
-    QString text;
+    TabSeparatedWriter out(lineEnd.toStdString());
     for (const QStringList& line : lines) {
-        for (qsizetype c = 0; c < line.size(); ++c) {
-            if (c > 0)
-                text += QLatin1Char('\t');
-            text += cell(line[c]);
-        }
-        text += lineEnd;
+        for (const QString& cell : line)
+            out.cell(cell.toStdString());
+        out.endLine();
     }
-    return text;
+    return out.text();
 }
 
 } // namespace jov

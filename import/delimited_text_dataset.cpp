@@ -232,6 +232,13 @@ Value DelimitedTextDataset::value(int row, int field) const {
     return std::string(text(row, field));
 }
 
+ValueView DelimitedTextDataset::valueView(int row, int field) const {
+    ValueView v;
+    v.kind = ValueView::Kind::Text;
+    v.text = text(row, field);
+    return v;
+}
+
 void DelimitedTextDataset::setText(int field, std::string_view text) {
     checkEditable(field);
     std::string& slot = buffer_[static_cast<std::size_t>(field)];

@@ -53,6 +53,7 @@ public:
 
     // Always text; an empty field is the empty text.
     Value value(int row, int field) const override;
+    ValueView valueView(int row, int field) const override;
     // The text of a value in a row, without building a Value.
     std::string_view text(int row, int field) const;
     void setValue(int field, Value v) override;

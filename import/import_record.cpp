@@ -4,6 +4,7 @@
 #include "db/extras.h"
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
+#include "db/visible_text.h"
 
 #include <sqlite3.h>
 
@@ -80,7 +81,7 @@ std::string describe(const AddedTable& t, const std::string& key, const std::str
     q.step();
     if (std::string(t.table) == "jov_idx")
         return std::string(t.noun) + " " + key + " (Line " + q.text(0) + ", issue " + q.text(1) + ")";
-    return std::string(t.noun) + " " + key + " \"" + q.text(0) + "\"";
+    return std::string(t.noun) + " " + key + " \"" + visibleText(q.text(0)) + "\"";
 }
 
 std::string localTimeNow() {
@@ -199,9 +200,9 @@ ImportRecord undoLastImport(sqlite3* db, std::int64_t id) {
                         "table_name = 'jov_idx')");
         q.bind(record->id);
         while (q.step())
-            problems.push_back(std::string(noun) + " " + q.text(0) + " \"" + q.text(1) + "\" is used by index line " +
-                               q.text(2) + " (Line " + q.text(3) + ", issue " + q.text(4) +
-                               "), which the import did not add");
+            problems.push_back(std::string(noun) + " " + q.text(0) + " \"" + visibleText(q.text(1)) +
+                               "\" is used by index line " + q.text(2) + " (Line " + q.text(3) + ", issue " +
+                               q.text(4) + "), which the import did not add");
     }
     if (!problems.empty()) {
         std::string text = "The import of " + shownTime(record->time) + " cannot be undone, and nothing was removed:";

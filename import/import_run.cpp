@@ -4,6 +4,7 @@
 #include "db/nul_character.h"
 #include "db/sqlite_statement.h"
 #include "db/table_dataset.h"
+#include "db/visible_text.h"
 #include "import/import_record.h"
 #include "import/import_statements.h"
 #include "shell/file_change.h"
@@ -22,7 +23,7 @@ const char* const stagingName = "Sqlite3DS_csv_index";
 
 std::string where(const DelimitedTextDataset& preview, int row) {
     return "Import stopped at preview row " + std::to_string(row + 1) + " (Line \"" +
-           std::string(preview.text(row, Line)) + "\")";
+           visibleText(preview.text(row, Line)) + "\")";
 }
 
 std::exception_ptr stopped(const std::string& text, int row) {
@@ -74,11 +75,11 @@ std::exception_ptr stageRows(Connection& c, LogWriter& log, const DelimitedTextD
         if (step == RowStep::Empty)
             continue;
         if (step == RowStep::BadThreshold)
-            return stopped(where(preview, row) + ": the last registered issue \"" + settings.threshold +
+            return stopped(where(preview, row) + ": the last registered issue \"" + visibleText(settings.threshold) +
                                "\" in E_jov_last_issue is not a number. Nothing was staged.",
                            row);
         if (step == RowStep::BadIssue)
-            return stopped(where(preview, row) + ": its Issue \"" + std::string(fields[Issue]) +
+            return stopped(where(preview, row) + ": its Issue \"" + visibleText(fields[Issue]) +
                                "\" is not a number. The rows staged before it stay in csv_index; no author, "
                                "subject or index line was added.",
                            row);

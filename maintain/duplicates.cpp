@@ -4,15 +4,9 @@
 #include "db/extras.h"
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
+#include "db/visible_text.h"
 #include "shell/file_change.h"
 
-#include <QList>
-#include <QString>
-
-#include <algorithm>
-#include <bit>
-#include <map>
-#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -20,53 +14,30 @@ namespace jov::maintain {
 
 namespace {
 
-constexpr int kNearDistance = 2;
-constexpr std::size_t kNearLength = 8;
-constexpr std::size_t kBlock = 3;
-
 // A statement on the task's connection.
 Query query(Connection& c, const std::string& text) {
     return Query(c, text, c.task());
 }
 
-bool hasTable(Connection& c, std::string_view name) {
-    Query q = query(c, "select 1 from main.sqlite_schema where type = 'table' and name = ?1");
-    q.bind(name);
-    return q.step();
-}
-
-std::u32string toCharacters(std::string_view utf8) {
-    const QList<uint> ucs4 = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
-    return std::u32string(ucs4.begin(), ucs4.end());
-}
-
-bool beforeInList(const Candidate& a, const Candidate& b) {
-    if (a.exact != b.exact)
-        return a.exact;
-    const std::int64_t sa = a.first.lines + a.second.lines;
-    const std::int64_t sb = b.first.lines + b.second.lines;
-    if (sa != sb)
-        return sa > sb;
-    return std::pair(a.first.key, a.second.key) < std::pair(b.first.key, b.second.key);
-}
-
-Candidate pairOf(const NameRow& a, const NameRow& b, bool exact) {
-    return a.key < b.key ? Candidate{exact, a, b} : Candidate{exact, b, a};
-}
-
 // A value as the log writes it: SQL that gives the value back, on one line whatever it holds, a
-// line break written as char(13) or char(10) between literals.
+// line break, a NUL and every other control character written as its char() between literals.
 std::string logValue(const std::optional<std::string>& v) {
     if (!v)
         return "NULL";
+    static const std::string controls = [] {
+        std::string c(1, '\0');
+        for (char b = 1; b < 0x20; ++b)
+            c += b;
+        return c + '\x7F';
+    }();
     std::string out;
     std::size_t from = 0;
     for (;;) {
-        const std::size_t brk = v->find_first_of("\r\n", from);
+        const std::size_t brk = v->find_first_of(controls, from);
         out += sqlLiteral(std::string_view(*v).substr(from, brk == std::string::npos ? std::string::npos : brk - from));
         if (brk == std::string::npos)
             return out;
-        out += (*v)[brk] == '\r' ? " || char(13) || " : " || char(10) || ";
+        out += " || char(" + std::to_string(static_cast<unsigned char>((*v)[brk])) + ") || ";
         from = brk + 1;
     }
 }
@@ -81,204 +52,25 @@ MergedRow readRow(Connection& c, const NameTable& t, std::int64_t key) {
 }
 
 std::string quoted(const std::string& name) {
-    return "\"" + name + "\"";
+    return "\"" + visibleText(name) + "\"";
 }
 
 } // namespace
 
-const NameTable& nameTable(NameKind kind) {
-    static const NameTable authors{"authors", "authors", "pk_authors", "author_name", "cod_author", "author"};
-    static const NameTable subjects{"subjects", "subjects", "pk_subjects", "subject", "cod_subject", "subject"};
-    return kind == NameKind::Authors ? authors : subjects;
-}
-
-std::string foldName(std::string_view name) {
-    const QString decomposed =
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).normalized(QString::NormalizationForm_KD);
-    QList<uint> kept;
-    for (uint c : decomposed.toUcs4()) {
-        const QChar::Category cat = QChar::category(c);
-        if (cat != QChar::Mark_NonSpacing && cat != QChar::Mark_SpacingCombining && cat != QChar::Mark_Enclosing)
-            kept.push_back(c);
-    }
-    QString s = QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size()).toLower();
-    if (s.count(QLatin1Char(',')) == 1) {
-        const qsizetype comma = s.indexOf(QLatin1Char(','));
-        s = s.mid(comma + 1) + QLatin1Char(' ') + s.left(comma);
-    }
-    QString out;
-    for (QChar c : s)
-        if (c != QLatin1Char('.') && c != QLatin1Char('-') && !c.isSpace())
-            out += c;
-    return out.toStdString();
-}
-
-namespace {
-
-// The distance with the caller's rows of the table, so that a search over many pairs allocates none.
-int editDistanceIn(std::u32string_view a, std::u32string_view b, int limit, std::vector<int>& prev,
-                   std::vector<int>& cur) {
-    // A common beginning and end change no distance; names of one block share much of both.
-    while (!a.empty() && !b.empty() && a.front() == b.front()) {
-        a.remove_prefix(1);
-        b.remove_prefix(1);
-    }
-    while (!a.empty() && !b.empty() && a.back() == b.back()) {
-        a.remove_suffix(1);
-        b.remove_suffix(1);
-    }
-    if (a.size() > b.size())
-        std::swap(a, b);
-    const int n = static_cast<int>(a.size());
-    const int m = static_cast<int>(b.size());
-    const int big = limit + 1;
-    if (m - n > limit)
-        return big;
-    if (n == 0)
-        return m;
-    // One row of the table at a time, only the cells within limit of the diagonal.
-    prev.assign(static_cast<std::size_t>(m) + 1, big);
-    cur.assign(static_cast<std::size_t>(m) + 1, big);
-    for (int j = 0; j <= std::min(m, limit); ++j)
-        prev[static_cast<std::size_t>(j)] = j;
-    for (int i = 1; i <= n; ++i) {
-        const int lo = std::max(1, i - limit);
-        const int hi = std::min(m, i + limit);
-        // The cells beside the band stay "too far".
-        cur[static_cast<std::size_t>(lo - 1)] = i <= limit && lo == 1 ? i : big;
-        if (hi < m)
-            cur[static_cast<std::size_t>(hi) + 1] = big;
-        int best = big;
-        for (int j = lo; j <= hi; ++j) {
-            const auto uj = static_cast<std::size_t>(j);
-            const int replace = prev[uj - 1] + (a[static_cast<std::size_t>(i - 1)] == b[uj - 1] ? 0 : 1);
-            const int d = std::min({replace, prev[uj] + 1, cur[uj - 1] + 1, big});
-            cur[uj] = d;
-            best = std::min(best, d);
-        }
-        if (best > limit)
-            return big;
-        std::swap(prev, cur);
-    }
-    return std::min(prev[static_cast<std::size_t>(m)], big);
-}
-
-} // namespace
-
-int boundedEditDistance(std::u32string_view a, std::u32string_view b, int limit) {
-    std::vector<int> prev, cur;
-    return editDistanceIn(a, b, limit, prev, cur);
-}
-
-std::vector<Candidate> findCandidates(const std::vector<NameRow>& rows) {
-    // The rows of each fold, the folds in their order.
-    std::map<std::u32string, std::vector<std::size_t>> byFold;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::u32string fold = toCharacters(foldName(rows[i].name));
-        if (!fold.empty()) // a name of blanks and dots alone is like no name
-            byFold[std::move(fold)].push_back(i);
-    }
-
+std::vector<Candidate> candidatesOf(const std::vector<DuplicateGroup>& groups) {
     std::vector<Candidate> out;
-    std::vector<const std::pair<const std::u32string, std::vector<std::size_t>>*> folds;
-    for (const auto& group : byFold) {
-        const auto& members = group.second;
-        for (std::size_t x = 0; x < members.size(); ++x)
-            for (std::size_t y = x + 1; y < members.size(); ++y)
-                out.push_back(pairOf(rows[members[x]], rows[members[y]], true));
-        if (group.first.size() >= kNearLength)
-            folds.push_back(&group);
-    }
-
-    // Blocks of folds that share their first, or their last, three characters; each pair of folds
-    // once, whichever block finds it.
-    std::map<std::u32string, std::vector<std::size_t>> blocks;
-    // The characters each fold holds, as bits: one edit adds or takes away at most two of them, so
-    // two folds whose sets differ in more than twice the distance are never near.
-    std::vector<std::uint64_t> held(folds.size());
-    for (std::size_t f = 0; f < folds.size(); ++f) {
-        const std::u32string& fold = folds[f]->first;
-        for (char32_t ch : fold)
-            held[f] |= std::uint64_t{1} << (ch % 64);
-        blocks[U"<" + fold.substr(0, kBlock)].push_back(f);
-        blocks[U">" + fold.substr(fold.size() - kBlock)].push_back(f);
-    }
-    std::set<std::pair<std::size_t, std::size_t>> near;
-    std::vector<int> prev, cur;
-    for (const auto& block : blocks) {
-        const auto& members = block.second;
-        for (std::size_t x = 0; x < members.size(); ++x)
-            for (std::size_t y = x + 1; y < members.size(); ++y) {
-                if (std::popcount(held[members[x]] ^ held[members[y]]) > 2 * kNearDistance)
-                    continue;
-                const std::u32string& a = folds[members[x]]->first;
-                const std::u32string& b = folds[members[y]]->first;
-                if (editDistanceIn(a, b, kNearDistance, prev, cur) <= kNearDistance)
-                    near.insert(std::minmax(members[x], members[y]));
-            }
-    }
-    for (const auto& [fa, fb] : near)
-        for (std::size_t a : folds[fa]->second)
-            for (std::size_t b : folds[fb]->second)
-                out.push_back(pairOf(rows[a], rows[b], false));
-
-    std::sort(out.begin(), out.end(), beforeInList);
+    for (const DuplicateGroup& g : groups)
+        for (std::size_t i = 1; i < g.spellings.size(); ++i) {
+            const NameRow& a = g.spellings[0];
+            const NameRow& b = g.spellings[i];
+            const int tier = g.pairTier(0, i);
+            out.push_back(a.key < b.key ? Candidate{tier == 1, a, b, tier} : Candidate{tier == 1, b, a, tier});
+        }
     return out;
 }
 
-std::vector<Candidate> withoutNotSame(std::vector<Candidate> candidates, const std::vector<NotSame>& marks) {
-    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<const NotSame*>> byKeys;
-    for (const NotSame& m : marks)
-        byKeys[std::minmax(m.key1, m.key2)].push_back(&m);
-    std::erase_if(candidates, [&](const Candidate& c) {
-        auto it = byKeys.find({c.first.key, c.second.key});
-        if (it == byKeys.end())
-            return false;
-        auto nameOf = [&](std::int64_t key) { return key == c.first.key ? c.first.name : c.second.name; };
-        return std::any_of(it->second.begin(), it->second.end(), [&](const NotSame* m) {
-            return m->name1 == nameOf(m->key1) && m->name2 == nameOf(m->key2);
-        });
-    });
-    return candidates;
-}
-
-std::vector<NameRow> readNames(const std::filesystem::path& file, NameKind kind) {
-    const NameTable& t = nameTable(kind);
-    Connection c(file, Connection::Mode::ReadWrite, std::string("Duplicate ") + t.table);
-    std::map<std::int64_t, std::int64_t> lines;
-    {
-        Query q = query(c, std::string("select ") + t.referrer + ", count(*) from jov_idx group by " + t.referrer);
-        while (q.step())
-            if (q.isInteger(0))
-                lines[q.integer(0)] = q.integer(1);
-    }
-    std::vector<NameRow> rows;
-    Query q = query(c, std::string("select ") + t.key + ", " + t.name + " from " + t.table);
-    while (q.step()) {
-        if (!q.isInteger(0))
-            continue;
-        NameRow r{q.integer(0), q.text(1).value_or(""), 0};
-        if (auto it = lines.find(r.key); it != lines.end())
-            r.lines = it->second;
-        rows.push_back(std::move(r));
-    }
-    return rows;
-}
-
-std::vector<NotSame> readNotSame(const std::filesystem::path& file, NameKind kind) {
-    Connection c(file, Connection::Mode::ReadWrite, std::string(notDuplicatesTable));
-    std::vector<NotSame> marks;
-    if (!hasTable(c, notDuplicatesTable))
-        return marks;
-    Query q = query(c, "select key1, name1, key2, name2 from jovapp_not_duplicates where kind = ?1");
-    q.bind(std::string_view(nameTable(kind).kind));
-    while (q.step())
-        marks.push_back({q.integer(0), q.text(1).value_or(""), q.integer(2), q.text(3).value_or("")});
-    return marks;
-}
-
 std::vector<Candidate> listCandidates(const std::filesystem::path& file, NameKind kind) {
-    return withoutNotSame(findCandidates(readNames(file, kind)), readNotSame(file, kind));
+    return candidatesOf(listGroups(file, kind));
 }
 
 void markNotSame(const std::filesystem::path& file, NameKind kind, const Candidate& pair) {
@@ -300,8 +92,8 @@ void markNotSame(const std::filesystem::path& file, NameKind kind, const Candida
 
 std::string mergeQuestion(const NameRow& kept, const NameRow& removed) {
     const std::string lines = std::to_string(removed.lines) + (removed.lines == 1 ? " index line" : " index lines");
-    return "Move the " + lines + " of \"" + removed.name + "\" (key " + std::to_string(removed.key) + ") to \"" +
-           kept.name + "\" (key " + std::to_string(kept.key) + ") and remove \"" + removed.name + "\"?";
+    return "Move the " + lines + " of " + quoted(removed.name) + " (key " + std::to_string(removed.key) + ") to " +
+           quoted(kept.name) + " (key " + std::to_string(kept.key) + ") and remove " + quoted(removed.name) + "?";
 }
 
 std::string mergeHeading(NameKind kind) {

@@ -1,12 +1,11 @@
 #pragma once
-// Names of one author (or one topic) under several spellings: the fold that tells them, the
-// candidate pairs found over a file's authors or subjects, the pairs the user marked "Not the same",
-// and the merge of two rows into one. Plain functions over the database file, without a window.
-//
-// The fold, in this order: NFKD with the combining marks dropped, lower case, a name with exactly
-// one comma turned round ("Haywood, R.R." -> "R.R. Haywood"), '.' and '-' dropped, every blank
-// removed. Two names of equal folds are an exact pair; two folds at most 2 edits apart, both at
-// least 8 characters long, are a near pair.
+// Names of one author (or one topic) under several spellings: the pairs the window offers, the
+// pairs the user marked "Not the same", and the merge of two rows into one. Plain functions over
+// the database file, without a window. The names are compared and grouped by
+// maintain/duplicate_groups.h.
+
+#include "maintain/duplicate_file.h"
+#include "maintain/duplicate_groups.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,64 +20,20 @@ class Connection;
 
 namespace jov::maintain {
 
-enum class NameKind { Authors, Subjects };
-
-// Where a kind of name lives: its table, key and name columns, and the column of the index lines
-// that holds its key.
-struct NameTable {
-    const char* kind;     // "authors": the kind recorded with a "Not the same" choice
-    const char* table;    // "authors"
-    const char* key;      // "pk_authors"
-    const char* name;     // "author_name"
-    const char* referrer; // "cod_author" of jov_idx
-    const char* singular; // "author", as the texts name one row
-};
-const NameTable& nameTable(NameKind kind);
-
-// The fold of a name (UTF-8 in, UTF-8 out).
-std::string foldName(std::string_view name);
-
-// The edit distance (insert, delete, replace one character) between two texts of characters, or
-// limit + 1 when it is larger than limit.
-int boundedEditDistance(std::u32string_view a, std::u32string_view b, int limit);
-
-struct NameRow {
-    std::int64_t key = 0;
-    std::string name;
-    std::int64_t lines = 0; // the index lines that name it
-};
-
 struct Candidate {
-    bool exact = false;
-    NameRow first; // the smaller key
+    bool exact = false; // one name (tier 1)
+    NameRow first;      // the smaller key
     NameRow second;
+    int tier = 0;
 };
 
-// The pairs among rows: exact pairs first, then near ones, each by the sum of both counts, largest
-// first, then by the keys. Exact pairs are grouped by the fold; near pairs are looked for only
-// between folds that share their first or their last three characters.
-std::vector<Candidate> findCandidates(const std::vector<NameRow>& rows);
-
-// A pair the user marked "Not the same", with the names the keys had then.
-struct NotSame {
-    std::int64_t key1 = 0;
-    std::string name1;
-    std::int64_t key2 = 0;
-    std::string name2;
-};
-
-// The candidates without those marked "Not the same". A mark counts only while both keys still
-// have the names it recorded, since a key may be given again to another name after a delete.
-std::vector<Candidate> withoutNotSame(std::vector<Candidate> candidates, const std::vector<NotSame>& marks);
-
-// Over the file: the rows of kind with an integer key (a row without one cannot be merged) and the
-// count of their index lines, then the candidates without the marks. Throws DatabaseError.
-std::vector<NameRow> readNames(const std::filesystem::path& file, NameKind kind);
-std::vector<NotSame> readNotSame(const std::filesystem::path& file, NameKind kind);
+// The pairs of the groups, in the groups' order: each spelling of a group after the first beside
+// the first.
+std::vector<Candidate> candidatesOf(const std::vector<DuplicateGroup>& groups);
+// The pairs of the groups of kind in the file, those marked "Not the same" left out. Throws
+// DatabaseError.
 std::vector<Candidate> listCandidates(const std::filesystem::path& file, NameKind kind);
 
-// The program's own table of the marks, made the first time a pair is marked.
-inline constexpr std::string_view notDuplicatesTable = "jovapp_not_duplicates";
 // Records the pair with the names it has now; a pair marked again keeps one record.
 void markNotSame(const std::filesystem::path& file, NameKind kind, const Candidate& pair);
 

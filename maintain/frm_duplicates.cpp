@@ -48,7 +48,9 @@ public:
         const Candidate& p = pairs_[static_cast<std::size_t>(index.row())];
         switch (index.column()) {
         case 0:
-            return p.exact ? QStringLiteral("exact") : QStringLiteral("near");
+            return p.tier == 1   ? QStringLiteral("one name")
+                   : p.tier == 2 ? QStringLiteral("surely one")
+                                 : QStringLiteral("perhaps");
         case 1:
             return QString::number(p.first.key);
         case 2:
@@ -152,7 +154,13 @@ void Tduplicates::showFor(NameKind kind) {
 void Tduplicates::Btn_RefreshClick() {
     // An empty list while the file is read: a read that fails leaves no pairs of the other kind on show.
     showList({}, -1);
-    showList(jov::maintain::listCandidates(file_, kind_), 0);
+    showList(readPairs(), 0);
+}
+
+std::vector<Candidate> Tduplicates::readPairs() {
+    jov::maintain::DuplicateFinder& groups = kind_ == NameKind::Authors ? authorGroups_ : subjectGroups_;
+    groups.refresh(file_);
+    return jov::maintain::candidatesOf(groups.groups());
 }
 
 void Tduplicates::showList(std::vector<Candidate> pairs, int row) {
@@ -192,7 +200,7 @@ void Tduplicates::Btn_NotSameClick() {
         return;
     const int row = LV_pairs->currentIndex().row();
     jov::maintain::markNotSame(file_, kind_, *p);
-    showList(jov::maintain::listCandidates(file_, kind_), row);
+    showList(readPairs(), row);
 }
 
 void Tduplicates::merge(bool keepFirst) {
@@ -225,5 +233,5 @@ std::optional<jov::maintain::MergeOutcome> Tduplicates::mergePair(std::int64_t k
 void Tduplicates::reopenDatasets() {
     const int row = LV_pairs->currentIndex().row();
     showList({}, -1);
-    showList(jov::maintain::listCandidates(file_, kind_), std::max(row, 0));
+    showList(readPairs(), std::max(row, 0));
 }

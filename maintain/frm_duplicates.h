@@ -73,6 +73,10 @@ private:
 
     jov::maintain::NameKind kind_ = jov::maintain::NameKind::Authors;
     std::filesystem::path file_;
+    // The names of each kind as last read, so that a list read again compares only what changed.
+    jov::maintain::DuplicateFinder authorGroups_{jov::maintain::NameKind::Authors};
+    jov::maintain::DuplicateFinder subjectGroups_{jov::maintain::NameKind::Subjects};
+    std::vector<jov::maintain::Candidate> readPairs();
     std::vector<jov::maintain::Candidate> candidates_;
     class PairsModel;
     PairsModel* model_ = nullptr;

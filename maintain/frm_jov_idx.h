@@ -8,7 +8,6 @@
 #include "maintain/where_clause.h"
 #include "shell/control_layout.h"
 #include "shell/task_window.h"
-#include "shell/window_links.h"
 
 #include <string>
 #include <vector>
@@ -42,17 +41,17 @@ public:
     void Btn_CloseClick();
     void Sqlite3DS_jov_idxAfterPost();
 
-    // Shows the window on the lines asked for (shell/window_links.h), in browse mode: what is pending
-    // is written first, then the lines are found by a query by example on their one column, as
-    // "ExecQr&y" runs the criteria, and the window comes to the front. Throws what the write or the
-    // query throws; a write that fails leaves the window as it was.
-    void showLines(const jov::IndexLines& lines);
     void DBLCB_author_nameEditingDone() {}
     void DBLCB_subjectsEditingDone() {}
 
     // The ten criteria as the criteria controls hold them, in the order of the where clause.
     std::vector<jov::maintain::Criterion> criteria() const;
     bool enteringCriteria() const { return qbe_.enteringCriteria(); }
+
+    // Shows the window on the lines whose column (pk_jov_idx, line, cod_author, cod_subject) holds
+    // value, as a query by example on that column: for the Find window, the check of the index and
+    // the duplicates window, which cannot reach this window themselves.
+    void showLines(const std::string& column, std::int64_t value);
 
     void closeDatasets() override;
     std::vector<jov::TableDataset*> writtenDatasets() override { return {&Sqlite3DS_jov_idx}; }

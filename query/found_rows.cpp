@@ -113,6 +113,11 @@ Value FoundRows::value(int row, int field) const {
     return row_codec::decode(rows_[static_cast<std::size_t>(row)], field);
 }
 
+ValueView FoundRows::valueView(int row, int field) const {
+    checkValueAt(row, field);
+    return row_codec::view(rows_[static_cast<std::size_t>(row)], field);
+}
+
 void FoundRows::refuse() const {
     throw std::logic_error(name_ + ": the articles found are shown, not edited here: \"Edit\u2026\" opens the "
                                    "index entry window on the current one");
@@ -134,16 +139,17 @@ void FoundRows::checkDeletable(int) const {
     refuse();
 }
 
-std::vector<int> FoundRows::statementOrder() const {
-    if (!ordered_)
-        return Dataset::statementOrder();
-    std::vector<int> rows(rows_.size());
+void FoundRows::statementOrder(std::vector<int>& rows) const {
+    if (!ordered_) {
+        Dataset::statementOrder(rows);
+        return;
+    }
+    rows.resize(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i)
         rows[static_cast<std::size_t>(rank_[i])] = static_cast<int>(i);
-    return rows;
 }
 
-void FoundRows::setOrder(std::vector<int> order) {
+void FoundRows::setOrder(const std::vector<int>& order) {
     checkActive("order the rows of");
     const std::size_t count = rows_.size();
     if (order.size() != count)
@@ -169,7 +175,7 @@ void FoundRows::setOrder(std::vector<int> order) {
     const int was = recNo();
     if (was >= 0)
         enterRow(placeOf[static_cast<std::size_t>(was)]);
-    notify(DatasetEvent::RowsChanged);
+    notifyNewOrder();
     if (was >= 0 && placeOf[static_cast<std::size_t>(was)] != was)
         notify(DatasetEvent::Scrolled);
 }

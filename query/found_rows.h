@@ -41,6 +41,7 @@ public:
     bool active() const override { return active_; }
     int recordCount() const override { return static_cast<int>(rows_.size()); }
     Value value(int row, int field) const override;
+    ValueView valueView(int row, int field) const override;
     void setValue(int field, Value v) override;
     void setText(int field, std::string_view text) override;
     void insert() override;
@@ -48,8 +49,9 @@ public:
 
     bool canOrder() const override { return true; }
     bool ordered() const override { return ordered_; }
-    std::vector<int> statementOrder() const override;
-    void setOrder(std::vector<int> order) override;
+    using Dataset::statementOrder;
+    void statementOrder(std::vector<int>& rows) const override;
+    void setOrder(const std::vector<int>& order) override;
     void clearOrder() override;
 
 private:

@@ -1027,13 +1027,14 @@ void Tfind::Btn_EditClick() {
     q::FoundRows& rows = currentRows();
     if (!rows.active() || rows.recNo() < 0)
         return;
+    using By = jov::RowsToShow::By;
     if (const std::optional<jov::Value> key = currentValue("pk_jov_idx"))
         if (const std::optional<std::int64_t> k = q::wholeNumberOf(*key))
-            return jov::showIndexLines(jov::IndexLines::key(*k));
+            return jov::showRows({By::LineKey, *k});
     // A view without the key: the index entry window finds the line by its number.
     if (const std::optional<jov::Value> line = currentValue("line"))
         if (const std::optional<std::int64_t> l = q::wholeNumberOf(*line))
-            return jov::showIndexLines(jov::IndexLines::line(*l));
+            return jov::showRows({By::LineNumber, *l});
     setNote(QStringLiteral("This article has no line number, and the file's view shows no key: the index entry window "
                            "cannot find it. Look for it there by its other fields."));
 }
@@ -1071,6 +1072,10 @@ void Tfind::Btn_CloseClick() {
     hide();
 }
 
+q::TellDone Tfind::tellDone() {
+    return [this](const QString& what, const QString& where) { setNote(what + where); };
+}
+
 std::string Tfind::heading() const {
     return "Find: " + q::searchSummary(shownSearch_);
 }
@@ -1087,14 +1092,16 @@ void Tfind::Btn_ExportClick() {
                 {grid[i].fieldName.toStdString(), grid[i].title.toStdString(), shown > 0 ? shown : grid[i].width});
         }
         columns.push_back({"notes", "Notes", 200});
-        q::exportWithDialog(this, Found, columns, windowTitle(), QStringLiteral("JOV_found.xlsx"));
+        q::exportWithDialog(this, Found, columns, windowTitle(), tellDone(), QStringLiteral("JOV_found.xlsx"));
     });
 }
 
 void Tfind::Btn_PrintClick() {
     if (showingContents() || !Found.active())
         return;
-    whenAllRows([this] { q::printWithDialog(this, Found, heading(), QStringLiteral("JOV found articles")); });
+    whenAllRows([this] {
+        q::printWithDialog(this, Found, heading(), QStringLiteral("JOV found articles"), windowTitle(), tellDone());
+    });
 }
 
 std::vector<q::SavedSearch> Tfind::savedSearches() const {

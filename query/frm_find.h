@@ -10,6 +10,7 @@
 #include "query/find_search.h"
 #include "query/found_rows.h"
 #include "query/found_words.h"
+#include "query/result_actions.h"
 #include "query/saved_searches.h"
 #include "query/word_index_use.h"
 #include "shell/task_window.h"
@@ -188,6 +189,8 @@ private:
     std::optional<jov::Value> currentValue(const char* field);
     // The heading of a print: what was searched.
     std::string heading() const;
+    // Export and print say on the note line what they did.
+    jov::query::TellDone tellDone();
     void fitToScreen();
     void placeWindow();
     std::filesystem::path file_;

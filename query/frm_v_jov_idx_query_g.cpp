@@ -784,12 +784,26 @@ void Tv_jov_idx_query_g::exportResults() {
         columns.push_back({c.fieldName.toStdString(), (c.title.isEmpty() ? c.fieldName : c.title).toStdString(),
                            shownWidth > 0 ? shownWidth : c.width});
     }
-    q::exportWithDialog(this, Sqlite3DS_v_jov_idx, columns, windowTitle());
+    q::exportWithDialog(this, Sqlite3DS_v_jov_idx, columns, windowTitle(),
+                        [this](const QString& what, const QString& where) { tellDone(what, where); });
+}
+
+void Tv_jov_idx_query_g::tellDone(const QString& what, const QString& where) {
+    // The place is the file's whole path, or its name alone where the whole path would not fit on the
+    // line's row left of Close.
+    const QString whole = what + where;
+    const jov::Scale scale = jov::Scale::of(*E_messages);
+    const int room = std::max(scale(350), Btn_Close->x() - 2 * scale(10));
+    const QString name = where.section(QLatin1Char('/'), -1);
+    const bool fits = E_messages->fontMetrics().horizontalAdvance(whole) + E_messages->fontMetrics().height() <= room;
+    showMessage(fits || name == where ? whole : what + QStringLiteral("\u2026/") + name);
+    E_messages->setToolTip(whole);
 }
 
 void Tv_jov_idx_query_g::MI_PrintClick() {
     if (!Sqlite3DS_v_jov_idx.active())
         return;
     jov::query::printWithDialog(this, Sqlite3DS_v_jov_idx, jov::query::criteriaHeading(shownCriteria_, shownOperator_),
-                                QStringLiteral("JOV query results"));
+                                QStringLiteral("JOV query results"), windowTitle(),
+                                [this](const QString& what, const QString& where) { tellDone(what, where); });
 }

@@ -156,6 +156,8 @@ private:
     // Both browse toggles: the other view, with the keyboard focus in the grid or left where it is.
     void toggleView(bool focusGrid);
     void showMessage(const QString& text);
+    // What an export or a print did, and where to, on the message line: «27 rows exported to …/r.xlsx».
+    void tellDone(const QString& what, const QString& where);
     // The message line's place: at the bottom left, on the row of the Close button.
     void placeMessage();
     // The criteria as their controls hold them, the Issue as typed.

@@ -21,7 +21,7 @@ appstreamcli validate --no-net --pedantic --strict app/desktop/org.jovabench.ind
 (cd "$build" && DEBIAN_FRONTEND=noninteractive apt-get install -y ./jovabench-index_*.deb)
 dpkg-query -W -f='${Depends}\n' jovabench-index | grep -q libqt6widgets6 ||
     { echo "the package does not depend on Qt's widgets library" >&2; exit 1; }
-for f in /usr/bin/JOV_Indexes /usr/bin/jov_new_db /usr/bin/jov_make_demo \
+for f in /usr/bin/JOV_Indexes /usr/bin/jov_new_db /usr/bin/jov_make_demo /usr/bin/jov_duplicates \
     /usr/share/jovabench-index/JOV_Indexes_help.htm /usr/share/applications/org.jovabench.index.desktop \
     /usr/share/metainfo/org.jovabench.index.metainfo.xml /usr/share/icons/hicolor/scalable/apps/org.jovabench.index.svg \
     /usr/share/icons/hicolor/48x48/apps/org.jovabench.index.png /usr/share/icons/hicolor/256x256/apps/org.jovabench.index.png; do
@@ -35,6 +35,8 @@ work="$(mktemp -d /tmp/jov-package-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/home"
 jov_make_demo "$work/index/JOV_idx.db" >/dev/null
+jov_duplicates "$work/index/JOV_idx.db" subjects >/dev/null ||
+    { echo "the installed jov_duplicates did not read the demo index" >&2; exit 1; }
 output="$(cd "$work/index" && HOME="$work/home" QT_QPA_PLATFORM=offscreen JOV_INDEXES_TEST_RUN="" \
     timeout 120 JOV_Indexes)"
 echo "$output"

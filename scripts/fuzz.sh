@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (the "fuzz" preset, in build-fuzz/) and runs them:
 #   scripts/fuzz.sh [SECONDS] [TARGET]
-# TARGET is xls (the workbook reader and the conversion), issue (the Issue condition language), preview
-# (the import's preview of the intermediate file) or words (the Words criterion); without it all four run,
-# one after the other. Without SECONDS the reader runs for 60 seconds and the others for 30 each, as CI
-# runs them.
+# TARGET is xls (the .xls reader and the conversion), xlsx, ods or csv (the .xlsx, .ods and delimited-text
+# readers; csv also the choice of a reader by content), issue (the Issue condition language), preview (the
+# import's preview of the intermediate file) or words (the Words criterion); without it all seven run, one
+# after the other. Without SECONDS the .xls reader runs for 60 seconds and the others for 30 each, as CI runs
+# them.
 # Each corpus is seeded with its fixtures and with every input that once made the target fail.
 # Exits non-zero on any finding; the finding is left in build-fuzz/findings/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-}"
-targets="${2:-xls issue preview words}"
+targets="${2:-xls xlsx ods csv issue preview words}"
 build=build-fuzz
 for target in $targets; do
     case "$target" in
-    xls | issue | preview | words) ;;
-    *) echo "fuzz.sh: no fuzz target '$target' (xls, issue, preview or words)" >&2; exit 2 ;;
+    xls | xlsx | ods | csv | issue | preview | words) ;;
+    *) echo "fuzz.sh: no fuzz target '$target' (xls, xlsx, ods, csv, issue, preview or words)" >&2; exit 2 ;;
     esac
 done
 cmake --preset fuzz >/dev/null
@@ -36,6 +37,33 @@ for target in $targets; do
         # A file of a few hundred kilobytes must never need hundreds of megabytes, nor seconds.
         limits=(-max_len=262144 -dict=tests/fuzz/xls.dict)
         default=60
+        ;;
+    xlsx | ods)
+        # The workbooks of every writer, and their XML parts on their own (the target packs those into an
+        # archive itself, so that the mutations reach the XML).
+        cp tests/fixtures/workbooks/*."$target" "$corpus"/
+        /usr/bin/python3 - "$target" "$corpus" <<'PY'
+import glob, os, sys, zipfile
+kind, corpus = sys.argv[1], sys.argv[2]
+names = (["xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml"] if kind == "xlsx"
+         else ["content.xml", "styles.xml"])
+for path in glob.glob("tests/fixtures/workbooks/*." + kind):
+    try:
+        z = zipfile.ZipFile(path)
+        parts = [z.read(n) if n in z.namelist() else b"" for n in names]
+    except Exception:
+        continue
+    if sum(map(len, parts)) <= 262144:
+        with open(os.path.join(corpus, "parts-" + os.path.basename(path)), "wb") as f:
+            f.write(b"\0".join(parts))
+PY
+        limits=(-max_len=262144 -dict=tests/fuzz/$target.dict)
+        default=30
+        ;;
+    csv)
+        cp tests/fixtures/workbooks/*.csv tests/fixtures/workbooks/*.txt tests/fixtures/fuzz-seeds/preview/* "$corpus"/
+        limits=(-max_len=65536 -dict=tests/fuzz/csv.dict)
+        default=30
         ;;
     issue)
         cp tests/fixtures/fuzz-seeds/issue/* "$corpus"/

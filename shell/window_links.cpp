@@ -6,34 +6,21 @@
 namespace jov {
 
 namespace {
-std::function<void(const IndexLines&)>& indexLinesWindow() {
-    static std::function<void(const IndexLines&)> show;
+ShowRows& current() {
+    static ShowRows show;
     return show;
 }
 } // namespace
 
-const char* columnOf(IndexLines::By by) {
-    switch (by) {
-    case IndexLines::By::Key:
-        return "pk_jov_idx";
-    case IndexLines::By::Line:
-        return "line";
-    case IndexLines::By::Author:
-        return "cod_author";
-    case IndexLines::By::Subject:
-        break;
-    }
-    return "cod_subject";
+void setShowRows(ShowRows show) {
+    current() = std::move(show);
 }
 
-void showIndexLines(const IndexLines& lines) {
-    if (!indexLinesWindow())
-        throw std::logic_error("The index entry window is not there to show the lines.");
-    indexLinesWindow()(lines);
-}
-
-void setIndexLinesWindow(std::function<void(const IndexLines&)> show) {
-    indexLinesWindow() = std::move(show);
+void showRows(const RowsToShow& rows) {
+    if (!current())
+        throw std::runtime_error("The window that shows these rows could not be made at the start of the program, "
+                                 "so they cannot be shown.");
+    current()(rows);
 }
 
 } // namespace jov

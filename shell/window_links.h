@@ -1,39 +1,34 @@
 #pragma once
-// How one window shows another's rows without knowing that window: the Find window's "Edit…", the
-// duplicates window's "Show the articles…", a check's finding. Start-up gives each link the window
-// that does it; a window that asks for it while none is given is told so.
+// Ways for one window to show rows in another that its layer cannot reach: the Find window, the
+// check of the index and the duplicates window show index lines in the index entry window, or an
+// author or a subject in its window. The window that shows the rows offers the way, and start-up
+// wires it; a window that asks before it is wired is told why nothing happens.
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 namespace jov {
 
-// Lines of the index, as the index entry window finds them by a query by example on one column.
-struct IndexLines {
+struct RowsToShow {
     enum class By {
-        Key,     // the line with pk_jov_idx = value
-        Line,    // the lines numbered value, for a view without pk_jov_idx
-        Author,  // the lines with cod_author = value
-        Subject, // the lines with cod_subject = value
+        LineKey,    // the index line whose pk_jov_idx is value
+        LineNumber, // the index lines whose line is value (a view without pk_jov_idx)
+        Author,     // the index lines whose cod_author is value
+        Subject,    // the index lines whose cod_subject is value
+        AuthorKey,  // the author whose pk_authors is value, in the authors window
+        SubjectKey, // the subject whose pk_subjects is value, in the subjects window
     };
-    By by = By::Key;
-    std::int64_t value = 0;
-
-    static IndexLines key(std::int64_t k) { return {By::Key, k}; }
-    static IndexLines line(std::int64_t l) { return {By::Line, l}; }
-    static IndexLines author(std::int64_t code) { return {By::Author, code}; }
-    static IndexLines subject(std::int64_t code) { return {By::Subject, code}; }
+    By by;
+    std::int64_t value;
 };
 
-// The column of jov_idx that lines are found by: "pk_jov_idx", "line", "cod_author", "cod_subject".
-const char* columnOf(IndexLines::By by);
+using ShowRows = std::function<void(const RowsToShow&)>;
 
-// Shows the index entry window on those lines, in browse mode, brought to the front. Throws what
-// the window throws (a file it cannot read, pending changes it cannot write), or std::logic_error
-// when no window was given.
-void showIndexLines(const IndexLines& lines);
-// Set by start-up; empty takes it away.
-void setIndexLinesWindow(std::function<void(const IndexLines&)> show);
+// Set by start-up once the windows exist; a window that offers the way is the one to act.
+void setShowRows(ShowRows show);
+
+// Shows the rows in their window, bringing it to the front. Throws std::runtime_error with the
+// reason when no window offers the way (a start whose windows failed), or what that window throws.
+void showRows(const RowsToShow& rows);
 
 } // namespace jov

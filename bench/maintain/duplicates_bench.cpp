@@ -1,14 +1,19 @@
-// The list of the duplicates window over the 20,000 authors of the benchmark index (goal: under
-// 1 s), on our schema's file and on a file made by hand with no index beyond its keys:
-//   1. the candidates: the names and their line counts read, folded, grouped and compared;
-//   2. the window's "&Refresh", which also fills the list;
-// each beside its yardstick, raw SQLite reading the same names and counts, to show what the
-// reading costs of the whole.
+// The list of the duplicates window over the 20,000 authors of the benchmark index, on our schema's
+// file and on a file made by hand with its keys only:
+//   1. the first list (goal: 300 ms): the names and their counts of lines read, parsed, compared and
+//      grouped, then the evidence of every spelling shown (years, subjects, titles) read;
+//   2. the window's first "&Refresh", which reads and groups the names and fills the list;
+//   3. a "&Refresh" after a change of the file (goal: 3 times the yardstick): five authors renamed
+//      and 40 lines moved to another author, the groups kept from the reading before;
+// each beside its yardstick, raw SQLite reading the same names and counts. The label gives the
+// groups and their pairs (n·(n−1)/2 for a group of n).
 // Run by hand: maintain_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it
 // is missing; without a folder, in a temporary one).
 
+#include "bench/common/plain_sqlite.h"
 #include "bench/common/yardstick.h"
 #include "db/tools/demo_index.h"
+#include "maintain/duplicate_file.h"
 #include "maintain/duplicates.h"
 #include "maintain/frm_duplicates.h"
 
@@ -25,37 +30,28 @@
 namespace {
 
 namespace fs = std::filesystem;
+using jov::maintain::NameKind;
 constexpr int kRuns = 5;
 fs::path schemaFile;
-fs::path handMadeFile;
+fs::path keysOnlyFile;
 QWidget* mainWindow = nullptr;
 
-void exec(sqlite3* db, const std::string& text) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string m = err ? err : "?";
-        sqlite3_free(err);
-        throw std::runtime_error(m);
-    }
-}
-
 // A user's file: the tables, keys and view, no index beyond the keys, the benchmark index's rows.
-void makeHandMadeCopy(const fs::path& from, const fs::path& to) {
-    sqlite3* c = nullptr;
-    sqlite3_open(to.c_str(), &c);
-    exec(c, "create table authors (pk_authors INT primary key not null, author_name varchar(60), notes memo);"
+void makeKeysOnlyCopy(const fs::path& from, const fs::path& to) {
+    jov::bench::execFile(
+        to, "create table authors (pk_authors INT primary key not null, author_name varchar(60), notes memo);"
             "create table subjects (pk_subjects numeric primary key, subject nvarchar(80), notes clob);"
             "create table jov_idx (pk_jov_idx integer primary key, line int, issue smallint, year int, "
             "month char(12), page integer, cod_author int, cod_subject int, key_word varchar(255), "
             "article_title varchar(255), notes text);"
             "create view v_jov_idx as select i.line, i.issue, i.year, i.month, i.page, a.author_name, s.subject, "
             "i.key_word, i.article_title, i.notes from jov_idx i join authors a on a.pk_authors = i.cod_author "
-            "join subjects s on s.pk_subjects = i.cod_subject;");
-    exec(c, "attach database '" + from.string() +
+            "join subjects s on s.pk_subjects = i.cod_subject;"
+            "attach database '" +
+                from.string() +
                 "' as bench; begin;"
                 "insert into authors select * from bench.authors; insert into subjects select * from bench.subjects;"
                 "insert into jov_idx select * from bench.jov_idx; commit; detach database bench;");
-    sqlite3_close(c);
 }
 
 // The two reads of the list, with the plain library: every author's key and name, and the count
@@ -81,22 +77,89 @@ std::size_t rawRead(const fs::path& p) {
     return n;
 }
 
-void candidates(benchmark::State& state, const fs::path& file) {
-    std::size_t pairs = 0;
-    for (auto _ : state)
-        pairs = jov::maintain::listCandidates(file, jov::maintain::NameKind::Authors).size();
-    state.SetLabel(std::to_string(pairs) + " pairs");
+void label(benchmark::State& state, const std::vector<jov::maintain::DuplicateGroup>& groups) {
+    std::size_t couldBe = 0;
+    for (const auto& g : groups)
+        couldBe += g.couldBe.size();
+    state.counters["groups"] = static_cast<double>(groups.size());
+    state.counters["pairs"] = static_cast<double>(jov::maintain::pairCount(groups));
+    state.SetLabel(std::to_string(groups.size()) + " groups, " + std::to_string(jov::maintain::pairCount(groups)) +
+                   " pairs, " + std::to_string(couldBe) + " could be one of");
 }
 
-void refresh(benchmark::State& state, const fs::path& file) {
+// A change as a merge or a rename makes it: five names and the lines of one author.
+void changeFile(const fs::path& file) {
+    jov::bench::execFile(file, "begin;"
+                               "update authors set author_name = 'Changed ' || abs(random() % 1000000) "
+                               "where pk_authors in (101, 2002, 5003, 11004, 19005);"
+                               "update jov_idx set cod_author = 3 + abs(random() % 5) "
+                               "where pk_jov_idx in (select pk_jov_idx from jov_idx where cod_author between 3 and 8 "
+                               "limit 40);"
+                               "commit;");
+}
+
+void firstList(benchmark::State& state, const fs::path& file) {
+    std::vector<jov::maintain::DuplicateGroup> groups;
+    for (auto _ : state) {
+        jov::maintain::DuplicateFinder finder(NameKind::Authors);
+        finder.refresh(file);
+        std::vector<std::int64_t> keys;
+        for (const auto& g : finder.groups()) {
+            for (const auto& r : g.spellings)
+                keys.push_back(r.key);
+            for (const auto& r : g.couldBe)
+                keys.push_back(r.key);
+        }
+        benchmark::DoNotOptimize(jov::maintain::readEvidence(file, NameKind::Authors, keys));
+        groups = finder.groups();
+    }
+    label(state, groups);
+}
+
+Tduplicates* windowOn(const fs::path& file) {
     const fs::path before = fs::current_path();
     fs::current_path(file.parent_path());
-    Tduplicates win(mainWindow);
-    win.FormCreate();
+    auto* win = new Tduplicates(mainWindow);
+    win->FormCreate();
     fs::current_path(before);
-    for (auto _ : state)
-        win.Btn_RefreshClick();
-    state.SetLabel(std::to_string(win.candidates().size()) + " pairs");
+    return win;
+}
+
+void firstRefresh(benchmark::State& state, const fs::path& file) {
+    std::size_t pairs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Tduplicates> win(windowOn(file));
+        state.ResumeTiming();
+        win->Btn_RefreshClick();
+        pairs = win->candidates().size();
+    }
+    state.SetLabel(std::to_string(pairs) + " pairs in the window");
+}
+
+void refreshAfterChange(benchmark::State& state, const fs::path& file) {
+    std::unique_ptr<Tduplicates> win(windowOn(file));
+    win->Btn_RefreshClick();
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeFile(file);
+        state.ResumeTiming();
+        win->Btn_RefreshClick();
+    }
+    state.SetLabel(std::to_string(win->candidates().size()) + " pairs in the window");
+}
+
+void groupsAfterChange(benchmark::State& state, const fs::path& file) {
+    jov::maintain::DuplicateFinder finder(NameKind::Authors);
+    finder.refresh(file);
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeFile(file);
+        state.ResumeTiming();
+        finder.refresh(file);
+    }
+    label(state, finder.groups());
+    state.counters["compared"] = static_cast<double>(finder.lastCompared());
 }
 
 void raw(benchmark::State& state, const fs::path& file) {
@@ -112,15 +175,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "jov_maintain_bench";
-    fs::create_directories(folder / "hand_made");
+    fs::create_directories(folder / "keys_only");
     schemaFile = folder / "JOV_idx.db";
-    handMadeFile = folder / "hand_made" / "JOV_idx.db";
+    keysOnlyFile = folder / "keys_only" / "JOV_idx.db";
     if (!fs::exists(schemaFile)) {
         std::printf("making the benchmark index at %s ...\n", schemaFile.c_str());
         jov::makeDemoIndex(schemaFile, jov::kBenchIndex);
     }
-    if (!fs::exists(handMadeFile))
-        makeHandMadeCopy(schemaFile, handMadeFile);
+    if (!fs::exists(keysOnlyFile))
+        makeKeysOnlyCopy(schemaFile, keysOnlyFile);
     QWidget main;
     main.setGeometry(0, 0, 1280, 320);
     jov::setMainWindow(&main);
@@ -128,19 +191,24 @@ int main(int argc, char** argv) {
 
     try {
         using jov::bench::bestOf;
-        auto reg = [](const char* name, void (*f)(benchmark::State&, const fs::path&), const fs::path& file) {
-            bestOf(benchmark::RegisterBenchmark(name, [f, file](benchmark::State& s) { f(s, file); }), kRuns);
+        auto reg = [](const std::string& name, void (*f)(benchmark::State&, const fs::path&), const fs::path& file) {
+            bestOf(benchmark::RegisterBenchmark(name.c_str(), [f, file](benchmark::State& s) { f(s, file); }), kRuns);
         };
-        reg("BM_Candidates_Schema", candidates, schemaFile);
-        reg("BM_Refresh_Window_Schema", refresh, schemaFile);
-        reg("BM_ReadNames_RawSqlite_Schema", raw, schemaFile);
-        reg("BM_Candidates_HandMade", candidates, handMadeFile);
-        reg("BM_Refresh_Window_HandMade", refresh, handMadeFile);
-        reg("BM_ReadNames_RawSqlite_HandMade", raw, handMadeFile);
-        jov::bench::runBenchmarks({{"BM_Candidates_Schema", "BM_ReadNames_RawSqlite_Schema", 0},
-                                   {"BM_Refresh_Window_Schema", "BM_ReadNames_RawSqlite_Schema", 0},
-                                   {"BM_Candidates_HandMade", "BM_ReadNames_RawSqlite_HandMade", 0},
-                                   {"BM_Refresh_Window_HandMade", "BM_ReadNames_RawSqlite_HandMade", 0}});
+        std::vector<jov::bench::Figure> figures;
+        for (const auto& [shape, file] :
+             {std::pair<std::string, fs::path>{"Schema", schemaFile}, {"KeysOnly", keysOnlyFile}}) {
+            const std::string yardstick = "BM_ReadNames_RawSqlite_" + shape;
+            reg("BM_FirstList_WithEvidence_" + shape, firstList, file);
+            reg("BM_FirstRefresh_Window_" + shape, firstRefresh, file);
+            reg("BM_GroupsAfterChange_" + shape, groupsAfterChange, file);
+            reg("BM_RefreshAfterChange_Window_" + shape, refreshAfterChange, file);
+            reg(yardstick, raw, file);
+            figures.push_back({"BM_FirstList_WithEvidence_" + shape, yardstick, 0});
+            figures.push_back({"BM_FirstRefresh_Window_" + shape, yardstick, 0});
+            figures.push_back({"BM_GroupsAfterChange_" + shape, yardstick, 3});
+            figures.push_back({"BM_RefreshAfterChange_Window_" + shape, yardstick, 3});
+        }
+        jov::bench::runBenchmarks(figures);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

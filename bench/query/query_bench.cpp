@@ -1,13 +1,12 @@
-// The query window on the 200,000-line benchmark index, each figure against raw SQLite doing the
-// same statements and reading every row and column. A press logs the count and the result statements
-// and runs the result alone: its rows are the count, which the count dataset is given. So the plain
-// work of a press is its result statement, stepped to the end:
-//   1. a press of "ExecQr&y" with an author substring and an issue range (goal: at most 1.2x),
+// The query window on the benchmark index, each figure against raw SQLite doing the same statements and reading every
+// row and column. A press logs the count and the result statements and runs the result alone: its rows are the count,
+// which the count dataset is given. So the plain work of a press is its result statement, stepped to the end:
+//   1. a press of "ExecQr&y" with an author substring and an issue range (goal: at most 1.1x),
 //      beside raw SQLite on both logged statements, as presses ran before they counted the rows;
 //   2. the window's creation: the whole view in line order, and the count (goal: at most 1.5x);
 //   3. a Words search for two common words: the press through the window (goal: at most 15 ms for
 //      "lathe dividing"), the datasets opened as the window opens them, against raw SQLite on the
-//      result statement (goal: at most 1.2x), and raw SQLite on it against raw SQLite on the
+//      result statement (goal: at most 1.1x), and raw SQLite on it against raw SQLite on the
 //      substring criteria that look for the same two words in the same five columns (goal: at most
 //      0.1x); beside them, the pieces of the statements, each alone with raw SQLite, to show where
 //      the time goes;
@@ -17,8 +16,13 @@
 //      where the view does not show pk_jov_idx, so that the lines are found and ranked by their five
 //      texts: on a copy of the benchmark index with such a view, and on one made by hand with its
 //      keys only; each beside the substring criteria on the same file, and the press through the
-//      window on the keys-only files.
-// Each time is the best of several repetitions.
+//      window on the keys-only files;
+//   6. the memory of the window's result after its whole-view query, against the bytes of the
+//      values the statement gives (goal: at most 1.25x).
+// At 200,000 lines (the benchmark index) and at 1,000,000, each time the best of several
+// repetitions. Each benchmark's name ends in its size, the lines of the index:
+// --benchmark_filter=/200000 runs the smaller alone. The files of a size are made at its first
+// benchmark, in FOLDER for 200,000 lines and in FOLDER/lines-1000000 for the larger.
 // Run by hand: query_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it is
 // missing; without a folder, in a temporary one).
 
@@ -39,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -48,8 +53,22 @@
 namespace {
 
 constexpr int kRuns = 7;
-std::filesystem::path indexFile;
+std::filesystem::path benchFolder;
 QWidget* mainWindow = nullptr;
+
+// The files of one size, made at its first benchmark, and the windows made on them.
+struct Size {
+    std::filesystem::path folder;
+    std::filesystem::path indexFile;
+    std::filesystem::path plainFile; // the index as it was before it had a word index
+    std::unique_ptr<Tv_jov_idx_query_g> pressWindow;
+    // The other files by their tag ("/KeysOnly" ...), each with the window made on it.
+    std::map<std::string, std::pair<std::filesystem::path, std::unique_ptr<Tv_jov_idx_query_g>>> shapes;
+};
+std::map<int, Size> sizes;
+Size& sizeOf(int lines);
+// A file of a size by its tag, "" for the benchmark index, and the window made on it.
+std::pair<std::filesystem::path, Tv_jov_idx_query_g*> shapeOf(int lines, const std::string& tag);
 
 // Opens its own connection, as a dataset does (and with its flags: a connection without mutexes,
 // since everything runs on one thread), steps each statement and reads every column.
@@ -99,15 +118,9 @@ Tv_jov_idx_query_g* windowIn(const std::filesystem::path& folder) {
     return w;
 }
 
-// The window of the presses on the benchmark index, made once; its statements are the raw loop's too.
-Tv_jov_idx_query_g& pressWindow() {
-    static Tv_jov_idx_query_g* win = windowIn(indexFile.parent_path());
-    return *win;
-}
-
 // 1. A press of "ExecQr&y".
-void BM_ExecQry_Window(benchmark::State& state) {
-    Tv_jov_idx_query_g& win = pressWindow();
+void BM_ExecQry_Window(benchmark::State& state, int lines) {
+    Tv_jov_idx_query_g& win = *shapeOf(lines, "").second;
     for (auto _ : state) {
         state.PauseTiming();
         win.Btn_EntQryClick();
@@ -129,14 +142,16 @@ std::vector<std::string> pressStatements() {
     return {plan.countStatement, plan.resultStatement};
 }
 
-void BM_ExecQry_RawSqlite(benchmark::State& state) {
+void BM_ExecQry_RawSqlite(benchmark::State& state, int lines) {
+    const std::filesystem::path indexFile = sizeOf(lines).indexFile;
     const std::vector<std::string> statements = pressStatements();
     for (auto _ : state)
         benchmark::DoNotOptimize(rawRead(indexFile, {statements[1]}));
     state.SetLabel(statements[1]);
 }
 
-void BM_ExecQry_RawSqliteBothStatements(benchmark::State& state) {
+void BM_ExecQry_RawSqliteBothStatements(benchmark::State& state, int lines) {
+    const std::filesystem::path indexFile = sizeOf(lines).indexFile;
     const std::vector<std::string> statements = pressStatements();
     for (auto _ : state)
         benchmark::DoNotOptimize(rawRead(indexFile, statements));
@@ -145,8 +160,8 @@ void BM_ExecQry_RawSqliteBothStatements(benchmark::State& state) {
 
 // 3. (through the window) A press of "ExecQr&y" with Words alone, on the window of the file: the
 // plan, the log entry and the datasets opened, as the user waits for them.
-void BM_WordsPress_Window(benchmark::State& state, const std::string& words, Tv_jov_idx_query_g* window) {
-    Tv_jov_idx_query_g& win = *window;
+void BM_WordsPress_Window(benchmark::State& state, const std::string& words, int lines, std::string tag) {
+    Tv_jov_idx_query_g& win = *shapeOf(lines, tag).second;
     for (auto _ : state) {
         state.PauseTiming();
         win.Btn_EntQryClick();
@@ -159,7 +174,9 @@ void BM_WordsPress_Window(benchmark::State& state, const std::string& words, Tv_
 }
 
 // 2. The window's creation.
-void BM_CreateWindow_Window(benchmark::State& state) {
+void BM_CreateWindow_Window(benchmark::State& state, int lines) {
+    // The window opens the JOV_idx.db of the working folder.
+    std::filesystem::current_path(sizeOf(lines).folder);
     int total = 0;
     for (auto _ : state) {
         auto w = std::make_unique<Tv_jov_idx_query_g>(mainWindow);
@@ -172,7 +189,8 @@ void BM_CreateWindow_Window(benchmark::State& state) {
     state.SetLabel(std::to_string(total) + " rows");
 }
 
-void BM_CreateWindow_RawSqlite(benchmark::State& state) {
+void BM_CreateWindow_RawSqlite(benchmark::State& state, int lines) {
+    const std::filesystem::path indexFile = sizeOf(lines).indexFile;
     for (auto _ : state)
         benchmark::DoNotOptimize(
             rawRead(indexFile, {"select * from v_jov_idx order by line", "select count(*) as linhas from v_jov_idx"}));
@@ -205,9 +223,11 @@ std::vector<std::string> substringStatements(const std::string& words) {
     return {"Select * from v_jov_idx " + where};
 }
 
-void BM_Words_Datasets(benchmark::State& state, const std::string& words, std::filesystem::path file,
-                       jov::WordIndexLookup lookup) {
-    const std::vector<std::string> statements = wordsStatements(words, lookup);
+jov::WordIndexLookup lookupOf(const std::filesystem::path& file);
+
+void BM_Words_Datasets(benchmark::State& state, const std::string& words, int lines, std::string tag) {
+    const std::filesystem::path file = shapeOf(lines, tag).first;
+    const std::vector<std::string> statements = wordsStatements(words, lookupOf(file));
     int rows = 0;
     std::string count;
     for (auto _ : state) {
@@ -230,9 +250,9 @@ void BM_Words_Datasets(benchmark::State& state, const std::string& words, std::f
     state.SetLabel(std::to_string(rows) + " rows, count " + count);
 }
 
-void BM_Words_RawSqlite(benchmark::State& state, const std::string& words, std::filesystem::path file,
-                        jov::WordIndexLookup lookup) {
-    const std::vector<std::string> statements = wordsStatements(words, lookup);
+void BM_Words_RawSqlite(benchmark::State& state, const std::string& words, int lines, std::string tag) {
+    const std::filesystem::path file = shapeOf(lines, tag).first;
+    const std::vector<std::string> statements = wordsStatements(words, lookupOf(file));
     for (auto _ : state)
         benchmark::DoNotOptimize(rawRead(file, {statements[1]}));
     state.SetLabel(statements[1]);
@@ -266,14 +286,16 @@ std::string pieceStatement(const std::string& words, Piece piece) {
     return jov::query::statementsOf(where, {}).result;
 }
 
-void BM_WordsPiece_RawSqlite(benchmark::State& state, const std::string& words, Piece piece) {
+void BM_WordsPiece_RawSqlite(benchmark::State& state, const std::string& words, Piece piece, int lines) {
+    const std::filesystem::path indexFile = sizeOf(lines).indexFile;
     const std::string statement = pieceStatement(words, piece);
     for (auto _ : state)
         benchmark::DoNotOptimize(rawRead(indexFile, {statement}));
     state.SetLabel(statement.substr(0, 100));
 }
 
-void BM_Substrings_RawSqlite(benchmark::State& state, const std::string& words, std::filesystem::path file) {
+void BM_Substrings_RawSqlite(benchmark::State& state, const std::string& words, int lines, std::string tag) {
+    const std::filesystem::path file = shapeOf(lines, tag).first;
     const std::vector<std::string> statements = substringStatements(words);
     for (auto _ : state)
         benchmark::DoNotOptimize(rawRead(file, statements));
@@ -293,9 +315,8 @@ std::int64_t oneNumber(const std::filesystem::path& file, const char* q) {
 }
 
 // 4. The build, on a copy of the benchmark index as it was before it had a word index.
-std::filesystem::path plainFile;
-
-void BM_BuildWordIndex(benchmark::State& state) {
+void BM_BuildWordIndex(benchmark::State& state, int lines) {
+    const std::filesystem::path plainFile = sizeOf(lines).plainFile;
     const std::filesystem::path copy = plainFile.parent_path() / "JOV_idx_build.db";
     for (auto _ : state) {
         state.PauseTiming();
@@ -322,7 +343,8 @@ void BM_BuildWordIndex(benchmark::State& state) {
 }
 
 // The benchmark index with a word index, and a copy of it as it was before, for the build.
-void prepareWordIndex(const std::filesystem::path& folder) {
+void prepareWordIndex(const std::filesystem::path& folder, const std::filesystem::path& indexFile,
+                      std::filesystem::path& plainFile) {
     plainFile = folder / "JOV_idx_plain.db";
     if (!std::filesystem::exists(plainFile)) {
         std::filesystem::copy_file(indexFile, plainFile);
@@ -349,7 +371,7 @@ std::string viewOf(bool showsKey) {
 
 // Each other file is the JOV_idx.db of a folder of its own, so that a window can be made on it.
 // A copy of the benchmark index, its word index and name indexes with it, the view without the key.
-std::filesystem::path schemaWithoutKey(const std::filesystem::path& folder) {
+std::filesystem::path schemaWithoutKey(const std::filesystem::path& folder, const std::filesystem::path& indexFile) {
     const std::filesystem::path file = folder / "view_without_key" / "JOV_idx.db";
     if (!std::filesystem::exists(file)) {
         std::filesystem::create_directories(file.parent_path());
@@ -361,7 +383,8 @@ std::filesystem::path schemaWithoutKey(const std::filesystem::path& folder) {
 
 // The benchmark index copied into tables made by hand, with their keys and no other index, the view
 // with or without the key, and its word index made as the program makes it.
-std::filesystem::path keysOnly(const std::filesystem::path& folder, bool showsKey) {
+std::filesystem::path keysOnly(const std::filesystem::path& folder, const std::filesystem::path& plainFile,
+                               bool showsKey) {
     const std::filesystem::path file = folder / (showsKey ? "keys_only" : "keys_only_view_without_key") / "JOV_idx.db";
     if (std::filesystem::exists(file))
         return file;
@@ -397,6 +420,52 @@ jov::WordIndexLookup lookupOf(const std::filesystem::path& file) {
     return check.lookup;
 }
 
+// 6. The memory of the window's result after its whole-view query, made as the window makes it.
+void BM_WholeViewMemory_Window(benchmark::State& state, int lines) {
+    std::filesystem::current_path(sizeOf(lines).folder);
+    for (auto _ : state) {
+        auto w = std::make_unique<Tv_jov_idx_query_g>(mainWindow);
+        w->FormCreate();
+        state.counters["bytes"] = double(w->Sqlite3DS_v_jov_idx.memoryUsage());
+        state.counters["rows"] = w->Sqlite3DS_v_jov_idx.recordCount();
+    }
+}
+
+void BM_WholeViewMemory_Values(benchmark::State& state, int lines) {
+    const std::filesystem::path file = sizeOf(lines).indexFile;
+    for (auto _ : state)
+        state.counters["bytes"] = double(rawRead(file, {"select * from v_jov_idx order by line"}));
+}
+
+Size& sizeOf(int lines) {
+    Size& size = sizes[lines];
+    if (size.folder.empty()) {
+        size.folder = lines == jov::kBenchIndex.lines ? benchFolder : benchFolder / ("lines-" + std::to_string(lines));
+        std::filesystem::create_directories(size.folder);
+        size.indexFile = size.folder / "JOV_idx.db";
+        if (!std::filesystem::exists(size.indexFile)) {
+            std::printf("making the benchmark index at %s ...\n", size.indexFile.c_str());
+            jov::makeDemoIndex(size.indexFile, jov::benchIndex(lines));
+        }
+        std::filesystem::remove(size.folder / "SQL_Queries_JOV.log");
+        prepareWordIndex(size.folder, size.indexFile, size.plainFile);
+    }
+    return size;
+}
+
+std::pair<std::filesystem::path, Tv_jov_idx_query_g*> shapeOf(int lines, const std::string& tag) {
+    Size& size = sizeOf(lines);
+    auto& [file, window] = size.shapes[tag];
+    if (!window) {
+        file = tag.empty()                ? size.indexFile
+               : tag == "/KeysOnly"       ? keysOnly(size.folder, size.plainFile, true)
+               : tag == "/ViewWithoutKey" ? schemaWithoutKey(size.folder, size.indexFile)
+                                          : keysOnly(size.folder, size.plainFile, false);
+        window.reset(windowIn(file.parent_path()));
+    }
+    return {file, window.get()};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -404,86 +473,64 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    std::filesystem::path folder =
-        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "jov_query_bench";
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    indexFile = folder / "JOV_idx.db";
-    if (!std::filesystem::exists(indexFile)) {
-        std::printf("making the benchmark index at %s ...\n", indexFile.c_str());
-        jov::makeDemoIndex(indexFile, jov::kBenchIndex);
-    }
-    std::filesystem::remove(folder / "SQL_Queries_JOV.log");
-    prepareWordIndex(folder);
+    benchFolder = std::filesystem::absolute(argc > 1 ? std::filesystem::path(argv[1])
+                                                     : std::filesystem::temp_directory_path() / "jov_query_bench");
+    std::filesystem::create_directories(benchFolder);
     QWidget main;
     main.setGeometry(0, 0, 1280, 320);
     jov::setMainWindow(&main);
     mainWindow = &main;
-    std::vector<std::unique_ptr<Tv_jov_idx_query_g>> windows; // on the files made otherwise
 
     try {
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_ExecQry_Window", BM_ExecQry_Window), kRuns);
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_ExecQry_RawSqlite", BM_ExecQry_RawSqlite), kRuns);
-        jov::bench::bestOf(
-            benchmark::RegisterBenchmark("BM_ExecQry_RawSqliteBothStatements", BM_ExecQry_RawSqliteBothStatements),
-            kRuns);
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_CreateWindow_Window", BM_CreateWindow_Window), kRuns);
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_CreateWindow_RawSqlite", BM_CreateWindow_RawSqlite), kRuns);
-        std::vector<jov::bench::Figure> figures = {{"BM_ExecQry_Window", "BM_ExecQry_RawSqlite", 1.2},
-                                                   {"BM_ExecQry_Window", "BM_ExecQry_RawSqliteBothStatements", 0},
-                                                   {"BM_CreateWindow_Window", "BM_CreateWindow_RawSqlite", 1.5}};
-        // Each file with the window made on it: the benchmark index, and the files made otherwise.
-        struct Shape {
-            std::string tag;
-            std::filesystem::path file;
-            Tv_jov_idx_query_g* window;
-        };
-        std::vector<Shape> shapes = {{"", indexFile, &pressWindow()}};
-        for (auto [tag, file] : {std::pair<std::string, std::filesystem::path>{"/KeysOnly", keysOnly(folder, true)},
-                                 {"/ViewWithoutKey", schemaWithoutKey(folder)},
-                                 {"/KeysOnlyViewWithoutKey", keysOnly(folder, false)}})
-            shapes.push_back({tag, file, windows.emplace_back(windowIn(file.parent_path())).get()});
-        for (const Shape& shape : shapes) {
-            const jov::WordIndexLookup lookup = lookupOf(shape.file);
-            for (const std::string words : {"lathe dividing", "grinding gauge"}) {
-                const std::string tag = shape.tag + "/" + words.substr(0, words.find(' '));
-                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_WordsPress_Window" + tag).c_str(),
-                                                                BM_WordsPress_Window, words, shape.window),
-                                   kRuns);
-                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_Datasets" + tag).c_str(), BM_Words_Datasets,
-                                                                words, shape.file, lookup),
-                                   kRuns);
-                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Words_RawSqlite" + tag).c_str(),
-                                                                BM_Words_RawSqlite, words, shape.file, lookup),
-                                   kRuns);
-                jov::bench::bestOf(benchmark::RegisterBenchmark(("BM_Substrings_RawSqlite" + tag).c_str(),
-                                                                BM_Substrings_RawSqlite, words, shape.file),
-                                   kRuns);
-                figures.push_back({"BM_WordsPress_Window" + tag, "BM_Words_RawSqlite" + tag, 1.2});
-                figures.push_back({"BM_Words_Datasets" + tag, "BM_Words_RawSqlite" + tag, 1.2});
-                figures.push_back({"BM_Words_RawSqlite" + tag, "BM_Substrings_RawSqlite" + tag, 0.1});
-                if (!shape.tag.empty())
-                    continue;
-                const std::pair<const char*, Piece> pieces[] = {{"Match", Piece::Match},
-                                                                {"Ranks", Piece::Ranks},
-                                                                {"Count", Piece::Count},
-                                                                {"Result", Piece::Result},
-                                                                {"ResultUnderOr", Piece::ResultUnderOr}};
-                for (const auto& [name, piece] : pieces)
-                    jov::bench::bestOf(
-                        benchmark::RegisterBenchmark(("BM_WordsPiece_RawSqlite" + tag + "/" + name).c_str(),
-                                                     BM_WordsPiece_RawSqlite, words, piece),
-                        kRuns);
-            }
+        std::vector<jov::bench::Figure> figures;
+        for (int lines : jov::kBenchLines) {
+            const std::string n = "/" + std::to_string(lines);
+            auto add = [&](const std::string& name, auto... args) {
+                jov::bench::bestOf(benchmark::RegisterBenchmark((name + n).c_str(), args...), kRuns);
+            };
+            add("BM_ExecQry_Window", BM_ExecQry_Window, lines);
+            add("BM_ExecQry_RawSqlite", BM_ExecQry_RawSqlite, lines);
+            add("BM_ExecQry_RawSqliteBothStatements", BM_ExecQry_RawSqliteBothStatements, lines);
+            add("BM_CreateWindow_Window", BM_CreateWindow_Window, lines);
+            add("BM_CreateWindow_RawSqlite", BM_CreateWindow_RawSqlite, lines);
+            figures.push_back({"BM_ExecQry_Window" + n, "BM_ExecQry_RawSqlite" + n, 1.1});
+            figures.push_back({"BM_ExecQry_Window" + n, "BM_ExecQry_RawSqliteBothStatements" + n, 0});
+            figures.push_back({"BM_CreateWindow_Window" + n, "BM_CreateWindow_RawSqlite" + n, 1.5});
+            // Each file: the benchmark index, and the files made otherwise.
+            for (const std::string shape : {"", "/KeysOnly", "/ViewWithoutKey", "/KeysOnlyViewWithoutKey"})
+                for (const std::string words : {"lathe dividing", "grinding gauge"}) {
+                    const std::string tag = shape + "/" + words.substr(0, words.find(' '));
+                    add("BM_WordsPress_Window" + tag, BM_WordsPress_Window, words, lines, shape);
+                    add("BM_Words_Datasets" + tag, BM_Words_Datasets, words, lines, shape);
+                    add("BM_Words_RawSqlite" + tag, BM_Words_RawSqlite, words, lines, shape);
+                    add("BM_Substrings_RawSqlite" + tag, BM_Substrings_RawSqlite, words, lines, shape);
+                    figures.push_back({"BM_WordsPress_Window" + tag + n, "BM_Words_RawSqlite" + tag + n, 1.1});
+                    figures.push_back({"BM_Words_Datasets" + tag + n, "BM_Words_RawSqlite" + tag + n, 1.1});
+                    figures.push_back({"BM_Words_RawSqlite" + tag + n, "BM_Substrings_RawSqlite" + tag + n, 0.1});
+                    if (!shape.empty())
+                        continue;
+                    const std::pair<const char*, Piece> pieces[] = {{"Match", Piece::Match},
+                                                                    {"Ranks", Piece::Ranks},
+                                                                    {"Count", Piece::Count},
+                                                                    {"Result", Piece::Result},
+                                                                    {"ResultUnderOr", Piece::ResultUnderOr}};
+                    for (const auto& [name, piece] : pieces)
+                        add("BM_WordsPiece_RawSqlite" + tag + "/" + name, BM_WordsPiece_RawSqlite, words, piece, lines);
+                }
+            jov::bench::bestOf(
+                benchmark::RegisterBenchmark(("BM_BuildWordIndex" + n).c_str(), BM_BuildWordIndex, lines), 3);
+            benchmark::RegisterBenchmark(("BM_WholeViewMemory_Window" + n).c_str(), BM_WholeViewMemory_Window, lines)
+                ->Iterations(1);
+            benchmark::RegisterBenchmark(("BM_WholeViewMemory_Values" + n).c_str(), BM_WholeViewMemory_Values, lines)
+                ->Iterations(1);
+            figures.push_back({"BM_WholeViewMemory_Window" + n, "BM_WholeViewMemory_Values" + n, 1.25, "bytes"});
         }
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_BuildWordIndex", BM_BuildWordIndex), 3);
         jov::bench::runBenchmarks(figures);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    windows.clear();
-    delete &pressWindow();
+    sizes.clear();
     jov::setMainWindow(nullptr);
     return 0;
 }

@@ -18,7 +18,7 @@ namespace jov::xls {
 // Why a file could not be read; the workbook layer turns it into a user-facing error with the file's name.
 class Fault : public std::runtime_error {
 public:
-    enum class Kind { NotWorkbook, Damaged, Encrypted, OldFormat };
+    enum class Kind { NotWorkbook, Damaged, Encrypted, OldFormat, Unsafe };
     Fault(Kind kind, const std::string& detail) : std::runtime_error(detail), kind_(kind) {}
     Kind kind() const { return kind_; }
 

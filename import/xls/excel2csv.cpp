@@ -3,7 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "import/xls/text_sheet.h"
+#include "import/xls/workbook_kind.h"
 
 namespace jov {
 
@@ -122,9 +126,35 @@ private:
     std::uint64_t size_ = 0; // bytes of whole lines in the file
 };
 
+// Whether the two names lead to one file, however they are spelt (a link, "./", another folder's name).
+bool sameFile(const std::string& a, const std::filesystem::path& b) {
+    struct stat sa {
+    }, sb{};
+    return !a.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+void writeRows(OutputFile& out, const CellSheet& sheet) {
+    if (sheet.hasRows()) {
+        // Rows with a height of their own but no value are common at the end of a worksheet.
+        const std::string emptyLine = csvLine(TextSheet(), 0);
+        std::string chunk;
+        for (std::uint32_t row = 0; row <= sheet.lastRow(); ++row) {
+            chunk += sheet.rowHasCells(row) ? csvLine(sheet, row) : emptyLine;
+            chunk += "\r\n";
+            // Written in whole lines, so a failed write can keep the complete lines before it.
+            if (chunk.size() >= (1 << 16) || row == sheet.lastRow()) {
+                out.write(chunk);
+                chunk.clear();
+            }
+        }
+    }
+    out.close();
+}
+
 } // namespace
 
-std::string csvLine(const xls::Sheet& sheet, std::uint32_t row) {
+std::string csvLine(const CellSheet& sheet, std::uint32_t row) {
     std::string line;
     for (std::uint32_t col = 0; col < 10; ++col) {
         if (col > 0)
@@ -142,24 +172,19 @@ std::string csvLine(const xls::Sheet& sheet, std::uint32_t row) {
 }
 
 void excelToCsv(const std::string& excelFile, const std::filesystem::path& outFile) {
+    // Emptying the intermediate file first would destroy the very rows to be read.
+    if (sameFile(excelFile, outFile))
+        throw WorkbookIsOutputError("\"" + excelFile +
+                                    "\" is the intermediate file that the conversion writes, not a workbook: "
+                                    "choose the workbook it was made from.");
     OutputFile out(outFile);
-    const xls::Workbook workbook = xls::Workbook::open(excelFile, {.firstWorksheetOnly = true});
-    const xls::Sheet& sheet = workbook.firstWorksheet();
-    if (sheet.hasRows()) {
-        // Rows with a height of their own but no value are common at the end of a worksheet.
-        const std::string emptyLine = csvLine(xls::Sheet(), 0);
-        std::string chunk;
-        for (std::uint32_t row = 0; row <= sheet.lastRow(); ++row) {
-            chunk += sheet.rowHasCells(row) ? csvLine(sheet, row) : emptyLine;
-            chunk += "\r\n";
-            // Written in whole lines, so a failed write can keep the complete lines before it.
-            if (chunk.size() >= (1 << 16) || row == sheet.lastRow()) {
-                out.write(chunk);
-                chunk.clear();
-            }
-        }
-    }
-    out.close();
+    const std::unique_ptr<CellSheet> sheet = readFirstSheet(excelFile);
+    writeRows(out, *sheet);
+}
+
+void sheetToCsv(const CellSheet& sheet, const std::filesystem::path& outFile) {
+    OutputFile out(outFile);
+    writeRows(out, sheet);
 }
 
 } // namespace jov

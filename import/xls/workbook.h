@@ -8,25 +8,26 @@
 #include <string_view>
 #include <vector>
 
+#include "import/xls/cell_sheet.h"
 #include "import/xls/xls_error.h"
 
 namespace jov::xls {
 
 struct Globals;
 
-class Sheet {
+class Sheet final : public CellSheet {
 public:
     const std::string& name() const { return name_; }
     // Whether any row holds a cell or has a height of its own.
-    bool hasRows() const { return hasRows_; }
+    bool hasRows() const override { return hasRows_; }
     // The highest 0-based index of a row that holds a cell or has a height of its own; 0 when there is none.
-    std::uint32_t lastRow() const { return lastRow_; }
+    std::uint32_t lastRow() const override { return lastRow_; }
     // The cell's text in UTF-8: text as stored, numbers by their format (non-integral ones with the decimal
     // separator of the current LC_NUMERIC locale), "TRUE"/"FALSE", error codes ("#DIV/0!"), a formula's
     // cached result; empty for an empty cell or none.
-    std::string cellText(std::uint32_t row, std::uint32_t col) const;
+    std::string cellText(std::uint32_t row, std::uint32_t col) const override;
     // Whether the row holds a cell with a value.
-    bool rowHasCells(std::uint32_t row) const {
+    bool rowHasCells(std::uint32_t row) const override {
         return hasRows_ && row <= lastRow_ && rowStart_[row] != rowStart_[row + 1];
     }
     // Cells that hold a value (blank cells with only a format are not counted).

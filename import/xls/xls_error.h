@@ -25,6 +25,25 @@ public:
     using WorkbookError::WorkbookError;
 };
 
+// The file is of a kind that no reader here reads (a PDF, an image, a zip archive that holds no workbook ...).
+class WorkbookKindError : public WorkbookFormatError {
+public:
+    using WorkbookFormatError::WorkbookFormatError;
+};
+
+// The file would make the reader go beyond what any workbook needs: a zip archive that expands far beyond its
+// size, a part named with "..", XML that declares entities. Nothing of it is read.
+class WorkbookUnsafeError : public WorkbookFormatError {
+public:
+    using WorkbookFormatError::WorkbookFormatError;
+};
+
+// The file chosen is the intermediate file itself, which the conversion would overwrite while reading it.
+class WorkbookIsOutputError : public WorkbookOpenError {
+public:
+    using WorkbookOpenError::WorkbookOpenError;
+};
+
 // The workbook is encrypted with a password.
 class WorkbookEncryptedError : public WorkbookError {
 public:

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -41,11 +42,13 @@ protected:
         authors->FormCreate();
         jov_idx = std::make_unique<Tjov_idx>(main.get());
         jov_idx->FormCreate();
-        jov::setIndexLinesWindow([w = jov_idx.get()](const jov::IndexLines& l) { w->showLines(l); });
+        jov::setShowRows([w = jov_idx.get()](const jov::RowsToShow& rows) {
+            w->showLines(rows.by == jov::RowsToShow::By::LineKey ? "pk_jov_idx" : "line", rows.value);
+        });
         makeFind();
     }
     void destroyWindows() override {
-        jov::setIndexLinesWindow({});
+        jov::setShowRows(nullptr);
         find.reset();
         jov_idx.reset();
         authors.reset();
@@ -100,18 +103,20 @@ TEST_F(FindWindowTest, TypeFollowTheResultsAndEditTheLineByKeysAlone) {
     answered();
     EXPECT_EQ(find->L_count->text(), "3 articles");
     EXPECT_EQ(shownLines().size(), 3u);
-    EXPECT_TRUE(find->M_record->toHtml().contains("<span style=\" font-weight:700;\">lathe</span>") ||
-                find->M_record->toHtml().contains("font-weight:600;\">lathe") ||
-                find->M_record->toHtml().contains("font-weight:bold"))
+    // The found word in bold in the record, whatever its case there.
+    EXPECT_TRUE(find->M_record->toHtml().contains(
+        QRegularExpression("font-weight:[67]00;[^>]*\">lathe", QRegularExpression::CaseInsensitiveOption)))
         << find->M_record->toHtml().toStdString();
 
     key(Qt::Key_Down);
     ASSERT_EQ(focus(), find->DBG_found);
+    const int first = find->Found.recNo();
     key(Qt::Key_Down);
-    ASSERT_EQ(find->Found.recNo(), 1);
-    const auto pk = std::get<std::int64_t>(find->Found.value(1, find->Found.fieldIndex("pk_jov_idx")));
+    ASSERT_EQ(find->Found.recNo(), first + 1);
+    const int row = find->Found.recNo();
+    const auto pk = std::get<std::int64_t>(find->Found.value(row, find->Found.fieldIndex("pk_jov_idx")));
     EXPECT_TRUE(find->M_record->toPlainText().contains(
-        QString::fromStdString(jov::displayText(find->Found.value(1, find->Found.fieldIndex("article_title"))))));
+        QString::fromStdString(jov::displayText(find->Found.value(row, find->Found.fieldIndex("article_title"))))));
     key(Qt::Key_Return);
     EXPECT_TRUE(errors().empty()) << errors();
     ASSERT_TRUE(jov_idx->isVisible());

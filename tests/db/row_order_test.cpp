@@ -93,6 +93,22 @@ TEST(RowOrder, TheRowNumbersCountTheRowsInTheOrderSetAndTheCurrentRowStaysCurren
     EXPECT_EQ(a.currentKey(), 3);
 }
 
+// An order given by the rows' places in the statement's order names the same rows however they
+// stand, and keeps the current row current.
+TEST(RowOrder, AnOrderByPlacesInTheStatementsOrderNamesTheRowsWhereverTheyStand) {
+    Articles a;
+    a.ds.setOrder({4, 3, 2, 1, 0});
+    a.ds.setRecNo(3); // Bells
+    a.ds.setStatementOrder({2, 0, 4, 1, 3});
+    EXPECT_EQ(a.keys(), (Keys{3, 1, 5, 2, 4}));
+    EXPECT_EQ(a.currentKey(), 2);
+    EXPECT_EQ(a.ds.recNo(), 3);
+    EXPECT_EQ(a.ds.statementOrder(), (std::vector<int>{1, 3, 0, 4, 2}));
+    a.ds.clearOrder();
+    EXPECT_EQ(a.keys(), (Keys{1, 2, 3, 4, 5}));
+    EXPECT_EQ(a.currentKey(), 2);
+}
+
 TEST(RowOrder, AnOpenReturnsToTheStatementsOrder) {
     Articles a;
     a.ds.setOrder({4, 3, 2, 1, 0});
@@ -110,8 +126,10 @@ TEST(RowOrder, AnOrderThatIsNoPermutationOrComesDuringAnEditIsRefusedAndChangesN
     a.ds.setOrder({1, 0, 2, 3, 4});
     const std::vector<std::vector<int>> bad = {
         {}, {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5}, {0, 0, 2, 3, 4}, {0, 1, 2, 3, 5}, {-1, 1, 2, 3, 4}};
-    for (const auto& order : bad)
+    for (const auto& order : bad) {
         EXPECT_THROW(a.ds.setOrder(order), std::invalid_argument) << order.size();
+        EXPECT_THROW(a.ds.setStatementOrder(order), std::invalid_argument) << order.size();
+    }
     EXPECT_EQ(a.keys(), (Keys{2, 1, 3, 4, 5}));
     EXPECT_EQ(a.ds.statementOrder(), (std::vector<int>{1, 0, 2, 3, 4}));
 

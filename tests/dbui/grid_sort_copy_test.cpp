@@ -162,6 +162,73 @@ TEST_F(GridSortTest, CtrlCCopiesTheSelectedRowsInTheOrderShown) {
     EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
 }
 
+// Every kind of value copied, byte for byte as the grid has always written it: whole numbers to the
+// extremes, reals in their shortest form, texts with tabs, line breaks and quotes, accents, bytes
+// that are no UTF-8, a NUL, a long text whole, empty texts and nulls, a title that holds a tab, and
+// a column that shows no field.
+TEST_F(GridSortTest, CtrlCWritesEachKindOfValueAsItAlwaysHas) {
+    const std::string longText(2000, 'x');
+    execSql(file(), "create table kinds (line integer primary key, n integer, r real, t text, b);"
+                    "insert into kinds values (1, 0, 0.1, 'plain', X'C328FF'),"
+                    "(2, -1, 1e300, 'tab\there', X'41004200'),"
+                    "(3, 9223372036854775807, -2.5, 'cr' || char(13) || 'lf' || char(10) || 'end', null),"
+                    "(4, -9223372036854775808, 100.0, 'say \"hi\"', ''),"
+                    "(5, null, 123456789012.5, 'Zoë – naïve', 'crlf' || char(13, 10)),"
+                    "(6, '', 1e-7, '', '" +
+                        longText + "');");
+    auto ds = table("Sqlite3DS_kinds", "kinds");
+    ds->setKeyField("line");
+    ds->setSql("select * from kinds order by line");
+    ds->open();
+    DataSource src(ds.get());
+    DBGrid grid;
+    grid.setMultiRowSelection(true);
+    grid.setReadOnly(true);
+    grid.setColumns({{"line", "", 30},
+                     {"n", "Number", 60},
+                     {"r", "", 60},
+                     {"t", "Text\there", 60},
+                     {"missing", "Gone", 40},
+                     {"b", "", 60}});
+    bind(grid, src);
+    grid.resize(600, 300);
+    struct Line {
+        int row;
+        QString text;
+    };
+    const QString titles = "line\tNumber\tr\t\"Text\there\"\tGone\tb\n";
+    const Line lines[] = {
+        {0, QString::fromUtf8("1\t0\t0.1\tplain\t\t\xEF\xBF\xBD(\xEF\xBF\xBD\n")},
+        {1, QString("2\t-1\t1e+300\t\"tab\there\"\t\t") + QChar('A') + QChar(0) + QChar('B') + QChar(0) + "\n"},
+        {2, "3\t9223372036854775807\t-2.5\t\"cr\rlf\nend\"\t\t\n"},
+        {3, "4\t-9223372036854775808\t100\tsay \"hi\"\t\t\n"},
+        {4, QString::fromUtf8("5\t\t123456789012.5\tZoë – naïve\t\t\"crlf\r\n\"\n")},
+        {5, "6\t\t1e-07\t\t\t" + QString::fromStdString(longText) + "\n"},
+    };
+    grid.selectAll();
+    QApplication::clipboard()->setText("before");
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    QString all = titles;
+    for (const Line& l : lines)
+        all += l.text;
+    EXPECT_EQ(QApplication::clipboard()->text(), all);
+    EXPECT_EQ(grid.selectedRowsText(), all);
+
+    // Rows picked one by one, and a row taken out of the selection again, in the order shown.
+    grid.clearSelection();
+    clickRow(grid, 4);
+    clickRow(grid, 1, Qt::ControlModifier);
+    clickRow(grid, 5, Qt::ControlModifier);
+    clickRow(grid, 2, Qt::ControlModifier);
+    clickRow(grid, 5, Qt::ControlModifier);
+    EXPECT_EQ(grid.selectedRowsText(), titles + lines[1].text + lines[2].text + lines[4].text);
+    // Shift extends it from the current row.
+    clickRow(grid, 3);
+    clickRow(grid, 5, Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRowsText(), titles + lines[3].text + lines[4].text + lines[5].text);
+    EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
+}
+
 TEST(TabSeparated, ACellWithATabOrALineBreakIsQuotedWithItsQuotesDoubled) {
     struct Case {
         QString cell, written;

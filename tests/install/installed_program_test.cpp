@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(InstalledProgram, ItsFilesAreInPlace) {
-    for (const char* name : {"JOV_Indexes", "jov_new_db", "jov_make_demo"})
+    for (const char* name : {"JOV_Indexes", "jov_new_db", "jov_make_demo", "jov_duplicates"})
         EXPECT_TRUE(fs::is_regular_file(prefix / JOV_TEST_BINDIR / name)) << name;
     const fs::path share = prefix / JOV_TEST_DATADIR;
     for (const char* file :
@@ -108,6 +108,17 @@ TEST_F(InstalledProgram, ItsFilesAreInPlace) {
           "metainfo/org.jovabench.index.metainfo.xml", "icons/hicolor/scalable/apps/org.jovabench.index.svg",
           "icons/hicolor/48x48/apps/org.jovabench.index.png", "icons/hicolor/256x256/apps/org.jovabench.index.png"})
         EXPECT_TRUE(fs::is_regular_file(share / file)) << file;
+}
+
+TEST_F(InstalledProgram, TheDuplicatesCommandReadsAnIndex) {
+    makeIndex(home.file("index"));
+    jov::test::execSql(home.file("index/JOV_idx.db"), "insert into authors values (1, 'R.R. Haywood', null), "
+                                                      "(2, 'Haywood, R.R.', null), (3, 'Bob Lathe', null)");
+    const std::string output = home.file("out.txt").string();
+    const std::string command = (prefix / JOV_TEST_BINDIR / "jov_duplicates").string() + " '" +
+                                home.file("index/JOV_idx.db").string() + "' >'" + output + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(readFile(output), "1\t1\t1\tR.R. Haywood\t0\n1\t1\t2\tHaywood, R.R.\t0\n");
 }
 
 // The build was configured for another prefix: the installed program knows itself by the data

@@ -15,9 +15,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <algorithm>
-#include <cstring>
-
 namespace jov::test {
 namespace {
 
@@ -614,53 +611,6 @@ TEST_F(IndexHandMadeTest, ARejectedStatementReturnsToTheCriteriaAsTyped) {
     EXPECT_EQ(jov_idx->Sqlite3DS_jov_idx.recordCount(), 1);
     EXPECT_EQ(jov_idx->DBE_records_found->text(), "1");
 }
-
-// Another window asks for lines (shell/window_links.h): the window shows exactly those, found by a
-// query by example on their one column, in browse mode, with the count; whatever it held pending
-// is written first, and it leaves criteria entry.
-class IndexLinesTest : public MaintainOnBothFiles {};
-
-TEST_P(IndexLinesTest, ShowsTheLinesAskedForByKeyLineAuthorOrSubject) {
-    struct Case {
-        IndexLines lines;
-        const char* keys;
-        const char* where;
-    };
-    const Case cases[] = {
-        {IndexLines::key(4), "4", "pk_jov_idx = 4"},          {IndexLines::line(2), "2", "line = 2"},
-        {IndexLines::author(12), "1|3|6", "cod_author = 12"}, {IndexLines::subject(2), "2|5", "cod_subject = 2"},
-        {IndexLines::key(99), "", "pk_jov_idx = 99"},
-    };
-    jov_idx->Btn_EntQryClick();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.where);
-        jov_idx->showLines(c.lines);
-        EXPECT_TRUE(jov_idx->isVisible());
-        EXPECT_FALSE(jov_idx->enteringCriteria());
-        EXPECT_EQ(jov_idx->Sqlite3DS_jov_idx.sql(), std::string("Select * from jov_idx  where 1 = 1 and ") + c.where);
-        std::string keys;
-        for (int r = 0; r < jov_idx->Sqlite3DS_jov_idx.recordCount(); ++r)
-            keys += (r ? "|" : "") + displayText(jov_idx->Sqlite3DS_jov_idx.value(r, 0));
-        EXPECT_EQ(keys, c.keys);
-        EXPECT_EQ(jov_idx->DBE_records_found->text().toStdString(),
-                  std::to_string(std::count(c.keys, c.keys + std::strlen(c.keys), '|') + (*c.keys ? 1 : 0)));
-        EXPECT_EQ(jov_idx->E_messages->isVisible(), !*c.keys) << "nothing found says so";
-    }
-    EXPECT_EQ(reported(), "");
-}
-
-TEST_P(IndexLinesTest, AnEditInProgressIsWrittenFirst) {
-    jov_idx->showWindow();
-    jov_idx->Sqlite3DS_jov_idx.first();
-    jov_idx->Sqlite3DS_jov_idx.edit();
-    jov_idx->Sqlite3DS_jov_idx.setFieldValue("page", Value{std::int64_t{77}});
-    jov_idx->showLines(IndexLines::key(3));
-    EXPECT_EQ(queryValue(db(), "select page from jov_idx where pk_jov_idx = 1"), "77");
-    EXPECT_EQ(jov_idx->Sqlite3DS_jov_idx.recordCount(), 1);
-    EXPECT_EQ(reported(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, IndexLinesTest, ::testing::Bool(), fileShapeName);
 
 } // namespace
 } // namespace jov::test

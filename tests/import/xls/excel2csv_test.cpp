@@ -135,7 +135,7 @@ TEST_F(ExcelToCsv, AnUncreatableFileFailsBeforeTheWorkbookIsRead) {
 
 TEST_F(ExcelToCsv, AnUnreadableWorkbookLeavesAnEmptyFile) {
     jov::test::TempWorkdir dir;
-    writeFile(dir.file("text.xls"), "not a workbook at all, just some text");
+    writeFile(dir.file("binary.xls"), std::string("\x01\x02 not a workbook at all\0\0", 26));
     writeFile(dir.file("cut.xls"), readFile(fixture("cells.xls")).substr(0, 3000));
     struct Case {
         std::string workbook;
@@ -144,7 +144,7 @@ TEST_F(ExcelToCsv, AnUnreadableWorkbookLeavesAnEmptyFile) {
     const Case cases[] = {
         {"", "no file name"},
         {dir.file("missing.xls").string(), std::strerror(ENOENT)},
-        {dir.file("text.xls").string(), "not an Excel 97-2003 workbook"},
+        {dir.file("binary.xls").string(), "is not a workbook that this program can read"},
         {dir.file("cut.xls").string(), "damaged or truncated"},
         {fixture("encrypted.xls"), "password-protected"},
     };

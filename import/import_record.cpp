@@ -5,6 +5,7 @@
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
 #include "db/visible_text.h"
+#include "db/word_index.h"
 
 #include <sqlite3.h>
 
@@ -213,11 +214,15 @@ ImportRecord undoLastImport(sqlite3* db, std::int64_t id) {
             text += "\nand " + std::to_string(problems.size() - shown) + " more.";
         throw UndoRefused(text);
     }
-    for (const AddedTable& t : addedTables)
-        scalar(db,
-               std::string("delete from ") + t.table + " where " + t.key +
-                   " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + t.table + "')",
-               record->id);
+    // The word index, when the file has one, follows the names removed at once after them.
+    removeRowsKeepingWordIndex(db, [&] {
+        for (const AddedTable& t : addedTables)
+            scalar(db,
+                   std::string("delete from ") + t.table + " where " + t.key +
+                       " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + t.table +
+                       "')",
+                   record->id);
+    });
     scalar(db, "update jovapp_import set undone = 1 where id = ?1", record->id);
     // The record holds the rows of the last import alone (recordImport drops the others).
     exec(db, "delete from jovapp_import_row");

@@ -5,6 +5,7 @@
 #include "db/sqlite_statement.h"
 #include "db/table_dataset.h"
 #include "db/visible_text.h"
+#include "db/word_index.h"
 #include "import/import_record.h"
 #include "import/import_statements.h"
 #include "shell/file_change.h"
@@ -135,8 +136,13 @@ std::exception_ptr addNewRows(Connection& c, LogWriter& log, const ImportRunSett
                 if (log.failed())
                     throw ImportStopped(log.message() + "\nThe import stopped" + nothingAdded, -1);
             };
+            // Unless the caller has hooks of its own, the word index sets its insert triggers aside,
+            // and takes the lines just added all in one statement below.
+            WordIndexAddition wordIndex;
             if (settings.wordIndex.beforeAdding)
                 settings.wordIndex.beforeAdding(c);
+            else
+                wordIndex.setAside(c);
             addNew(newAuthorsStatement, "authors");
             logLine(authorsLogLine);
             addNew(newSubjectsStatement, "subjects");
@@ -145,6 +151,8 @@ std::exception_ptr addNewRows(Connection& c, LogWriter& log, const ImportRunSett
             // Here the word index takes the lines just added, all in one statement.
             if (settings.wordIndex.afterAdding)
                 settings.wordIndex.afterAdding(c, AddedRows::of("jov_idx"));
+            else
+                wordIndex.indexAdded(c);
             try {
                 recordImport(c, settings.recordTime ? settings.recordTime() : std::string());
             } catch (const std::exception& e) {

@@ -2,7 +2,6 @@
 
 #include "db/sqlite_statement.h"
 #include "db/whole_number.h"
-#include "query/query_plan.h"
 #include "query/words_match.h"
 
 #include <algorithm>
@@ -30,25 +29,56 @@ std::string number(std::int64_t n) {
     return std::to_string(n);
 }
 
-// One word inside any of the five texts, as a LIKE finds it (the letters A to Z in either case).
-std::string wordAsText(const std::string& word) {
+// One word inside one text, or any of the five, as a LIKE finds it (the letters A to Z in either
+// case): as the index reads it (folded, accents off) or as it was typed.
+std::string wordAsText(const std::string& word, std::string_view typed, const std::string& column) {
     std::vector<std::string> any;
-    for (std::string_view column : wordColumns)
+    for (std::string_view c : wordColumns) {
+        if (!column.empty() && c != column)
+            continue;
         // A text that is not there holds no word: never null, so that "not" of it holds.
-        any.push_back("coalesce(" + std::string(column) + ", '') like " + containsLiteral(word));
+        const std::string text = "coalesce(" + std::string(c) + ", '')";
+        any.push_back(text + " like " + containsLiteral(word));
+        if (!typed.empty() && typed != word)
+            any.push_back(text + " like " + containsLiteral(typed));
+    }
     return "(" + joined(any, " or ") + ")";
 }
 
-// The words as text: every word of a wanted piece, and not every word of an excluded one.
+// A piece as text: each of its words inside one text.
+std::string pieceAsText(const WordsPiece& piece, std::string_view typed) {
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < piece.words.size(); ++i) {
+        std::string_view spelled;
+        if (i < piece.places.size() && piece.places[i].end <= typed.size())
+            spelled = typed.substr(piece.places[i].begin, piece.places[i].end - piece.places[i].begin);
+        all.push_back(wordAsText(piece.words[i], spelled, piece.column));
+    }
+    return all.size() == 1 ? all.front() : "(" + joined(all, " and ") + ")";
+}
+
+// The words as text, read as the index reads them: the pieces of one OR group mean either, every
+// group must be met, and no excluded piece may be there.
 std::string wordsAsText(std::string_view typed) {
     std::vector<std::string> conditions;
+    std::vector<std::string> group;
+    int last = -1;
+    auto close = [&] {
+        if (!group.empty())
+            conditions.push_back(group.size() == 1 ? group.front() : "(" + joined(group, " or ") + ")");
+        group.clear();
+    };
     for (const WordsPiece& piece : wordsPieces(typed)) {
-        std::vector<std::string> all;
-        for (const std::string& word : piece.words)
-            all.push_back(wordAsText(word));
-        const std::string every = all.size() == 1 ? all.front() : "(" + joined(all, " and ") + ")";
-        conditions.push_back(piece.excluded ? "not " + every : every);
+        if (piece.excluded) {
+            conditions.push_back("not " + pieceAsText(piece, typed));
+            continue;
+        }
+        if (piece.group != last)
+            close();
+        last = piece.group;
+        group.push_back(pieceAsText(piece, typed));
     }
+    close();
     return joined(conditions, " and ");
 }
 

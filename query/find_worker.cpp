@@ -117,10 +117,8 @@ void FindWorker::loop() {
             running_ = Job{job.kind, job.request, {}};
         }
         const bool ofSearch = job.kind != Kind::Contents;
-        auto fail = [&](const std::string& message) {
-            post([this, request = job.request, ofSearch, message] {
-                emit failed(request, ofSearch, QString::fromStdString(message));
-            });
+        auto fail = [&](std::exception_ptr error) {
+            post([this, request = job.request, ofSearch, error] { emit failed(request, ofSearch, error); });
         };
         try {
             if (!run) {
@@ -146,8 +144,8 @@ void FindWorker::loop() {
                         break;
                 }
             }
-        } catch (const std::exception& e) {
-            fail(e.what());
+        } catch (...) {
+            fail(std::current_exception());
         }
         const std::lock_guard lock(mutex_);
         running_.reset();

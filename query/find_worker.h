@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,8 +49,8 @@ signals:
     void moreRead(int of, std::shared_ptr<jov::query::FoundRows::Batch> rows);
     void listed(int of, jov::query::FindList list, std::shared_ptr<std::vector<jov::query::FindCount>> counts);
     void contentsRead(int request, std::int64_t issue, std::shared_ptr<jov::query::FoundRows::Batch> rows);
-    // A request that failed, but for being stopped: the error as the user reads it.
-    void failed(int request, bool ofSearch, QString message);
+    // A request that failed, but for being stopped, with its error.
+    void failed(int request, bool ofSearch, std::exception_ptr error);
 
 private:
     enum class Kind { Search, More, List, Contents };

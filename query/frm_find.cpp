@@ -42,8 +42,8 @@ namespace q = jov::query;
 
 namespace {
 
-const char* const findHint = "Words in any order; word* for a prefix; \"a phrase\"; -word to leave out. Case and "
-                             "accents do not count.";
+const char* const findHint = "Words in any order; word* for a prefix; \"a phrase\"; a OR b; -word or NOT word; "
+                             "title:, keyword:, notes:, author:, subject: for one field";
 
 // The roles of a list's value: the chip it stands for.
 constexpr int kindRole = Qt::UserRole;
@@ -247,7 +247,9 @@ void Tfind::buildControls() {
     L_note = new QLabel(this);
     L_note->setObjectName(QStringLiteral("L_note"));
     L_note->setWordWrap(true);
-    L_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    L_note->setTextFormat(Qt::AutoText);
+    L_note->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
+                                    Qt::LinksAccessibleByKeyboard);
     L_note->hide();
     Btn_Export = makeButton(this, "Btn_Export", QStringLiteral("E&xport\u2026"),
                             QStringLiteral("Write the articles found to an Excel workbook or a CSV file (Ctrl+E)"));
@@ -283,7 +285,8 @@ void Tfind::buildControls() {
     const auto& columns = DBG_found->columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (std::set<QString>{"author_name", "subject", "article_title", "key_word"}.count(columns[i].fieldName))
-            DBG_found->setItemDelegateForColumn(int(i), new q::FoundWordsDelegate(foundWords_, DBG_found));
+            DBG_found->setItemDelegateForColumn(
+                int(i), new q::FoundWordsDelegate(foundWords_, columns[i].fieldName.toStdString(), DBG_found));
     W_views->addWidget(DBG_found);
 
     W_contents = new QWidget(W_views);
@@ -460,6 +463,14 @@ void Tfind::connectControls() {
         connect(e, &QLineEdit::textChanged, this, [this] { typing_->start(); });
     connect(typing_, &QTimer::timeout, this, guarded([this] { send(typedSearch(), false); }));
     connect(E_find, &QLineEdit::returnPressed, this, guarded([this] { runNow(); }));
+    // "Did you mean": a click runs the search with the words offered.
+    connect(L_note, &QLabel::linkActivated, this, guarded([this] {
+                if (offered_.isEmpty())
+                    return;
+                q::FindSearch s = typedSearch();
+                s.text = offered_.toStdString();
+                runSearch(s);
+            }));
     auto listLine = [this](QLineEdit* line, q::FindList list) {
         auto* pause = new QTimer(this);
         pause->setSingleShot(true);
@@ -536,8 +547,8 @@ void Tfind::FormShow() {
         connect(worker_.get(), &q::FindWorker::searched, this,
                 jov::guarded([this](int request, const std::shared_ptr<q::FindResult>& r) { onSearched(request, r); }));
         connect(worker_.get(), &q::FindWorker::failed, this,
-                jov::guarded([this](int request, bool ofSearch, const QString& message) {
-                    onFailed(request, ofSearch, message);
+                jov::guarded([this](int request, bool ofSearch, const std::exception_ptr& error) {
+                    onFailed(request, ofSearch, error);
                 }));
         connect(
             worker_.get(), &q::FindWorker::moreRead, this,
@@ -701,18 +712,47 @@ void Tfind::onSearched(int request, const std::shared_ptr<q::FindResult>& result
     showLists(result->answer);
     remember(shownSearch_);
     showRecord();
+    offerOtherWords();
     emit answered();
 }
 
-void Tfind::onFailed(int request, bool ofSearch, const QString& message) {
+void Tfind::offerOtherWords() {
+    offered_.clear();
+    if (shownCount_ != 0 || shownWords_.mode != q::FindWords::Mode::Index ||
+        q::wordsMatch(shownSearch_.text).expression.empty())
+        return;
+    // Words that no line holds: the index's nearest words, offered on the note line.
+    const std::optional<q::WordsSuggestion> s = wordIndex_.foundNothing(file_, shownSearch_.text);
+    if (!s)
+        return;
+    offered_ = QString::fromStdString(s->words);
+    const QString message = QString::fromStdString(s->message);
+    if (offered_.isEmpty())
+        return setNote(message);
+    L_note->setText(QStringLiteral("<a href=\"offer\">%1</a>").arg(message.toHtmlEscaped()));
+    L_note->setToolTip(QStringLiteral("Search for: ") + offered_);
+    L_note->show();
+}
+
+void Tfind::onFailed(int request, bool ofSearch, const std::exception_ptr& error) {
     if (ofSearch && worker_ && request != worker_->lastSearch())
         return;
-    if (ofSearch && sentWords_.mode == q::FindWords::Mode::Index)
-        // The index may have changed behind the window: it is looked at again at the next search.
-        wordIndex_.forget();
     if (ofSearch)
         readingMore_ = false;
-    setNote(message);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        // An index that the engine found damaged, or that another program took away, is said so and
+        // made again at the next search; the search runs again at once.
+        const bool words = ofSearch && sentWords_.mode == q::FindWords::Mode::Index &&
+                           !q::wordsMatch(sentSearch_.text).expression.empty();
+        if (words && wordIndex_.queryFailed(file_, e)) {
+            setNote({});
+            send(sentSearch_, false);
+            return;
+        }
+        setNote(QString::fromUtf8(e.what()));
+    }
 }
 
 void Tfind::onMoreRead(int of, const std::shared_ptr<q::FoundRows::Batch>& rows) {
@@ -746,7 +786,7 @@ void Tfind::whenAllRows(std::function<void()> f) {
 }
 
 void Tfind::setNote(const QString& text) {
-    L_note->setText(text);
+    L_note->setText(text.toHtmlEscaped());
     L_note->setToolTip(text);
     L_note->setVisible(!text.isEmpty());
 }
@@ -919,10 +959,11 @@ void Tfind::showRecord() {
         const QString t = field(name);
         if (t.isEmpty())
             return QString();
-        return QStringLiteral("<p><i>%1</i> %2</p>").arg(label.toHtmlEscaped(), marked(t, foundWords_.marks(t)));
+        return QStringLiteral("<p><i>%1</i> %2</p>").arg(label.toHtmlEscaped(), marked(t, foundWords_.marks(t, name)));
     };
     const QString title = field("article_title");
-    QString html = QStringLiteral("<p style=\"font-size: large\">%1</p>").arg(marked(title, foundWords_.marks(title)));
+    QString html = QStringLiteral("<p style=\"font-size: large\">%1</p>")
+                       .arg(marked(title, foundWords_.marks(title, "article_title")));
     QStringList where;
     if (const QString i = field("issue"); !i.isEmpty())
         where << QStringLiteral("Issue ") + i;

@@ -17,6 +17,8 @@
 
 #include <QString>
 
+#include <exception>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -164,7 +166,9 @@ private:
     jov::query::FindWords wordsFor(const std::string& text, bool askAgain);
     void send(const jov::query::FindSearch& search, bool askAgain);
     void onSearched(int request, const std::shared_ptr<jov::query::FindResult>& result);
-    void onFailed(int request, bool ofSearch, const QString& message);
+    void onFailed(int request, bool ofSearch, const std::exception_ptr& error);
+    // "Did you mean" on the note line, for words that found nothing.
+    void offerOtherWords();
     void onMoreRead(int of, const std::shared_ptr<jov::query::FoundRows::Batch>& rows);
     void onListed(int of, jov::query::FindList list, const std::vector<jov::query::FindCount>& counts);
     void onContentsRead(int request, std::int64_t issue, const std::shared_ptr<jov::query::FoundRows::Batch>& rows);
@@ -220,4 +224,5 @@ private:
     bool declined_ = false;
     jov::query::FoundWords foundWords_;
     bool shownOnce_ = false;
+    QString offered_; // the words "Did you mean" offers
 };

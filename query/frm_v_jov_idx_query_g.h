@@ -15,6 +15,7 @@
 #include "query/query_operator.h"
 #include "query/query_plan.h"
 #include "query/word_index_use.h"
+#include "query/words_offer.h"
 #include "shell/task_window.h"
 
 #include <QString>
@@ -207,4 +208,5 @@ private:
     jov::query::QueryOperator shownOperator_;
     jov::query::WordIndexUse wordIndex_;
     jov::query::FoundWords foundWords_;
+    jov::query::WordsOffer* wordsOffer_ = nullptr; // owned by E_messages
 };

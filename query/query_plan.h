@@ -93,20 +93,7 @@ struct Statements {
 Statements statementsOf(const WhereClause& where, const QueryOperator& op,
                         WordIndexLookup lookup = WordIndexLookup::ByKey);
 
-// The Words condition over the view: the lines whose key (or, by lookup, whose five texts) the word
-// index matches, or for excluded words alone does not match, the expression inlined as a literal.
-std::string wordsCondition(const WordsMatch& words, WordIndexLookup lookup = WordIndexLookup::ByKey);
-
-// The matching rows of the word index with their rank, in one pass of the index (the rank of
-// statementsOf): by key, the columns (rowid, rank); by texts, the five texts as the index holds them,
-// in the order of wordsViewTexts, and the rank. For other statements over the view that rank their
-// lines as a press does (the Find window's).
-std::string wordsRanks(const WordsMatch& words, WordIndexLookup lookup = WordIndexLookup::ByKey);
-// The five texts of a line as the view shows them, in the index's column order, null taken as
-// empty: what a line's texts are compared with by texts.
-inline constexpr std::string_view wordsViewTexts = "coalesce(article_title, ''), coalesce(key_word, ''), "
-                                                   "coalesce(notes, ''), coalesce(author_name, ''), "
-                                                   "coalesce(subject, '')";
+// The Words condition over the view, and the matching rows with their ranks: query/words_match.h.
 
 // A one-row statement that gives the count dataset the number of rows of its result, which holds
 // every matching row already: "select 12 as linhas". It reads nothing of the file.

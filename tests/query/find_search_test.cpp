@@ -85,25 +85,33 @@ std::vector<Article> viewRows(const std::filesystem::path& file) {
     return out;
 }
 
-std::vector<std::optional<std::string>> texts(const Article& a) {
-    return {a.title, a.key_word, a.notes, a.author, a.subject};
+// The five texts with their columns' names, in the index's order.
+std::vector<std::pair<std::string, std::optional<std::string>>> texts(const Article& a) {
+    return {{"article_title", a.title},
+            {"key_word", a.key_word},
+            {"notes", a.notes},
+            {"author_name", a.author},
+            {"subject", a.subject}};
 }
 
-// The model of the word index: a piece is its words one after the other in one text, the last one
-// as a prefix when the piece is one.
+// The model of the word index: a piece is the stems of its words one after the other in one text
+// (its own column where it names one), the last one as a prefix when the piece is one.
 bool indexHolds(const Article& a, const WordsPiece& piece) {
-    for (const auto& t : texts(a)) {
-        if (!t)
+    std::vector<std::string> stems;
+    for (std::size_t i = 0; i < piece.words.size(); ++i)
+        for (std::string& stem : jov::wordIndexTokens(piece.words[i], piece.prefix && i + 1 == piece.words.size()))
+            stems.push_back(std::move(stem));
+    for (const auto& [column, t] : texts(a)) {
+        if (!t || (!piece.column.empty() && piece.column != column))
             continue;
         std::vector<std::string> words;
         for (const jov::WordIndexToken& token : jov::wordIndexTokenSpans(*t))
             words.push_back(token.word);
-        for (std::size_t at = 0; at + piece.words.size() <= words.size(); ++at) {
+        for (std::size_t at = 0; at + stems.size() <= words.size(); ++at) {
             bool all = true;
-            for (std::size_t i = 0; i < piece.words.size() && all; ++i) {
-                const bool last = i + 1 == piece.words.size();
-                all =
-                    piece.prefix && last ? words[at + i].starts_with(piece.words[i]) : words[at + i] == piece.words[i];
+            for (std::size_t i = 0; i < stems.size() && all; ++i) {
+                const bool last = i + 1 == stems.size();
+                all = piece.prefix && last ? words[at + i].starts_with(stems[i]) : words[at + i] == stems[i];
             }
             if (all)
                 return true;
@@ -118,25 +126,37 @@ std::string asciiLower(std::string s) {
     return s;
 }
 
-// The model of words as text: each word of a piece inside one of the texts, A to Z in either case.
-bool textHolds(const Article& a, const WordsPiece& piece) {
-    for (const std::string& word : piece.words) {
+// The model of words as text: each word of a piece inside one of the texts (its own column where
+// it names one), as the index reads the word or as it was typed, A to Z in either case.
+bool textHolds(const Article& a, const WordsPiece& piece, const std::string& typed) {
+    for (std::size_t i = 0; i < piece.words.size(); ++i) {
+        std::vector<std::string> spellings{piece.words[i]};
+        if (i < piece.places.size())
+            spellings.push_back(typed.substr(piece.places[i].begin, piece.places[i].end - piece.places[i].begin));
         bool found = false;
-        for (const auto& t : texts(a))
-            found = found || (t && asciiLower(*t).find(asciiLower(word)) != std::string::npos);
+        for (const auto& [column, t] : texts(a))
+            for (const std::string& w : spellings)
+                found = found || (t && (piece.column.empty() || piece.column == column) &&
+                                  asciiLower(*t).find(asciiLower(w)) != std::string::npos);
         if (!found)
             return false;
     }
     return true;
 }
 
+// Every group of pieces met (the pieces of one OR group mean either), and no excluded piece.
 bool wordsHold(const Article& a, const std::string& text, FindWords::Mode mode) {
+    std::map<int, bool> groups;
     for (const WordsPiece& piece : wordsPieces(text)) {
-        const bool holds = mode == FindWords::Mode::Index ? indexHolds(a, piece) : textHolds(a, piece);
-        if (holds == piece.excluded)
-            return false;
+        const bool holds = mode == FindWords::Mode::Index ? indexHolds(a, piece) : textHolds(a, piece, text);
+        if (piece.excluded) {
+            if (holds)
+                return false;
+            continue;
+        }
+        groups[piece.group] = groups[piece.group] || holds;
     }
-    return true;
+    return std::all_of(groups.begin(), groups.end(), [](const auto& g) { return g.second; });
 }
 
 bool chipHolds(const Article& a, const FindChip& c) {
@@ -239,6 +259,12 @@ std::vector<Case> cases() {
         {"WordLeftOut", {"clock -milling"}, true},
         {"OnlyWordsLeftOut", {"-lathe -clock"}},
         {"AccentsDoNotCount", {"muller"}, true},
+        {"FoldedLetters", {"orsted"}, true},
+        {"Stems", {"clocks"}, true},
+        {"EitherWord", {"dividing OR escapement"}, true},
+        {"NotWord", {"lathe NOT chuck"}, true},
+        {"OneFieldAlone", {"title:lathe"}, true},
+        {"FieldAndEither", {"author:ann OR subject:clocks"}, true},
         {"NothingHoldsIt", {"zeppelin"}, true},
         {"OneAuthor", {"", {C::author("Ann Carver")}}},
         {"TwoAuthorsMeanEither", {"", {C::author("Ann Carver"), C::author("Bo Lindqvist")}}},

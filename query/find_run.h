@@ -3,16 +3,19 @@
 // transaction, its articles kept in foundTable for the rows read later, and the lists' counts kept
 // for as long as the file is unchanged (another connection's commit changes the engine's
 // data_version), so that a filter added to the whole index does not count the whole index again.
+// A ranked search counts its lists on a second connection while the first ranks the articles.
 // Plain: the window's worker thread runs it, and so do its tests and the benchmark.
 
 #include "db/connection.h"
 #include "query/find_search.h"
 #include "query/found_rows.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +42,9 @@ public:
     explicit FindRun(const std::filesystem::path& file);
 
     sqlite3* handle() const { return connection_.get(); }
+    // Stops the statements running now, on either connection: sqlite3_interrupt, which another
+    // thread may call while this object lives.
+    void interrupt();
 
     // Asked between statements: true stops the work with the error sqlite3_interrupt gives, for an
     // interrupt that comes while no statement runs is lost.
@@ -59,10 +65,17 @@ public:
 
 private:
     std::vector<FindCount> counted(FindList list, const std::string& statement);
+    std::vector<FindCount> readCounts(sqlite3* db, FindList list, const std::string& statement) const;
+    static bool lasting(const std::string& statement);
+    const std::vector<FindCount>* keptCounts(const std::string& statement, std::int64_t version);
+    void keep(const std::string& statement, std::int64_t version, const std::vector<FindCount>& counts);
     std::int64_t dataVersion();
     void checkStop() const;
 
     Connection connection_;
+    // The lists of a ranked search, counted while the articles are ranked; opened at the first.
+    std::optional<Connection> helper_;
+    std::atomic<sqlite3*> helperHandle_{nullptr};
     FindSearch search_;
     FindWords words_;
     FindStatements statements_;

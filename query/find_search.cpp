@@ -238,12 +238,18 @@ FindStatements findStatements(const FindSearch& search, const FindWords& words) 
     s.ranked = !match.expression.empty() && !match.excludedOnly;
     if (s.ranked && words.lookup == WordIndexLookup::ByKey) {
         // The index's matches, each with its rank from the one pass that finds it, joined to the
-        // view by key; the other filters narrow them.
+        // view by key; the other filters narrow them. The table keeps the key and the rank alone,
+        // and the rows read come from the view by key.
         const std::vector<std::string> others =
             conditions(FindSearch{{}, search.chips, search.issueFrom, search.issueTo}, words, {});
         s.found = head + "with jovapp_ranks (jovapp_key, jovapp_rank) as (" + wordsRanks(match, words.lookup) +
-                  ") select v.*, r.jovapp_rank from jovapp_ranks r join v_jov_idx v on v.pk_jov_idx = r.jovapp_key" +
+                  ") select r.jovapp_key, r.jovapp_rank from jovapp_ranks r join v_jov_idx v on v.pk_jov_idx = "
+                  "r.jovapp_key" +
                   whereOf(others) + " order by r.jovapp_rank, " + std::string(issueOrder);
+        s.count = "select count(*) from " + std::string(foundTable);
+        s.rows = "select v.*, f.jovapp_rank from " + std::string(foundTable) +
+                 " f join v_jov_idx v on v.pk_jov_idx = f.jovapp_key where f.rowid > ?1 order by f.rowid limit ?2";
+        return s;
     } else if (s.ranked) {
         // Each line looks its rank up among the index's matches, worked out once, by its texts.
         s.found = head +
@@ -266,9 +272,13 @@ FindStatements findStatements(const FindSearch& search, const FindWords& words) 
 std::string listStatement(const FindSearch& search, const FindWords& words, FindList list,
                           std::string_view filterLine) {
     if (!hasChips(search, list)) {
-        if (findStatements(search, words).everything)
+        const FindStatements s = findStatements(search, words);
+        if (s.everything)
             return grouped(list, "v_jov_idx", filterLine);
-        return grouped(list, std::string(foundTable), filterLine);
+        // Ranked articles are counted over the view, apart from their ranking, which takes longest.
+        if (!s.ranked)
+            return grouped(list, std::string(foundTable), filterLine);
+        return grouped(list, "v_jov_idx" + findWhere(search, words), filterLine);
     }
     return grouped(list, "v_jov_idx" + findWhere(search, words, list), filterLine);
 }

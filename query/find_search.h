@@ -79,8 +79,9 @@ struct FindStatements {
     bool everything = false;
     // The articles ranked by the words' rank, best first (else by issue, newest first, then page).
     bool ranked = false;
-    // Makes foundTable with the articles in their order: every column of the view, and the rank
-    // (null when the words rank nothing). Empty for everything.
+    // Makes foundTable with the articles in their order: every column of the view and the rank
+    // (null when the words rank nothing), or, ranked on a view that shows the key, the key and the
+    // rank alone. Empty for everything.
     std::string found;
     // The number of articles.
     std::string count;
@@ -91,7 +92,8 @@ FindStatements findStatements(const FindSearch& search, const FindWords& words);
 
 // The counts of a list among the articles, as (value, count) rows. A list that has chips of its own
 // counts the articles of every other filter, so that another value of it can be added as an either;
-// one without counts the articles found (in foundTable, made first). Years come one row for each
+// one without counts the articles found: in foundTable, made first, or, for ranked articles, over the
+// view, so that the lists can be counted while the articles are ranked. Years come one row for each
 // year, in no order (decadesOf groups them); authors and subjects the findListLength largest, then
 // by name; with a filter line, those whose names hold its text.
 std::string listStatement(const FindSearch& search, const FindWords& words, FindList list,

@@ -14,8 +14,8 @@ FindWorker::~FindWorker() {
         const std::lock_guard lock(mutex_);
         stop_ = true;
         jobs_.clear();
-        if (handle_)
-            sqlite3_interrupt(handle_);
+        if (run_)
+            run_->interrupt();
     }
     wake_.notify_all();
     thread_.join();
@@ -45,8 +45,8 @@ int FindWorker::enqueue(Kind kind, int of, const std::function<std::function<voi
         // What waits for an older search (or older contents) is of no use any more.
         std::erase_if(jobs_, [this](const Job& j) { return superseded(j); });
         jobs_.push_back(Job{kind, request, make(request)});
-        if (running_ && superseded(*running_) && handle_)
-            sqlite3_interrupt(handle_);
+        if (running_ && superseded(*running_) && run_)
+            run_->interrupt();
     }
     wake_.notify_one();
     return request;
@@ -128,7 +128,7 @@ void FindWorker::loop() {
                     return running_ && superseded(*running_);
                 });
                 const std::lock_guard lock(mutex_);
-                handle_ = run->handle();
+                run_ = &*run;
             }
             for (;;) {
                 try {
@@ -152,7 +152,7 @@ void FindWorker::loop() {
     }
     {
         const std::lock_guard lock(mutex_);
-        handle_ = nullptr;
+        run_ = nullptr;
     }
     run.reset();
 }

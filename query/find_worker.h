@@ -71,7 +71,7 @@ private:
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     std::optional<Job> running_;
-    sqlite3* handle_ = nullptr; // the connection's, once opened
+    FindRun* run_ = nullptr; // the thread's, once its connection is open
     int nextRequest_ = 1;
     int lastSearch_ = 0;
     int lastContents_ = 0;

@@ -212,15 +212,18 @@ Tfind::~Tfind() {
 }
 
 void Tfind::buildControls() {
+    // The controls fill the window through their layouts; only at a font too large for the screen
+    // does the whole scroll.
+    QWidget* area = content();
     auto* top = new QHBoxLayout;
-    E_find = new QLineEdit(this);
+    E_find = new QLineEdit(area);
     E_find->setObjectName(QStringLiteral("E_find"));
     E_find->setClearButtonEnabled(true);
     E_find->setPlaceholderText(QString::fromUtf8(findHint));
     E_find->setToolTip(QString::fromUtf8(findHint));
     E_find->setMaxLength(std::numeric_limits<int>::max());
-    L_find = makeLabel(this, "L_find", QStringLiteral("&Find:"), E_find);
-    SB_searches = new QToolButton(this);
+    L_find = makeLabel(area, "L_find", QStringLiteral("&Find:"), E_find);
+    SB_searches = new QToolButton(area);
     SB_searches->setObjectName(QStringLiteral("SB_searches"));
     SB_searches->setText(QStringLiteral("Searc&hes"));
     SB_searches->setToolTip(QStringLiteral("The saved searches and the last ones run, to run again"));
@@ -229,31 +232,31 @@ void Tfind::buildControls() {
     PM_searches = new QMenu(SB_searches);
     PM_searches->setObjectName(QStringLiteral("PM_searches"));
     SB_searches->setMenu(PM_searches);
-    Btn_SaveSearch = makeButton(this, "Btn_SaveSearch", QStringLiteral("Sa&ve search\u2026"),
+    Btn_SaveSearch = makeButton(area, "Btn_SaveSearch", QStringLiteral("Sa&ve search\u2026"),
                                 QStringLiteral("Keep the words and the filters under a name, in the index file"));
     top->addWidget(L_find);
     top->addWidget(E_find, 1);
     top->addWidget(SB_searches);
     top->addWidget(Btn_SaveSearch);
 
-    W_chips = new QWidget(this);
+    W_chips = new QWidget(area);
     W_chips->setObjectName(QStringLiteral("W_chips"));
     new jov::FlowLayout(W_chips);
     W_chips->hide();
 
     auto* countRow = new QHBoxLayout;
-    L_count = new QLabel(this);
+    L_count = new QLabel(area);
     L_count->setObjectName(QStringLiteral("L_count"));
-    L_note = new QLabel(this);
+    L_note = new QLabel(area);
     L_note->setObjectName(QStringLiteral("L_note"));
     L_note->setWordWrap(true);
     L_note->setTextFormat(Qt::AutoText);
     L_note->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
                                     Qt::LinksAccessibleByKeyboard);
     L_note->hide();
-    Btn_Export = makeButton(this, "Btn_Export", QStringLiteral("E&xport\u2026"),
+    Btn_Export = makeButton(area, "Btn_Export", QStringLiteral("E&xport\u2026"),
                             QStringLiteral("Write the articles found to an Excel workbook or a CSV file (Ctrl+E)"));
-    Btn_Print = makeButton(this, "Btn_Print", QStringLiteral("&Print\u2026"),
+    Btn_Print = makeButton(area, "Btn_Print", QStringLiteral("&Print\u2026"),
                            QStringLiteral("Print the articles found (Ctrl+P)"));
     countRow->addWidget(L_count);
     countRow->addWidget(L_note, 1);
@@ -264,7 +267,7 @@ void Tfind::buildControls() {
     countRow->addWidget(Btn_Print);
 
     // The results, or an issue's contents in their place.
-    W_views = new QStackedWidget(this);
+    W_views = new QStackedWidget(area);
     W_views->setObjectName(QStringLiteral("W_views"));
     DBG_found = new jov::DBGrid(W_views);
     DBG_found->setObjectName(QStringLiteral("DBG_found"));
@@ -316,7 +319,7 @@ void Tfind::buildControls() {
     W_views->addWidget(W_contents);
 
     // The filters: a column beside the results that scrolls up and down alone.
-    W_filters = new QScrollArea(this);
+    W_filters = new QScrollArea(area);
     W_filters->setObjectName(QStringLiteral("W_filters"));
     W_filters->setWidgetResizable(true);
     W_filters->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -374,7 +377,7 @@ void Tfind::buildControls() {
     column->addLayout(lineOf(L_issue_to, E_issue_to));
     W_filters->setWidget(filters);
 
-    auto* upper = new QSplitter(Qt::Horizontal, this);
+    auto* upper = new QSplitter(Qt::Horizontal, area);
     upper->setObjectName(QStringLiteral("S_results"));
     upper->setChildrenCollapsible(false);
     upper->addWidget(W_views);
@@ -383,7 +386,7 @@ void Tfind::buildControls() {
     upper->setStretchFactor(1, 1);
 
     // The record, with what can be done with its article beside it.
-    auto* record = new QWidget(this);
+    auto* record = new QWidget(area);
     record->setObjectName(QStringLiteral("W_record"));
     auto* recordRow = new QHBoxLayout(record);
     recordRow->setContentsMargins(0, 0, 0, 0);
@@ -406,7 +409,7 @@ void Tfind::buildControls() {
     recordRow->addWidget(M_record, 1);
     recordRow->addLayout(actions);
 
-    auto* whole = new QSplitter(Qt::Vertical, this);
+    auto* whole = new QSplitter(Qt::Vertical, area);
     whole->setObjectName(QStringLiteral("S_record"));
     whole->setChildrenCollapsible(false);
     whole->addWidget(upper);
@@ -416,11 +419,11 @@ void Tfind::buildControls() {
 
     auto* bottom = new QHBoxLayout;
     Btn_Close =
-        makeButton(this, "Btn_Close", QString::fromLatin1(jov::closeCaption), QString::fromLatin1(jov::closeHint));
+        makeButton(area, "Btn_Close", QString::fromLatin1(jov::closeCaption), QString::fromLatin1(jov::closeHint));
     bottom->addStretch(1);
     bottom->addWidget(Btn_Close);
 
-    auto* main = new QVBoxLayout(this);
+    auto* main = new QVBoxLayout(area);
     main->addLayout(top);
     main->addWidget(W_chips);
     main->addLayout(countRow);

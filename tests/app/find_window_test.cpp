@@ -214,6 +214,19 @@ TEST_F(FindWindowTest, MoreByThisAuthorAndAnIssuesContents) {
     EXPECT_EQ(find->shownCount(), 1);
 }
 
+TEST_F(FindWindowTest, AChangeToTheWholeFileIsShownOnTheSameArticle) {
+    open();
+    find->Found.setRecNo(3); // line 101
+    execSql(db(), "update jov_idx set article_title = 'A simple lathe, mended' where line = 101;"
+                  "insert into jov_idx values (6, 106, 9, 1999, 'Dec', 1, 1, 1, 'x', 'Newest', null)");
+    find->fileChanged();
+    answered();
+    EXPECT_EQ(find->shownCount(), 6);
+    EXPECT_EQ(std::get<std::int64_t>(find->Found.value(find->Found.recNo(), find->Found.fieldIndex("line"))), 101);
+    EXPECT_TRUE(find->M_record->toPlainText().contains("A simple lathe, mended"));
+    EXPECT_EQ(shownLines().front(), 106) << "the newest issue first";
+}
+
 TEST_F(FindWindowTest, CtrlFInAnotherWindowOpensFindWithTheFocusInTheBox) {
     TJOV_menu menu;
     menu.find = find.get();

@@ -93,6 +93,7 @@ const WindowCase windowCases[] = {
      queryCriteriaRows,
      true},
     {"import", [](TJOV_menu& m) { return m.Import; }, {}, {}, true},
+    {"find", [](TJOV_menu& m) { return m.find_articles; }, {}, {}, true},
 };
 
 // From the smallest size the program takes to the largest.

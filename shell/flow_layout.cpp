@@ -1,14 +1,13 @@
 #include "shell/flow_layout.h"
 
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace jov {
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), spacing_(spacing) {
-    setContentsMargins(0, 0, 0, 0);
-}
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), spacing_(spacing) {}
 
 FlowLayout::~FlowLayout() {
     while (QLayoutItem* item = takeAt(0))
@@ -27,21 +26,43 @@ QLayoutItem* FlowLayout::takeAt(int index) {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
+int FlowLayout::spacing() const {
+    if (spacing_ >= 0)
+        return spacing_;
+    // The style's spacing between push buttons, as a box layout of them would have it; a style that
+    // leaves it to the layout gives its general spacing.
+    const QWidget* w = parentWidget();
+    if (!w)
+        return 6;
+    const int between = w->style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Horizontal);
+    if (between >= 0)
+        return between;
+    return std::max(0, w->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
+}
+
 int FlowLayout::heightForWidth(int width) const {
     return arrange(QRect(0, 0, width, 0), false);
 }
 
 QSize FlowLayout::minimumSize() const {
-    // As narrow as its widest item, which a line then holds alone.
     QSize size;
     for (const QLayoutItem* item : items_)
-        size = size.expandedTo(item->minimumSize());
+        if (!item->isEmpty())
+            size = size.expandedTo(item->minimumSize().expandedTo(item->sizeHint()));
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 QSize FlowLayout::sizeHint() const {
-    return minimumSize();
+    int width = 0, height = 0;
+    for (const QLayoutItem* item : items_) {
+        if (item->isEmpty())
+            continue;
+        width += (width > 0 ? spacing() : 0) + item->sizeHint().width();
+        height = std::max(height, item->sizeHint().height());
+    }
+    const QMargins m = contentsMargins();
+    return {width + m.left() + m.right(), height + m.top() + m.bottom()};
 }
 
 void FlowLayout::setGeometry(const QRect& rect) {
@@ -50,26 +71,24 @@ void FlowLayout::setGeometry(const QRect& rect) {
 }
 
 int FlowLayout::arrange(const QRect& rect, bool place) const {
-    const QMargins m = contentsMargins();
-    const QRect area = rect.marginsRemoved(m);
-    int x = area.x();
-    int y = area.y();
-    int lineHeight = 0;
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    const int gap = spacing();
+    int x = area.x(), y = area.y(), lineHeight = 0;
     for (QLayoutItem* item : items_) {
-        if (item->widget() && item->widget()->isHidden())
+        if (item->isEmpty())
             continue;
-        // Never wider than the line: a long chip is cut rather than the window widened.
-        const QSize hint = item->sizeHint().boundedTo(QSize(std::max(area.width(), 1), QWIDGETSIZE_MAX));
-        if (x > area.x() && x + hint.width() > area.right() + 1) {
+        const QSize size = item->sizeHint();
+        if (x > area.x() && x + size.width() > area.right() + 1) {
             x = area.x();
-            y += lineHeight + spacing_;
+            y += lineHeight + gap;
             lineHeight = 0;
         }
         if (place)
-            item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + spacing_;
-        lineHeight = std::max(lineHeight, hint.height());
+            item->setGeometry(QRect(QPoint(x, y), size));
+        x += size.width() + gap;
+        lineHeight = std::max(lineHeight, size.height());
     }
+    const QMargins m = contentsMargins();
     return y + lineHeight - rect.y() + m.bottom();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A layout that sets its items side by side and goes on to the next line where the width ends, as
-// words of a text: for a row of chips that must never make its window wider than the screen.
+// A row of buttons that wraps: its items stand from left to right, each at its own size hint, and go on
+// at the start of the next line when the width ends, so that a window at a large font keeps every
+// button whole without growing wider than the screen. Its height follows its width.
 
 #include <QLayout>
 #include <QList>
@@ -9,22 +10,26 @@ namespace jov {
 
 class FlowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 6);
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = -1);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return static_cast<int>(items_.size()); }
     QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
+
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The widest item: the least width at which every item still stands whole.
     QSize minimumSize() const override;
+    // Every item on one line.
     QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
 
 private:
-    // Places the items in rect (or only measures, when place is false); returns the height taken.
+    int spacing() const;
+    // Places the items in rect (or only measures, when place is false); returns the height used.
     int arrange(const QRect& rect, bool place) const;
 
     QList<QLayoutItem*> items_;

@@ -7,6 +7,8 @@
 
 #include "dbui/db_grid.h"
 #include "query/frm_find.h"
+#include "query/result_export.h"
+#include "shell/paths.h"
 #include "shell/window_links.h"
 #include "tests/common/unwritable.h"
 
@@ -362,6 +364,21 @@ TEST_F(FindSlowFileTest, TheRestOfTheRowsIsReadWhenTheUserGoesOnToThem) {
     find->Found.last();
     QTRY_COMPARE_WITH_TIMEOUT(find->Found.recordCount(), 120000, 20000);
     EXPECT_EQ(find->Found.recNo(), jov::query::findFirstRows - 1) << "the current article stays where it was";
+}
+
+TEST_F(FindSlowFileTest, ExportAndPrintTakeEveryArticleFoundNotOnlyThoseRead) {
+    open();
+    find->runSearch({"", {}, 40, 99});
+    answered();
+    ASSERT_EQ(find->shownCount(), 1500);
+    ASSERT_EQ(find->Found.recordCount(), jov::query::findFirstRows);
+    const auto csv = dir.file("found.csv");
+    desktop.saveAnswers.push_back({jov::toQString(csv), QString::fromUtf8(jov::query::csvFilter.data())});
+    find->Btn_ExportClick();
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(csv), 10000);
+    EXPECT_EQ(crlfLines(readFile(csv)).size(), 1501u) << "the title line and every article";
+    EXPECT_EQ(find->L_note->text().toStdString(), "1500 rows exported to " + csv.string());
+    EXPECT_TRUE(errors().empty()) << errors();
 }
 
 // A file without a word index that cannot have one made now: read-only, or locked by another

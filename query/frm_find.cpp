@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -192,6 +193,28 @@ QString because(const QString& reason) {
     return r;
 }
 
+// The row of chips: as high as its chips need at its width. It lays itself out by its width alone,
+// so that the window's content, which scrolls only at a font too large for the screen, is not laid
+// out as high as every control would like.
+class ChipsRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override {
+        const QLayout* l = layout();
+        const int w = width() > 0 ? width() : l->minimumSize().width();
+        return {l->minimumSize().width(), l->heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (event->oldSize().width() != event->size().width())
+            updateGeometry();
+    }
+};
+
 } // namespace
 
 Tfind::Tfind(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("find"), mainWindow) {
@@ -239,7 +262,7 @@ void Tfind::buildControls() {
     top->addWidget(SB_searches);
     top->addWidget(Btn_SaveSearch);
 
-    W_chips = new QWidget(area);
+    W_chips = new ChipsRow(area);
     W_chips->setObjectName(QStringLiteral("W_chips"));
     new jov::FlowLayout(W_chips);
     W_chips->hide();
@@ -836,6 +859,7 @@ void Tfind::showChips() {
         flow->addWidget(b);
     }
     W_chips->setVisible(!search_.chips.empty());
+    W_chips->updateGeometry();
 }
 
 void Tfind::addChip(const q::FindChip& chip) {

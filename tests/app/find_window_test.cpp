@@ -9,6 +9,7 @@
 #include "query/frm_find.h"
 #include "query/result_export.h"
 #include "shell/paths.h"
+#include "shell/window_font.h"
 #include "shell/window_links.h"
 #include "tests/common/unwritable.h"
 
@@ -227,6 +228,29 @@ TEST_F(FindWindowTest, AChangeToTheWholeFileIsShownOnTheSameArticle) {
     EXPECT_EQ(std::get<std::int64_t>(find->Found.value(find->Found.recNo(), find->Found.fieldIndex("line"))), 101);
     EXPECT_TRUE(find->M_record->toPlainText().contains("A simple lathe, mended"));
     EXPECT_EQ(shownLines().front(), 106) << "the newest issue first";
+}
+
+TEST_F(FindWindowTest, ChipsNeverMakeTheWindowScrollOnASmallScreen) {
+    for (const int size : {9, 14, 20}) {
+        SCOPED_TRACE(size);
+        desktop.available = QRect(0, 0, 1024, 768);
+        find->hide();
+        open();
+        jov::setWindowFont(*find, QFont("DejaVu Sans", size));
+        for (const char* name : {"Ann Carver", "Bo Lindqvist", "Cy Müller"})
+            find->addChip(jov::query::FindChip::author(name));
+        find->addChip(jov::query::FindChip::decade(1970));
+        answered();
+        QApplication::processEvents();
+        EXPECT_TRUE(QRect(QPoint(0, 0), desktop.available.size()).contains(QRect(QPoint(0, 0), find->size())));
+        EXPECT_LE(find->content()->height(), find->height()) << "the controls take the window's height";
+        EXPECT_LE(find->content()->width(), find->width()) << "nothing scrolls sideways";
+        EXPECT_TRUE(find->Btn_Close->isVisible());
+        EXPECT_LE(find->Btn_Close->mapTo(find.get(), QPoint(0, find->Btn_Close->height())).y(), find->height());
+        for (const jov::query::FindChip& chip : std::vector(find->chips()))
+            find->removeChip(chip);
+        answered();
+    }
 }
 
 TEST_F(FindWindowTest, CtrlFInAnotherWindowOpensFindWithTheFocusInTheBox) {

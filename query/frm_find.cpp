@@ -229,8 +229,12 @@ Tfind::Tfind(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("find"), main
 }
 
 Tfind::~Tfind() {
-    // The thread goes first, then the controls before the datasets they watch.
+    // The thread goes first, then the controls before the datasets they watch. What the controls
+    // tell while Qt takes them down (a scroll bar moved as the grid goes) reaches no handler of a
+    // window that is no more.
     worker_.reset();
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     DS_found->setDataset(nullptr);
 }
 
@@ -620,6 +624,8 @@ void Tfind::applyLayout() {
     for (QTreeWidget* list : {TV_years, LV_authors, LV_subjects})
         list->setMinimumHeight(list->fontMetrics().height() * 5 + 2 * list->frameWidth());
     W_filters->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
+    // Room for the largest number from the start, so that an answer never shows it cut for a moment.
+    L_count->setMinimumWidth(L_count->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999 articles")) + 4);
     if (isVisible())
         fitToScreen();
 }

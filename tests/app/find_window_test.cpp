@@ -274,6 +274,8 @@ TEST_F(FindWindowTest, ASavedSearchRunsAgainAfterARestart) {
     open();
     QTest::keyClicks(find->E_find, "lathe");
     find->addChip(jov::query::FindChip::author("Ann Carver"));
+    // A save waits for a search that reads the file to end, as every writer does.
+    answered();
     desktop.textAnswers << "Ann's lathes";
     find->Btn_SaveSearchClick();
     EXPECT_TRUE(errors().empty()) << errors();

@@ -108,6 +108,7 @@ TableDataset::~TableDataset() {
     // The handlers belong to a window that is going away with this dataset.
     afterPost_ = nullptr;
     afterDelete_ = nullptr;
+    newRowValues_ = nullptr;
     try {
         close();
     } catch (const std::exception& e) {
@@ -628,6 +629,8 @@ void TableDataset::insert() {
         if (const std::optional<std::int64_t> key = nextKey())
             buffer_[k] = *key;
     }
+    if (newRowValues_)
+        newRowValues_(*this, buffer_);
     int at = insertPosition();
     placeRow(at, Row{nullptr, nextId_++, 0});
     enterRow(at);
@@ -1014,6 +1017,29 @@ void TableDataset::settleRows() {
     for (Row& r : rows_)
         if (r.change && !changes_.count(r.change))
             r.change = 0;
+}
+
+Value TableDataset::scalar(const std::string& text) {
+    Statement st;
+    prepare(text, st);
+    if (!st.p)
+        return {};
+    const int rc = sqlite3_step(st.p);
+    if (rc == SQLITE_DONE)
+        return {};
+    if (rc != SQLITE_ROW)
+        fail(rc, text);
+    switch (sqlite3_column_type(st.p, 0)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(st.p, 0);
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st.p, 0);
+    case SQLITE_NULL:
+        return {};
+    default:
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st.p, 0)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(st.p, 0)));
+    }
 }
 
 int TableDataset::executeStatement(const std::string& text) {

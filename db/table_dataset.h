@@ -59,6 +59,12 @@ public:
     bool saveOnClose() const { return saveOnClose_; }
     void setAfterPost(Handler h) { afterPost_ = std::move(h); }
     void setAfterDelete(Handler h) { afterDelete_ = std::move(h); }
+    // The values a new row starts with beside its key: called by insert while the row that was
+    // current still is (recNo() is -1 on an empty dataset), with the new row's values by field.
+    // They count as the row as inserted, not as changes of it: an insert left as it began is
+    // dropped, as an empty one is.
+    using NewRowValues = std::function<void(TableDataset&, std::vector<Value>& values)>;
+    void setNewRowValues(NewRowValues f) { newRowValues_ = std::move(f); }
     // Told what a write did beyond the changes asked for: a new row written with another key.
     void setNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
 
@@ -138,6 +144,10 @@ public:
     void applyUpdates();
     // Rows with an insert, update or delete waiting to be written.
     std::size_t pendingCount() const { return changes_.size(); }
+
+    // The first column of the first row of a statement run on this dataset's connection, null when
+    // it gives no row; the rows in memory are untouched. Throws DatabaseError.
+    Value scalar(const std::string& text);
 
     // Runs the first statement of the text on this dataset's connection, stepping it to the end;
     // the rows in memory are untouched. Returns the number of rows it changed. Throws
@@ -231,6 +241,7 @@ private:
     bool saveOnClose_ = false;
     Handler afterPost_;
     Handler afterDelete_;
+    NewRowValues newRowValues_;
     std::function<void(const std::string&)> notice_;
     std::function<void(const Value&)> beforeDelete_;
     std::vector<KeyUse> keyUses_;

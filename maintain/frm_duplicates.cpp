@@ -439,7 +439,7 @@ Tduplicates::Tduplicates(QWidget* mainWindow) : TaskWindow(QStringLiteral("dupli
     auto* corner = new QWidget;
     corner->setObjectName(QStringLiteral("PN_buttons"));
     auto* cornerLayout = new QHBoxLayout(corner);
-    cornerLayout->setContentsMargins(0, 0, 0, 2);
+    cornerLayout->setContentsMargins(0, 0, 0, 0);
     for (QPushButton* b : {Btn_Undo, Btn_Refresh, Btn_Close})
         cornerLayout->addWidget(b);
     TC_duplicates->setCornerWidget(corner, Qt::TopRightCorner);

@@ -66,6 +66,10 @@ public:
 
     static QString emptyResultMessage() { return QStringLiteral("No record was found obeying Your conditions."); }
 
+    // The values a new index line starts with: the line one above the highest, and the issue, year
+    // and month of the line that was current (none over an empty result).
+    static void newLineValues(jov::TableDataset& ds, std::vector<jov::Value>& values);
+
     // The datasets come before the data sources that watch them.
     jov::TableDataset Sqlite3DS_jov_idx{"Sqlite3DS_jov_idx"};
     jov::TableDataset Sqlite3DS_jov_idx_count{"Sqlite3DS_jov_idx_count"};
@@ -126,6 +130,8 @@ private:
     void placeBottomRow(QSize client);
     // The message line says so when the count box reads 0.
     void tellIfNothingFound();
+    // Each field's label names, and its access key goes to, the control of its field on view.
+    void pointLabels();
 
     jov::QueryByExample qbe_;
     QSize shownClient_{880, 570}; // at the design font

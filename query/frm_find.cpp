@@ -29,6 +29,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 namespace q = jov::query;
@@ -215,6 +218,25 @@ protected:
     }
 };
 
+// A label whose text wraps to its width, laid out by that width alone, as the row of chips is.
+class WrappedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override { return {QLabel::sizeHint().width(), heightAt(width())}; }
+    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 8, heightAt(width())}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        if (event->oldSize().width() != event->size().width())
+            updateGeometry();
+    }
+
+private:
+    int heightAt(int w) const { return w > 0 ? QLabel::heightForWidth(w) : QLabel::sizeHint().height(); }
+};
+
 } // namespace
 
 Tfind::Tfind(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("find"), mainWindow) {
@@ -274,7 +296,7 @@ void Tfind::buildControls() {
     auto* countRow = new QHBoxLayout;
     L_count = new QLabel(area);
     L_count->setObjectName(QStringLiteral("L_count"));
-    L_note = new QLabel(area);
+    L_note = new WrappedLabel(area);
     L_note->setObjectName(QStringLiteral("L_note"));
     L_note->setWordWrap(true);
     L_note->setTextFormat(Qt::AutoText);
@@ -324,7 +346,7 @@ void Tfind::buildControls() {
     auto* contents = new QVBoxLayout(W_contents);
     contents->setContentsMargins(0, 0, 0, 0);
     auto* contentsTop = new QHBoxLayout;
-    L_contents = new QLabel(W_contents);
+    L_contents = new WrappedLabel(W_contents);
     L_contents->setObjectName(QStringLiteral("L_contents"));
     L_contents->setWordWrap(true);
     Btn_Back = makeButton(W_contents, "Btn_Back", QStringLiteral("Bac&k to the results"),
@@ -345,16 +367,13 @@ void Tfind::buildControls() {
     contents->addWidget(TV_contents, 1);
     W_views->addWidget(W_contents);
 
-    // The filters: a column beside the results that scrolls up and down alone.
-    W_filters = new QScrollArea(area);
+    // The filters: a column beside the results, its lists one under another, or on tabs of their
+    // own where the screen is too short for them all (arrangeFilters).
+    W_filters = new QWidget(area);
     W_filters->setObjectName(QStringLiteral("W_filters"));
-    W_filters->setWidgetResizable(true);
-    W_filters->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    W_filters->setFrameShape(QFrame::NoFrame);
-    auto* filters = new QWidget;
-    filters->setObjectName(QStringLiteral("filters"));
-    auto* column = new QVBoxLayout(filters);
+    auto* column = new QVBoxLayout(W_filters);
     column->setContentsMargins(0, 0, 0, 0);
+    QWidget* filters = W_filters;
     TV_years = makeList(filters, "TV_years");
     TV_years->setRootIsDecorated(true);
     TV_years->setAccessibleName(QStringLiteral("Years"));
@@ -384,25 +403,42 @@ void Tfind::buildControls() {
     E_issue_to->setValidator(issueDigits);
     L_issues = makeLabel(filters, "L_issues", QStringLiteral("&Issues from"), E_issue_from);
     L_issue_to = makeLabel(filters, "L_issue_to", QStringLiteral("t&o"), E_issue_to);
-    // A label and its edit side by side, or the edit below where the column is narrow.
-    auto lineOf = [](QLabel* label, QLineEdit* edit) {
-        auto* row = new QFormLayout;
-        row->setRowWrapPolicy(QFormLayout::WrapLongRows);
-        row->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-        row->addRow(label, edit);
-        return row;
+    // Each list with its label and, for the names, the line that finds any other.
+    auto group = [filters](const char* name, QLabel* label, QTreeWidget* list, QLabel* lineLabel, QLineEdit* line) {
+        auto* g = new QWidget(filters);
+        g->setObjectName(QString::fromLatin1(name));
+        auto* l = new QVBoxLayout(g);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(label);
+        l->addWidget(list, 1);
+        if (line) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(lineLabel);
+            row->addWidget(line, 1);
+            l->addLayout(row);
+        }
+        return g;
     };
-    column->addWidget(L_years);
-    column->addWidget(TV_years, 3);
-    column->addWidget(L_authors);
-    column->addWidget(LV_authors, 4);
-    column->addLayout(lineOf(L_author_line, E_authors));
-    column->addWidget(L_subjects);
-    column->addWidget(LV_subjects, 4);
-    column->addLayout(lineOf(L_subject_line, E_subjects));
-    column->addLayout(lineOf(L_issues, E_issue_from));
-    column->addLayout(lineOf(L_issue_to, E_issue_to));
-    W_filters->setWidget(filters);
+    filterGroups_ = {group("G_years", L_years, TV_years, nullptr, nullptr),
+                     group("G_authors", L_authors, LV_authors, L_author_line, E_authors),
+                     group("G_subjects", L_subjects, LV_subjects, L_subject_line, E_subjects)};
+    TW_filters = new QTabWidget(filters);
+    TW_filters->setObjectName(QStringLiteral("TW_filters"));
+    TW_filters->hide();
+    for (QWidget* g : filterGroups_)
+        column->addWidget(g, 1);
+    column->addWidget(TW_filters, 1);
+    auto* issues = new QHBoxLayout;
+    issues->addWidget(L_issues);
+    issues->addWidget(E_issue_from, 1);
+    issues->addWidget(L_issue_to);
+    issues->addWidget(E_issue_to, 1);
+    column->addLayout(issues);
+    // Past the tabs' own keys, the focus goes on into the list of the tab chosen.
+    connect(TW_filters, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (TW_filters->tabBar()->hasFocus() && tab >= 0)
+            std::array<QWidget*, 3>{TV_years, LV_authors, LV_subjects}[static_cast<std::size_t>(tab)]->setFocus();
+    });
 
     auto* upper = new QSplitter(Qt::Horizontal, area);
     upper->setObjectName(QStringLiteral("S_results"));
@@ -619,11 +655,57 @@ void Tfind::fitToScreen() {
     resize(wanted);
 }
 
+void Tfind::arrangeFilters() {
+    // The lists one under another while the window then fits the screen; else each on a tab.
+    auto place = [this](bool tabbed) {
+        auto* column = static_cast<QVBoxLayout*>(W_filters->layout());
+        QLabel* const labels[] = {L_years, L_authors, L_subjects};
+        const char* captions[] = {"&Years", "&Authors", "&Subjects"};
+        if (tabbed == !TW_filters->isHidden())
+            return;
+        for (std::size_t i = 0; i < filterGroups_.size(); ++i) {
+            QWidget* g = filterGroups_[i];
+            if (tabbed) {
+                column->removeWidget(g);
+                TW_filters->addTab(g, QString::fromLatin1(captions[i]));
+            } else {
+                TW_filters->removeTab(TW_filters->indexOf(g));
+                g->setParent(W_filters);
+                column->insertWidget(static_cast<int>(i), g, 1);
+            }
+            labels[i]->setVisible(!tabbed);
+            g->show();
+        }
+        TW_filters->setVisible(tabbed);
+    };
+    place(false);
+    const QRect available = jov::Desktop::current().availableGeometry();
+    if (available.isEmpty())
+        return;
+    // Measured afresh: at a change of font the nested layouts still hold the sizes of the old one.
+    for (QLayout* l : content()->findChildren<QLayout*>())
+        l->invalidate();
+    content()->layout()->invalidate();
+    content()->layout()->activate();
+    if (content()->layout()->minimumSize().height() > fittedClientSize(available.size()).height())
+        place(true);
+}
+
 void Tfind::applyLayout() {
     // Each list shows a few of its values at any font; the column scrolls to show them all.
+    // Each list shows a few of its values at any font, and scrolls to show the rest. Every view's
+    // least height is set, not left to the view, whose own grows by its scroll bar once its rows
+    // are more than it shows: the window is laid out for the screen before the first answer.
     for (QTreeWidget* list : {TV_years, LV_authors, LV_subjects})
-        list->setMinimumHeight(list->fontMetrics().height() * 5 + 2 * list->frameWidth());
+        list->setMinimumHeight(list->fontMetrics().height() * 2 + 2 * list->frameWidth());
+    for (QAbstractScrollArea* view : std::initializer_list<QAbstractScrollArea*>{DBG_found, TV_contents, M_record})
+        view->setMinimumHeight(
+            std::max(view->fontMetrics().height() * 3, view->verticalScrollBar()->minimumSizeHint().height()) +
+            2 * view->frameWidth());
+    for (QLineEdit* e : {E_issue_from, E_issue_to})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
     W_filters->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
+    arrangeFilters();
     // Room for the largest number from the start, so that an answer never shows it cut for a moment.
     L_count->setMinimumWidth(L_count->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999 articles")) + 4);
     if (isVisible())

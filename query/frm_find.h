@@ -33,6 +33,7 @@ class QPushButton;
 class QScrollArea;
 class QSplitter;
 class QStackedWidget;
+class QTabWidget;
 class QTextBrowser;
 class QTimer;
 class QToolButton;
@@ -119,7 +120,8 @@ public:
     QLabel* L_contents = nullptr;
     QTreeWidget* TV_contents = nullptr;
     QPushButton* Btn_Back = nullptr;
-    QScrollArea* W_filters = nullptr;
+    QWidget* W_filters = nullptr;
+    QTabWidget* TW_filters = nullptr; // the lists on tabs, where the screen is too short for them all
     QLabel* L_years = nullptr;
     QTreeWidget* TV_years = nullptr;
     QLabel* L_authors = nullptr;
@@ -196,6 +198,7 @@ private:
     // Export and print say on the note line what they did.
     jov::query::TellDone tellDone();
     void fitToScreen();
+    void arrangeFilters();
     void placeWindow();
     std::filesystem::path file_;
     std::unique_ptr<jov::query::FindWorker> worker_;
@@ -217,6 +220,7 @@ private:
     int contentsRequest_ = 0;
     std::vector<jov::query::ContentsLine> contentsLines_;
     std::vector<jov::query::FindDecade> decades_; // as the years list shows them
+    std::vector<QWidget*> filterGroups_;          // each list with its label and line
     std::vector<jov::query::FindSearch> recent_;
     jov::query::WordIndexUse wordIndex_;
     // Words are matched as text in this file, and why; the user declined to have the index made.

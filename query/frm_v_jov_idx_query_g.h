@@ -149,7 +149,12 @@ public:
     QAction* MI_Export = nullptr;
     QAction* MI_Print = nullptr;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The criteria that the form shows on a pale background, in their colour pair.
+    void paleCriteria();
     // Both toggles of the operator state; only the speed button's also shows it on itself.
     void toggleOperator(bool speedButtonToo);
     // The popup item and the edit "Operator to be used:" as the operator state reads.

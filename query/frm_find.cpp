@@ -205,7 +205,8 @@ public:
     bool hasHeightForWidth() const override { return false; }
     QSize sizeHint() const override {
         const QLayout* l = layout();
-        const int w = width() > 0 ? width() : l->minimumSize().width();
+        // Before its first layout, as wide as the area that holds it.
+        const int w = width() > 1 ? width() : (parentWidget() ? parentWidget()->width() : l->minimumSize().width());
         return {l->minimumSize().width(), l->heightForWidth(w)};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -678,10 +679,20 @@ void Tfind::arrangeFilters() {
         }
         TW_filters->setVisible(tabbed);
     };
+    // The control that has the focus keeps it, on its tab.
+    QWidget* focused = QApplication::focusWidget();
+    const auto keepFocus = [&] {
+        for (QWidget* g : filterGroups_)
+            if (focused && g->isAncestorOf(focused)) {
+                if (!TW_filters->isHidden())
+                    TW_filters->setCurrentWidget(g);
+                focused->setFocus();
+            }
+    };
     place(false);
     const QRect available = jov::Desktop::current().availableGeometry();
     if (available.isEmpty())
-        return;
+        return keepFocus();
     // Measured afresh: at a change of font the nested layouts still hold the sizes of the old one.
     for (QLayout* l : content()->findChildren<QLayout*>())
         l->invalidate();
@@ -689,6 +700,7 @@ void Tfind::arrangeFilters() {
     content()->layout()->activate();
     if (content()->layout()->minimumSize().height() > fittedClientSize(available.size()).height())
         place(true);
+    keepFocus();
 }
 
 void Tfind::applyLayout() {
@@ -704,7 +716,11 @@ void Tfind::applyLayout() {
             2 * view->frameWidth());
     for (QLineEdit* e : {E_issue_from, E_issue_to})
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
-    W_filters->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
+    // About 24 characters wide, or as wide as its rows need to show their labels whole.
+    W_filters->setMinimumWidth(0);
+    W_filters->layout()->invalidate();
+    W_filters->setMinimumWidth(
+        std::max(fontMetrics().averageCharWidth() * 24, W_filters->layout()->minimumSize().width()));
     arrangeFilters();
     // Room for the largest number from the start, so that an answer never shows it cut for a moment.
     L_count->setMinimumWidth(L_count->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999 articles")) + 4);
@@ -948,6 +964,8 @@ void Tfind::showChips() {
     }
     W_chips->setVisible(!search_.chips.empty());
     W_chips->updateGeometry();
+    // A row of chips takes height from the lists: they may have to go on tabs.
+    arrangeFilters();
 }
 
 void Tfind::addChip(const q::FindChip& chip) {

@@ -3,6 +3,7 @@
 #include "db/database_error.h"
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
+#include "db/row_count.h"
 #include "db/schema.h"
 #include "db/whole_number.h"
 #include "dbui/control_builder.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -239,6 +241,7 @@ Tjov_idx::~Tjov_idx() {
 }
 
 void Tjov_idx::FormCreate() {
+    const std::shared_ptr<jov::TableDataset::ReadAhead> view = std::move(wholeView);
     offerSystemMenuAndMinimizeOnly();
     const std::filesystem::path db = jov::databasePath();
 
@@ -258,7 +261,11 @@ void Tjov_idx::FormCreate() {
     DBE_records_found->setDataField(QStringLiteral("linhas"));
 
     Sqlite3DS_jov_idx.open();
-    Sqlite3DS_jov_idx_count.open();
+    // The count counts the view's rows: when they are read already, it is given their number.
+    if (const std::optional<int> rows = view && view->file() == db ? view->rowCount() : std::nullopt)
+        jov::openOnRowCount(Sqlite3DS_jov_idx_count, *rows);
+    else
+        Sqlite3DS_jov_idx_count.open();
     Sqlite3DS_subjects.open();
 }
 

@@ -9,6 +9,7 @@
 #include "shell/control_layout.h"
 #include "shell/task_window.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ public:
     // The values a new index line starts with: the line one above the highest, and the issue, year
     // and month of the line that was current (none over an empty result).
     static void newLineValues(jov::TableDataset& ds, std::vector<jov::Value>& values);
+
+    // The whole view's rows, as start-up reads them ahead for the query window: creation gives
+    // their number to the count, which then counts nothing in the file. Without them, or when they
+    // could not be read, creation counts. Set before FormCreate, which lets them go.
+    std::shared_ptr<jov::TableDataset::ReadAhead> wholeView;
 
     // The datasets come before the data sources that watch them.
     jov::TableDataset Sqlite3DS_jov_idx{"Sqlite3DS_jov_idx"};

@@ -2,6 +2,7 @@
 
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
+#include "db/row_count.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -239,7 +240,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     setWindowTitle("Query the JOV Index");
 
     Sqlite3DS_v_jov_idx.setTableName("v_jov_idx");
-    Sqlite3DS_v_jov_idx.setSql("select * from v_jov_idx order by line");
+    Sqlite3DS_v_jov_idx.setSql(wholeViewStatement);
     Sqlite3DS_v_jov_idx_count.setTableName("v_jov_idx");
     Sqlite3DS_v_jov_idx_count.setSql("select count(*) as linhas from v_jov_idx");
     DS_v_jov_idx = new jov::DataSource(&Sqlite3DS_v_jov_idx, this);
@@ -427,7 +428,8 @@ void Tv_jov_idx_query_g::FormCreate() {
     // fails itself.
     wordIndex_.checkAtStart(path);
     Sqlite3DS_v_jov_idx.open();
-    Sqlite3DS_v_jov_idx_count.open();
+    // The result holds the whole view, which the count statement counts.
+    countResultRows();
 }
 
 void Tv_jov_idx_query_g::FormShow() {
@@ -691,15 +693,7 @@ void Tv_jov_idx_query_g::countResultRows() {
     // The result holds every row that the count statement counts: the count dataset is given their
     // number instead of reading the file again. It keeps the count statement, which runs when the
     // datasets are read again after a change to the whole file.
-    const std::string counted = Sqlite3DS_v_jov_idx_count.sql();
-    Sqlite3DS_v_jov_idx_count.setSql(jov::query::rowCountStatement(Sqlite3DS_v_jov_idx.recordCount()));
-    try {
-        Sqlite3DS_v_jov_idx_count.open();
-    } catch (...) {
-        Sqlite3DS_v_jov_idx_count.setSql(counted);
-        throw;
-    }
-    Sqlite3DS_v_jov_idx_count.setSql(counted);
+    jov::openOnRowCount(Sqlite3DS_v_jov_idx_count, Sqlite3DS_v_jov_idx.recordCount());
 }
 
 void Tv_jov_idx_query_g::reportLogFailure(const jov::query::QueryLog& log) {

@@ -47,6 +47,9 @@ public:
     // The rows one at a time in the data-bound controls, or all together in the grid.
     enum class View { Form, Grid };
 
+    // The result's statement at creation: every row of the view, in line order.
+    static constexpr const char* wholeViewStatement = "select * from v_jov_idx order by line";
+
     explicit Tv_jov_idx_query_g(QWidget* mainWindow);
     ~Tv_jov_idx_query_g() override;
 

@@ -14,6 +14,7 @@
 #include "maintain/frm_duplicates.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
+#include "query/frm_find.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "query/result_output.h"
 #include "shell/desktop.h"
@@ -80,6 +81,7 @@ Windows::Windows() {
     v_jov_idx_query_g->Sqlite3DS_v_jov_idx.useReadAhead(nullptr);
     authors->duplicates = duplicates;
     subjects->duplicates = duplicates;
+    find = create<Tfind>(JOV_menu);
     check = create<Tcheck>(JOV_menu);
     setShowRows([this](const RowsToShow& rows) {
         using By = RowsToShow::By;
@@ -105,6 +107,7 @@ Windows::Windows() {
     JOV_menu->jov_about = jov_about;
     JOV_menu->jov_import_dbf = jov_import_dbf;
     JOV_menu->v_jov_idx_query_g = v_jov_idx_query_g;
+    JOV_menu->find = find;
     JOV_menu->check = check;
     // The check window exports and prints its findings as the query window does its result.
     setRowsOutput(query::exportWithDialog, query::printWithDialog);

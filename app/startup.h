@@ -14,6 +14,7 @@ class Tjov_about;
 class Tjov_import_dbf;
 class Tv_jov_idx_query_g;
 class Tduplicates;
+class Tfind;
 class Tcheck;
 
 namespace jov {
@@ -23,8 +24,8 @@ class TaskWindow;
 class Windows {
 public:
     // Creates the windows in the order JOV_menu, authors, subjects, jov_idx, jov_about,
-    // jov_import_dbf, v_jov_idx_query_g, duplicates, check. Each is constructed, then its creation handler runs in a
-    // try of its own: an error is shown by the default error report and the next window is still
+    // jov_import_dbf, v_jov_idx_query_g, duplicates, find, check. Each is constructed, then its creation handler
+    // runs in a try of its own: an error is shown by the default error report and the next window is still
     // made, and the window whose creation stopped still exists and can be shown. The index entry
     // window lists the authors window's rows, so the authors window must exist before it. The two
     // large readings, the index entry window's lines and the query window's whole view, run from the
@@ -57,6 +58,7 @@ public:
     Tjov_import_dbf* jov_import_dbf = nullptr;
     Tv_jov_idx_query_g* v_jov_idx_query_g = nullptr;
     Tduplicates* duplicates = nullptr;
+    Tfind* find = nullptr;
     Tcheck* check = nullptr;
 
     // In creation order.

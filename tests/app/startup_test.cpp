@@ -11,6 +11,7 @@
 #include "maintain/frm_duplicates.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
+#include "query/frm_find.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/sql_file.h"
@@ -34,7 +35,7 @@ using jov::test::execSql;
 using jov::test::querySql;
 
 const char* const windowOrder[] = {"JOV_menu",       "authors",           "subjects",   "jov_idx", "jov_about",
-                                   "jov_import_dbf", "v_jov_idx_query_g", "duplicates", "check"};
+                                   "jov_import_dbf", "v_jov_idx_query_g", "duplicates", "find",    "check"};
 
 void fillIndex(const std::filesystem::path& db) {
     execSql(db, "insert into authors values (1, 'Ann Carver', null), (2, 'Bo Lindqvist', 'turning');"
@@ -51,8 +52,8 @@ TEST(StartUp, WindowsAreMadeInTheirOrderAndGoInTheReverseOrder) {
     std::vector<std::string> destroyed;
     {
         jov::Windows windows;
-        ASSERT_EQ(windows.all().size(), 9u);
-        for (std::size_t i = 0; i < 9; ++i) {
+        ASSERT_EQ(windows.all().size(), 10u);
+        for (std::size_t i = 0; i < 10; ++i) {
             EXPECT_EQ(windows.all()[i]->objectName().toStdString(), windowOrder[i]);
             const std::string name = windowOrder[i];
             QObject::connect(windows.all()[i].get(), &QObject::destroyed,
@@ -99,6 +100,7 @@ TEST(StartUp, WithoutADatabaseEachWindowReportsItsErrorAndTheProgramGoesOn) {
         item->trigger();
     for (std::size_t i = 1; i < 7; ++i)
         EXPECT_TRUE(windows.all()[i]->isVisible()) << windowOrder[i];
+    EXPECT_TRUE(windows.find->isVisible());
     EXPECT_TRUE(windows.check->isVisible());
     EXPECT_EQ(windows.authors->geometry().topLeft(),
               QPoint(590 - 407 + 50, 50 + windows.JOV_menu->MainMenu->sizeHint().height() + 50));

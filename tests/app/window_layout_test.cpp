@@ -73,6 +73,7 @@ TEST_F(MainWindowTest, MenuHasItsCaptionsInOrder) {
                              {menu.maintain_subjects, "maintain_subjects", "&5.Maintain Subjects"},
                              {menu.help, "help", "&6.Help"},
                              {menu.about, "about", "&7.About"},
+                             {menu.find_articles, "find_articles", "&8.Find articles"},
                              {menu.check_index, "check_index", "&9.Check the index"}};
     ASSERT_EQ(menu.file_base->actions().size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -80,8 +81,8 @@ TEST_F(MainWindowTest, MenuHasItsCaptionsInOrder) {
         EXPECT_EQ(fileItems[i].action->objectName(), fileItems[i].name);
         EXPECT_EQ(fileItems[i].action->text(), fileItems[i].caption);
     }
-    ASSERT_EQ(menu.MainMenu->actions().size(), 8);
-    for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(menu.MainMenu->actions().size(), 9);
+    for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(menu.MainMenu->actions()[i], barItems[i].action);
         EXPECT_EQ(barItems[i].action->text(), barItems[i].caption);
         if (barItems[i].name) {
@@ -116,6 +117,7 @@ TEST_F(MainWindowTest, ExitButtonAndFontRowFollowTheWindowSize) {
                                                [&] { menu.maintain_jov_idxClick(); },
                                                [&] { menu.maintain_AuthorsClick(); },
                                                [&] { menu.maintain_subjectsClick(); },
+                                               [&] { menu.find_articlesClick(); },
                                                [&] { menu.check_indexClick(); }};
     for (const auto& click : taskItems) {
         menu.FormResize();

@@ -3,6 +3,7 @@
 #include "db/database_error.h"
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
+#include "db/row_count.h"
 #include "db/schema.h"
 #include "db/whole_number.h"
 #include "dbui/control_builder.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -239,6 +241,7 @@ Tjov_idx::~Tjov_idx() {
 }
 
 void Tjov_idx::FormCreate() {
+    const std::shared_ptr<jov::TableDataset::ReadAhead> view = std::move(wholeView);
     offerSystemMenuAndMinimizeOnly();
     const std::filesystem::path db = jov::databasePath();
 
@@ -258,7 +261,11 @@ void Tjov_idx::FormCreate() {
     DBE_records_found->setDataField(QStringLiteral("linhas"));
 
     Sqlite3DS_jov_idx.open();
-    Sqlite3DS_jov_idx_count.open();
+    // The count counts the view's rows: when they are read already, it is given their number.
+    if (const std::optional<int> rows = view && view->file() == db ? view->rowCount() : std::nullopt)
+        jov::openOnRowCount(Sqlite3DS_jov_idx_count, *rows);
+    else
+        Sqlite3DS_jov_idx_count.open();
     Sqlite3DS_subjects.open();
 }
 
@@ -437,6 +444,10 @@ void Tjov_idx::BtnExecQryClick() {
         }
         throw;
     }
+    tellIfNothingFound();
+}
+
+void Tjov_idx::tellIfNothingFound() {
     if (DBE_records_found->text() == QLatin1String("0")) {
         // The layout keeps it at its place, 35 pixels above the bottom.
         E_messages->setText(emptyResultMessage());
@@ -463,6 +474,7 @@ void Tjov_idx::showLines(const std::string& column, std::int64_t value) {
     Sqlite3DS_subjects.open();
     Sqlite3DS_jov_idx.open();
     Sqlite3DS_jov_idx_count.open();
+    tellIfNothingFound();
 }
 
 void Tjov_idx::Sqlite3DS_jov_idxAfterPost() {

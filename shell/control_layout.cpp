@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QWidget>
@@ -99,8 +100,23 @@ bool sharesRows(const QRect& a, const QRect& b) {
 } // namespace
 
 int oneLineHeight(const QWidget& control) {
-    if (qobject_cast<const QLineEdit*>(&control) || qobject_cast<const QComboBox*>(&control))
+    if (qobject_cast<const QLineEdit*>(&control))
         return control.minimumSizeHint().height();
+    if (auto* box = qobject_cast<const QComboBox*>(&control)) {
+        // The box's own hint measures the text of every entry for its width, which a lookup of
+        // 20,000 names makes slow; the height is a line of the font and the style's frame, as the
+        // box computes it for entries without icons (the program's have none).
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.frame = box->hasFrame();
+        option.subControls = QStyle::SC_All;
+        option.iconSize = box->iconSize();
+        const QFontMetrics metrics = box->fontMetrics();
+        const QSize text(7 * metrics.horizontalAdvance(QLatin1Char('x')),
+                         std::max(static_cast<int>(std::ceil(QFontMetricsF(metrics).height())), 14) + 2);
+        return box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, box).height();
+    }
     if (auto* memo = qobject_cast<const QPlainTextEdit*>(&control)) {
         // The editor lays a line out at its whole-pixel height, leading included, and shows its
         // vertical scroll bar once the whole number of pixels of the line and the margin above it

@@ -83,7 +83,8 @@ private:
 };
 
 // The least height at which a one-line control shows one whole line of its font: a QLineEdit, a
-// QComboBox, or a QPlainTextEdit given one line.
+// QComboBox (from its font and style, never from its entries, which a lookup has by the thousand), or
+// a QPlainTextEdit given one line.
 int oneLineHeight(const QWidget& control);
 
 // Places every control of the table that has a place: the child of content with that name goes to

@@ -2,10 +2,12 @@
 // still do not fit grown with their neighbours moved, and a window larger than the screen fitted into
 // it, or scrolling where it cannot be.
 #include "dbui/control_builder.h"
+#include "dbui/db_lookup_combo_box.h"
 #include "shell/control_layout.h"
 #include "shell/task_window.h"
 #include "tests/common/recording_desktop.h"
 
+#include <QAbstractListModel>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -14,10 +16,15 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringListModel>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -151,6 +158,50 @@ TEST(ControlLayout, OneLineHeightIsTheLeastHeightThatShowsTheLine) {
             EXPECT_FALSE(shows(*m, line - 1)) << line - 1 << " px";
         }
     }
+}
+
+// Names that a lookup lists, counting how often the box reads them.
+class CountedNames : public QAbstractListModel {
+public:
+    explicit CountedNames(int rows) : rows_(rows) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        ++reads;
+        return QStringLiteral("Author number %1 of the index").arg(index.row());
+    }
+    mutable int reads = 0;
+
+private:
+    int rows_;
+};
+
+// A lookup's line is the height its own size hint gives it, in each style, at every font and however
+// many names it lists, and is taken from the font without reading one name.
+TEST(ControlLayout, ALookupsLineHeightComesFromItsFontAndNoneOfItsNames) {
+    for (const QString& styleName : QStyleFactory::keys())
+        for (int points : {6, 9, 14, 20, 36})
+            for (int rows : {0, 1, 20000}) {
+                SCOPED_TRACE(testing::Message()
+                             << styleName.toStdString() << ", " << points << " pt, " << rows << " names");
+                // The style outlives the box, which goes with its window.
+                std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+                QWidget content;
+                QFont font = jov::designFont();
+                font.setPointSize(points);
+                content.setFont(font);
+                auto* box = new jov::ComboBox(&content);
+                box->setStyle(style.get());
+                CountedNames names(rows);
+                box->setModel(&names);
+                box->setCurrentIndex(rows > 0 ? 0 : -1);
+                names.reads = 0;
+                const int line = jov::oneLineHeight(*box);
+                EXPECT_EQ(names.reads, 0);
+                EXPECT_EQ(line, box->minimumSizeHint().height());
+                box->setModel(new QStringListModel(box));
+            }
 }
 
 // A window of the table laid out at its font for the screen, as every window of the program does.

@@ -14,8 +14,12 @@
 #define XML_DTD
 #endif
 #include <expat.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "import/xls/cfb.h"
+#include "import/xls/xml_scanner.h"
 
 namespace jov {
 
@@ -127,12 +131,30 @@ std::size_t findChild(std::string_view xml, std::string_view child, std::size_t 
     }
 }
 
-// Where text occurs in s from from on, with the C library's fast search.
+// Where text occurs in s from from on. Blocks of 16 places are tested at once for text's first and last bytes,
+// and only the places where both fall compared: several times faster on XML than the C library's memmem.
 std::size_t findText(std::string_view s, std::string_view text, std::size_t from) {
-    if (from >= s.size())
+    const std::size_t m = text.size();
+    if (m == 0 || from >= s.size() || s.size() - from < m)
         return std::string_view::npos;
-    const void* at = memmem(s.data() + from, s.size() - from, text.data(), text.size());
-    return at ? std::size_t(static_cast<const char*>(at) - s.data()) : std::string_view::npos;
+    const char* p = s.data();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(text[0]);
+    const __m128i last = _mm_set1_epi8(text[m - 1]);
+    for (; i + 16 + m - 1 <= s.size(); i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
+        auto mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + unsigned(__builtin_ctz(mask));
+            if (std::memcmp(p + at, text.data(), m) == 0)
+                return at;
+        }
+    }
+#endif
+    const void* at = memmem(p + i, s.size() - i, text.data(), m);
+    return at ? std::size_t(static_cast<const char*>(at) - p) : std::string_view::npos;
 }
 
 unsigned readerThreads() {
@@ -171,11 +193,12 @@ struct XmlPieceParser::State {
     std::size_t pieceSize = pieceBytes;
     std::size_t count = 0;
 
-    // The pieces waiting for a thread, and the threads.
+    // The pieces waiting for a thread, the threads, and the buffers of pieces read, to be filled again.
     std::mutex mutex;
-    std::condition_variable ready;
+    std::condition_variable ready, drained;
     std::deque<std::pair<XmlHandler*, std::string>> queue;
     std::vector<std::thread> threads;
+    std::vector<std::string> spare;
     bool closed = false;
     std::atomic<bool> failed{false};
 
@@ -193,23 +216,45 @@ struct XmlPieceParser::State {
                 job = std::move(queue.front());
                 queue.pop_front();
             }
-            if (failed)
-                continue;
+            drained.notify_one();
             try {
-                parseXmlPiece(*job.first, part, job.second);
+                if (!failed && !scanXmlPiece(*job.first, job.second))
+                    failed = true;
             } catch (...) {
                 failed = true;
             }
+            job.second.clear();
+            std::lock_guard<std::mutex> lock(mutex);
+            spare.push_back(std::move(job.second));
         }
+    }
+
+    // A buffer for the next piece: one already used, whose memory is in place, or a new one.
+    std::string freshBuffer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!spare.empty()) {
+                std::string b = std::move(spare.back());
+                spare.pop_back();
+                return b;
+            }
+        }
+        std::string b;
+        b.reserve(2 * pieceSize + (std::size_t(1) << 18));
+        return b;
     }
 
     void dispatch(std::string piece) {
         XmlHandler* h = newPiece(count++);
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            std::unique_lock<std::mutex> lock(mutex);
             queue.emplace_back(h, std::move(piece));
+            ready.notify_one();
+            // The inflating waits while the threads have plenty to read: what is inflated stays within a few
+            // pieces a thread, whose buffers come back to be filled again.
+            if (!threads.empty())
+                drained.wait(lock, [&] { return queue.size() <= 2 * threads.size(); });
         }
-        ready.notify_one();
         if (threads.size() < readerThreads() && threads.size() < count) {
             try {
                 threads.emplace_back([this] { work(); });
@@ -263,13 +308,15 @@ struct XmlPieceParser::State {
                 buffer.clear();
                 return;
             }
-            const std::size_t cut = limit > 2 * pieceSize
+            // The first piece is cut once the document has proved big; the others as soon as they are whole.
+            const std::size_t cut = limit > pieceSize && (count > 0 || limit > 2 * pieceSize)
                                         ? findChild(std::string_view(buffer).substr(0, limit), child, pieceSize)
                                         : std::string::npos;
             if (cut != std::string::npos) {
-                // The piece takes the buffer, and the buffer keeps only what follows the cut.
+                // The piece takes the buffer, and the next buffer gets only what follows the cut.
                 std::string piece = std::move(buffer);
-                buffer.assign(piece, cut, std::string::npos);
+                buffer = freshBuffer();
+                buffer.append(piece, cut, std::string::npos);
                 piece.resize(cut);
                 dispatch(std::move(piece));
                 searched = searched > cut ? searched - cut : 0;

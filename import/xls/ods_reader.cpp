@@ -59,7 +59,7 @@ public:
     void declare(const char** atts) {
         for (; *atts; atts += 2) {
             const char* n = atts[0];
-            if (std::strncmp(n, "xmlns", 5) != 0 || (n[5] != 0 && n[5] != ':'))
+            if (n[0] != 'x' || std::strncmp(n, "xmlns", 5) != 0 || (n[5] != 0 && n[5] != ':'))
                 continue;
             const std::string prefix = n[5] ? n + 6 : "";
             const Ns ns = namespaceOf(atts[1]);
@@ -72,13 +72,23 @@ public:
                 map_.emplace_back(prefix, ns);
         }
     }
+    // Called for every name of the document: the prefixes are short, and compared in place.
     Name split(const char* name) const {
-        const char* colon = std::strchr(name, ':');
-        const std::string_view prefix = colon ? std::string_view(name, std::size_t(colon - name)) : std::string_view();
-        for (const auto& [p, ns] : map_)
-            if (p.size() == prefix.size() && std::memcmp(p.data(), prefix.data(), prefix.size()) == 0)
-                return {ns, colon ? colon + 1 : name};
-        return {Ns::Other, colon ? colon + 1 : name};
+        const char* colon = name;
+        while (*colon && *colon != ':')
+            ++colon;
+        const std::size_t n = *colon ? std::size_t(colon - name) : 0;
+        const char* local = *colon ? colon + 1 : name;
+        for (const auto& [p, ns] : map_) {
+            if (p.size() != n)
+                continue;
+            std::size_t k = 0;
+            while (k < n && p[k] == name[k])
+                ++k;
+            if (k == n)
+                return {ns, local};
+        }
+        return {Ns::Other, local};
     }
 
 private:
@@ -329,17 +339,22 @@ public:
             return;
         // In a paragraph, blanks, tabs and line breaks of the XML run together into one blank, and none begins
         // or ends the paragraph; text:s, text:tab and text:line-break stand for the ones that count.
-        for (int i = 0; i < len; ++i) {
-            const char c = s[i];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        // XML text holds no other character below the blank.
+        auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+        for (const char *p = s, *end = s + len; p < end;) {
+            if (blank(*p)) {
                 pendingSpace_ = paragraphHasText_;
+                ++p;
                 continue;
             }
+            const char* run = p;
+            while (p < end && !blank(*p))
+                ++p;
             if (pendingSpace_)
                 cellText_ += ' ';
             pendingSpace_ = false;
             paragraphHasText_ = true;
-            cellText_ += c;
+            cellText_.append(run, std::size_t(p - run));
         }
     }
 
@@ -477,9 +492,11 @@ private:
         style_.clear();
         error_ = false;
         hasStringValue_ = false;
-        span_ = repeat(attribute(atts, Ns::Table, "number-columns-repeated"));
+        const char* repeated = nullptr;
         for (const char** a = atts; *a; a += 2) {
             const Name n = split(a[0]);
+            if (n.ns == Ns::Table && !repeated && std::strcmp(n.local, "number-columns-repeated") == 0)
+                repeated = a[1];
             if (n.ns == Ns::Office) {
                 const std::string_view l = n.local;
                 if (l == "value-type")
@@ -496,6 +513,7 @@ private:
                 error_ = std::strcmp(a[1], "error") == 0;
             }
         }
+        span_ = repeat(repeated);
     }
 
     void cellStart(const Name& n, const char** atts) {
@@ -566,20 +584,28 @@ private:
 
     void finishCell() {
         inCell_ = false;
-        std::optional<std::string> text;
+        std::optional<std::string_view> text;
+        std::string made;
+        auto number = [&](std::optional<double> v, bool general) {
+            if (!v)
+                return;
+            if (auto f = formatted(*v, general)) {
+                made = std::move(*f);
+                text = made;
+            }
+        };
         if (error_) {
             text = cellText_;
         } else if (type_ == "float" || type_ == "percentage" || type_ == "currency") {
-            if (const auto v = xmlNumber(value_))
-                text = formatted(*v, type_ == "float");
+            number(xmlNumber(value_), type_ == "float");
         } else if (type_ == "date") {
-            if (auto v = isoDateSerial(value_, false))
-                text = formatted(*v, false);
+            number(isoDateSerial(value_, false), false);
         } else if (type_ == "time") {
-            if (const auto v = isoDurationDays(value_))
-                text = formatted(*v, false);
+            number(isoDurationDays(value_), false);
         } else if (type_ == "boolean") {
-            text = value_ == "true" || value_ == "1" ? "TRUE" : value_.empty() ? cellText_ : "FALSE";
+            text = value_ == "true" || value_ == "1" ? std::string_view("TRUE")
+                   : value_.empty()                  ? std::string_view(cellText_)
+                                                     : std::string_view("FALSE");
         } else if (type_ == "string") {
             text = hasStringValue_ ? stringValue_ : cellText_;
         } else if (!type_.empty() || !cellText_.empty()) {

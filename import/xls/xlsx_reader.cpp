@@ -209,12 +209,12 @@ public:
         if (inT_)
             piece_.append(s, std::size_t(len));
     }
-    // The text so far, its escapes decoded; the next string begins empty.
-    std::string take() {
+    // The text so far, its escapes decoded, valid until the next call; the next string begins empty.
+    std::string_view take() {
         decodeXmlEscapes(text_);
-        std::string out = std::move(text_);
+        taken_.swap(text_);
         text_.clear();
-        return out;
+        return taken_;
     }
 
 private:
@@ -222,7 +222,7 @@ private:
     int phoneticDepth_ = 0;
     bool inT_ = false;
     std::vector<std::pair<int, bool>> preserveStack_;
-    std::string piece_, text_;
+    std::string piece_, text_, taken_;
 };
 
 // The shared strings: their texts one after another, and where each lies.
@@ -256,7 +256,7 @@ public:
         rich_.end(local);
         if (std::strcmp(local, "si") == 0) {
             inItem_ = false;
-            const std::string text = rich_.take();
+            const std::string_view text = rich_.take();
             if (table_.texts.size() + text.size() > (std::uint64_t(1) << 30))
                 throw Fault(Fault::Kind::Unsafe, "its shared strings hold more than a gigabyte of text");
             table_.refs.push_back({table_.texts.size(), std::uint32_t(text.size())});

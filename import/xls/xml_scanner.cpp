@@ -126,8 +126,7 @@ private:
     bool text() {
         const char* run = p_;
         for (;;) {
-            while (p_ < end_ && classes[byte(p_)] <= Plain)
-                ++p_;
+            p_ = plainRun(p_);
             if (p_ == end_)
                 break;
             switch (classes[byte(p_)]) {
@@ -174,6 +173,14 @@ private:
         }
         flush(run);
         return true;
+    }
+
+    // The end of the bytes from p on that stand for themselves.
+    const char* plainRun(const char* p) const {
+        const char* const end = end_;
+        while (p < end && classes[byte(p)] == Plain)
+            ++p;
+        return p;
     }
 
     void flush(const char* run) {
@@ -236,9 +243,12 @@ private:
         const char* start = p_;
         if (p_ == end_ || !nameStarts[byte(p_)])
             return false;
-        ++p_;
-        while (p_ < end_ && nameChars[byte(p_)])
-            ++p_;
+        // Locals, which the compiler keeps in registers: a char may be any object, even this one.
+        const char* p = p_ + 1;
+        const char* const end = end_;
+        while (p < end && nameChars[byte(p)])
+            ++p;
+        p_ = p;
         // A name that goes on beyond ASCII, or stops at the end of the piece, is expat's.
         if (p_ == end_ || byte(p_) >= 0x80)
             return false;
@@ -247,8 +257,11 @@ private:
     }
 
     void skipSpace() {
-        while (p_ < end_ && space(*p_))
-            ++p_;
+        const char* p = p_;
+        const char* const end = end_;
+        while (p < end && space(*p))
+            ++p;
+        p_ = p;
     }
 
     bool markup() {
@@ -337,8 +350,7 @@ private:
     bool value(char quote) {
         for (;;) {
             const char* run = p_;
-            while (p_ < end_ && classes[byte(p_)] <= Plain)
-                ++p_;
+            p_ = plainRun(p_);
             tag_.append(run, std::size_t(p_ - run));
             if (p_ == end_)
                 return false;

@@ -301,7 +301,6 @@ public:
             --depth_;
             return;
         }
-        const Name n = split(rawName);
         if (inCell_) {
             if (depth_ == cellDepth_) {
                 finishCell();
@@ -309,7 +308,11 @@ public:
                 paragraphDepth_ = 0;
                 pendingSpace_ = false;
             }
-        } else if (dataStyle_ && depth_ == dataStyleDepth_) {
+            --depth_;
+            return;
+        }
+        const Name n = split(rawName);
+        if (dataStyle_ && depth_ == dataStyleDepth_) {
             dataStyle_ = false;
             styles_.codes[dataStyleName_] = code_.empty() ? "General" : code_;
         } else if (dataStyle_ && is(n, Ns::Number, "text") && inStyleText_) {
@@ -341,6 +344,22 @@ public:
         // or ends the paragraph; text:s, text:tab and text:line-break stand for the ones that count.
         // XML text holds no other character below the blank.
         auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+        // Most texts are words set apart by single blanks: they are taken whole, tested without a branch.
+        if (len > 0 && !blank(s[0]) && !blank(s[len - 1])) {
+            unsigned odd = 0;
+            for (int i = 1; i < len; ++i) {
+                const auto c = static_cast<unsigned char>(s[i]);
+                odd |= unsigned(c < ' ') | (unsigned(c == ' ') & unsigned(blank(s[i - 1])));
+            }
+            if (odd == 0) {
+                if (pendingSpace_)
+                    cellText_ += ' ';
+                pendingSpace_ = false;
+                paragraphHasText_ = true;
+                cellText_.append(s, std::size_t(len));
+                return;
+            }
+        }
         for (const char *p = s, *end = s + len; p < end;) {
             if (blank(*p)) {
                 pendingSpace_ = paragraphHasText_;

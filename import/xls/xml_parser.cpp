@@ -218,7 +218,7 @@ struct XmlPieceParser::State {
             }
             drained.notify_one();
             try {
-                if (!failed && !scanXmlPiece(*job.first, job.second))
+                if (!failed && !scanXmlPiece(*job.first, job.second.data(), job.second.size()))
                     failed = true;
             } catch (...) {
                 failed = true;

@@ -87,27 +87,31 @@ int utf8Length(const char* p, const char* end) {
     return 0;
 }
 
-void appendUtf8(std::string& out, std::uint32_t c) {
+// Writes the character c in UTF-8 at w; returns the place after it.
+char* putUtf8(char* w, std::uint32_t c) {
     if (c < 0x80) {
-        out += char(c);
+        *w++ = char(c);
     } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
+        *w++ = char(0xC0 | (c >> 6));
+        *w++ = char(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        *w++ = char(0xE0 | (c >> 12));
+        *w++ = char(0x80 | ((c >> 6) & 0x3F));
+        *w++ = char(0x80 | (c & 0x3F));
     } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        *w++ = char(0xF0 | (c >> 18));
+        *w++ = char(0x80 | ((c >> 12) & 0x3F));
+        *w++ = char(0x80 | ((c >> 6) & 0x3F));
+        *w++ = char(0x80 | (c & 0x3F));
     }
+    return w;
 }
 
+// Reads the piece in place: names and attribute values are ended by a null written over the byte after them,
+// and values are decoded where they lie (a reference or a line end is never shorter decoded than written).
 class Scanner {
 public:
-    Scanner(XmlHandler& h, std::string_view piece) : h_(h), p_(piece.data()), end_(piece.data() + piece.size()) {}
+    Scanner(XmlHandler& h, char* piece, std::size_t size) : h_(h), p_(piece), end_(piece + size) {}
 
     bool run() {
         while (p_ < end_) {
@@ -160,10 +164,11 @@ private:
                 continue;
             case Amp: {
                 flush(run);
-                scratch_.clear();
-                if (!reference(scratch_))
+                char decoded[4];
+                char* w = decoded;
+                if (!reference(w))
                     return false;
-                h_.text(scratch_.data(), int(scratch_.size()));
+                h_.text(decoded, int(w - decoded));
                 run = p_;
                 continue;
             }
@@ -176,7 +181,7 @@ private:
     }
 
     // The end of the bytes from p on that stand for themselves.
-    const char* plainRun(const char* p) const {
+    char* plainRun(char* p) const {
         const char* const end = end_;
         while (p < end && classes[byte(p)] == Plain)
             ++p;
@@ -188,25 +193,26 @@ private:
             h_.text(run, int(p_ - run));
     }
 
-    // An entity or character reference at p_ ('&'), appended to out.
-    bool reference(std::string& out) {
+    // An entity or character reference at p_ ('&'), which it passes; its character is written at w, which it
+    // moves on.
+    bool reference(char*& w) {
         // The longest that the scanner reads: "&#x10FFFF;".
         const std::size_t most = std::size_t(std::min<std::ptrdiff_t>(end_ - p_, 12));
-        const char* semi = static_cast<const char*>(std::memchr(p_, ';', most));
+        char* semi = static_cast<char*>(std::memchr(p_, ';', most));
         if (!semi)
             return false;
         const std::string_view name(p_ + 1, std::size_t(semi - p_ - 1));
         p_ = semi + 1;
         if (name == "amp")
-            out += '&';
+            *w++ = '&';
         else if (name == "lt")
-            out += '<';
+            *w++ = '<';
         else if (name == "gt")
-            out += '>';
+            *w++ = '>';
         else if (name == "quot")
-            out += '"';
+            *w++ = '"';
         else if (name == "apos")
-            out += '\'';
+            *w++ = '\'';
         else if (name.size() >= 2 && name[0] == '#') {
             const bool hex = name[1] == 'x';
             const std::string_view digits = name.substr(hex ? 2 : 1);
@@ -231,33 +237,29 @@ private:
                                  (v >= 0xE000 && v <= 0xFFFD) || v >= 0x10000;
             if (!allowed)
                 return false;
-            appendUtf8(out, v);
+            w = putUtf8(w, v);
         } else {
             return false;
         }
         return true;
     }
 
-    // A name at p_, which it passes.
-    bool name(std::string_view& out) {
-        const char* start = p_;
+    // A name at p_, which it passes; p_ then points at the byte after it, which is within the piece.
+    bool name() {
         if (p_ == end_ || !nameStarts[byte(p_)])
             return false;
         // Locals, which the compiler keeps in registers: a char may be any object, even this one.
-        const char* p = p_ + 1;
+        char* p = p_ + 1;
         const char* const end = end_;
         while (p < end && nameChars[byte(p)])
             ++p;
         p_ = p;
         // A name that goes on beyond ASCII, or stops at the end of the piece, is expat's.
-        if (p_ == end_ || byte(p_) >= 0x80)
-            return false;
-        out = std::string_view(start, std::size_t(p_ - start));
-        return true;
+        return p_ != end_ && byte(p_) < 0x80;
     }
 
     void skipSpace() {
-        const char* p = p_;
+        char* p = p_;
         const char* const end = end_;
         while (p < end && space(*p))
             ++p;
@@ -273,104 +275,113 @@ private:
 
     bool endTag() {
         ++p_;
-        std::string_view n;
-        if (!name(n))
+        const char* n = p_;
+        if (!name())
             return false;
+        const std::size_t size = std::size_t(p_ - n);
         skipSpace();
         if (p_ == end_ || *p_ != '>' || open_.empty())
             return false;
         ++p_;
-        const std::size_t at = open_.back();
-        if (std::string_view(names_).substr(at, names_.size() - at - 1) != n)
+        const char* open = open_.back();
+        if (std::memcmp(open, n, size) != 0 || open[size] != '\0')
             return false;
-        h_.end(names_.data() + at);
         open_.pop_back();
-        names_.resize(at);
+        h_.end(open);
         return true;
     }
 
     bool startTag() {
-        std::string_view n;
-        if (!name(n))
+        char* n = p_;
+        if (!name())
             return false; // also "<!" and "<?"
-        tag_.assign(n);
-        tag_ += '\0';
-        offsets_.clear();
+        atts_.clear();
+        // c is the byte after what was read, which p_ has passed: here the one after the name, which the null
+        // takes.
+        char c = *p_;
+        *p_++ = '\0';
         for (;;) {
-            const char* before = p_;
-            skipSpace();
-            if (p_ == end_)
-                return false;
-            if (*p_ == '>' || *p_ == '/')
+            bool apart = false;
+            while (space(c)) {
+                apart = true;
+                if (p_ == end_)
+                    return false;
+                c = *p_++;
+            }
+            if (c == '>' || c == '/')
                 break;
-            if (p_ == before)
+            if (!apart)
                 return false; // attributes are set apart by blanks
-            std::string_view attName;
-            if (!name(attName))
+            char* attName = --p_;
+            if (!name())
                 return false;
-            skipSpace();
-            if (p_ == end_ || *p_ != '=')
+            c = *p_;
+            *p_++ = '\0';
+            while (space(c)) {
+                if (p_ == end_)
+                    return false;
+                c = *p_++;
+            }
+            if (c != '=')
                 return false;
-            ++p_;
             skipSpace();
             if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
                 return false;
-            for (std::size_t i = 0; i < offsets_.size(); i += 2)
-                if (std::string_view(tag_.data() + offsets_[i]) == attName)
+            for (std::size_t i = 0; i < atts_.size(); i += 2)
+                if (std::strcmp(atts_[i], attName) == 0)
                     return false; // given twice
-            offsets_.push_back(tag_.size());
-            tag_.append(attName);
-            tag_ += '\0';
-            offsets_.push_back(tag_.size());
-            if (!value(*p_++))
+            const char quote = *p_++;
+            char* v = p_;
+            if (!value(quote) || p_ == end_)
                 return false;
-            tag_ += '\0';
+            atts_.push_back(attName);
+            atts_.push_back(v);
+            c = *p_++;
         }
-        const bool empty = *p_ == '/';
-        if (empty && (end_ - p_ < 2 || p_[1] != '>'))
-            return false;
-        p_ += empty ? 2 : 1;
-        atts_.clear();
-        for (const std::size_t o : offsets_)
-            atts_.push_back(tag_.data() + o);
-        atts_.push_back(nullptr);
+        const bool empty = c == '/';
         if (empty) {
-            h_.start(tag_.data(), atts_.data());
-            h_.end(tag_.data());
-            return true;
+            if (p_ == end_ || *p_ != '>')
+                return false;
+            ++p_;
         }
-        open_.push_back(names_.size());
-        names_.append(n);
-        names_ += '\0';
-        h_.start(tag_.data(), atts_.data());
+        atts_.push_back(nullptr);
+        h_.start(n, atts_.data());
+        if (empty)
+            h_.end(n);
+        else
+            open_.push_back(n);
         return true;
     }
 
-    // An attribute's value up to the closing quote, appended to tag_ as XML normalises it.
+    // An attribute's value up to the closing quote, decoded in place as XML normalises it and ended by a null.
     bool value(char quote) {
+        char* w = p_;
         for (;;) {
-            const char* run = p_;
+            char* run = p_;
             p_ = plainRun(p_);
-            tag_.append(run, std::size_t(p_ - run));
+            if (w != run)
+                std::memmove(w, run, std::size_t(p_ - run));
+            w += p_ - run;
             if (p_ == end_)
                 return false;
             switch (classes[byte(p_)]) {
             case Quote:
                 if (*p_ == quote) {
+                    *w = '\0';
                     ++p_;
                     return true;
                 }
-                tag_ += *p_++;
+                *w++ = *p_++;
                 continue;
             case Bracket:
-                tag_ += *p_++;
+                *w++ = *p_++;
                 continue;
             case Blank:
-                tag_ += ' ';
+                *w++ = ' ';
                 ++p_;
                 continue;
             case Cr:
-                tag_ += ' ';
+                *w++ = ' ';
                 ++p_;
                 if (p_ < end_ && *p_ == '\n')
                     ++p_;
@@ -379,12 +390,13 @@ private:
                 const int len = utf8Length(p_, end_);
                 if (len == 0)
                     return false;
-                tag_.append(p_, std::size_t(len));
+                std::memmove(w, p_, std::size_t(len));
+                w += len;
                 p_ += len;
                 continue;
             }
             case Amp:
-                if (!reference(tag_))
+                if (!reference(w))
                     return false;
                 continue;
             default: // '<' and the forbidden characters
@@ -394,20 +406,16 @@ private:
     }
 
     XmlHandler& h_;
-    const char* p_;
-    const char* end_;
-    std::string names_;             // the open elements' names, each ended by a null
-    std::vector<std::size_t> open_; // where each begins in names_
-    std::string tag_;               // the start tag being read: its name and attributes, each ended by a null
-    std::vector<std::size_t> offsets_;
+    char* p_;
+    char* end_;
+    std::vector<const char*> open_; // the open elements' names, each ended by a null in the piece
     std::vector<const char*> atts_;
-    std::string scratch_;
 };
 
 } // namespace
 
-bool scanXmlPiece(XmlHandler& handler, std::string_view piece) {
-    return Scanner(handler, piece).run();
+bool scanXmlPiece(XmlHandler& handler, char* piece, std::size_t size) {
+    return Scanner(handler, piece, size).run();
 }
 
 } // namespace jov

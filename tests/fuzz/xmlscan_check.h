@@ -62,7 +62,8 @@ inline std::string scannerDisagrees(std::string_view piece) {
     XmlRecorder fast;
     const char* none[] = {nullptr};
     fast.start("piece", none);
-    if (!scanXmlPiece(fast, piece))
+    std::string copy(piece); // which the scanner writes over
+    if (!scanXmlPiece(fast, copy.data(), copy.size()))
         return {};
     fast.end("piece");
     XmlRecorder slow;

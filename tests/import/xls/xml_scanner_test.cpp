@@ -40,7 +40,8 @@ TEST(XmlScanner, ReadsPlainXmlAsExpatDoes) {
     };
     for (const Piece& c : cases) {
         XmlRecorder fast;
-        EXPECT_TRUE(jov::scanXmlPiece(fast, c.xml)) << c.name;
+        std::string copy = c.xml;
+        EXPECT_TRUE(jov::scanXmlPiece(fast, copy.data(), copy.size())) << c.name;
         EXPECT_EQ(jov::fuzz::scannerDisagrees(c.xml), "") << c.name;
     }
 }
@@ -75,7 +76,8 @@ TEST(XmlScanner, LeavesAllElseToExpat) {
     };
     for (const Piece& c : cases) {
         XmlRecorder fast;
-        EXPECT_FALSE(jov::scanXmlPiece(fast, c.xml)) << c.name;
+        std::string copy = c.xml;
+        EXPECT_FALSE(jov::scanXmlPiece(fast, copy.data(), copy.size())) << c.name;
     }
 }
 

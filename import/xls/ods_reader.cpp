@@ -95,6 +95,10 @@ private:
     std::vector<std::pair<std::string, Ns>> map_;
 };
 
+template <std::size_t N> bool is(const Name& n, Ns ns, const char (&local)[N]) {
+    return n.ns == ns && equalsLiteral(n.local, local);
+}
+
 bool is(const Name& n, Ns ns, const char* local) {
     return n.ns == ns && std::strcmp(n.local, local) == 0;
 }
@@ -235,23 +239,23 @@ public:
             return;
         }
         if (n.ns == Ns::Number && std::strlen(n.local) > 6 &&
-            std::strcmp(n.local + std::strlen(n.local) - 6, "-style") == 0) {
+            equalsLiteral(n.local + std::strlen(n.local) - 6, "-style")) {
             const char* name = attribute(atts, Ns::Style, "name");
             dataStyle_ = true;
             dataStyleDepth_ = depth_;
             dataStyleName_ = name ? name : "";
             code_.clear();
-            percentStyle_ = std::strcmp(n.local, "percentage-style") == 0;
-            elapsed_ = std::strcmp(n.local, "time-style") == 0 && [&] {
+            percentStyle_ = equalsLiteral(n.local, "percentage-style");
+            elapsed_ = equalsLiteral(n.local, "time-style") && [&] {
                 const char* t = attribute(atts, Ns::Number, "truncate-on-overflow");
-                return t && std::strcmp(t, "false") == 0;
+                return t && equalsLiteral(t, "false");
             }();
             return;
         }
         if (is(n, Ns::Style, "style")) {
             const char* family = attribute(atts, Ns::Style, "family");
             const char* name = attribute(atts, Ns::Style, "name");
-            if (family && name && std::strcmp(family, "table-cell") == 0) {
+            if (family && name && equalsLiteral(family, "table-cell")) {
                 const char* parent = attribute(atts, Ns::Style, "parent-style-name");
                 const char* data = attribute(atts, Ns::Style, "data-style-name");
                 styles_.cells[name] = {parent ? parent : "", data ? data : ""};
@@ -387,7 +391,7 @@ private:
     }
     bool longStyle(const char** atts) const {
         const char* s = attribute(atts, Ns::Number, "style");
-        return s && std::strcmp(s, "long") == 0;
+        return s && equalsLiteral(s, "long");
     }
     int intAttribute(const char** atts, const char* local, int fallback) const {
         const char* v = attribute(atts, Ns::Number, local);
@@ -453,7 +457,7 @@ private:
             const int minDecimals = std::min(decimals, intAttribute(atts, "min-decimal-places", decimals));
             const int minInteger = intAttribute(atts, "min-integer-digits", 1);
             const char* grouping = attribute(atts, Ns::Number, "grouping");
-            const bool grouped = grouping && std::strcmp(grouping, "true") == 0;
+            const bool grouped = grouping && equalsLiteral(grouping, "true");
             std::string integer = grouped ? (minInteger <= 1 ? std::string("#,##") + (minInteger ? "0" : "#")
                                                              : "#," + std::string(std::size_t(minInteger), '0'))
                                           : (minInteger == 0 ? "#" : std::string(std::size_t(minInteger), '0'));
@@ -479,7 +483,7 @@ private:
             code_ += longStyle(atts) ? "dd" : "d";
         } else if (l == "month") {
             const char* textual = attribute(atts, Ns::Number, "textual");
-            const bool named = textual && std::strcmp(textual, "true") == 0;
+            const bool named = textual && equalsLiteral(textual, "true");
             code_ += named ? (longStyle(atts) ? "mmmm" : "mmm") : (longStyle(atts) ? "mm" : "m");
         } else if (l == "year") {
             code_ += longStyle(atts) ? "yyyy" : "yy";
@@ -514,7 +518,7 @@ private:
         const char* repeated = nullptr;
         for (const char** a = atts; *a; a += 2) {
             const Name n = split(a[0]);
-            if (n.ns == Ns::Table && !repeated && std::strcmp(n.local, "number-columns-repeated") == 0)
+            if (n.ns == Ns::Table && !repeated && equalsLiteral(n.local, "number-columns-repeated"))
                 repeated = a[1];
             if (n.ns == Ns::Office) {
                 const std::string_view l = n.local;
@@ -526,10 +530,10 @@ private:
                     stringValue_ = a[1];
                     hasStringValue_ = true;
                 }
-            } else if (n.ns == Ns::Table && std::strcmp(n.local, "style-name") == 0) {
+            } else if (n.ns == Ns::Table && equalsLiteral(n.local, "style-name")) {
                 style_ = a[1];
-            } else if (n.ns == Ns::Calcext && std::strcmp(n.local, "value-type") == 0) {
-                error_ = std::strcmp(a[1], "error") == 0;
+            } else if (n.ns == Ns::Calcext && equalsLiteral(n.local, "value-type")) {
+                error_ = equalsLiteral(a[1], "error");
             }
         }
         span_ = repeat(repeated);

@@ -24,8 +24,8 @@ namespace {
 using xls::damaged;
 using xls::Fault;
 
-bool is(const char* name, const char* local) {
-    return std::strcmp(xmlLocalName(name), local) == 0;
+template <std::size_t N> bool is(const char* name, const char (&local)[N]) {
+    return equalsLiteral(xmlLocalName(name), local);
 }
 
 bool endsWith(std::string_view s, std::string_view end) {
@@ -33,7 +33,7 @@ bool endsWith(std::string_view s, std::string_view end) {
 }
 
 bool truthy(const char* v) {
-    return v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0);
+    return v && (equalsLiteral(v, "1") || equalsLiteral(v, "true"));
 }
 
 std::uint32_t unsignedValue(const char* v, std::uint32_t fallback) {
@@ -122,7 +122,7 @@ public:
         const char* type = xmlAttribute(atts, "Type");
         const char* target = xmlAttribute(atts, "Target");
         const char* mode = xmlAttribute(atts, "TargetMode");
-        if (id && type && target && !(mode && std::strcmp(mode, "External") == 0))
+        if (id && type && target && !(mode && equalsLiteral(mode, "External")))
             byId.emplace(id, Relationship{type, target});
     }
     void end(const char*) override {}
@@ -135,9 +135,9 @@ public:
     std::vector<std::string> sheetIds; // in the workbook's order
     void start(const char* name, const char** atts) override {
         const char* local = xmlLocalName(name);
-        if (std::strcmp(local, "workbookPr") == 0) {
+        if (equalsLiteral(local, "workbookPr")) {
             date1904 = truthy(xmlAttribute(atts, "date1904"));
-        } else if (std::strcmp(local, "sheet") == 0) {
+        } else if (equalsLiteral(local, "sheet")) {
             if (const char* id = xmlAttribute(atts, "id"))
                 sheetIds.emplace_back(id);
         }
@@ -152,14 +152,14 @@ public:
     std::vector<std::uint32_t> xfFormatIds;     // each cell style's number format
     void start(const char* name, const char** atts) override {
         const char* local = xmlLocalName(name);
-        if (std::strcmp(local, "numFmt") == 0) {
+        if (equalsLiteral(local, "numFmt")) {
             const char* id = xmlAttribute(atts, "numFmtId");
             const char* code = xmlAttribute(atts, "formatCode");
             if (id && code)
                 codes[unsignedValue(id, 0)] = code;
-        } else if (std::strcmp(local, "cellXfs") == 0) {
+        } else if (equalsLiteral(local, "cellXfs")) {
             inCellXfs_ = true;
-        } else if (inCellXfs_ && std::strcmp(local, "xf") == 0) {
+        } else if (inCellXfs_ && equalsLiteral(local, "xf")) {
             xfFormatIds.push_back(unsignedValue(xmlAttribute(atts, "numFmtId"), 0));
         }
     }
@@ -181,19 +181,19 @@ public:
         ++depth_;
         const char* space = nullptr;
         for (const char** a = atts; *a; a += 2)
-            if (std::strcmp(a[0], "xml:space") == 0)
+            if (equalsLiteral(a[0], "xml:space"))
                 space = a[1];
         if (space)
-            preserveStack_.push_back({depth_, std::strcmp(space, "preserve") == 0});
-        if (std::strcmp(local, "rPh") == 0 && phoneticDepth_ == 0)
+            preserveStack_.push_back({depth_, equalsLiteral(space, "preserve")});
+        if (equalsLiteral(local, "rPh") && phoneticDepth_ == 0)
             phoneticDepth_ = depth_;
-        if (std::strcmp(local, "t") == 0 && phoneticDepth_ == 0) {
+        if (equalsLiteral(local, "t") && phoneticDepth_ == 0) {
             inT_ = true;
             piece_.clear();
         }
     }
     void end(const char* local) {
-        if (inT_ && std::strcmp(local, "t") == 0) {
+        if (inT_ && equalsLiteral(local, "t")) {
             inT_ = false;
             if (!(preserveStack_.empty() ? false : preserveStack_.back().second))
                 trimXmlSpace(piece_);
@@ -242,7 +242,7 @@ public:
     explicit SharedStringsHandler(SharedTable& table) : table_(table) {}
     void start(const char* name, const char** atts) override {
         const char* local = xmlLocalName(name);
-        if (std::strcmp(local, "si") == 0) {
+        if (equalsLiteral(local, "si")) {
             inItem_ = true;
             rich_.take();
         }
@@ -254,7 +254,7 @@ public:
         if (!inItem_)
             return;
         rich_.end(local);
-        if (std::strcmp(local, "si") == 0) {
+        if (equalsLiteral(local, "si")) {
             inItem_ = false;
             const std::string_view text = rich_.take();
             if (table_.texts.size() + text.size() > (std::uint64_t(1) << 30))
@@ -309,10 +309,10 @@ public:
     void start(const char* name, const char** atts) override {
         const char* local = xmlLocalName(name);
         if (inCell_) {
-            if (std::strcmp(local, "v") == 0) {
+            if (equalsLiteral(local, "v")) {
                 inValue_ = true;
                 value_.clear();
-            } else if (std::strcmp(local, "is") == 0) {
+            } else if (equalsLiteral(local, "is")) {
                 inInline_ = true;
                 hasInline_ = true;
                 rich_.take();
@@ -321,7 +321,7 @@ public:
             }
             return;
         }
-        if (std::strcmp(local, "row") == 0) {
+        if (equalsLiteral(local, "row")) {
             const char* r = xmlAttribute(atts, "r");
             const std::uint32_t n = r ? unsignedValue(r, 0) : row_ + 2;
             guessedRow_ = guessedRow_ || !r;
@@ -331,7 +331,7 @@ public:
             col_ = std::uint32_t(-1);
             inRow_ = true;
             builder_.beginRow(row_);
-        } else if (inRow_ && std::strcmp(local, "c") == 0) {
+        } else if (inRow_ && equalsLiteral(local, "c")) {
             inCell_ = true;
             hasValue_ = hasInline_ = false;
             type_ = Type::Number;
@@ -364,15 +364,15 @@ public:
             return;
         }
         const char* local = xmlLocalName(name);
-        if (inValue_ && std::strcmp(local, "v") == 0) {
+        if (inValue_ && equalsLiteral(local, "v")) {
             inValue_ = false;
             hasValue_ = true;
         } else if (inInline_) {
-            if (std::strcmp(local, "is") == 0)
+            if (equalsLiteral(local, "is"))
                 inInline_ = false;
             else
                 rich_.end(local);
-        } else if (std::strcmp(local, "c") == 0) {
+        } else if (equalsLiteral(local, "c")) {
             inCell_ = false;
             finishCell();
         }
@@ -388,17 +388,17 @@ public:
 private:
     enum class Type { Number, Shared, Inline, FormulaText, Bool, Error, Date };
     static Type typeOf(const char* t) {
-        if (std::strcmp(t, "s") == 0)
+        if (equalsLiteral(t, "s"))
             return Type::Shared;
-        if (std::strcmp(t, "inlineStr") == 0)
+        if (equalsLiteral(t, "inlineStr"))
             return Type::Inline;
-        if (std::strcmp(t, "str") == 0)
+        if (equalsLiteral(t, "str"))
             return Type::FormulaText;
-        if (std::strcmp(t, "b") == 0)
+        if (equalsLiteral(t, "b"))
             return Type::Bool;
-        if (std::strcmp(t, "e") == 0)
+        if (equalsLiteral(t, "e"))
             return Type::Error;
-        if (std::strcmp(t, "d") == 0)
+        if (equalsLiteral(t, "d"))
             return Type::Date;
         return Type::Number;
     }
@@ -621,7 +621,7 @@ TextSheet readXlsxSheet(ZipPackage& zip, const std::string& workbookPart) {
         sharedReader.join();
     if (sharedFailure)
         std::rethrow_exception(sharedFailure);
-    builder.resolveTable(shared.texts, shared.refs);
+    builder.resolveTable(std::move(shared.texts), shared.refs);
     return builder.finish();
 }
 

@@ -79,6 +79,15 @@ void setXmlPieces(std::size_t from, std::size_t pieceBytes);
 // Feeds piece to a parser of its own as the content of an element that no handler knows.
 void parseXmlPiece(XmlHandler& handler, const std::string& part, std::string_view piece);
 
+// Whether a name or value (ended by a null) is the literal one: compared in place, byte by byte up to the
+// first that differs, for the handlers that test every name of a document against a few.
+template <std::size_t N> bool equalsLiteral(const char* name, const char (&literal)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (name[i] != literal[i])
+            return false;
+    return true;
+}
+
 // The local part of a name: what follows the namespace separator or the prefix's colon.
 const char* xmlLocalName(const char* name);
 // The value of the attribute whose local name is local, or nullptr.

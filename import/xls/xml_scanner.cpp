@@ -284,7 +284,10 @@ private:
             return false;
         ++p_;
         const char* open = open_.back();
-        if (std::memcmp(open, n, size) != 0 || open[size] != '\0')
+        std::size_t same = 0;
+        while (same < size && open[same] == n[same])
+            ++same;
+        if (same < size || open[size] != '\0')
             return false;
         open_.pop_back();
         h_.end(open);

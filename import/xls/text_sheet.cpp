@@ -64,16 +64,44 @@ TextSheetBuilder::TextRef TextSheetBuilder::adoptText(std::string&& text) {
     return {0, size};
 }
 
-void TextSheetBuilder::resolveTable(std::string&& texts, const std::vector<TextRef>& entries) {
-    countText(texts.size());
-    const std::uint64_t base = std::uint64_t(sheet_.texts_.size()) << TextSheet::blockShift;
-    sheet_.texts_.push_back(std::move(texts));
+void TextSheetBuilder::resolveTable(std::vector<std::string>&& blocks, const std::vector<TextRef>& entries) {
+    std::uint64_t bytes = 0;
+    for (const std::string& b : blocks)
+        bytes += b.size();
+    countText(bytes);
+    const std::size_t base = sheet_.texts_.size();
+    if (base + blocks.size() > maxBlocks) {
+        // Too many blocks to keep apart: one, with the places moved.
+        std::vector<std::uint64_t> starts;
+        std::string joined;
+        joined.reserve(std::size_t(bytes));
+        for (std::string& b : blocks) {
+            starts.push_back(joined.size());
+            joined += b;
+            b = std::string();
+        }
+        std::vector<TextRef> moved;
+        moved.reserve(entries.size());
+        for (const TextRef& e : entries)
+            moved.push_back({blockOf(e) < starts.size() ? starts[blockOf(e)] + placeOf(e) : 0, e.size});
+        std::vector<std::string> one;
+        one.push_back(std::move(joined));
+        resolveJoined(std::move(one), moved);
+        return;
+    }
+    resolveJoined(std::move(blocks), entries);
+}
+
+void TextSheetBuilder::resolveJoined(std::vector<std::string>&& blocks, const std::vector<TextRef>& entries) {
+    const std::size_t base = sheet_.texts_.size();
+    for (std::string& b : blocks)
+        sheet_.texts_.push_back(std::move(b));
     for (TextSheet::Cell& c : sheet_.cells_) {
         if (c.size != tableFlag)
             continue;
         if (c.offset < entries.size()) {
             const TextRef& e = entries[std::size_t(c.offset)];
-            c.offset = base + e.offset;
+            c.offset = textPlace(base + blockOf(e), placeOf(e));
             c.size = e.size;
         } else {
             c.offset = 0;

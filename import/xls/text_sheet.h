@@ -70,9 +70,15 @@ public:
     // A cell that refers to the index-th of a table of texts kept apart (an .xlsx file's shared strings, read
     // while the worksheet is), until resolveTable brings them in.
     static TextRef tableEntry(std::uint32_t index) { return {index, tableFlag}; }
-    // Takes the table's texts, where entries lie, and points each cell that refers to an entry at its text; an
-    // index past the table's end is an empty text.
-    void resolveTable(std::string&& texts, const std::vector<TextRef>& entries);
+    // Takes the table's texts, in blocks where entries lie (textPlace), and points each cell that refers to an
+    // entry at its text; an index past the table's end is an empty text.
+    void resolveTable(std::vector<std::string>&& blocks, const std::vector<TextRef>& entries);
+    // A place in blocks of texts kept apart, and back.
+    static std::uint64_t textPlace(std::size_t block, std::uint64_t place) {
+        return (std::uint64_t(block) << TextSheet::blockShift) | place;
+    }
+    static std::size_t blockOf(TextRef r) { return std::size_t(r.offset >> TextSheet::blockShift); }
+    static std::uint64_t placeOf(TextRef r) { return r.offset & TextSheet::placeMask; }
 
     // The rows first to first + count - 1 hold the cells added until the next beginRow or finish. Rows beyond
     // the worksheet's last are left out.
@@ -98,6 +104,7 @@ private:
     // The size of a piece's texts below which they are copied into the last block rather than kept apart.
     static constexpr std::size_t smallBlock = 1 << 16;
     void countText(std::uint64_t bytes);
+    void resolveJoined(std::vector<std::string>&& blocks, const std::vector<TextRef>& entries);
     void endRow();
     TextSheet sheet_;
     bool open_ = false;

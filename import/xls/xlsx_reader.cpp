@@ -226,14 +226,39 @@ private:
 };
 
 // The shared strings: their texts one after another, and where each lies.
+// The shared strings: their texts, in a block for each piece read, and where each lies.
 struct SharedTable {
-    std::string texts;
+    std::vector<std::string> blocks = std::vector<std::string>(1);
     std::vector<TextSheetBuilder::TextRef> refs;
+    std::uint64_t bytes = 0;
+    void add(std::string_view text) {
+        if (bytes + text.size() > (std::uint64_t(1) << 30))
+            throw Fault(Fault::Kind::Unsafe, "its shared strings hold more than a gigabyte of text");
+        bytes += text.size();
+        refs.push_back(
+            {TextSheetBuilder::textPlace(blocks.size() - 1, blocks.back().size()), std::uint32_t(text.size())});
+        blocks.back() += text;
+    }
+    // The other's strings after these, with no copy of their texts.
     void append(SharedTable&& other) {
-        const std::uint64_t base = texts.size();
-        texts += other.texts;
+        if (bytes + other.bytes > (std::uint64_t(1) << 30))
+            throw Fault(Fault::Kind::Unsafe, "its shared strings hold more than a gigabyte of text");
+        bytes += other.bytes;
+        // A small piece's texts are copied to the end of the last block rather than kept apart.
+        if (other.blocks.size() == 1 && other.bytes < (std::size_t(1) << 16)) {
+            const std::uint64_t at = TextSheetBuilder::textPlace(blocks.size() - 1, blocks.back().size());
+            for (const TextSheetBuilder::TextRef& r : other.refs)
+                refs.push_back({at + r.offset, r.size});
+            blocks.back() += other.blocks.front();
+            return;
+        }
+        const std::size_t base = blocks.size();
         for (const TextSheetBuilder::TextRef& r : other.refs)
-            refs.push_back({base + r.offset, r.size});
+            refs.push_back(
+                {TextSheetBuilder::textPlace(base + TextSheetBuilder::blockOf(r), TextSheetBuilder::placeOf(r)),
+                 r.size});
+        for (std::string& b : other.blocks)
+            blocks.push_back(std::move(b));
     }
 };
 
@@ -256,11 +281,7 @@ public:
         rich_.end(local);
         if (equalsLiteral(local, "si")) {
             inItem_ = false;
-            const std::string_view text = rich_.take();
-            if (table_.texts.size() + text.size() > (std::uint64_t(1) << 30))
-                throw Fault(Fault::Kind::Unsafe, "its shared strings hold more than a gigabyte of text");
-            table_.refs.push_back({table_.texts.size(), std::uint32_t(text.size())});
-            table_.texts += text;
+            table_.add(rich_.take());
         }
     }
     void text(const char* s, int len) override {
@@ -478,13 +499,13 @@ SharedTable readSharedStrings(ZipPackage& zip, const std::string& part) {
             read = pieces.finish();
         }
         if (read) {
-            std::size_t texts = table.texts.size(), refs = table.refs.size();
+            std::size_t refs = table.refs.size(), blocks = table.blocks.size();
             for (const SharedTable& t : tables) {
-                texts += t.texts.size();
                 refs += t.refs.size();
+                blocks += t.blocks.size();
             }
-            table.texts.reserve(texts);
             table.refs.reserve(refs);
+            table.blocks.reserve(blocks);
             for (SharedTable& t : tables) {
                 table.append(std::move(t));
                 t = SharedTable();
@@ -621,7 +642,7 @@ TextSheet readXlsxSheet(ZipPackage& zip, const std::string& workbookPart) {
         sharedReader.join();
     if (sharedFailure)
         std::rethrow_exception(sharedFailure);
-    builder.resolveTable(std::move(shared.texts), shared.refs);
+    builder.resolveTable(std::move(shared.blocks), shared.refs);
     return builder.finish();
 }
 

@@ -99,7 +99,7 @@ template <std::size_t N> bool is(const Name& n, Ns ns, const char (&local)[N]) {
     return n.ns == ns && equalsLiteral(n.local, local);
 }
 
-bool is(const Name& n, Ns ns, const char* local) {
+bool isNamed(const Name& n, Ns ns, const char* local) {
     return n.ns == ns && std::strcmp(n.local, local) == 0;
 }
 
@@ -385,7 +385,7 @@ private:
     Name split(const char* name) const { return prefixes_.split(name); }
     const char* attribute(const char** atts, Ns ns, const char* local) const {
         for (; *atts; atts += 2)
-            if (is(split(atts[0]), ns, local))
+            if (isNamed(split(atts[0]), ns, local))
                 return atts[1];
         return nullptr;
     }

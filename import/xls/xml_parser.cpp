@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 // Debian's expat is built with DTD support; its header declares the amplification limit only when told so.
@@ -157,15 +158,20 @@ std::size_t findText(std::string_view s, std::string_view text, std::size_t from
     return at ? std::size_t(static_cast<const char*>(at) - p) : std::string_view::npos;
 }
 
+// The threads that read pieces: as many as the cores this process may run on, at most 8, and none beside the
+// one that inflates when it has a single core.
 unsigned readerThreads() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : std::min(n, 8u);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int n =
+        sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : int(std::thread::hardware_concurrency());
+    return n <= 1 ? 0 : std::min(unsigned(n), 8u);
 }
 
 } // namespace
 
 bool readInPieces(std::uint64_t bytes) {
-    return bytes >= piecesFrom && (readerThreads() > 1 || piecesFrom == 0);
+    return bytes >= piecesFrom;
 }
 
 void setXmlPieces(std::size_t from, std::size_t bytes) {
@@ -192,6 +198,7 @@ struct XmlPieceParser::State {
     std::size_t searched = 0; // how far buffer was searched for end
     std::size_t pieceSize = pieceBytes;
     std::size_t count = 0;
+    unsigned threadsWanted = readerThreads();
 
     // The pieces waiting for a thread, the threads, and the buffers of pieces read, to be filled again.
     std::mutex mutex;
@@ -217,15 +224,19 @@ struct XmlPieceParser::State {
                 queue.pop_front();
             }
             drained.notify_one();
-            try {
-                if (!failed && !scanXmlPiece(*job.first, job.second.data(), job.second.size()))
-                    failed = true;
-            } catch (...) {
-                failed = true;
-            }
+            read(*job.first, job.second);
             job.second.clear();
             std::lock_guard<std::mutex> lock(mutex);
             spare.push_back(std::move(job.second));
+        }
+    }
+
+    void read(XmlHandler& h, std::string& piece) {
+        try {
+            if (!failed && !scanXmlPiece(h, piece.data(), piece.size()))
+                failed = true;
+        } catch (...) {
+            failed = true;
         }
     }
 
@@ -239,23 +250,31 @@ struct XmlPieceParser::State {
                 return b;
             }
         }
+        // A piece is cut at the first child after pieceSize, some way into the last block inflated.
         std::string b;
-        b.reserve(2 * pieceSize + (std::size_t(1) << 18));
+        b.reserve(pieceSize + (std::size_t(1) << 17));
         return b;
     }
 
     void dispatch(std::string piece) {
         XmlHandler* h = newPiece(count++);
+        if (threadsWanted == 0) {
+            // A single core: each piece is read as soon as it is cut, and its buffer filled again.
+            read(*h, piece);
+            piece.clear();
+            spare.push_back(std::move(piece));
+            return;
+        }
         {
             std::unique_lock<std::mutex> lock(mutex);
             queue.emplace_back(h, std::move(piece));
             ready.notify_one();
-            // The inflating waits while the threads have plenty to read: what is inflated stays within a few
-            // pieces a thread, whose buffers come back to be filled again.
+            // The inflating waits while the threads have plenty to read: what is inflated stays within a piece
+            // or two a thread, whose buffers come back to be filled again.
             if (!threads.empty())
-                drained.wait(lock, [&] { return queue.size() <= 2 * threads.size(); });
+                drained.wait(lock, [&] { return queue.size() <= threads.size(); });
         }
-        if (threads.size() < readerThreads() && threads.size() < count) {
+        if (threads.size() < threadsWanted && threads.size() < count) {
             try {
                 threads.emplace_back([this] { work(); });
             } catch (const std::system_error&) {

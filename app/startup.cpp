@@ -18,6 +18,7 @@
 #include "shell/file_change.h"
 #include "shell/paths.h"
 #include "shell/pending_writes.h"
+#include "shell/window_links.h"
 
 #include <QIcon>
 
@@ -46,6 +47,23 @@ Windows::Windows() {
     duplicates = create<Tduplicates>(JOV_menu);
     authors->duplicates = duplicates;
     subjects->duplicates = duplicates;
+    setShowRows([this](const RowsToShow& rows) {
+        using By = RowsToShow::By;
+        switch (rows.by) {
+        case By::AuthorKey:
+            return authors->showRow(rows.value);
+        case By::SubjectKey:
+            return subjects->showRow(rows.value);
+        case By::LineKey:
+            return jov_idx->showLines("pk_jov_idx", rows.value);
+        case By::LineNumber:
+            return jov_idx->showLines("line", rows.value);
+        case By::Author:
+            return jov_idx->showLines("cod_author", rows.value);
+        case By::Subject:
+            return jov_idx->showLines("cod_subject", rows.value);
+        }
+    });
 
     JOV_menu->authors = authors;
     JOV_menu->subjects = subjects;
@@ -58,6 +76,7 @@ Windows::Windows() {
 
 Windows::~Windows() {
     JOV_menu->onClosing = nullptr;
+    setShowRows(nullptr);
     while (!windows_.empty())
         windows_.pop_back();
 }

@@ -3,8 +3,11 @@
 #include "db/connection.h"
 #include "db/row_codec.h"
 #include "db/sqlite_statement.h"
+#include "db/visible_text.h"
 
 #include <algorithm>
+#include <deque>
+#include <limits>
 #include <optional>
 #include <sqlite3.h>
 #include <utility>
@@ -181,6 +184,13 @@ private:
         }
         if (any(ChangeKind::Insert))
             prepare(insertText_, insert_);
+        for (const Reference& r : target_.references)
+            if (r.column >= 0 && (any(ChangeKind::Insert) || any(ChangeKind::Update)))
+                prepare("SELECT 1 FROM " + quoteId(r.table) + " WHERE " + quoteId(r.key) + " = ?;",
+                        referenceQueries_[static_cast<std::size_t>(r.column)]);
+        if (std::any_of(changes_.begin(), changes_.end(), [](const auto& c) { return c.second.keyChosen; }))
+            for (const KeyUse& use : target_.keyUses)
+                prepare(highestCodeStatement(use), codeQueries_.emplace_back());
     }
 
     std::string keyField() const {
@@ -192,9 +202,9 @@ private:
     // How a message names the row of a change.
     std::string rowName(const PendingChange& c) const {
         if (c.kind != ChangeKind::Insert)
-            return "the row with " + keyField() + " = " + displayText(c.key);
+            return "the row with " + keyField() + " = " + visibleText(displayText(c.key));
         if (target_.key >= 0 && !isNull(newRowKey(c)))
-            return "the new row with " + keyField() + " = " + displayText(newRowKey(c));
+            return "the new row with " + keyField() + " = " + visibleText(displayText(newRowKey(c)));
         return "a new row";
     }
 
@@ -239,6 +249,12 @@ private:
             st = insert_.p;
             bindRow(st, c.data, n);
         }
+        // Checked before anything of the change is written, so that a refusal needs no savepoint.
+        if (std::string missing = missingReference(c, s.mask, *text); !missing.empty()) {
+            sqlite3_clear_bindings(st);
+            batch.failed.push_back(FailedChange{s.seq, rowName(c), std::move(missing)});
+            return Written::No;
+        }
         std::optional<Transaction> savepoint;
         if (guarded) {
             try {
@@ -278,6 +294,32 @@ private:
         return written ? Written::Yes : Written::No;
     }
 
+    // Why the change cannot be written: a column of references set to a key that the file does not
+    // hold. Empty when every such column it writes names a row that is there, or on its way.
+    std::string missingReference(const PendingChange& c, const std::string* mask, const std::string& text) {
+        if (c.kind == ChangeKind::Delete)
+            return {};
+        for (const Reference& r : target_.references) {
+            if (r.column < 0 || (c.kind == ChangeKind::Update && (!mask || (*mask)[r.column] != '1')))
+                continue;
+            const Value v = row_codec::decode(c.data, r.column);
+            if (isNull(v) || std::find(r.pending.begin(), r.pending.end(), v) != r.pending.end())
+                continue;
+            sqlite3_stmt* q = referenceQueries_.at(static_cast<std::size_t>(r.column)).p;
+            bindCell(q, 1, row_codec::cellOf(v), SQLITE_TRANSIENT);
+            const int rc = sqlite3_step(q);
+            sqlite3_reset(q);
+            sqlite3_clear_bindings(q);
+            if (rc == SQLITE_ROW)
+                continue;
+            if (rc != SQLITE_DONE)
+                failAll({rc, engineMessage(db_, rc, target_.file)}, text + " -- " + rowName(c));
+            return "the " + r.what + " with " + r.key + " = " + visibleText(displayText(v)) +
+                   " was removed by another program; choose the " + r.what + " again";
+        }
+        return {};
+    }
+
     bool keyTaken(const Value& key) {
         if (!keyTakenQuery_.p)
             prepare("SELECT 1 FROM " + table_ + " WHERE " + keyName_ + " = ?;", keyTakenQuery_);
@@ -287,18 +329,26 @@ private:
         return taken;
     }
 
-    // One more than the highest key in the file, among the dataset's rows, and given so far; the
-    // write lock that this transaction holds keeps another program from taking it meanwhile.
-    std::int64_t nextFreeKey() {
+    // One more than the highest key in the file, of the codes that use the keys, among the dataset's
+    // rows, and given so far; none when that is the highest whole number. The write lock that this
+    // transaction holds keeps another program from taking it meanwhile.
+    std::optional<std::int64_t> nextFreeKey() {
         if (!maxKeyQuery_.p)
             prepare("SELECT max(" + keyName_ + ") FROM " + table_ + ";", maxKeyQuery_);
         std::int64_t highest = 0;
-        if (sqlite3_step(maxKeyQuery_.p) == SQLITE_ROW)
-            highest = sqlite3_column_int64(maxKeyQuery_.p, 0);
-        sqlite3_reset(maxKeyQuery_.p);
+        auto take = [&](sqlite3_stmt* q) {
+            if (sqlite3_step(q) == SQLITE_ROW && sqlite3_column_type(q, 0) != SQLITE_NULL)
+                highest = std::max(highest, static_cast<std::int64_t>(sqlite3_column_int64(q, 0)));
+            sqlite3_reset(q);
+        };
+        take(maxKeyQuery_.p);
+        for (Statement& q : codeQueries_)
+            take(q.p);
         if (!heldKey_)
             heldKey_ = target_.highestHeldKey ? target_.highestHeldKey() : 0;
         highest = std::max({highest, *heldKey_, lastGiven_});
+        if (highest == std::numeric_limits<std::int64_t>::max())
+            return std::nullopt;
         lastGiven_ = highest + 1;
         return lastGiven_;
     }
@@ -308,12 +358,20 @@ private:
     // and only while they still hold the old one.
     Outcome writeWithNextFreeKey(const Step& s, CommittedBatch& batch) {
         const PendingChange& c = *s.change;
-        NewKey k{newRowKey(c), Value{nextFreeKey()}, {}};
+        const std::optional<std::int64_t> next = nextFreeKey();
+        NewKey k{newRowKey(c), next ? Value{*next} : Value{}, {}};
         bindRow(insert_.p, c.data, target_.columns.size());
         bindCell(insert_.p, target_.key + 1, row_codec::cellOf(k.given), SQLITE_TRANSIENT);
         Outcome o = stepped(insert_.p);
         if (!o.ok())
             return o;
+        if (!next) {
+            // No whole number is left above the highest key: the engine chose an unused one.
+            std::optional<Value> chosen = assignedKey();
+            if (!chosen || isNull(*chosen))
+                return {SQLITE_CONSTRAINT, "no whole-number key is left for the new row"};
+            k.given = std::move(*chosen);
+        }
         for (const ReferringRow& r : target_.referringRows) {
             if (r.refersTo != k.taken)
                 continue;
@@ -376,12 +434,22 @@ private:
     Statement keyOfRowid_;
     bool keyOfRowidPrepared_ = false;
     Statement keyTakenQuery_, maxKeyQuery_;
+    std::map<std::size_t, Statement> referenceQueries_; // by the column of the reference
+    std::deque<Statement> codeQueries_;
     std::optional<std::int64_t> heldKey_;
     std::int64_t lastGiven_ = 0;
     std::map<std::string, Statement> follow_;
 };
 
 } // namespace
+
+std::string highestCodeStatement(const KeyUse& use) {
+    // Only the codes that are whole numbers (as integers, or as the texts or reals of one) can name
+    // a key; the others would sort above every number.
+    const std::string code = quoteId(use.column);
+    return "SELECT max(CAST(" + code + " AS INTEGER)) FROM " + quoteId(use.table) + " WHERE CAST(" + code +
+           " AS INTEGER) = " + code + ";";
+}
 
 void writeChanges(sqlite3* db, const WriteTarget& target, const PendingChanges& changes,
                   const std::function<void(const CommittedBatch&)>& committed) {

@@ -43,6 +43,24 @@ struct ReferringRow {
     Value refersTo; // the key it holds in column
 };
 
+// A column of another table that holds this table's keys, as jov_idx.cod_author holds authors' keys.
+struct KeyUse {
+    std::string table; // unquoted
+    std::string column;
+};
+
+// A column of this table that holds keys of another table's rows: cod_author holds pk_authors of
+// authors. A change that sets it to a key that the file does not hold is refused for its row alone.
+struct Reference {
+    std::string field; // as the dataset names it
+    std::string table; // unquoted, with its key column
+    std::string key;
+    std::string what; // how a message names a row of the table: "author"
+    int column = -1;  // the index of field among the target's columns
+    // Keys of new rows that another dataset of the program holds pending: on their way to the file.
+    std::vector<Value> pending;
+};
+
 struct WriteTarget {
     std::string dataset; // names the dataset in errors
     std::filesystem::path file;
@@ -52,7 +70,10 @@ struct WriteTarget {
     // The highest whole-number key the dataset holds or has pending, asked for when a new row needs
     // another key, so that it takes none of those either.
     std::function<std::int64_t()> highestHeldKey;
+    // A new row that needs another key takes one above their codes too.
+    std::vector<KeyUse> keyUses;
     std::vector<ReferringRow> referringRows;
+    std::vector<Reference> references;
 };
 
 // A new row whose chosen key another program had taken: it was written with the next free key, and
@@ -94,7 +115,18 @@ struct CommittedBatch {
 // fails.) A failure of the file itself (locked, not writable, full, a transaction the engine
 // ended) rolls the open transaction back and throws DatabaseError, naming the statement and the row;
 // the batches committed before it stay written.
+//
+// An insert or an update that sets a column of references to a key that the file does not hold (nor
+// one of the reference's pending keys) is refused for its row alone, in the same transaction that
+// would write it, and reported in failed: «the author with pk_authors = 101 was removed by another
+// program; choose the author again».
+//
+// A new row whose chosen key another program took takes the next free one; when the highest whole
+// number is taken, it is written with a null key for the engine to choose an unused one.
 void writeChanges(sqlite3* db, const WriteTarget& target, const PendingChanges& changes,
                   const std::function<void(const CommittedBatch&)>& committed);
+
+// The statement that gives the highest whole-number code of a key use, or NULL.
+std::string highestCodeStatement(const KeyUse& use);
 
 } // namespace jov

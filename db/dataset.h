@@ -138,6 +138,10 @@ public:
     // or a double's). A text's kind alone: valueView reads it.
     virtual void readNumbers(int field, std::vector<ValueView::Kind>& kinds, std::vector<std::uint64_t>& bits) const;
 
+    // Whether the value is a blob that the file holds, which value() gives as its bytes (a text);
+    // false while the row is being edited.
+    virtual bool isBlob(int /*row*/, int /*field*/) const { return false; }
+
     // The current row's value; throws std::runtime_error naming the field when there is none.
     Value fieldValue(std::string_view name) const;
 
@@ -159,6 +163,8 @@ public:
     // The edit in progress would change nothing, so that a post cancels it: an edit with no field
     // changed, or an insert that an edit began on an empty dataset with every field as it began.
     virtual bool changesNothing() const = 0;
+    // Throws why remove() would refuse the current row, so that the user is told before being asked.
+    virtual void checkRemovable() const {}
 
     // Posts a modified edit and cancels an unmodified one, leaving the dataset in Browse state, as
     // every move does first. A refused post throws and leaves the edit as it was.

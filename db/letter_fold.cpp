@@ -26,36 +26,47 @@ std::span<const FoldedLetter> foldedLetters() {
     return table;
 }
 
-std::string foldLetters(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+FoldedText foldLettersMapped(std::string_view utf8) {
+    FoldedText out;
+    out.text.reserve(utf8.size());
+    out.origin.reserve(utf8.size() + 1);
     std::size_t i = 0;
     while (i < utf8.size()) {
         // Every letter of the table lies outside ASCII, so plain bytes are copied at once.
-        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            out += utf8[i++];
-            continue;
-        }
-        bool folded = false;
-        for (const FoldedLetter& f : table) {
-            if (utf8.substr(i, f.letter.size()) == f.letter) {
-                out += f.as;
-                i += f.letter.size();
-                folded = true;
-                break;
+        if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
+            const FoldedLetter* found = nullptr;
+            for (const FoldedLetter& f : table)
+                if (utf8.substr(i, f.letter.size()) == f.letter) {
+                    found = &f;
+                    break;
+                }
+            if (found) {
+                out.text += found->as;
+                out.origin.insert(out.origin.end(), found->as.size(), i);
+                i += found->letter.size();
+                continue;
             }
         }
-        if (!folded)
-            out += utf8[i++];
+        out.text += utf8[i];
+        out.origin.push_back(i++);
     }
+    out.origin.push_back(utf8.size());
     return out;
 }
 
+std::string foldLetters(std::string_view utf8) {
+    return foldLettersMapped(utf8).text;
+}
+
 std::string foldLettersSql(std::string_view expr) {
-    std::string sql(expr);
+    const std::string e(expr);
+    std::string replaced = e;
     for (const FoldedLetter& f : table)
-        sql = "replace(" + sql + ", " + sqlLiteral(f.letter) + ", " + sqlLiteral(f.as) + ")";
-    return sql;
+        replaced = "replace(" + replaced + ", " + sqlLiteral(f.letter) + ", " + sqlLiteral(f.as) + ")";
+    // A value of ASCII alone has as many characters as bytes, and is given back as it is (length()
+    // stops at a NUL, so a text that holds one takes the replacements).
+    return "case when " + e + " is null or length(cast(" + e + " as blob)) = length(" + e + ") then " + e + " else " +
+           replaced + " end";
 }
 
 } // namespace jov

@@ -5,9 +5,11 @@
 // "orsted" finds "Ørsted" wherever the program compares texts. Letters that do decompose (é, ü, å)
 // lose their marks by the usual decomposition and are not listed. Plain C++, no Qt.
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace jov {
 
@@ -22,9 +24,20 @@ std::span<const FoldedLetter> foldedLetters();
 // The text with every letter of the table replaced; all else, case included, as it was.
 std::string foldLetters(std::string_view utf8);
 
-// An SQL expression that folds the text of expr by the same table, built of the engine's own
+// A folded text with, for each of its bytes and one past its end, the byte of the text it was
+// folded from: to find the stretch of a stored text that a word of its folded text stands for.
+struct FoldedText {
+    std::string text;
+    std::vector<std::size_t> origin;
+};
+FoldedText foldLettersMapped(std::string_view utf8);
+
+// An SQL expression that folds the value of expr by the same table, built of the engine's own
 // replace(), so that any program that reads or writes the file computes the same fold without a
-// function of this program's. expr is an SQL expression the caller builds (a column name).
+// function of this program's. A value of ASCII alone (most texts, every number) is given back as it
+// is, since the replacements are the costly part; any other is given as replace() gives it. Read as
+// a text, the value is always the folded text. expr is an SQL expression the caller builds (a column
+// name); it is evaluated more than once.
 std::string foldLettersSql(std::string_view expr);
 
 } // namespace jov

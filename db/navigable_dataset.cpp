@@ -167,6 +167,11 @@ void NavigableDataset::cancel() {
     notify(DatasetEvent::StateChanged);
 }
 
+void NavigableDataset::checkRemovable() const {
+    if (state() != DatasetState::Insert && cur_ >= 0 && cur_ < recordCount())
+        checkDeletable(cur_);
+}
+
 void NavigableDataset::remove() {
     checkActive("delete from");
     if (state() == DatasetState::Insert) {

@@ -31,6 +31,7 @@ public:
     void post() final;
     void cancel() final;
     void remove() final;
+    void checkRemovable() const final;
     bool changesNothing() const final;
 
     // What every move and insert does first, and what a window does before it writes or reads the

@@ -9,6 +9,17 @@ namespace jov {
 // The statements of db/schema.sql.
 std::string_view schemaSql();
 
+// A code of the index lines: the column of jov_idx that holds the keys of an author or a subject.
+struct IndexCode {
+    const char* table;    // "authors"
+    const char* key;      // "pk_authors"
+    const char* column;   // "cod_author", of jov_idx
+    const char* singular; // "author", as a message names a row of the table
+};
+inline constexpr const char* indexTable = "jov_idx";
+inline constexpr IndexCode authorCode{"authors", "pk_authors", "cod_author", "author"};
+inline constexpr IndexCode subjectCode{"subjects", "pk_subjects", "cod_subject", "subject"};
+
 // The import's staging table: made in a new index database after schemaSql()'s statements, and
 // dropped and made again by the import at every run.
 inline constexpr const char* createStagingTable =

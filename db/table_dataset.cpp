@@ -2,6 +2,7 @@
 
 #include "db/nul_character.h"
 #include "db/sqlite_statement.h"
+#include "db/visible_text.h"
 #include "db/whole_number.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -193,6 +195,7 @@ void TableDataset::open() {
 
     std::vector<row_codec::Cell> cells(static_cast<std::size_t>(n));
     std::vector<Row> rows;
+    std::vector<std::pair<Bookmark, int>> blobs;
     bool firstRow = true;
     int rc;
     while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
@@ -222,11 +225,12 @@ void TableDataset::open() {
                 cell.kind = row_codec::Cell::Text;
                 size += row_codec::encodedSize(cell);
                 break;
-            default: // a blob is kept as its bytes
+            default: // a blob is kept as its bytes, and noted as one
                 cell.bytes = static_cast<const char*>(sqlite3_column_blob(st.p, c));
                 cell.length = static_cast<std::size_t>(sqlite3_column_bytes(st.p, c));
                 cell.kind = row_codec::Cell::Text;
                 size += row_codec::encodedSize(cell);
+                blobs.push_back({nextId_, c});
             }
         }
         const char* data = row_codec::encode(arena_, cells, size);
@@ -248,6 +252,7 @@ void TableDataset::open() {
 
     fields_ = std::move(fields);
     rows_ = std::move(rows);
+    blobs_ = std::move(blobs);
     order_.clear();
     ordered_ = false;
     active_ = true;
@@ -260,6 +265,7 @@ void TableDataset::open() {
 void TableDataset::dropRows() {
     rows_.clear();
     rows_.shrink_to_fit();
+    blobs_.clear();
     order_.clear();
     order_.shrink_to_fit();
     placed_.clear();
@@ -454,6 +460,13 @@ void TableDataset::readNumbers(int field, std::vector<ValueView::Kind>& kinds, s
     }
 }
 
+bool TableDataset::isBlob(int row, int field) const {
+    if (blobs_.empty() || editsRow(row) || row < 0 || row >= recordCount())
+        return false;
+    const Bookmark id = rowAt(row).id;
+    return std::find(blobs_.begin(), blobs_.end(), std::pair<Bookmark, int>{id, field}) != blobs_.end();
+}
+
 void TableDataset::setValue(int field, Value v) {
     checkEditable(field);
     if (buffer_[field] == v && badText_[field] == WholeNumber::Status::Ok && !typedNul_[field])
@@ -537,19 +550,63 @@ std::int64_t TableDataset::heldHighestKey() {
     return *highestKey_;
 }
 
-std::int64_t TableDataset::nextKey() {
-    std::string text = "Select Max(" + quoteId(keyField_) + ") from " + quotedTable() + ";";
-    Statement st;
-    prepare(text, st);
-    std::int64_t highest = 0;
-    int rc = sqlite3_step(st.p);
-    if (rc == SQLITE_ROW) {
-        if (sqlite3_column_type(st.p, 0) != SQLITE_NULL)
-            highest = sqlite3_column_int64(st.p, 0);
-    } else if (rc != SQLITE_DONE) {
-        fail(rc, text);
+std::optional<std::int64_t> TableDataset::nextKey() {
+    std::int64_t highest = heldHighestKey();
+    auto take = [&](const std::string& text) {
+        Statement st;
+        prepare(text, st);
+        int rc = sqlite3_step(st.p);
+        if (rc == SQLITE_ROW) {
+            if (sqlite3_column_type(st.p, 0) != SQLITE_NULL)
+                highest = std::max(highest, static_cast<std::int64_t>(sqlite3_column_int64(st.p, 0)));
+        } else if (rc != SQLITE_DONE) {
+            fail(rc, text);
+        }
+    };
+    take("Select Max(" + quoteId(keyField_) + ") from " + quotedTable() + ";");
+    for (const KeyUse& use : keyUses_)
+        take(highestCodeStatement(use));
+    if (highest == std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
+    return highest + 1;
+}
+
+void TableDataset::addKeyUse(std::string table, std::string column) {
+    keyUses_.push_back(KeyUse{std::move(table), std::move(column)});
+}
+
+std::int64_t TableDataset::keyUseCount(const Value& key) {
+    std::int64_t count = 0;
+    for (const KeyUse& use : keyUses_) {
+        const std::string text =
+            "Select count(*) from " + quoteId(use.table) + " where " + quoteId(use.column) + " = ?;";
+        Statement st;
+        prepare(text, st);
+        const int bound = std::visit(
+            [&](const auto& v) -> int {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::int64_t>)
+                    return sqlite3_bind_int64(st.p, 1, v);
+                else if constexpr (std::is_same_v<V, double>)
+                    return sqlite3_bind_double(st.p, 1, v);
+                else if constexpr (std::is_same_v<V, std::string>)
+                    return sqlite3_bind_text64(st.p, 1, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                else
+                    return sqlite3_bind_null(st.p, 1);
+            },
+            key);
+        if (bound != SQLITE_OK)
+            fail(bound, text);
+        const int rc = sqlite3_step(st.p);
+        if (rc != SQLITE_ROW)
+            fail(rc, text);
+        count += sqlite3_column_int64(st.p, 0);
     }
-    return std::max(highest, heldHighestKey()) + 1;
+    return count;
+}
+
+void TableDataset::addReference(std::string field, std::string table, std::string key, std::string what) {
+    references_.push_back(Reference{std::move(field), std::move(table), std::move(key), std::move(what), -1, {}});
 }
 
 void TableDataset::startEdit(DatasetState state) {
@@ -567,7 +624,9 @@ void TableDataset::insert() {
         int k = keyIndex();
         if (k < 0)
             throw std::runtime_error(name_ + ": the key field '" + keyField_ + "' is not a field of the dataset");
-        buffer_[k] = nextKey();
+        // Above the highest whole number the key stays null: the file chooses one when it is written.
+        if (const std::optional<std::int64_t> key = nextKey())
+            buffer_[k] = *key;
     }
     int at = insertPosition();
     placeRow(at, Row{nullptr, nextId_++, 0});
@@ -609,7 +668,7 @@ void TableDataset::storeEdit(int current) {
             throw std::runtime_error(name_ + ": " + nulInFieldMessage(fields_[f].name));
     for (std::size_t f = 0; f < fields_.size(); ++f)
         if (badText_[f] != WholeNumber::Status::Ok)
-            throw std::runtime_error(name_ + ": '" + std::get<std::string>(buffer_[f]) +
+            throw std::runtime_error(name_ + ": '" + visibleText(std::get<std::string>(buffer_[f])) +
                                      (badText_[f] == WholeNumber::Status::TooLarge
                                           ? "' is too large for a whole number (64 bits) in field '"
                                           : "' is not a valid integer value for field '") +
@@ -617,6 +676,11 @@ void TableDataset::storeEdit(int current) {
     Row& row = rowAt(current);
     int k = keyIndex();
     const char* data = row_codec::encode(arena_, buffer_);
+    // A blob edited is a text now.
+    std::erase_if(blobs_, [&](const auto& b) {
+        return b.first == row.id &&
+               buffer_[static_cast<std::size_t>(b.second)] != original_[static_cast<std::size_t>(b.second)];
+    });
     // A key the user typed over the one the dataset chose is the user's.
     const bool keyKept = k >= 0 && !isNull(original_[k]) && buffer_[k] == original_[k];
     if (row.change) {
@@ -650,6 +714,9 @@ void TableDataset::dropInsertedRow(int row) {
 
 void TableDataset::checkDeletable(int row) const {
     checkRowHasKey(rowAt(row), "deleted");
+    const int k = keyIndex();
+    if (beforeDelete_ && k >= 0 && rowAt(row).data)
+        beforeDelete_(row_codec::decode(rowAt(row).data, k));
 }
 
 void TableDataset::deleteRow(int at) {
@@ -706,7 +773,19 @@ void TableDataset::applyUpdates() {
         target.columns.push_back(f.name);
 
     target.highestHeldKey = [this] { return heldHighestKey(); };
+    target.keyUses = keyUses_;
     target.referringRows = writtenReferences_;
+    for (const Reference& r : references_) {
+        Reference checked = r;
+        checked.column = fieldIndex(r.field);
+        // The new rows of the same table that this program holds pending are on their way to the file.
+        for (const TableDataset* t : targets_)
+            if (equalsNoCase(t->tableName(), r.table))
+                for (const auto& [seq, c] : t->changes_)
+                    if (c.kind == ChangeKind::Insert && t->keyIndex() >= 0)
+                        checked.pending.push_back(row_codec::decode(c.data, t->keyIndex()));
+        target.references.push_back(std::move(checked));
+    }
 
     // Gone rows stay pending until every batch is written: should a later batch fail, the next
     // apply meets them again and reports them then.
@@ -760,7 +839,8 @@ void TableDataset::applyUpdates() {
     if (!gone.empty()) {
         const std::string& keyName = fields_[static_cast<std::size_t>(target.key)].name;
         for (std::uint32_t seq : gone)
-            unwritten.push_back({"the row with " + keyName + " = " + displayText(changes_.at(seq).key), {}, true});
+            unwritten.push_back(
+                {"the row with " + keyName + " = " + visibleText(displayText(changes_.at(seq).key)), {}, true});
         removeGoneRows(gone);
     }
     settleRows();
@@ -878,8 +958,8 @@ std::string TableDataset::followNewKey(const NewKey& k) {
                 rows.push_back(std::move(key));
     }
     const std::string& keyName = fields_[static_cast<std::size_t>(keyIndex())].name;
-    std::string text = name_ + ": another program has taken " + keyName + " = " + displayText(k.taken) + " in " +
-                       fileName_.string() + " meanwhile.\nThe new row was written with " + keyName + " = " +
+    std::string text = name_ + ": another program has taken " + keyName + " = " + visibleText(displayText(k.taken)) +
+                       " in " + fileName_.string() + " meanwhile.\nThe new row was written with " + keyName + " = " +
                        displayText(k.given);
     for (const auto& [where, rows] : moved)
         if (!rows.empty())

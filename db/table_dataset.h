@@ -48,8 +48,10 @@ public:
     const std::string& sql() const { return sql_; }
     void setKeyField(std::string field) { keyField_ = std::move(field); }
     const std::string& keyField() const { return keyField_; }
-    // Each inserted row takes the next key: one more than the larger of the file's maximum
-    // and the highest key this dataset holds or has pending, taken when the row is inserted.
+    // Each inserted row takes the next key: one more than the highest of the file's keys, of the
+    // codes in the columns that use them (addKeyUse), and of the keys this dataset holds or has
+    // pending, taken when the row is inserted. Above the highest whole number no key is left: the
+    // row goes with a null key, for the file to choose an unused one, which is read back.
     void setAutoKey(bool on) { autoKey_ = on; }
     bool autoKey() const { return autoKey_; }
     // Close writes the pending changes first.
@@ -67,6 +69,23 @@ public:
     // the referrer wrote while the new row was pending (found by their own keys); in memory, those
     // and the referrer's pending ones. Either dataset may go first; the link goes with it.
     void addReferrer(TableDataset& referrer, std::string field);
+
+    // Another table's column that holds this table's keys, as jov_idx.cod_author holds authors' keys:
+    // a new key is above every code it holds, so that a line left with a removed row's code never
+    // names the next new row; and keyUseCount counts the rows that use a key.
+    void addKeyUse(std::string table, std::string column);
+    // The rows of the file that hold key in a column given to addKeyUse. Throws DatabaseError.
+    std::int64_t keyUseCount(const Value& key);
+    // Runs before a row is deleted, given the key it was read with; throws to refuse the delete,
+    // before anything is pending (and, through checkRemovable, before the user is asked).
+    void setBeforeDelete(std::function<void(const Value& key)> h) { beforeDelete_ = std::move(h); }
+
+    // This dataset's field holds keys of another table's rows (cod_author: pk_authors of authors).
+    // A write that sets the field to a key that the file no longer holds is refused for that row
+    // alone, which stays pending: «the author with pk_authors = 101 was removed by another program;
+    // choose the author again» (what: "author"). A key still pending as a new row in a dataset
+    // this one is a referrer of (addReferrer) is on its way to the file, and passes.
+    void addReference(std::string field, std::string table, std::string key, std::string what);
 
     // Dataset
     std::string name() const override { return name_; }
@@ -95,6 +114,7 @@ public:
     bool gotoBookmark(Bookmark b);
 
     Value value(int row, int field) const override;
+    bool isBlob(int row, int field) const override;
     ValueView valueView(int row, int field) const override;
     void readNumbers(int field, std::vector<ValueView::Kind>& kinds, std::vector<std::uint64_t>& bits) const override;
     void setValue(int field, Value v) override;
@@ -176,7 +196,8 @@ private:
     void checkRowHasKey(const Row& row, const char* done) const;
     int keyIndex() const; // -1 without a key field
     std::int64_t heldHighestKey();
-    std::int64_t nextKey();
+    // The key a new row takes; none when the highest whole number is taken.
+    std::optional<std::int64_t> nextKey();
     void reread();
     void removeGoneRows(const std::vector<std::uint32_t>& gone);
     // The keys that this dataset chose for its pending new rows.
@@ -211,6 +232,9 @@ private:
     Handler afterPost_;
     Handler afterDelete_;
     std::function<void(const std::string&)> notice_;
+    std::function<void(const Value&)> beforeDelete_;
+    std::vector<KeyUse> keyUses_;
+    std::vector<Reference> references_;
 
     struct Referrer {
         TableDataset* dataset;
@@ -228,6 +252,8 @@ private:
     // The rows in the statement's order (a row inserted stands after the row it was inserted
     // after), whatever order they are shown in.
     std::vector<Row> rows_;
+    // The values read as blobs (a row's id and the field), which value() gives as their bytes.
+    std::vector<std::pair<Bookmark, int>> blobs_;
     // While ordered_, the index in rows_ of the row shown at each place: row numbers of the Dataset
     // interface are places.
     std::vector<int> order_;

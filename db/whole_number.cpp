@@ -1,4 +1,5 @@
 #include "db/whole_number.h"
+#include "db/visible_text.h"
 
 #include <charconv>
 
@@ -42,7 +43,7 @@ WholeNumber parseWholeNumber(std::string_view text) {
 }
 
 std::string wholeNumberMessage(std::string_view what, std::string_view text, WholeNumber::Status status) {
-    std::string m = "The " + std::string(what) + " criterion \"" + std::string(text) + "\" is ";
+    std::string m = "The " + std::string(what) + " criterion \"" + visibleText(text) + "\" is ";
     m += status == WholeNumber::Status::TooLarge ? "too large for a whole number." : "not a whole number.";
     return m;
 }

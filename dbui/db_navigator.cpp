@@ -183,6 +183,8 @@ void DBNavigator::doAction(Button b) {
         ds->insert();
         break;
     case Delete:
+        // A row that cannot go is refused before the question.
+        ds->checkRemovable();
         if (!Desktop::current().confirm(deleteQuestion()))
             return;
         ds->remove();

@@ -2,6 +2,7 @@
 
 #include "db/db_path.h"
 #include "db/instr.h"
+#include "db/log_writer.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -338,6 +339,11 @@ void Tjov_import_dbf::openIndex(const std::filesystem::path& database) {
 
 void Tjov_import_dbf::Excel2CSV(const QString& path) {
     const std::filesystem::path out = std::filesystem::current_path() / intermediateFile;
+    // The conversion truncates and writes the file where it stands: through a link to a device, the
+    // device would take the rows.
+    if (const std::string reason = jov::notAFileReason(out); !reason.empty())
+        throw std::runtime_error("Cannot write the intermediate file \"" + out.string() + "\": it " + reason +
+                                 "; remove it or move it away.");
     if (path.isEmpty()) {
         // The conversion empties the intermediate file and refuses the empty name with the
         // reader's own terse error; the user is told why nothing was previewed.
@@ -350,7 +356,7 @@ void Tjov_import_dbf::Excel2CSV(const QString& path) {
         }
         return;
     }
-    jov::excelToCsv(jov::toPath(path).string(), out);
+    jov::excelToCsv(jov::dialogPath(path, std::filesystem::current_path()).string(), out);
 }
 
 int Tjov_import_dbf::InStr(std::string_view ISTR, std::string_view ISUBSTR, int OCURR) {

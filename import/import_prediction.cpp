@@ -1,4 +1,5 @@
 #include "import/import_prediction.h"
+#include "db/visible_text.h"
 
 #include "db/connection.h"
 #include "db/nul_character.h"
@@ -117,7 +118,7 @@ void exec(sqlite3* db, const std::string& sql) {
 }
 
 std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return "\"" + visibleText(text) + "\"";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "db/extras.h"
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
+#include "db/visible_text.h"
+#include "db/word_index.h"
 
 #include <sqlite3.h>
 
@@ -80,7 +82,7 @@ std::string describe(const AddedTable& t, const std::string& key, const std::str
     q.step();
     if (std::string(t.table) == "jov_idx")
         return std::string(t.noun) + " " + key + " (Line " + q.text(0) + ", issue " + q.text(1) + ")";
-    return std::string(t.noun) + " " + key + " \"" + q.text(0) + "\"";
+    return std::string(t.noun) + " " + key + " \"" + visibleText(q.text(0)) + "\"";
 }
 
 std::string localTimeNow() {
@@ -199,9 +201,9 @@ ImportRecord undoLastImport(sqlite3* db, std::int64_t id) {
                         "table_name = 'jov_idx')");
         q.bind(record->id);
         while (q.step())
-            problems.push_back(std::string(noun) + " " + q.text(0) + " \"" + q.text(1) + "\" is used by index line " +
-                               q.text(2) + " (Line " + q.text(3) + ", issue " + q.text(4) +
-                               "), which the import did not add");
+            problems.push_back(std::string(noun) + " " + q.text(0) + " \"" + visibleText(q.text(1)) +
+                               "\" is used by index line " + q.text(2) + " (Line " + q.text(3) + ", issue " +
+                               q.text(4) + "), which the import did not add");
     }
     if (!problems.empty()) {
         std::string text = "The import of " + shownTime(record->time) + " cannot be undone, and nothing was removed:";
@@ -212,11 +214,15 @@ ImportRecord undoLastImport(sqlite3* db, std::int64_t id) {
             text += "\nand " + std::to_string(problems.size() - shown) + " more.";
         throw UndoRefused(text);
     }
-    for (const AddedTable& t : addedTables)
-        scalar(db,
-               std::string("delete from ") + t.table + " where " + t.key +
-                   " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + t.table + "')",
-               record->id);
+    // The word index, when the file has one, follows the names removed at once after them.
+    removeRowsKeepingWordIndex(db, [&] {
+        for (const AddedTable& t : addedTables)
+            scalar(db,
+                   std::string("delete from ") + t.table + " where " + t.key +
+                       " in (select key from jovapp_import_row where import_id = ?1 and table_name = '" + t.table +
+                       "')",
+                   record->id);
+    });
     scalar(db, "update jovapp_import set undone = 1 where id = ?1", record->id);
     // The record holds the rows of the last import alone (recordImport drops the others).
     exec(db, "delete from jovapp_import_row");

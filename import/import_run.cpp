@@ -4,6 +4,8 @@
 #include "db/nul_character.h"
 #include "db/sqlite_statement.h"
 #include "db/table_dataset.h"
+#include "db/visible_text.h"
+#include "db/word_index.h"
 #include "import/import_record.h"
 #include "import/import_statements.h"
 #include "shell/file_change.h"
@@ -22,7 +24,7 @@ const char* const stagingName = "Sqlite3DS_csv_index";
 
 std::string where(const DelimitedTextDataset& preview, int row) {
     return "Import stopped at preview row " + std::to_string(row + 1) + " (Line \"" +
-           std::string(preview.text(row, Line)) + "\")";
+           visibleText(preview.text(row, Line)) + "\")";
 }
 
 std::exception_ptr stopped(const std::string& text, int row) {
@@ -74,11 +76,11 @@ std::exception_ptr stageRows(Connection& c, LogWriter& log, const DelimitedTextD
         if (step == RowStep::Empty)
             continue;
         if (step == RowStep::BadThreshold)
-            return stopped(where(preview, row) + ": the last registered issue \"" + settings.threshold +
+            return stopped(where(preview, row) + ": the last registered issue \"" + visibleText(settings.threshold) +
                                "\" in E_jov_last_issue is not a number. Nothing was staged.",
                            row);
         if (step == RowStep::BadIssue)
-            return stopped(where(preview, row) + ": its Issue \"" + std::string(fields[Issue]) +
+            return stopped(where(preview, row) + ": its Issue \"" + visibleText(fields[Issue]) +
                                "\" is not a number. The rows staged before it stay in csv_index; no author, "
                                "subject or index line was added.",
                            row);
@@ -134,8 +136,13 @@ std::exception_ptr addNewRows(Connection& c, LogWriter& log, const ImportRunSett
                 if (log.failed())
                     throw ImportStopped(log.message() + "\nThe import stopped" + nothingAdded, -1);
             };
+            // Unless the caller has hooks of its own, the word index sets its insert triggers aside,
+            // and takes the lines just added all in one statement below.
+            WordIndexAddition wordIndex;
             if (settings.wordIndex.beforeAdding)
                 settings.wordIndex.beforeAdding(c);
+            else
+                wordIndex.setAside(c);
             addNew(newAuthorsStatement, "authors");
             logLine(authorsLogLine);
             addNew(newSubjectsStatement, "subjects");
@@ -144,6 +151,8 @@ std::exception_ptr addNewRows(Connection& c, LogWriter& log, const ImportRunSett
             // Here the word index takes the lines just added, all in one statement.
             if (settings.wordIndex.afterAdding)
                 settings.wordIndex.afterAdding(c, AddedRows::of("jov_idx"));
+            else
+                wordIndex.indexAdded(c);
             try {
                 recordImport(c, settings.recordTime ? settings.recordTime() : std::string());
             } catch (const std::exception& e) {

@@ -38,7 +38,7 @@ private:
 // three statements that add the new authors, subjects and index lines (to set the index's own
 // insert triggers aside); afterAdding right after them, with an SQL query of the row ids of the
 // index lines they added (to index those in one statement, and put the triggers back). Unset, the
-// index's triggers keep it in step row by row. What they throw rolls the adding back.
+// word index's own step does both (db/word_index.h, WordIndexAddition). What they throw rolls the adding back.
 struct WordIndexHooks {
     std::function<void(sqlite3*)> beforeAdding;
     std::function<void(sqlite3*, const std::string& addedLines)> afterAdding;

@@ -2,6 +2,7 @@
 
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
+#include "db/visible_text.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 
 #include <limits>
+#include <stdexcept>
 
 namespace jov {
 
@@ -29,6 +31,13 @@ constexpr int nameCriteriaHeight = 26;
 
 } // namespace
 
+std::string codeInUseMessage(std::int64_t lines, std::string_view name, std::string_view singular) {
+    const bool one = lines == 1;
+    return std::to_string(lines) + (one ? " index line uses \"" : " index lines use \"") + visibleText(name) +
+           "\". Merge it into another " + std::string(singular) + " (Find duplicates), or change " +
+           (one ? "that line" : "those lines") + " first";
+}
+
 CodeTableWindow::CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow)
     : TaskWindow(QString::fromLatin1(form.instance), mainWindow), dataset_(form.dataset), form_(form),
       shownClient_(form.designClient) {
@@ -39,6 +48,9 @@ CodeTableWindow::CodeTableWindow(const CodeTableForm& form, QWidget* mainWindow)
     dataset_.setAutoKey(true);
     dataset_.setSaveOnClose(true);
     dataset_.setNotice([](const std::string& text) { Desktop::current().message(QString::fromStdString(text)); });
+    // A key that index lines hold is never handed out again, nor its row deleted from under them.
+    dataset_.addKeyUse(indexTable, form.code->column);
+    dataset_.setBeforeDelete([this](const Value& key) { refuseDeleteInUse(key); });
     dataSource = new DataSource(&dataset_, this);
     dataSource->setObjectName(QString::fromLatin1(form.dataSource));
 
@@ -176,6 +188,39 @@ void CodeTableWindow::Btn_ExecQryClick() {
         }
         throw;
     }
+}
+
+void CodeTableWindow::showRow(std::int64_t key) {
+    if (!qbe_.enteringCriteria() && dataset_.active()) {
+        const int keyField = dataset_.fieldIndex(form_.keyColumn);
+        for (int row = 0; keyField >= 0 && row < dataset_.recordCount(); ++row) {
+            const Value v = dataset_.value(row, keyField);
+            if (const auto* k = std::get_if<std::int64_t>(&v); k && *k == key) {
+                dataset_.setRecNo(row);
+                showWindow();
+                return;
+            }
+        }
+    }
+    // Entering criteria writes what is pending first, as a press of EntQry does; a failed write
+    // stops here with the rows as they were.
+    Btn_EntQryClick();
+    if (!qbe_.enteringCriteria())
+        return;
+    keyCriteria->setText(QString::number(key));
+    nameCriteria->clear();
+    M_notes->clear();
+    Btn_ExecQryClick();
+    showWindow();
+}
+
+void CodeTableWindow::refuseDeleteInUse(const Value& key) {
+    const std::int64_t lines = dataset_.keyUseCount(key);
+    if (lines == 0)
+        return;
+    const int name = dataset_.fieldIndex(form_.nameColumn);
+    const std::string shown = name >= 0 ? displayText(dataset_.value(dataset_.recNo(), name)) : displayText(key);
+    throw std::runtime_error(codeInUseMessage(lines, shown, form_.code->singular));
 }
 
 void CodeTableWindow::Btn_CloseClick() {

@@ -6,6 +6,7 @@
 // The dataset keeps every change pending and writes it when it closes: when criteria entry starts
 // and at program end. Criteria entry never starts over changes that could not be written.
 
+#include "db/schema.h"
 #include "db/table_dataset.h"
 #include "dbui/db_navigator.h"
 #include "dbui/query_by_example.h"
@@ -15,6 +16,9 @@
 
 #include <QPointer>
 #include <QSize>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QLabel;
@@ -65,7 +69,14 @@ struct CodeTableForm {
     // FormShow: the width the left is taken from (0: the window's current width), the top offset.
     int placementWidth;
     int topOffset;
+
+    // The index lines' column that holds the table's keys.
+    const IndexCode* code;
 };
+
+// The refusal of a delete of a row whose key index lines use: «18 index lines use "Quentin Brass".
+// Merge it into another author (Find duplicates), or change those lines first».
+std::string codeInUseMessage(std::int64_t lines, std::string_view name, std::string_view singular);
 
 class CodeTableWindow : public TaskWindow {
     Q_OBJECT
@@ -91,6 +102,10 @@ public:
     void closeDatasets() override;
     std::vector<TableDataset*> writtenDatasets() override { return {&dataset_}; }
     void reopenDatasets() override;
+
+    // Shows the window on the row with that key, as a query by example on the key would: the row
+    // alone, unless it is among the rows on offer already, which then stay on offer.
+    void showRow(std::int64_t key);
 
     // "Find &duplicates…" shows the duplicates window for this window's table.
     void Btn_DuplicatesClick();
@@ -128,6 +143,8 @@ private:
     // The controls at the window's font, in the mode it is in; returns the size the content needs.
     // Run again at each change of mode, since only the controls on show are fitted to their texts.
     QSize layOutControls();
+    // Throws codeInUseMessage when index lines use the key of the row about to be deleted.
+    void refuseDeleteInUse(const Value& key);
 
     const CodeTableForm& form_;
     QueryByExample qbe_;

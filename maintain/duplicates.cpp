@@ -4,6 +4,7 @@
 #include "db/extras.h"
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
+#include "db/visible_text.h"
 #include "shell/file_change.h"
 
 #include <stdexcept>
@@ -19,18 +20,24 @@ Query query(Connection& c, const std::string& text) {
 }
 
 // A value as the log writes it: SQL that gives the value back, on one line whatever it holds, a
-// line break written as char(13) or char(10) between literals.
+// line break, a NUL and every other control character written as its char() between literals.
 std::string logValue(const std::optional<std::string>& v) {
     if (!v)
         return "NULL";
+    static const std::string controls = [] {
+        std::string c(1, '\0');
+        for (char b = 1; b < 0x20; ++b)
+            c += b;
+        return c + '\x7F';
+    }();
     std::string out;
     std::size_t from = 0;
     for (;;) {
-        const std::size_t brk = v->find_first_of("\r\n", from);
+        const std::size_t brk = v->find_first_of(controls, from);
         out += sqlLiteral(std::string_view(*v).substr(from, brk == std::string::npos ? std::string::npos : brk - from));
         if (brk == std::string::npos)
             return out;
-        out += (*v)[brk] == '\r' ? " || char(13) || " : " || char(10) || ";
+        out += " || char(" + std::to_string(static_cast<unsigned char>((*v)[brk])) + ") || ";
         from = brk + 1;
     }
 }
@@ -45,7 +52,7 @@ MergedRow readRow(Connection& c, const NameTable& t, std::int64_t key) {
 }
 
 std::string quoted(const std::string& name) {
-    return "\"" + name + "\"";
+    return "\"" + visibleText(name) + "\"";
 }
 
 } // namespace
@@ -85,8 +92,8 @@ void markNotSame(const std::filesystem::path& file, NameKind kind, const Candida
 
 std::string mergeQuestion(const NameRow& kept, const NameRow& removed) {
     const std::string lines = std::to_string(removed.lines) + (removed.lines == 1 ? " index line" : " index lines");
-    return "Move the " + lines + " of \"" + removed.name + "\" (key " + std::to_string(removed.key) + ") to \"" +
-           kept.name + "\" (key " + std::to_string(kept.key) + ") and remove \"" + removed.name + "\"?";
+    return "Move the " + lines + " of " + quoted(removed.name) + " (key " + std::to_string(removed.key) + ") to " +
+           quoted(kept.name) + " (key " + std::to_string(kept.key) + ") and remove " + quoted(removed.name) + "?";
 }
 
 std::string mergeHeading(NameKind kind) {

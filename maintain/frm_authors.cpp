@@ -56,6 +56,7 @@ const jov::CodeTableForm& Tauthors::authorsForm() {
         .orderBy = " order by pk_authors",
         .placementWidth = 0,
         .topOffset = 50,
+        .code = &jov::authorCode,
     };
     return form;
 }

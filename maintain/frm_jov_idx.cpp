@@ -2,6 +2,7 @@
 
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
+#include "db/schema.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -96,6 +97,10 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     Sqlite3DS_jov_idx.setAfterPost([this](jov::TableDataset&) { Sqlite3DS_jov_idxAfterPost(); });
     Sqlite3DS_jov_idx.setAfterDelete([this](jov::TableDataset&) { Sqlite3DS_jov_idxAfterPost(); });
     Sqlite3DS_jov_idx.setNotice(showNotice);
+    // A line names an author and a subject that the file holds: a code whose row another program
+    // removed meanwhile stays pending, with the reason, until the user chooses again.
+    for (const jov::IndexCode* code : {&jov::authorCode, &jov::subjectCode})
+        Sqlite3DS_jov_idx.addReference(code->column, code->table, code->key, code->singular);
     // A line may name an author or subject still pending in its window; should that row take
     // another key when it is written, the line follows it.
     if (auto* authors = firstWindow<Tauthors>())
@@ -374,6 +379,25 @@ void Tjov_idx::BtnExecQryClick() {
         E_messages->raise();
         E_messages->show();
     }
+}
+
+void Tjov_idx::showLines(const std::string& column, std::int64_t value) {
+    // The edit in progress is posted and written first, as at EntQry; a failure stops here.
+    writePending();
+    const jov::maintain::CriteriaClause where = jov::maintain::buildCriteriaClause(
+        {{column, column, jov::maintain::Match::WholeNumber, std::to_string(value)}});
+    E_messages->hide();
+    Sqlite3DS_jov_idx.close();
+    Sqlite3DS_jov_idx_count.close();
+    Sqlite3DS_jov_idx_count.setSql("Select count(*) as linhas from jov_idx " + where.sql);
+    Sqlite3DS_jov_idx.setSql("Select * from jov_idx " + where.sql);
+    if (qbe_.enteringCriteria())
+        qbe_.leave();
+    layOutControls();
+    showWindow();
+    Sqlite3DS_subjects.open();
+    Sqlite3DS_jov_idx.open();
+    Sqlite3DS_jov_idx_count.open();
 }
 
 void Tjov_idx::Sqlite3DS_jov_idxAfterPost() {

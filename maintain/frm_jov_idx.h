@@ -47,6 +47,11 @@ public:
     std::vector<jov::maintain::Criterion> criteria() const;
     bool enteringCriteria() const { return qbe_.enteringCriteria(); }
 
+    // Shows the window on the lines whose column (pk_jov_idx, line, cod_author, cod_subject) holds
+    // value, as a query by example on that column: for the Find window, the check of the index and
+    // the duplicates window, which cannot reach this window themselves.
+    void showLines(const std::string& column, std::int64_t value);
+
     void closeDatasets() override;
     std::vector<jov::TableDataset*> writtenDatasets() override { return {&Sqlite3DS_jov_idx}; }
     void reopenDatasets() override;

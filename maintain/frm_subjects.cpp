@@ -55,6 +55,7 @@ const jov::CodeTableForm& Tsubjects::subjectsForm() {
         .orderBy = "", // rows come in the order the database returns them
         .placementWidth = 850,
         .topOffset = 20,
+        .code = &jov::subjectCode,
     };
     return form;
 }

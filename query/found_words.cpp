@@ -10,6 +10,7 @@
 #include <QTextLine>
 
 #include <algorithm>
+#include <utility>
 
 namespace jov::query {
 
@@ -51,27 +52,33 @@ QTextCharFormat bold() {
 } // namespace
 
 FoundWords::FoundWords(std::string_view typed) {
-    // A phrase's words are marked wherever they stand: the row holds them together somewhere.
+    // A phrase's words are marked wherever they stand: the row holds them together somewhere. Each
+    // word is marked by its stem, as the index finds it; a prefix by the stem of what was typed, as
+    // the index looks for it.
     for (const WordsPiece& piece : wordsPieces(typed)) {
         if (piece.excluded)
             continue;
-        for (std::size_t i = 0; i < piece.words.size(); ++i)
-            (piece.prefix && i + 1 == piece.words.size() ? prefixes_ : words_).push_back(piece.words[i]);
+        for (std::size_t i = 0; i < piece.words.size(); ++i) {
+            const bool prefix = piece.prefix && i + 1 == piece.words.size();
+            for (std::string& stem : wordIndexTokens(piece.words[i], prefix))
+                words_.push_back({std::move(stem), prefix, piece.column});
+        }
     }
 }
 
-bool FoundWords::found(const std::string& word) const {
-    return std::find(words_.begin(), words_.end(), word) != words_.end() ||
-           std::any_of(prefixes_.begin(), prefixes_.end(), [&](const std::string& p) { return word.starts_with(p); });
+bool FoundWords::found(const std::string& stem, std::string_view field) const {
+    return std::any_of(words_.begin(), words_.end(), [&](const Word& w) {
+        return (w.field.empty() || w.field == field) && (w.prefix ? stem.starts_with(w.stem) : stem == w.stem);
+    });
 }
 
-QList<QTextLayout::FormatRange> FoundWords::marks(const QString& text) const {
+QList<QTextLayout::FormatRange> FoundWords::marks(const QString& text, std::string_view field) const {
     QList<QTextLayout::FormatRange> out;
     if (empty() || text.isEmpty())
         return out;
     const Utf8Text utf8(text);
     for (const WordIndexToken& t : wordIndexTokenSpans(utf8.bytes)) {
-        if (!found(t.word))
+        if (!found(t.word, field))
             continue;
         const int start = utf8.position[t.begin];
         const int end = utf8.position[std::min(t.end, utf8.bytes.size())];
@@ -100,11 +107,11 @@ QString fitMarkedText(const QString& text, const QList<QTextLayout::FormatRange>
     return plain.elidedText(text, Qt::ElideRight, std::max(0, room - extra));
 }
 
-FoundWordsDelegate::FoundWordsDelegate(const FoundWords& words, QObject* parent)
-    : QStyledItemDelegate(parent), words_(words) {}
+FoundWordsDelegate::FoundWordsDelegate(const FoundWords& words, std::string field, QObject* parent)
+    : QStyledItemDelegate(parent), words_(words), field_(std::move(field)) {}
 
 QList<QTextLayout::FormatRange> FoundWordsDelegate::marks(const QModelIndex& index) const {
-    return words_.marks(index.data(Qt::DisplayRole).toString());
+    return words_.marks(index.data(Qt::DisplayRole).toString(), field_);
 }
 
 void FoundWordsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -151,11 +158,11 @@ void FoundWordsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-FoundWordsHighlighter::FoundWordsHighlighter(const FoundWords& words, QTextDocument* document)
-    : QSyntaxHighlighter(document), words_(words) {}
+FoundWordsHighlighter::FoundWordsHighlighter(const FoundWords& words, std::string field, QTextDocument* document)
+    : QSyntaxHighlighter(document), words_(words), field_(std::move(field)) {}
 
 void FoundWordsHighlighter::highlightBlock(const QString& text) {
-    for (const QTextLayout::FormatRange& r : words_.marks(text))
+    for (const QTextLayout::FormatRange& r : words_.marks(text, field_))
         setFormat(r.start, r.length, r.format);
 }
 

@@ -54,8 +54,9 @@ const QString queryAndCaption = QStringLiteral("Query   (AND)");
 const QString emptyResultMessage = QStringLiteral("No records found obeying Your conditions.");
 constexpr const char* exportCaption = "E&xport results\u2026";
 constexpr const char* printCaption = "&Print results\u2026";
-const char* const wordsHint = "Words in any order, all must appear; word* for a prefix; \"a phrase\"; -word to leave "
-                              "out. Case and accents do not count.";
+const char* const wordsHint = "Words in any order, all must appear; word* for a prefix; \"a phrase\"; a OR b; -word or "
+                              "NOT word to leave out; title:, keyword:, notes:, author:, subject: for one field. Case, "
+                              "accents and endings (clock, clocks) do not count.";
 
 // The client sizes of the two views at the design font.
 constexpr QSize formClient(880, 520);
@@ -164,12 +165,11 @@ const jov::ControlTable controlTable = [] {
 }();
 
 // The fields whose found words show in bold, in the form's memos and in the grid's columns.
-constexpr std::string_view markedFields[] = {"key_word", "article_title"};
-
 bool marked(const QString& field) {
-    return std::any_of(std::begin(markedFields), std::end(markedFields), [&](std::string_view f) {
-        return field.compare(QLatin1String(f.data(), qsizetype(f.size())), Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(std::begin(jov::query::foundWordsFields), std::end(jov::query::foundWordsFields),
+                       [&](std::string_view f) {
+                           return field.compare(QLatin1String(f.data(), qsizetype(f.size())), Qt::CaseInsensitive) == 0;
+                       });
 }
 
 // Where each view puts the controls it moves, at the design font; the tops of the button rows are
@@ -286,7 +286,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     // The memos are marked as they load a row; the datasets open after the marks are set.
     for (const auto& p : byExample_.pairs())
         if (auto* m = qobject_cast<jov::DBMemo*>(p.dataBound); m && marked(m->dataField()))
-            new jov::query::FoundWordsHighlighter(foundWords_, m->document());
+            new jov::query::FoundWordsHighlighter(foundWords_, m->dataField().toLower().toStdString(), m->document());
 
     DBN_jov_idx_query->setDataSource(DS_v_jov_idx);
     DBE_records_found->setDataReadOnly(true);
@@ -313,8 +313,9 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     const auto& gridColumns = DBG_manyrows->columns();
     for (std::size_t i = 0; i < gridColumns.size(); ++i)
         if (marked(gridColumns[i].fieldName))
-            DBG_manyrows->setItemDelegateForColumn(int(i),
-                                                   new jov::query::FoundWordsDelegate(foundWords_, DBG_manyrows));
+            DBG_manyrows->setItemDelegateForColumn(
+                int(i), new jov::query::FoundWordsDelegate(
+                            foundWords_, gridColumns[i].fieldName.toLower().toStdString(), DBG_manyrows));
 
     PM_Query_G = new QMenu(this);
     PM_Query_G->setObjectName("PM_Query_G");
@@ -343,6 +344,12 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
 
     connect(Btn_EntQry, &QPushButton::clicked, this, jov::guarded([this] { Btn_EntQryClick(); }));
     connect(Btn_ExecQry, &QPushButton::clicked, this, jov::guarded([this] { Btn_ExecQryClick(); }));
+    // "Did you mean" taken from the message line: the query runs again with the words it offers.
+    wordsOffer_ = new jov::query::WordsOffer(E_messages);
+    connect(wordsOffer_, &jov::query::WordsOffer::accepted, this, jov::guarded([this](const QString& words) {
+                E_words->setText(words);
+                Btn_ExecQryClick();
+            }));
     connect(Btn_Browse, &QPushButton::clicked, this, jov::guarded([this] { Btn_BrowseClick(); }));
     connect(Btn_Close, &QPushButton::clicked, this, jov::guarded([this] { Btn_CloseClick(); }));
     connect(SB_or_and, &QToolButton::clicked, this, jov::guarded([this] { Btn_SB_or_andClick(); }));
@@ -534,6 +541,7 @@ void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     namespace q = jov::query;
     q::QueryLog log(std::filesystem::current_path() / q::queryLogName);
     E_messages->hide();
+    wordsOffer_->offer({});
     const q::Criteria typed = typedCriteria();
     const q::QueryPlan plan = q::planQuery(typed, QryOperator, [this] { return wordIndexState(); });
     if (plan.issueShown)
@@ -626,6 +634,16 @@ void Tv_jov_idx_query_g::openResult(const std::string& searchedWords) {
     markFound(searchedWords);
     try {
         Sqlite3DS_v_jov_idx.open();
+    } catch (const std::exception& e) {
+        // A word index that a query finds damaged says so once, and is made again at the next use.
+        if (!searchedWords.empty() && wordIndex_.queryFailed(Sqlite3DS_v_jov_idx.fileName(), e)) {
+            backToCriteria();
+            return;
+        }
+        if (!searchedWords.empty())
+            wordIndex_.forget();
+        backToCriteria();
+        throw;
     } catch (...) {
         // A statement the database refused (a locked file, a pattern too long, an expression too
         // deep, a word index that another program took away): back to the criteria as typed, so
@@ -637,7 +655,14 @@ void Tv_jov_idx_query_g::openResult(const std::string& searchedWords) {
     }
     countResultRows();
     if (foundNothing()) {
-        showMessage(emptyResultMessage);
+        // A word that no line holds is named, with the word of the index nearest to it on offer.
+        const auto suggestion = searchedWords.empty()
+                                    ? std::nullopt
+                                    : wordIndex_.foundNothing(Sqlite3DS_v_jov_idx.fileName(), searchedWords);
+        showMessage(suggestion ? emptyResultMessage + u' ' + QString::fromStdString(suggestion->message)
+                               : emptyResultMessage);
+        if (suggestion)
+            wordsOffer_->offer(QString::fromStdString(suggestion->words));
         backToCriteria();
     } else if (typedIn) {
         DBE_line->setFocus();
@@ -779,12 +804,14 @@ void Tv_jov_idx_query_g::exportResults() {
     const QString xlsx = QString::fromUtf8(q::xlsxFilter.data(), q::xlsxFilter.size());
     const QString csv = QString::fromUtf8(q::csvFilter.data(), q::csvFilter.size());
     QString filter = xlsx;
-    const QString chosen = jov::Desktop::current().saveFileName(
-        this, QStringLiteral("Export results"), QDir::current().filePath(QStringLiteral("JOV_results.xlsx")),
-        xlsx + QStringLiteral(";;") + csv, &filter);
+    // The folder goes to the dialog by its bytes, and comes back so, whatever its name's encoding.
+    const std::filesystem::path folder = std::filesystem::current_path();
+    const QString chosen = jov::Desktop::current().saveFileName(this, QStringLiteral("Export results"),
+                                                                jov::toQString(folder / "JOV_results.xlsx"),
+                                                                xlsx + QStringLiteral(";;") + csv, &filter);
     if (chosen.isEmpty())
         return;
-    const q::ExportTarget target = q::exportTarget(jov::toPath(chosen), filter.toStdString());
+    const q::ExportTarget target = q::exportTarget(jov::dialogPath(chosen, folder), filter.toStdString());
 
     // The line first, then the grid's columns at the widths they have on screen.
     std::vector<q::ExportColumn> columns{{"line", "line", 45}};
@@ -807,8 +834,24 @@ void Tv_jov_idx_query_g::exportResults() {
     if (outcome.status == q::ExportOutcome::Status::Failed)
         jov::Desktop::current().error(QStringLiteral("The results could not be exported to \"%1\": %2.")
                                           .arg(name, QString::fromStdString(outcome.failure)));
-    else if (!outcome.cutRows.empty())
+    if (outcome.status != q::ExportOutcome::Status::Written)
+        return;
+    const int rows = Sqlite3DS_v_jov_idx.recordCount();
+    tellDone(QStringLiteral("%1 %2 exported to ").arg(rows).arg(rows == 1 ? "row" : "rows"), name);
+    if (!outcome.cutRows.empty())
         jov::Desktop::current().message(QString::fromStdString(q::cutRowsMessage(outcome.cutRows)));
+}
+
+void Tv_jov_idx_query_g::tellDone(const QString& what, const QString& where) {
+    // The place is the file's whole path, or its name alone where the whole path would not fit on the
+    // line's row left of Close.
+    const QString whole = what + where;
+    const jov::Scale scale = jov::Scale::of(*E_messages);
+    const int room = std::max(scale(350), Btn_Close->x() - 2 * scale(10));
+    const QString name = where.section(QLatin1Char('/'), -1);
+    const bool fits = E_messages->fontMetrics().horizontalAdvance(whole) + E_messages->fontMetrics().height() <= room;
+    showMessage(fits || name == where ? whole : what + QStringLiteral("\u2026/") + name);
+    E_messages->setToolTip(whole);
 }
 
 void Tv_jov_idx_query_g::MI_PrintClick() {
@@ -819,5 +862,20 @@ void Tv_jov_idx_query_g::MI_PrintClick() {
     printer.setDocName(QStringLiteral("JOV query results"));
     if (!jov::Desktop::current().setUpPrinter(this, printer))
         return;
-    jov::query::printResult(printer, Sqlite3DS_v_jov_idx, jov::query::criteriaHeading(shownCriteria_, shownOperator_));
+    namespace q = jov::query;
+    auto progress = jov::Desktop::current().progress(this, {windowTitle(), false, 500});
+    const q::PrintOutcome outcome = q::printResults(
+        printer, Sqlite3DS_v_jov_idx, q::criteriaHeading(shownCriteria_, shownOperator_),
+        [&](int done, int steps) { return progress->tell(QStringLiteral("Printing the results\u2026"), done, steps); });
+    progress.reset();
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    const QString where =
+        toFile ? jov::toQString(jov::dialogPath(printer.outputFileName(), std::filesystem::current_path()))
+               : printer.printerName();
+    if (outcome.status == q::PrintOutcome::Status::Failed)
+        jov::Desktop::current().error(QStringLiteral("The results could not be printed to \"%1\": %2.")
+                                          .arg(where, QString::fromStdString(outcome.failure)));
+    else if (outcome.status == q::PrintOutcome::Status::Printed)
+        tellDone(QStringLiteral("%1 %2 printed to ").arg(outcome.pages).arg(outcome.pages == 1 ? "page" : "pages"),
+                 where);
 }

@@ -15,6 +15,7 @@
 #include "query/query_operator.h"
 #include "query/query_plan.h"
 #include "query/word_index_use.h"
+#include "query/words_offer.h"
 #include "shell/task_window.h"
 
 #include <QString>
@@ -156,6 +157,8 @@ private:
     // Both browse toggles: the other view, with the keyboard focus in the grid or left where it is.
     void toggleView(bool focusGrid);
     void showMessage(const QString& text);
+    // What an export or a print did, and where to, on the message line: «27 rows exported to …/r.xlsx».
+    void tellDone(const QString& what, const QString& where);
     // The message line's place: at the bottom left, on the row of the Close button.
     void placeMessage();
     // The criteria as their controls hold them, the Issue as typed.
@@ -205,4 +208,5 @@ private:
     jov::query::QueryOperator shownOperator_;
     jov::query::WordIndexUse wordIndex_;
     jov::query::FoundWords foundWords_;
+    jov::query::WordsOffer* wordsOffer_ = nullptr; // owned by E_messages
 };

@@ -9,17 +9,8 @@ namespace jov::query {
 namespace {
 
 std::string matching(const WordsMatch& words) {
-    return " from jovapp_words where jovapp_words match " + sqlLiteral(words.expression);
+    return " from jovapp_words where " + wordsMatchClause(words);
 }
-
-// The five texts of a line, in the index's column order, null taken as empty: a null and an empty
-// text hold the same words. Over the view they are the line's; inside a select from the index, the
-// index's own copy.
-constexpr std::string_view texts = "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
-                                   "coalesce(author_name, ''), coalesce(subject, '')";
-
-// The weights of the index's columns in its order: title, key words, notes, author name, subject.
-constexpr std::string_view rank = "bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0)";
 
 // Blanks at either end dropped and every run of them made one, as a message quotes a text. A
 // normalised Issue text holds no other white space.
@@ -114,20 +105,6 @@ QueryPlan planQuery(const Criteria& typed, const QueryOperator& op, const AskWor
     return plan;
 }
 
-std::string wordsCondition(const WordsMatch& words, WordIndexLookup lookup) {
-    if (lookup == WordIndexLookup::ByTexts) {
-        // The texts alone decide. The line numbers of the matching rows come first only because an
-        // integer is compared much faster than five texts: every line that matches has one of them
-        // (or none), so they leave out lines that cannot match and nothing else.
-        const std::string found = "((line in (select line from jov_idx where pk_jov_idx in (select rowid" +
-                                  matching(words) + ")) or line is null) and (" + std::string(texts) + ") in (select " +
-                                  std::string(texts) + matching(words) + "))";
-        return (words.excludedOnly ? " not " : " ") + found;
-    }
-    return std::string(words.excludedOnly ? " pk_jov_idx not in (" : " pk_jov_idx in (") + "select rowid" +
-           matching(words) + ")";
-}
-
 Statements statementsOf(const WhereClause& where, const QueryOperator& op, WordIndexLookup lookup) {
     const WordsMatch& words = where.words;
     if (words.expression.empty())
@@ -139,21 +116,20 @@ Statements statementsOf(const WhereClause& where, const QueryOperator& op, WordI
     } else if (!op.isOr() && lookup == WordIndexLookup::ByKey) {
         // Every line found holds the words: the index's matches, each with its rank from the one
         // pass that finds it, are joined to the view by key, and the other criteria narrow them.
-        s.result = "select v.* from (select rowid, " + std::string(rank) + " as rank" + matching(words) +
+        s.result = "select v.* from (select rowid, " + std::string(wordIndexRank) + " as rank" + matching(words) +
                    ") r join v_jov_idx v on v.pk_jov_idx = r.rowid" + where.sql + " order by r.rank, v.line";
     } else if (lookup == WordIndexLookup::ByTexts) {
         // The ranks are worked out once, in one pass of the index, and each line looks its rank up: a
         // rank asked for line by line would make the index weigh every matching line again each time.
         s.result = "with jovapp_ranks (jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, jovapp_subject, "
-                   "jovapp_rank) as materialized (select " +
-                   std::string(texts) + ", " + std::string(rank) + matching(words) + ") " +
-                   std::string(resultStatementHead) + clause +
+                   "jovapp_rank) as materialized (" +
+                   wordsRanks(words, lookup) + ") " + std::string(resultStatementHead) + clause +
                    " order by (select jovapp_rank from jovapp_ranks where (jovapp_title, jovapp_key_word, "
                    "jovapp_notes, jovapp_author, jovapp_subject) = (" +
-                   std::string(texts) + ")) nulls last, line";
+                   std::string(wordsViewTexts) + ")) nulls last, line";
     } else {
-        s.result = "with jovapp_ranks (jovapp_key, jovapp_rank) as materialized (select rowid, " + std::string(rank) +
-                   matching(words) + ") " + std::string(resultStatementHead) + clause +
+        s.result = "with jovapp_ranks (jovapp_key, jovapp_rank) as materialized (" + wordsRanks(words, lookup) + ") " +
+                   std::string(resultStatementHead) + clause +
                    " order by (select jovapp_rank from jovapp_ranks where jovapp_key = pk_jov_idx) nulls last, line";
     }
     return s;

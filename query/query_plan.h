@@ -93,9 +93,7 @@ struct Statements {
 Statements statementsOf(const WhereClause& where, const QueryOperator& op,
                         WordIndexLookup lookup = WordIndexLookup::ByKey);
 
-// The Words condition over the view: the lines whose key (or, by lookup, whose five texts) the word
-// index matches, or for excluded words alone does not match, the expression inlined as a literal.
-std::string wordsCondition(const WordsMatch& words, WordIndexLookup lookup = WordIndexLookup::ByKey);
+// The Words condition over the view, and the matching rows with their ranks: query/words_match.h.
 
 // A one-row statement that gives the count dataset the number of rows of its result, which holds
 // every matching row already: "select 12 as linhas". It reads nothing of the file.

@@ -7,9 +7,12 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 #include <memory>
 #include <variant>
 
@@ -52,8 +55,63 @@ std::string asUtf8(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toStdString();
 }
 
+// The writer formats its numbers, and the sheet's margins, by the C library's numeric locale, which
+// the program takes from the environment: in a German one it would write 0,5, which no reader takes
+// for a number. So while a workbook is written this thread formats numbers with a decimal point.
+class DecimalPointNumbers {
+public:
+    DecimalPointNumbers() {
+        if (locale_t base = duplocale(LC_GLOBAL_LOCALE)) {
+            point_ = newlocale(LC_NUMERIC_MASK, "C", base);
+            if (!point_)
+                freelocale(base);
+        }
+        if (point_)
+            before_ = uselocale(point_);
+    }
+    ~DecimalPointNumbers() {
+        if (!point_)
+            return;
+        uselocale(before_);
+        freelocale(point_);
+    }
+    DecimalPointNumbers(const DecimalPointNumbers&) = delete;
+    DecimalPointNumbers& operator=(const DecimalPointNumbers&) = delete;
+
+private:
+    locale_t point_ = nullptr;
+    locale_t before_ = nullptr;
+};
+
+// The shortest text that reads back as the same double.
+std::string numberText(double d) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+// Whether a number's shortest text has more significant digits than the writer's 16.
+bool needsSeventeenDigits(std::string_view text) {
+    const std::string_view mantissa = text.substr(0, text.find_first_of("eE"));
+    const std::size_t first = mantissa.find_first_of("123456789");
+    const std::size_t last = mantissa.find_last_of("123456789");
+    if (first == std::string_view::npos)
+        return false;
+    std::size_t digits = last - first + 1;
+    if (mantissa.find('.', first) < last)
+        --digits;
+    return digits > 16;
+}
+
 std::string systemReason(int error, const char* fallback) {
     return error != 0 ? std::strerror(error) : fallback;
+}
+
+// A NUL, which no XML may hold, as the workbook format writes a character it cannot hold.
+std::string withNulsEscaped(std::string text) {
+    for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 7))
+        text.replace(at, 1, "_x0000_");
+    return text;
 }
 
 std::vector<int> fieldIndexes(const Dataset& dataset, const std::vector<ExportColumn>& columns) {
@@ -96,7 +154,8 @@ bool writeCsv(std::FILE* out, const Dataset& dataset, const std::vector<ExportCo
         for (std::size_t c = 0; c < fields.size(); ++c) {
             if (c > 0)
                 line += ',';
-            line += csvField(valueAt(dataset, row, fields[c]));
+            const int field = fields[c];
+            line += csvField(valueAt(dataset, row, field), field >= 0 && dataset.isBlob(row, field));
         }
         line += "\r\n";
     }
@@ -131,7 +190,9 @@ struct WorkbookFree {
 
 ExportOutcome xlsxExport(const Dataset& dataset, const std::vector<ExportColumn>& columns, ReplacementFile& file,
                          const ExportProgress& progress) {
+    const DecimalPointNumbers decimalPoint;
     ExportOutcome outcome;
+    std::vector<SheetNumber> exactNumbers;
     // Row by row to a temporary file, so that 200,000 rows need not be held as cells in memory.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -168,21 +229,25 @@ ExportOutcome xlsxExport(const Dataset& dataset, const std::vector<ExportColumn>
             const auto col = static_cast<lxw_col_t>(c);
             const Value v = valueAt(dataset, row, fields[c]);
             lxw_error e = LXW_NO_ERROR;
-            if (const auto* i = std::get_if<std::int64_t>(&v); i && *i > -exactDoubleLimit && *i < exactDoubleLimit)
+            if (const auto* i = std::get_if<std::int64_t>(&v); i && *i > -exactDoubleLimit && *i < exactDoubleLimit) {
                 e = worksheet_write_number(sheet, sheetRow, col, static_cast<double>(*i), nullptr);
-            else if (const auto* d = std::get_if<double>(&v); d && std::isfinite(*d))
+            } else if (const auto* d = std::get_if<double>(&v); d && std::isfinite(*d)) {
                 e = worksheet_write_number(sheet, sheetRow, col, *d, nullptr);
-            else if (!isNull(v)) {
+                if (std::string exact = numberText(*d); needsSeventeenDigits(exact))
+                    exactNumbers.push_back({sheetRow, col, std::move(exact)});
+            } else if (!isNull(v)) {
                 const auto* s = std::get_if<std::string>(&v);
-                text = s ? std::string() : displayText(v);
-                const std::string& whole = s ? *s : text;
+                const bool blob = s && dataset.isBlob(row, fields[c]);
+                text = s && !blob ? std::string() : blob ? blobText(*s) : displayText(v);
+                const std::string& whole = s && !blob ? *s : text;
                 const std::size_t keep = cutLength(whole, cellCharacterLimit);
                 cut = cut || keep < whole.size();
-                // Most texts go as they are; a cut one or one that is not UTF-8 is mended first.
-                if (keep == whole.size() && isValidUtf8(whole)) {
+                // Most texts go as they are; a cut one, one that is not UTF-8 or one with a NUL,
+                // which would end the writer's text, is mended first.
+                if (keep == whole.size() && isValidUtf8(whole) && whole.find('\0') == std::string::npos) {
                     e = worksheet_write_string(sheet, sheetRow, col, whole.c_str(), nullptr);
                 } else {
-                    text = asUtf8(std::string_view(whole).substr(0, keep));
+                    text = withNulsEscaped(asUtf8(std::string_view(whole).substr(0, keep)));
                     e = worksheet_write_string(sheet, sheetRow, col, text.c_str(), nullptr);
                 }
             }
@@ -202,6 +267,8 @@ ExportOutcome xlsxExport(const Dataset& dataset, const std::vector<ExportColumn>
             reason += std::string(" (") + std::strerror(errno) + ")";
         return {ExportOutcome::Status::Failed, reason, {}};
     }
+    if (std::string problem = setSheetNumbers(file.temporaryPath(), exactNumbers); !problem.empty())
+        return {ExportOutcome::Status::Failed, problem, {}};
     if (std::string problem = workbookProblem(file.temporaryPath()); !problem.empty())
         return {ExportOutcome::Status::Failed, problem + " (the disk may be full)", {}};
     return outcome;
@@ -220,9 +287,24 @@ ExportTarget exportTarget(const fs::path& chosen, std::string_view chosenFilter)
     return {path, format};
 }
 
-std::string csvField(const Value& value) {
+std::string blobText(std::string_view bytes) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text = "x'";
+    text.reserve(bytes.size() * 2 + 3);
+    for (char b : bytes) {
+        text += hex[static_cast<unsigned char>(b) >> 4];
+        text += hex[static_cast<unsigned char>(b) & 0xF];
+    }
+    return text + "'";
+}
+
+std::string csvField(const Value& value, bool blob) {
+    const auto* s = std::get_if<std::string>(&value);
+    if (s && blob)
+        return blobText(*s);
     std::string text = displayText(value);
-    if (const auto* s = std::get_if<std::string>(&value); s && !s->empty() && std::strchr("=+-@\t\r", s->front()))
+    // The guard looks at the text's own first character: a NUL there is no formula's sign.
+    if (s && !s->empty() && std::string_view("=+-@\t\r").find(s->front()) != std::string_view::npos)
         text.insert(text.begin(), '\'');
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
@@ -267,15 +349,22 @@ std::string cutRowsMessage(const std::vector<int>& cutRows) {
 
 ExportOutcome exportResult(const Dataset& dataset, const std::vector<ExportColumn>& columns, const fs::path& path,
                            ExportFormat format, const ExportProgress& progress) {
+    // What a killed export left in that folder goes first.
+    removeLeftoverTemporaries(path.has_parent_path() ? path.parent_path() : fs::path("."));
     ReplacementFile file(path);
+    auto failed = [&](const std::string& reason) {
+        return ExportOutcome{ExportOutcome::Status::Failed,
+                             reason + (file.nameInTheWay() ? "; choose another name" : std::string()),
+                             {}};
+    };
     if (!file.problem().empty())
-        return {ExportOutcome::Status::Failed, file.problem(), {}};
+        return failed(file.problem());
     ExportOutcome outcome = format == ExportFormat::Csv ? csvExport(dataset, columns, file, progress)
                                                         : xlsxExport(dataset, columns, file, progress);
     if (outcome.status != ExportOutcome::Status::Written)
         return outcome;
     if (std::string reason = file.commit(); !reason.empty())
-        return {ExportOutcome::Status::Failed, reason, {}};
+        return failed(reason);
     return outcome;
 }
 

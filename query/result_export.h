@@ -49,16 +49,23 @@ struct ExportOutcome {
     std::vector<int> cutRows; // the workbook's row numbers (the title row is 1) with a value cut
 };
 
-// Writes the dataset's rows to path in the format given. The file is written under a temporary
-// name beside path and takes path's name only when it is complete: a failure or a cancel leaves
-// an earlier file at path as it was, and no temporary file behind.
+// Writes the dataset's rows to path in the format given. A real number in a workbook is the shortest
+// text that reads back as the same double; a text with a NUL holds it as _x0000_, the format's way. The file is written
+// under a temporary name beside path and takes path's name only when it is complete: a failure or a cancel leaves an
+// earlier file at path as it was, and no temporary file behind. A name that something other than a file holds is
+// refused: «r.csv is a device, not a file; choose another name». First it removes the temporary files that killed
+// exports left in that folder more than a day ago.
 ExportOutcome exportResult(const Dataset& dataset, const std::vector<ExportColumn>& columns,
                            const std::filesystem::path& path, ExportFormat format, const ExportProgress& progress = {});
 
 // The CSV field for a value: a text that begins with =, +, -, @, a tab or a CR gets a leading
 // apostrophe, so that a spreadsheet program does not take it for a formula, and a field holding a
-// comma, a quote, a CR or an LF is enclosed in quotes with its quotes doubled.
-std::string csvField(const Value& value);
+// comma, a quote, a CR or an LF is enclosed in quotes with its quotes doubled. A blob's bytes are
+// written as blobText.
+std::string csvField(const Value& value, bool blob = false);
+
+// A blob in both formats, as SQL writes one: x' and its bytes in hexadecimal digits, and '.
+std::string blobText(std::string_view bytes);
 
 // The length of the longest beginning of text that holds at most limit UTF-16 code units and ends
 // between two characters.

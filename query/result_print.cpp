@@ -1,13 +1,25 @@
 #include "query/result_print.h"
 
+#include "shell/paths.h"
+#include "shell/replace_file.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QIODevice>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
 #include <QString>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -63,6 +75,58 @@ double rowHeight(const QFontMetricsF& metrics, const Grid& grid, const std::vect
     return std::min(height, limit) + 2 * grid.padding;
 }
 
+// Rows between two calls of the progress callback, while measuring and while painting.
+constexpr int progressStep = 200;
+
+// A PDF's bytes to a file by the system's calls, so that a write that fails (a full disk) is known,
+// with the system's reason, which the PDF writer itself does not tell.
+class FileSink final : public QIODevice {
+public:
+    explicit FileSink(const std::filesystem::path& path) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ < 0)
+            error_ = errno;
+        else
+            QIODevice::open(QIODevice::WriteOnly);
+    }
+    ~FileSink() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    // Closes the file; the first failure of a write or of the close, as errno, or 0.
+    int finish() {
+        QIODevice::close();
+        if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0)
+            error_ = errno;
+        fd_ = -1;
+        return error_;
+    }
+    int error() const { return error_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (error_ != 0)
+            return -1;
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(fd_, data + done, static_cast<std::size_t>(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : ENOSPC;
+                return -1;
+            }
+            done += n;
+        }
+        return size;
+    }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
 void paintRow(QPainter& painter, const Grid& grid, double top, double height, const std::vector<QString>& cells) {
     for (std::size_t c = 0; c < cells.size(); ++c) {
         const QRectF cell(grid.left[c] + grid.padding, top + grid.padding, grid.width[c] - 2 * grid.padding,
@@ -98,10 +162,33 @@ std::string criteriaHeading(const Criteria& criteria, const QueryOperator& op) {
     return heading.empty() ? "Every article (no criteria)" : heading;
 }
 
-int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::string& heading) {
+std::vector<double> printedColumnWidths(double pageWidth, const QFontMetricsF& bold, double padding) {
+    std::vector<double> widths, needs;
+    for (const PrintedColumn& c : printedColumns) {
+        // A pixel more than the title's advance, which a cell's clip would otherwise cut at its edge.
+        needs.push_back(bold.horizontalAdvance(QString::fromUtf8(c.title)) + 2 * padding + 1);
+        widths.push_back(std::max(pageWidth * c.share, needs.back()));
+    }
+    // What the titles took beyond their shares comes off the columns that have room to spare.
+    const double over = std::accumulate(widths.begin(), widths.end(), 0.0) - pageWidth;
+    double room = 0;
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        room += widths[c] - needs[c];
+    if (over > 0 && room > 0)
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            widths[c] -= (widths[c] - needs[c]) * std::min(1.0, over / room);
+    return widths;
+}
+
+int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::string& heading,
+                const PrintProgress& progress) {
     QPainter painter;
     if (!painter.begin(&device))
         throw std::runtime_error("The printer could not be started.");
+    const int rows = dataset.recordCount();
+    // Each row is measured, then painted: two steps a row.
+    const int steps = 2 * rows;
+    auto goOn = [&](int done) { return !progress || progress(done, steps); };
     const QFont body = fontOf(9, false);
     const QFont bold = fontOf(9, true);
     const QFont title = fontOf(13, true);
@@ -113,19 +200,18 @@ int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::st
 
     Grid grid;
     grid.padding = bodyMetrics.height() * 0.2;
+    grid.width = printedColumnWidths(pageWidth, boldMetrics, grid.padding);
     double x = 0;
     std::vector<QString> titles;
     std::vector<int> fields;
-    for (const PrintedColumn& c : printedColumns) {
+    for (std::size_t c = 0; c < std::size(printedColumns); ++c) {
         grid.left.push_back(x);
-        grid.width.push_back(pageWidth * c.share);
-        x += pageWidth * c.share;
-        titles.push_back(QString::fromUtf8(c.title));
-        fields.push_back(dataset.fieldIndex(c.field));
+        x += grid.width[c];
+        titles.push_back(QString::fromUtf8(printedColumns[c].title));
+        fields.push_back(dataset.fieldIndex(printedColumns[c].field));
     }
 
     const QString headingText = QString::fromStdString(heading);
-    const int rows = dataset.recordCount();
     const QString countText = QStringLiteral("%1 %2").arg(rows).arg(rows == 1 ? "article" : "articles");
     const double titleHeight = titleMetrics.lineSpacing();
     const double headingHeight =
@@ -141,6 +227,10 @@ int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::st
     std::vector<int> pageStarts{0};
     double y = firstTop + headerHeight;
     for (int row = 0; row < rows; ++row) {
+        if (row % progressStep == 0 && !goOn(row)) {
+            painter.end();
+            return 0;
+        }
         auto& rowCells = cells[static_cast<std::size_t>(row)];
         for (int field : fields)
             rowCells.push_back(field < 0 ? QString() : cellText(dataset.value(row, field)));
@@ -176,6 +266,10 @@ int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::st
         painter.setFont(body);
         const int end = page + 1 < pages ? pageStarts[static_cast<std::size_t>(page) + 1] : rows;
         for (int row = pageStarts[static_cast<std::size_t>(page)]; row < end; ++row) {
+            if (row % progressStep == 0 && !goOn(rows + row)) {
+                painter.end();
+                return 0;
+            }
             const double h = heights[static_cast<std::size_t>(row)];
             paintRow(painter, grid, top, h, cells[static_cast<std::size_t>(row)]);
             top += h;
@@ -184,7 +278,64 @@ int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::st
                          Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages));
     }
     painter.end();
+    if (!goOn(steps))
+        return 0;
     return pages;
+}
+
+PrintOutcome printResults(QPrinter& printer, const Dataset& dataset, const std::string& heading,
+                          const PrintProgress& progress) {
+    using Status = PrintOutcome::Status;
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    if (!toFile) {
+        // A printer's job: a cancel takes back what was sent of it.
+        bool cancelled = false;
+        const int pages = printResult(printer, dataset, heading, [&](int done, int total) {
+            if (!progress || progress(done, total))
+                return true;
+            cancelled = printer.abort();
+            return false;
+        });
+        if (pages == 0)
+            return {Status::Cancelled, 0, cancelled ? std::string() : "the print could not be cancelled"};
+        return {Status::Printed, pages, {}};
+    }
+
+    std::error_code ec;
+    const std::filesystem::path path = dialogPath(printer.outputFileName(), std::filesystem::current_path(ec));
+    removeLeftoverTemporaries(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
+    ReplacementFile file(path);
+    auto failed = [&](const std::string& reason) {
+        return PrintOutcome{Status::Failed, 0, reason + (file.nameInTheWay() ? "; choose another name" : "")};
+    };
+    if (!file.problem().empty())
+        return failed(file.problem());
+    int pages = 0;
+    {
+        FileSink sink(file.temporaryPath());
+        if (sink.error() != 0)
+            return failed(std::string("the file could not be made: ") + std::strerror(sink.error()));
+        // The page and resolution that the dialog set, for the PDF that the printer would have made.
+        QPdfWriter pdf(&sink);
+        pdf.setPageLayout(printer.pageLayout());
+        pdf.setResolution(printer.resolution());
+        pdf.setTitle(printer.docName());
+        pdf.setCreator(printer.creator());
+        try {
+            pages = printResult(pdf, dataset, heading, progress);
+        } catch (const std::exception&) {
+            // A writer that could not write refuses its next page: the file's reason is the one to tell.
+            if (sink.error() == 0)
+                throw;
+        }
+        if (const int error = sink.finish(); error != 0)
+            return failed(std::string("the file could not be written: ") + std::strerror(error));
+    }
+    if (pages == 0)
+        return {Status::Cancelled, 0, {}};
+    if (std::string reason = file.commit(); !reason.empty())
+        return failed(reason);
+    return {Status::Printed, pages, {}};
 }
 
 } // namespace jov::query

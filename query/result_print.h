@@ -8,11 +8,18 @@
 #include "query/query_criteria.h"
 #include "query/query_operator.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
+class QFontMetricsF;
 class QPagedPaintDevice;
+class QPrinter;
 
 namespace jov::query {
+
+// Told now and then how far the print has come, in steps of a total; returns false to cancel it.
+using PrintProgress = std::function<bool(int done, int total)>;
 
 // Each criterion that is not empty as its label and its text ("Author(s): Pike"), in the order of
 // the criteria, joined by the operator ("AND" or "OR"); the words looked for in quotes. The Issue
@@ -21,7 +28,27 @@ namespace jov::query {
 std::string criteriaHeading(const Criteria& criteria, const QueryOperator& op);
 
 // Paints the dataset's rows on device, which must be ready to paint (a printer set up, or a PDF
-// writer). Returns the number of pages.
-int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::string& heading);
+// writer). Returns the number of pages, or 0 when progress cancelled the print; what was painted
+// until then is ended there.
+int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::string& heading,
+                const PrintProgress& progress = {});
+
+// The width of each printed column on a page of pageWidth: its share of the page, and never less
+// than its title needs in the bold font of the title row, with padding on both sides.
+std::vector<double> printedColumnWidths(double pageWidth, const QFontMetricsF& bold, double padding);
+
+struct PrintOutcome {
+    enum class Status { Printed, Cancelled, Failed };
+    Status status = Status::Printed;
+    int pages = 0;
+    std::string failure; // why it failed, for the user
+};
+
+// Prints the rows on the printer as its dialog set it up. "Print to PDF" writes the file under a
+// temporary name beside it (shell/replace_file.h), which takes the file's name only once it is
+// whole: a cancel or a failure (a full disk) leaves an earlier file at that name as it was, and no
+// partial file. A name that something other than a file holds is refused, as an export refuses it.
+PrintOutcome printResults(QPrinter& printer, const Dataset& dataset, const std::string& heading,
+                          const PrintProgress& progress = {});
 
 } // namespace jov::query

@@ -1,5 +1,6 @@
 #include "query/word_index_use.h"
 
+#include "db/connection.h"
 #include "db/database_error.h"
 #include "shell/desktop.h"
 
@@ -9,29 +10,14 @@ namespace jov::query {
 
 namespace {
 
-// A connection of the word index's own, closed when it goes.
-struct Connection {
-    sqlite3* p = nullptr;
-    explicit Connection(const std::filesystem::path& file) {
-        const int rc = sqlite3_open_v2(file.c_str(), &p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK) {
-            const std::string message =
-                (p ? sqlite3_errmsg(p) : sqlite3_errstr(rc)) + std::string(": ") + file.string();
-            sqlite3_close(p);
-            throw DatabaseError(std::string(wordIndexTable), rc, message);
-        }
-        // Another program's brief lock is waited out, as the datasets wait it out.
-        sqlite3_busy_timeout(p, 2000);
-    }
-    ~Connection() { sqlite3_close(p); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-};
+const std::string task(wordIndexTable);
 
-bool refusesWrites(int code) {
+// A lock, a full disk, a file that cannot be written: the file's state, not the index's.
+bool isFileState(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_READONLY || primary == SQLITE_PERM ||
-           primary == SQLITE_CANTOPEN;
+           primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_NOMEM ||
+           primary == SQLITE_INTERRUPT;
 }
 
 std::string needed(const WordIndexCheck& check) {
@@ -39,24 +25,29 @@ std::string needed(const WordIndexCheck& check) {
                                                          : "its word index is out of step and must be made again";
 }
 
+std::optional<WordIndexCheck> checkedNow(const std::filesystem::path& file) {
+    try {
+        Connection db(file, Connection::Mode::ReadOnly, task);
+        return checkWordIndex(db);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void WordIndexUse::checkAtStart(const std::filesystem::path& file) {
-    known_.reset();
-    try {
-        Connection db(file);
-        known_ = checkWordIndex(db.p);
-    } catch (...) {
-        // Looked at again when Words is used; the start goes on whatever the file holds.
-    }
+    known_ = checkedNow(file);
 }
 
 WordIndexUse::Outcome WordIndexUse::prepare(const std::filesystem::path& file, QWidget* parent) {
     reason_.clear();
-    if (known_ && known_->state == WordIndexCheck::State::Sound)
+    if (known_ && known_->state == WordIndexCheck::State::Sound && !damaged_)
         return Outcome::Ready;
-    Connection db(file);
-    const WordIndexCheck check = checkWordIndex(db.p);
+    Connection db(file, Connection::Mode::ReadWrite, task);
+    WordIndexCheck check = checkWordIndex(db);
+    if (damaged_ && check.state == WordIndexCheck::State::Sound)
+        check.state = WordIndexCheck::State::Stale;
     known_ = check;
     switch (check.state) {
     case WordIndexCheck::State::Sound:
@@ -67,13 +58,14 @@ WordIndexUse::Outcome WordIndexUse::prepare(const std::filesystem::path& file, Q
     case WordIndexCheck::State::Stale:
         break;
     }
-    if (sqlite3_db_readonly(db.p, "main") == 1)
+    if (sqlite3_db_readonly(db, "main") == 1)
         return unavailable("Words cannot be used now: the file is read-only, and " + needed(check) + ".");
-    if (check.state == WordIndexCheck::State::Stale)
+    // A damage that a query met was told then.
+    if (check.state == WordIndexCheck::State::Stale && !damaged_)
         Desktop::current().message(QString::fromStdString(check.reason) +
                                    QStringLiteral(" It is made again now, before the query runs."));
     try {
-        if (!build(db.p, parent)) {
+        if (!build(db, parent)) {
             known_.reset();
             reason_ = QStringLiteral("The word index was not made, and Words needs it: the next query with Words "
                                      "offers to make it again.");
@@ -81,13 +73,55 @@ WordIndexUse::Outcome WordIndexUse::prepare(const std::filesystem::path& file, Q
         }
     } catch (const DatabaseError& e) {
         known_.reset();
-        if (!refusesWrites(e.code()))
+        if (!isFileState(e.code()))
             throw;
         return unavailable("Words cannot be used now: " + needed(check) + ", and the file refuses the writes (" +
                            e.message() + "). Another program may hold it locked.");
     }
+    damaged_ = false;
     known_ = WordIndexCheck{WordIndexCheck::State::Sound, {}, check.lookup};
     return Outcome::Ready;
+}
+
+void WordIndexUse::damaged() {
+    damaged_ = true;
+    known_.reset();
+}
+
+bool WordIndexUse::queryFailed(const std::filesystem::path& file, const std::exception& error) {
+    known_.reset();
+    const auto* engine = dynamic_cast<const DatabaseError*>(&error);
+    if (!engine || isFileState(engine->code()))
+        return false;
+    const std::optional<WordIndexCheck> check = checkedNow(file);
+    const bool stale = check && check->state == WordIndexCheck::State::Stale;
+    const std::string& message = engine->message();
+    const bool ours = stale || (engine->code() & 0xff) == SQLITE_CORRUPT ||
+                      message.find(wordIndexTable) != std::string::npos || message.find("fts5") != std::string::npos;
+    if (!ours)
+        return false;
+    damaged();
+    Desktop::current().message(
+        QString::fromStdString(stale ? check->reason
+                                     : "The word index cannot be searched: the engine reports \"" + message + "\".") +
+        QStringLiteral(" It is made again at the next query with Words; the other criteria work as before."));
+    return true;
+}
+
+std::optional<WordsSuggestion> WordIndexUse::foundNothing(const std::filesystem::path& file, const std::string& typed) {
+    try {
+        Connection db(file, Connection::Mode::ReadOnly, task);
+        const WordIndexCheck check = checkWordIndex(db);
+        if (check.state == WordIndexCheck::State::Stale) {
+            damaged();
+            return WordsSuggestion{check.reason + " It is made again at the next query with Words.", {}};
+        }
+        if (check.state != WordIndexCheck::State::Sound)
+            return std::nullopt;
+        return suggestWords(typed, [&](std::string_view word) { return lookUpWord(db, word); });
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 WordIndexUse::Outcome WordIndexUse::unavailable(const std::string& reason) {

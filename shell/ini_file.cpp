@@ -2,6 +2,8 @@
 
 #include "shell/paths.h"
 
+#include "db/log_writer.h"
+
 #include <QStringConverter>
 #include <QStringList>
 
@@ -25,6 +27,11 @@ IniCopy::IniCopy(const fs::path& file) {
     if (fs::is_directory(file, ec)) {
         unreadable_ = "it is a folder";
         digest_ = std::hash<std::string>()(unreadable_);
+        return;
+    }
+    // A device or a pipe would never end, or wait for ever.
+    if (std::string reason = notAFileReason(file); !reason.empty()) {
+        unreadable_ = "it " + reason;
         return;
     }
     if (!fs::exists(file, ec))

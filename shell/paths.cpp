@@ -1,5 +1,7 @@
 #include "shell/paths.h"
 
+#include <QFile>
+
 #include <string>
 
 namespace jov {
@@ -98,6 +100,24 @@ std::filesystem::path toPath(const QString& path) {
         }
     }
     return std::filesystem::path(std::move(bytes));
+}
+
+std::filesystem::path dialogPath(const QString& chosen, const std::filesystem::path& startFolder) {
+    const std::filesystem::path path = toPath(chosen);
+    std::error_code ec;
+    if (path.empty())
+        return path;
+    if (path.is_relative())
+        return (std::filesystem::current_path(ec) / path).lexically_normal();
+    if (std::filesystem::exists(path.parent_path(), ec))
+        return path;
+    // The folder as the toolkit decodes its bytes.
+    const QString seen =
+        QFile::decodeName(QByteArray(startFolder.native().data(), static_cast<qsizetype>(startFolder.native().size())));
+    const QString chosenFolder = chosen.left(seen.size());
+    if (!seen.isEmpty() && chosenFolder == seen && chosen.size() > seen.size() && chosen[seen.size()] == u'/')
+        return startFolder / toPath(chosen.mid(seen.size() + 1));
+    return path;
 }
 
 QUrl fileUrl(const std::filesystem::path& path) {

@@ -20,6 +20,13 @@ QString toQString(const std::filesystem::path& path);
 void appendUtf8(std::string& out, char32_t codePoint);
 std::filesystem::path toPath(const QString& path);
 
+// A path that a dialog of the toolkit gave back, as bytes. The toolkit sees a folder whose name is no
+// UTF-8 only as it decodes it, each byte it cannot read as U+FFFD, a name that it cannot find again;
+// and it may give a name relative to the working directory ("./r.xlsx"). A path inside the folder
+// the dialog was started in, as the toolkit saw that folder, is the path inside that folder's own
+// bytes; a relative one is taken from the working directory; any other is toPath(chosen).
+std::filesystem::path dialogPath(const QString& chosen, const std::filesystem::path& startFolder);
+
 // The file address of an absolute path, its bytes percent-encoded as they are: QUrl::fromLocalFile
 // would encode the replacement characters of a name that is not UTF-8 instead.
 QUrl fileUrl(const std::filesystem::path& path);

@@ -1,4 +1,5 @@
 #include "shell/window_font.h"
+#include "db/visible_text.h"
 
 #include "shell/desktop.h"
 #include "shell/font_size.h"
@@ -37,12 +38,13 @@ bool loadFontSettings(QWidget& window) {
     // A size no one can read would leave no way back to the font dialog: the window keeps the
     // font it has, name and size.
     if (size.status == FontSize::Status::Outside)
-        throw std::runtime_error(fontSizeOutsideText("'" + text + "'" + where) + "; the default font is kept.");
+        throw std::runtime_error(fontSizeOutsideText("'" + visibleText(text) + "'" + where) +
+                                 "; the default font is kept.");
     QFont font = window.font();
     font.setFamily(settings->font);
     setWindowFont(window, font);
     if (size.status == FontSize::Status::NotWhole)
-        throw std::runtime_error("'" + text + "' is not a valid integer value" + where);
+        throw std::runtime_error("'" + visibleText(text) + "' is not a valid integer value" + where);
     font.setPointSize(size.points);
     setWindowFont(window, font);
     return true;

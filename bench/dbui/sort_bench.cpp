@@ -47,31 +47,6 @@ namespace {
 constexpr int kRuns = 9;
 std::filesystem::path folder;
 
-// The benchmark index copied into tables made by hand, keys only, and a view of an inner join.
-void makeKeysOnlyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    jov::bench::execFile(
-        to, "create table authors (pk_authors INT primary key not null, author_name varchar(60), notes memo);"
-            "create table subjects (pk_subjects INT primary key not null, subject varchar(60), notes memo);"
-            "create table jov_idx (pk_jov_idx INT primary key not null, line INT, issue numeric, year INT, "
-            "month varchar(20), page INT, cod_author INT, cod_subject INT, key_word varchar(200), "
-            "article_title memo, notes memo);"
-            "create view v_jov_idx as select j.line, j.issue, j.year, j.month, j.page, a.author_name, s.subject, "
-            "j.key_word, j.article_title, j.notes, j.pk_jov_idx, j.cod_author, j.cod_subject "
-            "from jov_idx j, authors a, subjects s where a.pk_authors = j.cod_author and "
-            "s.pk_subjects = j.cod_subject;"
-            "attach '" +
-                from.string() +
-                "' as bench;"
-                "begin;"
-                "insert into authors select * from bench.authors;"
-                "insert into subjects select * from bench.subjects;"
-                "insert into jov_idx select * from bench.jov_idx;"
-                "update jov_idx set year = 'Issued' where line % 1000 = 0;"
-                "update jov_idx set year = null where line % 997 = 0;"
-                "update jov_idx set issue = issue + 0.5 where line % 777 = 0;"
-                "commit;");
-}
-
 const char* const kResultSql = "Select * from v_jov_idx where 1 = 1 ";
 
 // The query window's grid columns.
@@ -121,7 +96,7 @@ Result& result(int lines, const std::string& shape) {
     }
     if (!std::filesystem::exists(keysOnlyFile)) {
         std::filesystem::create_directories(keysOnlyFile.parent_path());
-        makeKeysOnlyFile(schemaFile, keysOnlyFile);
+        jov::bench::makeKeysOnlyFile(schemaFile, keysOnlyFile);
     }
     r = std::make_unique<Result>(shape == "Schema" ? schemaFile : keysOnlyFile);
     if (r->dataset.recordCount() < lines * 99 / 100)

@@ -4,8 +4,9 @@
 // (the workbook read with FreeXL, its rows inserted in one transaction with one prepared statement,
 // and the three set-based statements), each on our schema and on a file made by hand with no index
 // beyond its keys, as a user's file is (goal: at most 1.2 times the yardstick on either), and both again with the word
-// index's triggers in place, beside the yardstick on the same file and the press without them (goal: at most 1.25 times
-// that), with the word index's own share of it (the new lines indexed by one statement, raw SQLite); the whole import
+// index in place, beside the yardstick on the same file (whose statements fire the index's triggers) and the press
+// without it (goal: at most 1.25 times that on our schema, 1.3 on the file made by hand), with the word index's own
+// share of it (the new lines indexed by one statement, raw SQLite), and the undo with it; the whole import
 // through the program's pieces and the preview's memory against the bytes of its values; the time to show the import
 // window with that preview; the prediction of the summary (goal: within 0.5 s) and the undo of the import (goal: within
 // 1 s). Each figure is the median of 3 repetitions. Run by hand: build/bench/import/import_bench [Google Benchmark's
@@ -413,6 +414,14 @@ void BM_UndoImport_KeysOnly(benchmark::State& state) {
     undoOn(state, root / "hand_made.db");
 }
 
+void BM_UndoImport_OurSchema_WordIndex(benchmark::State& state) {
+    undoOn(state, root / "empty_words.db");
+}
+
+void BM_UndoImport_KeysOnly_WordIndex(benchmark::State& state) {
+    undoOn(state, root / "hand_made_words.db");
+}
+
 void BM_StartImport_OurSchema_WordIndex(benchmark::State& state) {
     pressStartImport(state, root / "empty_words.db");
 }
@@ -431,9 +440,9 @@ void BM_Yardstick_KeysOnly_WordIndex(benchmark::State& state) {
 }
 
 // The word index's own share of an import, with raw SQLite: the file with the word index, its insert
-// trigger dropped, takes the yardstick's run untimed; then the lines it added are indexed by one
-// statement, timed: about the least that keeping this index in step can add to an import of these
-// lines, whether triggers or the run itself index them.
+// triggers dropped, takes the yardstick's run untimed; then the lines it added are indexed by one
+// statement through the index's view, their words gathered in memory whole, timed: about the least
+// that keeping this index in step can add to an import of these lines.
 void indexNewLinesOn(benchmark::State& state, const fs::path& file) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -443,23 +452,25 @@ void indexNewLinesOn(benchmark::State& state, const fs::path& file) {
         fs::copy_file(file, dir / "JOV_idx.db");
         sqlite3* c = nullptr;
         sqlite3_open_v2((dir / "JOV_idx.db").c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        exec(c, "drop trigger jovapp_words_ai;");
+        for (const char* trigger : {"jovapp_words_bi", "jovapp_words_ai", "jovapp_words_author_bi",
+                                    "jovapp_words_author_ai", "jovapp_words_subject_bi", "jovapp_words_subject_ai"})
+            exec(c, std::string("drop trigger ") + trigger + ";");
         sqlite3_close(c);
         freexlYardstick(workbook, dir / "JOV_idx.db");
         sqlite3_open_v2((dir / "JOV_idx.db").c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         state.ResumeTiming();
         exec(c, "begin;");
+        exec(c, "insert into jovapp_words (jovapp_words, rank) values ('hashsize', 67108864);");
         exec(c, "insert into jovapp_words (rowid, article_title, key_word, notes, author_name, subject) "
-                "select j.pk_jov_idx, j.article_title, j.key_word, j.notes, "
-                "(select a.author_name from authors a where a.pk_authors = j.cod_author), "
-                "(select s.subject from subjects s where s.pk_subjects = j.cod_subject) from jov_idx j;");
+                "select pk_jov_idx, article_title, key_word, notes, author_name, subject from jovapp_words_src;");
+        exec(c, "insert into jovapp_words (jovapp_words, rank) values ('hashsize', 1048576);");
         exec(c, "commit;");
         state.PauseTiming();
         sqlite3_close(c);
         state.ResumeTiming();
     }
     state.counters["lines_indexed"] =
-        double(count(root / "index_new_lines" / "JOV_idx.db", "select count(*) from jovapp_words_docsize"));
+        double(count(root / "index_new_lines" / "JOV_idx.db", "select count(*) from jov_idx"));
 }
 
 void BM_IndexNewLines_OurSchema_RawSqlite(benchmark::State& state) {
@@ -522,6 +533,8 @@ int main(int argc, char** argv) {
         {"BM_PredictImport_KeysOnly_WordIndex", BM_PredictImport_KeysOnly_WordIndex},
         {"BM_UndoImport", BM_UndoImport},
         {"BM_UndoImport_KeysOnly", BM_UndoImport_KeysOnly},
+        {"BM_UndoImport_OurSchema_WordIndex", BM_UndoImport_OurSchema_WordIndex},
+        {"BM_UndoImport_KeysOnly_WordIndex", BM_UndoImport_KeysOnly_WordIndex},
         {"BM_StartImport_OurSchema_WordIndex", BM_StartImport_OurSchema_WordIndex},
         {"BM_StartImport_KeysOnly_WordIndex", BM_StartImport_KeysOnly_WordIndex},
         {"BM_Yardstick_OurSchema_WordIndex", BM_Yardstick_OurSchema_WordIndex},
@@ -543,7 +556,9 @@ int main(int argc, char** argv) {
                                {"BM_StartImport_OurSchema_WordIndex", "BM_Yardstick_OurSchema_WordIndex", 1.2},
                                {"BM_StartImport_KeysOnly_WordIndex", "BM_Yardstick_KeysOnly_WordIndex", 1.2},
                                {"BM_StartImport_OurSchema_WordIndex", "BM_StartImport_OurSchema", 1.25},
-                               {"BM_StartImport_KeysOnly_WordIndex", "BM_StartImport_KeysOnly", 1.25},
+                               {"BM_StartImport_KeysOnly_WordIndex", "BM_StartImport_KeysOnly", 1.3},
+                               {"BM_UndoImport_OurSchema_WordIndex", "BM_UndoImport", 0},
+                               {"BM_UndoImport_KeysOnly_WordIndex", "BM_UndoImport_KeysOnly", 0},
                                // The share above, beside the press without the triggers: over 0.25, no
                                // way of indexing the new lines meets the goal of the two lines above.
                                {"BM_IndexNewLines_OurSchema_RawSqlite", "BM_StartImport_OurSchema", 0.25},

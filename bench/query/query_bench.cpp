@@ -11,14 +11,17 @@
 //      0.1x); beside them, the pieces of the statements, each alone with raw SQLite, to show where
 //      the time goes;
 //   4. the word index's build (goal: under 3 s), with its size beside the file's before it (goal:
-//      under 60%), and the part of it that is the index's own copy of the texts;
+//      at most 50%);
 //   5. the same Words search on a copy of the benchmark index made by hand with its keys only, and
 //      where the view does not show pk_jov_idx, so that the lines are found and ranked by their five
 //      texts: on a copy of the benchmark index with such a view, and on one made by hand with its
 //      keys only; each beside the substring criteria on the same file, and the press through the
 //      window on the keys-only files;
 //   6. the memory of the window's result after its whole-view query, against the bytes of the
-//      values the statement gives (goal: at most 1.25x).
+//      values the statement gives (goal: at most 1.25x);
+//   7. on the benchmark index and on the keys-only copy, the press through the window beside the raw
+//      substring criteria that look for the same words: "lathe dividing" (goal: at most 0.1x) and one
+//      common word, "clock" (goal: at most 0.5x); and "Did you mean" for a typo (goal: at most 50 ms).
 // At 200,000 lines (the benchmark index) and at 1,000,000, each time the best of several
 // repetitions. Each benchmark's name ends in its size, the lines of the index:
 // --benchmark_filter=/200000 runs the smaller alone. The files of a size are made at its first
@@ -36,10 +39,12 @@
 #include "query/frm_v_jov_idx_query_g.h"
 #include "query/query_criteria.h"
 #include "query/query_plan.h"
+#include "query/words_match.h"
 
 #include <QApplication>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -212,8 +217,10 @@ std::vector<std::string> wordsStatements(const std::string& words,
 // What the user would have typed without Words: each word in any of the five columns.
 std::vector<std::string> substringStatements(const std::string& words) {
     std::string where = " where 1 = 1 ";
-    const std::size_t blank = words.find(' ');
-    for (const std::string& word : {words.substr(0, blank), words.substr(blank + 1)}) {
+    for (std::size_t start = 0; start <= words.size();) {
+        const std::size_t blank = std::min(words.find(' ', start), words.size());
+        const std::string word = words.substr(start, blank - start);
+        start = blank + 1;
         where += " AND (";
         const char* columns[] = {"article_title", "key_word", "notes", "author_name", "subject"};
         for (std::size_t i = 0; i < std::size(columns); ++i)
@@ -332,13 +339,9 @@ void BM_BuildWordIndex(benchmark::State& state, int lines) {
     const double before = double(std::filesystem::file_size(plainFile));
     const double index = double(oneNumber(copy, "select sum(pgsize) from dbstat where name like 'jovapp\\_words%' "
                                                 "escape '\\'"));
-    const double data = double(oneNumber(copy, "select sum(pgsize) from dbstat where name like 'jovapp\\_words%' "
-                                               "escape '\\' and name not like '%\\_content' escape '\\'"));
     state.counters["file_MB_before"] = before / 1e6;
     state.counters["index_MB"] = index / 1e6;
-    state.counters["index_to_file(goal<0.6)"] = index / before;
-    state.counters["without_copy_of_texts_to_file"] = data / before;
-    state.counters["copy_of_texts_to_file"] = (index - data) / before;
+    state.counters["index_to_file(goal<=0.5)"] = index / before;
     std::filesystem::remove(copy);
 }
 
@@ -418,6 +421,21 @@ jov::WordIndexLookup lookupOf(const std::filesystem::path& file) {
     if (check.state != jov::WordIndexCheck::State::Sound)
         throw std::runtime_error(file.string() + ": " + check.reason);
     return check.lookup;
+}
+
+// 7. "Did you mean" for a word that no line holds, as the window asks for it after an empty result.
+void BM_DidYouMean(benchmark::State& state, const std::string& typed, int lines, std::string tag) {
+    const std::filesystem::path file = shapeOf(lines, tag).first;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::string message;
+    for (auto _ : state) {
+        const auto s =
+            jov::query::suggestWords(typed, [&](std::string_view word) { return jov::lookUpWord(db, word); });
+        message = s ? s->message : "no suggestion";
+    }
+    sqlite3_close(db);
+    state.SetLabel(message);
 }
 
 // 6. The memory of the window's result after its whole-view query, made as the window makes it.
@@ -517,6 +535,18 @@ int main(int argc, char** argv) {
                     for (const auto& [name, piece] : pieces)
                         add("BM_WordsPiece_RawSqlite" + tag + "/" + name, BM_WordsPiece_RawSqlite, words, piece, lines);
                 }
+            // Against the substring criteria: two words, and one common word whose lines are many.
+            for (const std::string shape : {"", "/KeysOnly"}) {
+                add("BM_WordsPress_Window" + shape + "/clock", BM_WordsPress_Window, std::string("clock"), lines,
+                    shape);
+                add("BM_Substrings_RawSqlite" + shape + "/clock", BM_Substrings_RawSqlite, std::string("clock"), lines,
+                    shape);
+                figures.push_back({"BM_WordsPress_Window" + shape + "/clock" + n,
+                                   "BM_Substrings_RawSqlite" + shape + "/clock" + n, 0.5});
+                figures.push_back({"BM_WordsPress_Window" + shape + "/lathe" + n,
+                                   "BM_Substrings_RawSqlite" + shape + "/lathe" + n, 0.1});
+                add("BM_DidYouMean" + shape, BM_DidYouMean, std::string("lathe dividng"), lines, shape);
+            }
             jov::bench::bestOf(
                 benchmark::RegisterBenchmark(("BM_BuildWordIndex" + n).c_str(), BM_BuildWordIndex, lines), 3);
             benchmark::RegisterBenchmark(("BM_WholeViewMemory_Window" + n).c_str(), BM_WholeViewMemory_Window, lines)

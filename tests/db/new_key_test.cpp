@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using jov::TableDataset;
 using jov::test::I;
 using jov::test::IndexDb;
@@ -32,6 +34,9 @@ struct Copy {
             ds->open();
         }
         authors.addReferrer(lines, "cod_author");
+        // As the index entry window has it: a line names an author that the file holds, or one that
+        // this copy's authors hold pending.
+        lines.addReference("cod_author", "authors", "pk_authors", "author");
     }
     void addAuthor(const std::string& name) {
         authors.last();
@@ -262,4 +267,148 @@ TEST(NewKey, OnAFileMadeByHand) {
     EXPECT_EQ(sql.rows("select pk_jov_idx || ':' || line || ':' || cod_author from jov_idx order by pk_jov_idx"),
               (std::vector<std::string>{"1:1:3", "2:2:2"}));
     EXPECT_EQ(a.notices.size(), 1u);
+}
+
+// Another program wrote a key at the top of the range, 2^63 - 1: no whole number is left above it.
+// A new row then goes with a null key, for the file to choose an unused one, which the row takes;
+// nothing wraps round to -2^63 (UBSan reports the overflow it would be).
+constexpr std::int64_t topKey = std::numeric_limits<std::int64_t>::max();
+
+TEST(NewKey, AtTheTopKeyTheFileChoosesAnUnusedOneAndTheRowTakesIt) {
+    TwoCopies db;
+    db.sql.exec("insert into authors values (9223372036854775807, 'Top', null);"
+                "insert into jov_idx (pk_jov_idx, line, cod_author) values (9223372036854775807, 1, 1);");
+    Copy a(db.path);
+    a.addAuthor("Next");
+    EXPECT_EQ(a.authors.fieldValue("pk_authors"), jov::Value{}) << "no key is chosen above the top one";
+    a.addLine(2, I(2));
+    EXPECT_EQ(a.lines.fieldValue("pk_jov_idx"), jov::Value{});
+    a.authors.applyUpdates();
+    a.lines.applyUpdates();
+    EXPECT_TRUE(a.notices.empty());
+
+    const std::string author = db.sql.one("select pk_authors from authors where author_name = 'Next'");
+    const std::string line = db.sql.one("select pk_jov_idx from jov_idx where line = 2");
+    for (const std::string& key : {author, line}) {
+        ASSERT_FALSE(key.empty());
+        EXPECT_GT(std::stoll(key), 0);
+        EXPECT_NE(std::stoll(key), topKey);
+    }
+    EXPECT_EQ(a.authors.fieldValue("pk_authors"), I(std::stoll(author)));
+    EXPECT_EQ(a.lines.fieldValue("pk_jov_idx"), I(std::stoll(line)));
+    // Named by the key it was given, the row is edited in place.
+    a.lines.edit();
+    a.lines.setFieldValue("page", I(5));
+    a.lines.post();
+    a.lines.applyUpdates();
+    EXPECT_EQ(db.sql.one("select page from jov_idx where line = 2"), "5");
+}
+
+// A line's code counts as a key in use: a code at the top leaves no key above it either.
+TEST(NewKey, ACodeAtTheTopLeavesNoKeyAboveItEither) {
+    TwoCopies db;
+    db.sql.exec("insert into jov_idx (pk_jov_idx, line, cod_author) values (1, 1, 9223372036854775807);");
+    Copy a(db.path);
+    a.authors.addKeyUse("jov_idx", "cod_author");
+    a.addAuthor("Next");
+    EXPECT_EQ(a.authors.fieldValue("pk_authors"), jov::Value{});
+    a.authors.applyUpdates();
+    EXPECT_EQ(db.sql.one("select count(*) from authors where author_name = 'Next' and pk_authors > 2 and "
+                         "pk_authors < 9223372036854775807"),
+              "1");
+}
+
+// The key a copy chose is taken meanwhile, and so is the top one: the row is written with a key the
+// file chooses, and its lines follow it there.
+TEST(NewKey, AChosenKeyTakenWhenTheTopOneIsTakenTooGoesWhereTheFileChooses) {
+    TwoCopies db;
+    Copy a(db.path);
+    a.addAuthor("Cleo"); // 3
+    a.addLine(1, I(3));
+    a.lines.applyUpdates();
+    db.sql.exec("insert into authors values (3, 'Dora', null), (9223372036854775807, 'Top', null);");
+    a.authors.applyUpdates();
+    const std::string cleo = db.sql.one("select pk_authors from authors where author_name = 'Cleo'");
+    ASSERT_FALSE(cleo.empty());
+    EXPECT_NE(cleo, "3");
+    EXPECT_GT(std::stoll(cleo), 0);
+    EXPECT_EQ(db.sql.one("select cod_author from jov_idx where line = 1"), cleo);
+    ASSERT_EQ(a.notices.size(), 1u);
+    EXPECT_NE(a.notices[0].find("The new row was written with pk_authors = " + cleo + "; 1 row of jov_idx"),
+              std::string::npos)
+        << a.notices[0];
+    EXPECT_EQ(a.authorOfLine(1), I(std::stoll(cleo)));
+}
+
+// The lines' codes count whatever their declared type: a code kept as text or as a real names a key
+// as the view's join compares them; a code that is no whole number names none.
+TEST(NewKey, ANewKeyIsAboveTheLinesCodesAsTheJoinReadsThem) {
+    struct Case {
+        const char* code;
+        std::int64_t next;
+    };
+    const Case cases[] = {{"40", 41}, {"'40'", 41}, {"40.0", 41}, {"40.5", 3}, {"'forty'", 3}, {"null", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        jov::test::TempWorkdir dir;
+        const std::filesystem::path file = dir.file("JOV_idx.db");
+        Sql sql(file);
+        sql.exec("create table authors (pk_authors integer primary key, author_name, notes);"
+                 "create table jov_idx (pk_jov_idx integer primary key, line, cod_author text);"
+                 "insert into authors values (1, 'Ann', null), (2, 'Bob', null);"
+                 "insert into jov_idx (pk_jov_idx, line, cod_author) values (1, 1, " +
+                 std::string(c.code) + ");");
+        TableDataset authors("Sqlite3DS_authors");
+        authors.setFileName(file);
+        authors.setTableName("authors");
+        authors.setKeyField("pk_authors");
+        authors.setAutoKey(true);
+        authors.addKeyUse("jov_idx", "cod_author");
+        authors.open();
+        authors.insert();
+        EXPECT_EQ(authors.fieldValue("pk_authors"), I(c.next));
+    }
+}
+
+// Copy B chose author 2 for its line; copy A removed author 2 meanwhile. B's write keeps the change
+// pending with the reason, writes the rest, and writes it once another author is chosen.
+TEST(NewKey, ALineNamingAnAuthorTheOtherCopyRemovedStaysPending) {
+    TwoCopies db;
+    Copy a(db.path), b(db.path);
+    b.addLine(1, I(1));
+    b.lines.applyUpdates();
+    b.lines.edit();
+    b.lines.setFieldValue("cod_author", I(2));
+    b.lines.post();
+    b.addLine(2, I(1));
+    a.authors.last();
+    a.authors.remove();
+    a.authors.applyUpdates();
+    try {
+        b.lines.applyUpdates();
+        FAIL() << "written";
+    } catch (const jov::ChangesNotWrittenError& e) {
+        EXPECT_EQ(e.summary(), "the row with pk_jov_idx = 1: the author with pk_authors = 2 was removed by another "
+                               "program; choose the author again");
+    }
+    EXPECT_EQ(b.lines.pendingCount(), 1u);
+    EXPECT_EQ(db.sql.rows("select line || ':' || cod_author from jov_idx order by line"),
+              (std::vector<std::string>{"1:1", "2:1"}));
+    // Chosen again, the author is written.
+    b.lines.first();
+    b.lines.edit();
+    b.lines.setFieldValue("cod_author", I(1));
+    b.lines.post();
+    b.lines.applyUpdates();
+    EXPECT_EQ(b.lines.pendingCount(), 0u);
+    // An edit that leaves the author alone writes as before, whatever the author.
+    db.sql.exec("update jov_idx set cod_author = 99 where line = 2");
+    b.lines.close();
+    b.lines.open();
+    b.lines.last();
+    b.lines.edit();
+    b.lines.setFieldValue("page", I(4));
+    b.lines.post();
+    b.lines.applyUpdates();
+    EXPECT_EQ(db.sql.one("select page || ':' || cod_author from jov_idx where line = 2"), "4:99");
 }

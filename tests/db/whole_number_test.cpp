@@ -46,6 +46,12 @@ TEST(WholeNumber, MessageNamesTheFieldAndTheText) {
               "The Line criterion \"5x\" is not a whole number.");
     EXPECT_EQ(jov::wholeNumberMessage("Page", "99999999999999999999", Status::TooLarge),
               "The Page criterion \"99999999999999999999\" is too large for a whole number.");
+    // A control character that was typed or pasted shows as its escape.
+    EXPECT_EQ(jov::wholeNumberMessage("Year",
+                                      "19\x1B"
+                                      "90\t",
+                                      Status::NotWhole),
+              "The Year criterion \"19\\x1B90\\t\" is not a whole number.");
 }
 
 } // namespace

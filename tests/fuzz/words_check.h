@@ -1,9 +1,12 @@
 #pragma once
 // What the Words criterion must give for any text, checked by its fuzz target: no expression, or
-// one that the word index accepts, made only of quoted phrases, "OR", "NOT", parentheses and "*";
-// and, inlined into the count and result statements under either operator, statements that the
-// engine runs.
+// one that the word index accepts, made only of quoted phrases, the index's column names with ":",
+// "AND", "OR", "NOT", parentheses and "*"; inlined into the count and result statements under either
+// operator, statements that the engine runs over a real word index; and, for "Did you mean", a text
+// whose replacements stand where the words were, which gives such statements too.
 
+#include "db/schema.h"
+#include "db/word_index.h"
 #include "query/query_criteria.h"
 #include "query/query_plan.h"
 
@@ -13,12 +16,22 @@
 
 namespace jov::fuzz {
 
-// Empty when expression is made only of quoted phrases (quotes inside doubled), the operators OR
-// and NOT, parentheses, blanks and "*"; else the first piece that is not.
+// Empty when expression is made only of quoted phrases (quotes inside doubled), a column name of
+// the index and " : ", the operators AND, OR and NOT, parentheses, blanks and "*"; else the first
+// piece that is not.
 inline std::string strayWordsPiece(std::string_view expression) {
     std::size_t i = 0;
     while (i < expression.size()) {
         const char c = expression[i];
+        bool column = false;
+        for (std::string_view name : jov::wordIndexColumns)
+            if (expression.substr(i, name.size() + 3) == std::string(name) + " : ") {
+                i += name.size() + 3;
+                column = true;
+                break;
+            }
+        if (column)
+            continue;
         if (c == ' ' || c == '(' || c == ')' || c == '*') {
             ++i;
         } else if (c == '"') {
@@ -32,6 +45,8 @@ inline std::string strayWordsPiece(std::string_view expression) {
             ++i;
         } else if (expression.substr(i, 3) == "OR ") {
             i += 3;
+        } else if (expression.substr(i, 4) == "AND ") {
+            i += 4;
         } else if (expression.substr(i, 4) == "NOT ") {
             i += 4;
         } else {
@@ -41,19 +56,18 @@ inline std::string strayWordsPiece(std::string_view expression) {
     return {};
 }
 
-// Empty when the engine runs the count statement of the Words criterion over a real word index.
+// Empty when the engine runs the statement over a real word index, made as the program makes it.
 inline std::string wordsRefusal(const std::string& statement) {
     static sqlite3* db = [] {
         sqlite3* d = nullptr;
         sqlite3_open(":memory:", &d);
+        sqlite3_exec(d, std::string(jov::schemaSql()).c_str(), nullptr, nullptr, nullptr);
         sqlite3_exec(d,
-                     "create table v_jov_idx (pk_jov_idx integer primary key, line);"
-                     "create virtual table jovapp_words using fts5(article_title, key_word, notes, author_name, "
-                     "subject, tokenize = 'unicode61 remove_diacritics 2');"
-                     "insert into jovapp_words (rowid, article_title, key_word, notes, author_name, subject) values "
-                     "(1, 'A dividing head', 'lathe', 'Müller''s', 'Ann', 'Clocks');"
-                     "insert into v_jov_idx values (1, 1);",
+                     "insert into authors values (1, 'Ann Ørsted', null); insert into subjects values (1, 'Clocks', "
+                     "null); insert into jov_idx values (1, 1, 1, 1990, 'Jan', 1, 1, 1, 'lathe', 'A dividing head', "
+                     "'Müller''s');",
                      nullptr, nullptr, nullptr);
+        jov::buildWordIndex(d);
         return d;
     }();
     sqlite3_stmt* st = nullptr;
@@ -85,6 +99,18 @@ inline std::string wordsFault(std::string_view typed) {
         for (const std::string& statement : {s.count, s.result})
             if (std::string refusal = wordsRefusal(statement); !refusal.empty())
                 return "the engine refuses " + statement + ": " + refusal;
+    }
+    // "Did you mean" with every word unknown and offered as "w": the text keeps all that stood
+    // around the words, and reads as the words replaced.
+    const auto offer = [](std::string_view) { return jov::WordIndexLookupOfWord{false, {{"w", 1}}}; };
+    if (auto s = jov::query::suggestWords(typed, offer); s && !s->words.empty()) {
+        jov::query::Criteria offered;
+        offered.words = s->words;
+        const jov::query::WhereClause again = jov::query::buildWhereClause(" where 1 = 1 ", " AND ", offered);
+        if (again.words.expression.empty())
+            return "the offered words " + s->words + " look for nothing";
+        if (std::string refusal = wordsRefusal(jov::query::statementsOf(again, {}).result); !refusal.empty())
+            return "the engine refuses the offered words " + s->words + ": " + refusal;
     }
     return {};
 }

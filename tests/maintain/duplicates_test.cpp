@@ -462,6 +462,29 @@ TEST(MergeQuestion, GivesTheCounts) {
               "Move the 1 index line of \"Clock\" (key 5) to \"Clocks\" (key 2) and remove \"Clock\"?");
 }
 
+// Two names that differ by a NUL or another control character read as two in the question.
+TEST(MergeQuestion, ShowsEveryControlCharacterAsAnEscape) {
+    using namespace std::string_literals;
+    EXPECT_EQ(mergeQuestion({206, "nul inside", 1}, {207, "nul\0inside"s, 2}),
+              "Move the 2 index lines of \"nul\\0inside\" (key 207) to \"nul inside\" (key 206) and remove "
+              "\"nul\\0inside\"?");
+    EXPECT_EQ(mergeQuestion({1, "Bold \x1B[1mName", 1}, {2, "Two\nlines", 1}),
+              "Move the 1 index line of \"Two\\nlines\" (key 2) to \"Bold \\x1B[1mName\" (key 1) and remove "
+              "\"Two\\nlines\"?");
+}
+
+// The merge log is SQL that gives each value back: a NUL and every other control character as its char().
+TEST(MergeLogDetails, WriteEveryControlCharacterAsItsChar) {
+    using namespace std::string_literals;
+    MergeOutcome m{{206, "nul inside", std::nullopt}, {207, "nul\0inside"s, "esc\x1B\t\x7F"}, {}};
+    EXPECT_EQ(mergeLogDetails(NameKind::Authors, m),
+              (std::vector<std::string>{
+                  "Kept: pk_authors = 206, author_name = 'nul inside', notes = NULL",
+                  "Removed: pk_authors = 207, author_name = 'nul' || char(0) || 'inside', notes = 'esc' || char(27) || "
+                  "'' || char(9) || '' || char(127) || ''",
+                  "Moved jov_idx lines (pk_jov_idx): none"}));
+}
+
 TEST(MergeLogDetails, HoldWhatUndoesTheMergeOneValueALine) {
     MergeOutcome m{{77, "R.R. Haywood", std::nullopt}, {812, "O'Haywood", "two\r\nlines\n"}, {3, 5, 40}};
     EXPECT_EQ(mergeHeading(NameKind::Authors), "Merging two authors");

@@ -356,13 +356,13 @@ TEST_F(ExportTest, ARefusedRenameIsReportedWithItsReasonAndLeavesNoTemporaryFile
             return true;
         });
         EXPECT_EQ(outcome.status, ExportOutcome::Status::Failed);
-        EXPECT_EQ(outcome.failure, "Is a directory");
+        EXPECT_EQ(outcome.failure, std::string(name) + " is a folder, not a file; choose another name");
         EXPECT_EQ(readFile(target / "kept.txt"), earlier);
         for (const fs::path& f : filesIn(dir.path()))
-            EXPECT_EQ(f.string().find(".new-"), std::string::npos) << f;
+            EXPECT_EQ(f.string().find(".jovapp-tmp-"), std::string::npos) << f;
         // Asked again, it is told at once.
         const ExportOutcome again = exportTo(target, format);
-        EXPECT_EQ(again.failure, "a folder of that name is in the way");
+        EXPECT_EQ(again.failure, std::string(name) + " is a folder, not a file; choose another name");
     }
 }
 
@@ -479,6 +479,247 @@ TEST_F(ExportTest, AWorkbookReadBackIsWholeOnlyAsWritten) {
         writeFile(dir.file("bad.xlsx"), c.bytes);
         EXPECT_NE(query::workbookProblem(dir.file("bad.xlsx")), "") << c.name;
     }
+}
+
+} // namespace
+} // namespace jov::test
+
+#include "shell/replace_file.h"
+#include "tests/common/not_a_file.h"
+
+namespace jov::test {
+namespace {
+
+// A name that is no file is refused before anything is written, whatever leads to it, and what stands
+// there is left as it was: a rename would have put the export in the place of a device.
+TEST_F(ExportTest, ANameThatIsNoFileIsRefusedAndWhatStandsThereStays) {
+    open(manyRows(20));
+    const std::string device = makeNotAFile(dir.file("node"));
+    std::filesystem::create_symlink(dir.file("node"), dir.file("tofull.csv"));
+    std::filesystem::create_symlink("node", dir.file("relative.xlsx"));
+    std::filesystem::create_symlink(dir.file("loop.csv"), dir.file("loop.csv"));
+    std::filesystem::create_symlink(dir.file("a.xlsx"), dir.file("b.xlsx"));
+    std::filesystem::create_symlink(dir.file("b.xlsx"), dir.file("a.xlsx"));
+    std::filesystem::create_symlink(dir.file("no folder/r.csv"), dir.file("dangling.csv"));
+    std::filesystem::create_directory(dir.file("folder.csv"));
+    const struct {
+        const char* name;
+        std::string failure;
+    } cases[] = {
+        {"node", "node " + device + "; choose another name"},
+        {"tofull.csv", "tofull.csv " + device + "; choose another name"},
+        {"relative.xlsx", "relative.xlsx " + device + "; choose another name"},
+        {"loop.csv", "loop.csv is a link that leads nowhere; choose another name"},
+        {"a.xlsx", "a.xlsx is a link that leads nowhere; choose another name"},
+        {"dangling.csv", "dangling.csv is a link that leads nowhere; choose another name"},
+        {"folder.csv", "folder.csv is a folder, not a file; choose another name"},
+    };
+    const auto before = filesIn(dir.path());
+    for (const auto& c : cases)
+        for (ExportFormat format : {ExportFormat::Csv, ExportFormat::Xlsx}) {
+            SCOPED_TRACE(std::string(c.name) + (format == ExportFormat::Csv ? " as CSV" : " as a workbook"));
+            const ExportOutcome outcome = exportTo(dir.file(c.name), format);
+            EXPECT_EQ(outcome.status, ExportOutcome::Status::Failed);
+            EXPECT_EQ(outcome.failure, c.failure);
+        }
+    EXPECT_TRUE(stillNotAFile(dir.file("node")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("tofull.csv")));
+    EXPECT_EQ(filesIn(dir.path()), before) << "nothing written, no temporary file";
+}
+
+// A link to a file is followed: the file it names takes the export, and the link stays a link.
+TEST_F(ExportTest, ALinkToAFileAndABareNameAreWrittenWhereTheyLead) {
+    open(manyRows(5));
+    std::filesystem::create_directory(dir.file("real"));
+    writeFile(dir.file("real/r.csv"), earlier);
+    std::filesystem::create_symlink("real/r.csv", dir.file("link.csv"));
+    ASSERT_EQ(exportTo(dir.file("link.csv"), ExportFormat::Csv).status, ExportOutcome::Status::Written);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.csv")));
+    EXPECT_EQ(readCsv(readFile(dir.file("real/r.csv"))).size(), 6u);
+    // A bare name is a file of the working directory.
+    ASSERT_EQ(exportTo("bare.csv", ExportFormat::Csv).status, ExportOutcome::Status::Written);
+    EXPECT_EQ(readCsv(readFile(dir.file("bare.csv"))).size(), 6u);
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<fs::path>{"JOV_idx.db", "bare.csv", "link.csv", "real"}));
+}
+
+} // namespace
+} // namespace jov::test
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+namespace jov::test {
+namespace {
+
+// The temporary files of replacements in a folder, by name.
+std::vector<std::string> temporariesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().find(temporaryMark) != std::string::npos)
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void age(const fs::path& file, std::chrono::hours by) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - by);
+}
+
+// Killed midway, an export leaves its temporary file, named so that it is known for what it is, and
+// the target's name untouched. The next export into that folder removes it once it is older than a
+// day and its process is gone; nothing else is touched.
+TEST_F(ExportTest, AKilledExportsTemporaryFileGoesAtTheNextExportIntoItsFolder) {
+    open(manyRows(6000));
+    dataset.close();
+    for (const char* format : {"xlsx", "csv"}) {
+        SCOPED_TRACE(format);
+        const fs::path target = dir.file(std::string("r.") + format);
+        const std::vector<char*> argv{const_cast<char*>(JOV_EXPORT_CHILD), const_cast<char*>(db.c_str()),
+                                      const_cast<char*>(target.c_str()), const_cast<char*>(format), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, JOV_EXPORT_CHILD, nullptr, nullptr, argv.data(), environ), 0);
+        const std::string leftover = "." + target.filename().string() + ".jovapp-tmp-" + std::to_string(pid);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto writing = [&] {
+            std::error_code ec;
+            return fs::file_size(dir.file(leftover), ec) > 0 && !ec;
+        };
+        while (std::chrono::steady_clock::now() < until && !writing())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the export ended before it was killed";
+        EXPECT_TRUE(fs::exists(dir.file(leftover)));
+        EXPECT_FALSE(fs::exists(target)) << "the final name is never half-written";
+    }
+    ASSERT_EQ(temporariesIn(dir.path()).size(), 2u);
+    const std::vector<std::string> killed = temporariesIn(dir.path());
+
+    // Beside them: one of a program that still runs (process 1 always does), names that only look
+    // like a temporary file, and a link named like one.
+    const std::vector<std::string> kept = {".notes.jovapp-tmp-1", ".notes.jovapp-tmp-x", "notes.jovapp-tmp-99999999",
+                                           "r.xlsx.new-23395", ".link.jovapp-tmp-99999998"};
+    for (std::size_t i = 0; i + 1 < kept.size(); ++i)
+        writeFile(dir.file(kept[i]), "kept");
+    fs::create_symlink("r.xlsx.new-23395", dir.file(kept.back()));
+    for (const std::string& name : kept)
+        if (!fs::is_symlink(dir.file(name)))
+            age(dir.file(name), std::chrono::hours(48));
+
+    // A day has not passed: they stay.
+    dataset.open();
+    ASSERT_EQ(exportTo(dir.file("other.csv"), ExportFormat::Csv).status, ExportOutcome::Status::Written);
+    EXPECT_EQ(temporariesIn(dir.path()).size(), killed.size() + kept.size() - 1);
+    for (const std::string& name : killed)
+        age(dir.file(name), std::chrono::hours(25));
+    // An export into another folder leaves them too.
+    fs::create_directory(dir.file("elsewhere"));
+    ASSERT_EQ(exportTo(dir.file("elsewhere/x.csv"), ExportFormat::Csv).status, ExportOutcome::Status::Written);
+    EXPECT_TRUE(fs::exists(dir.file(killed[0])));
+
+    ASSERT_EQ(exportTo(dir.file("other.xlsx"), ExportFormat::Xlsx).status, ExportOutcome::Status::Written);
+    for (const std::string& name : killed)
+        EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir.file(name)))) << name;
+}
+
+} // namespace
+} // namespace jov::test
+
+#include "tests/common/numeric_locale.h"
+
+namespace jov::test {
+namespace {
+
+// Each real number comes back from the workbook as the same double, also those that need all of a
+// double's 17 digits, whatever the decimal separator of the environment's locale.
+TEST_F(ExportTest, EveryRealNumberReadsBackAsTheSameDouble) {
+    const std::vector<double> reals = {0.1 + 0.2,
+                                       0.30000000000000004,
+                                       1.0 / 3.0,
+                                       2.0 / 3.0,
+                                       0.5,
+                                       -0.1 - 0.2,
+                                       123456789012345678.0,
+                                       std::numeric_limits<double>::denorm_min(),
+                                       std::numeric_limits<double>::max(),
+                                       -std::numeric_limits<double>::min(),
+                                       1e300,
+                                       3.25,
+                                       9007199254740993.0,
+                                       188.5};
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < reals.size(); ++i)
+        rows.push_back({static_cast<std::int64_t>(i + 1), reals[i], reals[reals.size() - 1 - i], "t", Value{}});
+    open(rows);
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        NumericLocale numbers(locale);
+        if (!numbers.ok())
+            continue;
+        const fs::path file = dir.file(std::string("reals-") + locale + ".xlsx");
+        const ExportOutcome outcome = exportTo(file, ExportFormat::Xlsx);
+        ASSERT_EQ(outcome.status, ExportOutcome::Status::Written) << outcome.failure;
+        const QJsonArray sheet = readWorkbook(file)["rows"].toArray();
+        ASSERT_EQ(sheet.size(), static_cast<qsizetype>(reals.size() + 1));
+        for (std::size_t i = 0; i < reals.size(); ++i) {
+            const QJsonArray cells = sheet[static_cast<qsizetype>(i + 1)].toArray();
+            for (const auto& [column, expected] : {std::pair{1, reals[i]}, std::pair{2, reals[reals.size() - 1 - i]}}) {
+                const QJsonArray cell = cells[column].toArray();
+                EXPECT_EQ(cell[0].toString(), "n") << expected;
+                EXPECT_EQ(cell[1].toDouble(), expected) << std::to_string(expected) << " in row " << i + 2;
+            }
+        }
+    }
+}
+
+// A blob is written as SQL writes one, in both formats; a text that begins with a NUL keeps it, and no
+// formula guard is put before it.
+TEST_F(ExportTest, ABlobIsItsHexadecimalDigitsAndATextWithANulKeepsIt) {
+    using namespace std::string_literals;
+    open({{1, 2, 1990, "plain", "notes"}});
+    dataset.close();
+    execSql(db, "insert into results values (2, x'00FF41', 1991, char(0) || '=x', x'')");
+    dataset.open();
+    const fs::path xlsx = dir.file("b.xlsx");
+    ASSERT_EQ(exportTo(xlsx, ExportFormat::Xlsx).status, ExportOutcome::Status::Written);
+    const QJsonArray cells = readWorkbook(xlsx)["rows"].toArray()[2].toArray();
+    EXPECT_EQ(cells[1].toArray()[1].toString().toStdString(), "x'00FF41'");
+    EXPECT_EQ(cells[3].toArray()[1].toString().toStdString(), "\0=x"s);
+    EXPECT_EQ(cells[4].toArray()[1].toString().toStdString(), "x''");
+
+    const fs::path csv = dir.file("b.csv");
+    ASSERT_EQ(exportTo(csv, ExportFormat::Csv).status, ExportOutcome::Status::Written);
+    const auto records = readCsv(readFile(csv));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2], (std::vector<std::string>{"2", "x'00FF41'", "1991", "\0=x"s, "x''", ""}));
+    // The same bytes as a text are the text.
+    EXPECT_EQ(query::csvField(Value{"\0=x"s}), "\0=x"s);
+    EXPECT_EQ(query::csvField(Value{"\0"s}), "\0"s);
+    EXPECT_EQ(query::csvField(Value{"=x"s}, true), "x'3D78'");
+}
+
+// An edited blob is the text that was typed.
+TEST_F(ExportTest, ABlobTypedOverIsAText) {
+    open({});
+    dataset.close();
+    execSql(db, "insert into results values (1, x'41', 1991, 'title', null)");
+    dataset.open();
+    EXPECT_TRUE(dataset.isBlob(0, 1));
+    dataset.edit();
+    dataset.setFieldValue("issue", std::string("B"));
+    dataset.post();
+    EXPECT_FALSE(dataset.isBlob(0, 1));
+    EXPECT_FALSE(dataset.isBlob(0, 3));
+    EXPECT_EQ(query::csvField(dataset.value(0, 1), dataset.isBlob(0, 1)), "B");
 }
 
 } // namespace

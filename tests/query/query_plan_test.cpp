@@ -46,8 +46,14 @@ const std::string lathe = "from jovapp_words where jovapp_words match '\"lathe\"
 const std::string rank = "bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0)";
 const std::string texts = "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
                           "coalesce(author_name, ''), coalesce(subject, '')";
+// The five texts as the tables give them for the keys that the index matches.
+const std::string tableTexts = "coalesce(j.article_title, ''), coalesce(j.key_word, ''), coalesce(j.notes, ''), "
+                               "coalesce(a.author_name, ''), coalesce(s.subject, '')";
+const std::string tableJoins = " left join authors a on a.pk_authors = j.cod_author left join subjects s on "
+                               "s.pk_subjects = j.cod_subject";
 const std::string byTexts = "((line in (select line from jov_idx where pk_jov_idx in (select rowid " + lathe +
-                            ")) or line is null) and (" + texts + ") in (select " + texts + " " + lathe + "))";
+                            ")) or line is null) and (" + texts + ") in (select " + tableTexts + " from jov_idx j" +
+                            tableJoins + " where j.pk_jov_idx in (select rowid " + lathe + ")))";
 
 struct Case {
     const char* what;
@@ -231,7 +237,8 @@ const Case cases[] = {
      "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  " + byTexts,
      "with jovapp_ranks (jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, jovapp_subject, jovapp_rank) as "
      "materialized (select " +
-         texts + ", " + rank + " " + lathe + ") Select * from v_jov_idx  where 1 = 1  AND  " + byTexts +
+         tableTexts + ", " + rank + " from jovapp_words join jov_idx j on j.pk_jov_idx = jovapp_words.rowid" +
+         tableJoins + " where jovapp_words match '\"lathe\"') Select * from v_jov_idx  where 1 = 1  AND  " + byTexts +
          " order by (select jovapp_rank from jovapp_ranks where (jovapp_title, jovapp_key_word, jovapp_notes, "
          "jovapp_author, jovapp_subject) = (" +
          texts + ")) nulls last, line",

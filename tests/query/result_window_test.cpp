@@ -203,7 +203,7 @@ TEST_F(QueryWindowTest, ExportTellsOfCutValuesAndOfAFailureWithItsReason) {
     desktop.saveAnswers.push_back({QString::fromStdString(dir.file("taken.csv").string()), "Excel workbook (*.xlsx)"});
     win->MI_ExportClick();
     EXPECT_EQ(errors(), "The results could not be exported to \"" + dir.file("taken.csv").string() +
-                            "\": a folder of that name is in the way.");
+                            "\": taken.csv is a folder, not a file; choose another name.");
 }
 
 TEST_F(QueryWindowTest, PrintsTheResultToPdfUnderAHeadingOfItsCriteriaAndOperator) {
@@ -306,4 +306,230 @@ TEST(PrintResult, TheWidestShortValuesStayInsideTheirColumns) {
         ASSERT_TRUE(words.count(value) && words.count(next));
         EXPECT_LT(words[value].second, words[next].first);
     }
+}
+
+#include "tests/common/not_a_file.h"
+
+#include <QFontMetricsF>
+#include <QPdfWriter>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// The earlier file that a failed or cancelled print must leave whole.
+const std::string earlierPdf = "%PDF-1.4 the earlier print, which must stay whole\n";
+
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// After an export and after a print the message line says how many and where to.
+TEST_F(QueryWindowTest, ExportAndPrintSayWhatTheyDidAndWhereTo) {
+    desktop.saveAnswers.push_back({QString::fromStdString(dir.file("gaskell").string()), "CSV, UTF-8 (*.csv)"});
+    win->Btn_ExportClick();
+    EXPECT_EQ(errors(), "");
+    EXPECT_TRUE(win->E_messages->isVisible());
+    // The whole path where it fits beside Close, else the file's name; the hint has the whole path.
+    auto told = [&](const std::string& what, const std::filesystem::path& file) {
+        const std::string shown = win->E_messages->text().toStdString();
+        EXPECT_TRUE(shown == what + file.string() || shown == what + "\u2026/" + file.filename().string()) << shown;
+        EXPECT_EQ(win->E_messages->toolTip().toStdString(), what + file.string());
+        EXPECT_FALSE(win->E_messages->geometry().intersects(win->Btn_Close->geometry()));
+    };
+    told("10 rows exported to ", dir.file("gaskell.csv"));
+
+    desktop.printDialog = printToPdf(dir.file("JOV query results.pdf"));
+    win->MI_PrintClick();
+    EXPECT_EQ(errors(), "");
+    told("1 page printed to ", dir.file("JOV query results.pdf"));
+
+    // One row is a row; a path too long for the line gives the file's name, the whole path in the hint.
+    enterCriteria();
+    win->E_line->setText("4");
+    run();
+    ASSERT_EQ(count(), "1");
+    EXPECT_FALSE(win->E_messages->isVisible()) << "a query takes the message away";
+    std::filesystem::path deep = dir.path();
+    for (int i = 0; i < 12; ++i)
+        deep /= "a folder with a long name";
+    std::filesystem::create_directories(deep);
+    desktop.saveAnswers.push_back({QString::fromStdString((deep / "gaskell.xlsx").string()), ""});
+    win->MI_ExportClick();
+    EXPECT_EQ(errors(), "");
+    EXPECT_EQ(win->E_messages->text(), "1 row exported to \u2026/gaskell.xlsx");
+    EXPECT_EQ(win->E_messages->toolTip().toStdString(), "1 row exported to " + (deep / "gaskell.xlsx").string());
+    EXPECT_LE(win->E_messages->geometry().right(), win->content()->width());
+    EXPECT_FALSE(win->E_messages->geometry().intersects(win->Btn_Close->geometry()));
+}
+
+// The print tells its progress, and Cancel leaves no file: an earlier one stays whole.
+TEST_F(QueryWindowTest, ACancelledPrintLeavesNoFileAndAnEarlierOneWhole) {
+    execSql(db(), "with recursive n(i) as (select 11 union all select i + 1 from n where i < 1500) "
+                  "insert into jov_idx select i, i, i % 300, 1990, 'May', 1, 1, 1, 'k', 'Title ' || i, null from n");
+    enterCriteria();
+    run();
+    ASSERT_EQ(count(), "1500");
+    const std::filesystem::path pdf = dir.file("cancelled.pdf");
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier file" : "a new file");
+        if (earlier)
+            writeFile(pdf, earlierPdf);
+        const auto before = namesIn(dir.path());
+        std::vector<std::int64_t> told;
+        desktop.progressLabels.clear();
+        desktop.cancelProgress = [&](const QString&, std::int64_t done, std::int64_t total) {
+            told.push_back(done);
+            EXPECT_EQ(total, 3000);
+            return done > 1500; // once the rows are measured, while they are painted
+        };
+        desktop.printDialog = printToPdf(pdf);
+        win->MI_PrintClick();
+        EXPECT_EQ(errors(), "");
+        EXPECT_EQ(desktop.progressLabels, QStringList{"Printing the results\u2026"});
+        EXPECT_EQ(desktop.progressOpen, 0);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.front(), 0);
+        EXPECT_GT(told.back(), 1500);
+        EXPECT_LT(told.back(), 3000);
+        EXPECT_GT(told.size(), 5u) << "told while the rows are measured, then while they are painted";
+        EXPECT_EQ(namesIn(dir.path()), before);
+        EXPECT_EQ(std::filesystem::exists(pdf), earlier);
+        if (earlier) {
+            EXPECT_EQ(readFile(pdf), earlierPdf);
+        }
+        EXPECT_FALSE(win->E_messages->isVisible()) << "nothing was printed";
+    }
+    // Not cancelled, it is told up to its end.
+    desktop.cancelProgress = [](const QString&, std::int64_t done, std::int64_t total) {
+        EXPECT_LE(done, total);
+        return false;
+    };
+    win->MI_PrintClick();
+    EXPECT_EQ(errors(), "");
+    EXPECT_GT(pageCount(pdf), 10);
+}
+
+// A print that cannot be written (a full disk; a file-size limit stops a write as a full disk does)
+// says so with the system's reason and leaves no partial file: an earlier one stays whole.
+TEST_F(QueryWindowTest, APrintThatCannotBeWrittenSaysWhyAndLeavesNoPartialFile) {
+    execSql(db(), "with recursive n(i) as (select 11 union all select i + 1 from n where i < 1500) "
+                  "insert into jov_idx select i, i, i % 300, 1990, 'May', 1, 1, 1, 'k', 'Title ' || i, null from n");
+    enterCriteria();
+    run();
+    const std::filesystem::path pdf = dir.file("full.pdf");
+    writeFile(pdf, earlierPdf);
+    const auto before = namesIn(dir.path());
+    desktop.printDialog = printToPdf(pdf);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 32 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    win->MI_PrintClick();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(errors(), "The results could not be printed to \"" + pdf.string() +
+                            "\": the file could not be written: File too large.");
+    EXPECT_EQ(readFile(pdf), earlierPdf);
+    EXPECT_EQ(namesIn(dir.path()), before);
+    EXPECT_FALSE(win->E_messages->isVisible());
+}
+
+// "Print to PDF" into a name that a device holds, through a link or not, is refused; the device stays.
+TEST_F(QueryWindowTest, APrintToANameThatIsNoFileIsRefused) {
+    const std::string reason = makeNotAFile(dir.file("node"));
+    std::filesystem::create_symlink(dir.file("node"), dir.file("tofull.pdf"));
+    std::filesystem::create_symlink(dir.file("loop.pdf"), dir.file("loop.pdf"));
+    for (const auto& [name, why] : {std::pair{"tofull.pdf", reason}, {"loop.pdf", "is a link that leads nowhere"}}) {
+        desktop.errors.clear();
+        desktop.printDialog = printToPdf(dir.file(name));
+        win->MI_PrintClick();
+        EXPECT_EQ(errors(), "The results could not be printed to \"" + dir.file(name).string() + "\": " + name + " " +
+                                why + "; choose another name.");
+    }
+    EXPECT_TRUE(stillNotAFile(dir.file("node")));
+}
+
+// Each column title fits its column, the short "Page" too, on every paper and at the print's font.
+TEST(PrintResult, EveryColumnFitsItsTitle) {
+    TempWorkdir dir;
+    for (const QPageSize::PageSizeId size : {QPageSize::A4, QPageSize::A5, QPageSize::Letter})
+        for (const QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape})
+            for (const int dpi : {72, 300, 1200}) {
+                QPdfWriter pdf(QString::fromStdString(dir.file("w.pdf").string()));
+                pdf.setPageSize(QPageSize(size));
+                pdf.setPageOrientation(orientation);
+                pdf.setResolution(dpi);
+                QFont bold = QGuiApplication::font();
+                bold.setPointSizeF(9);
+                bold.setBold(true);
+                const QFontMetricsF metrics(bold, &pdf);
+                const double padding = QFontMetricsF(QGuiApplication::font(), &pdf).height() * 0.2;
+                const std::vector<double> widths = jov::query::printedColumnWidths(pdf.width(), metrics, padding);
+                ASSERT_EQ(widths.size(), 8u);
+                double total = 0;
+                int c = 0;
+                for (const char* title : {"Line", "Issue", "Year", "Month", "Page", "Author(s)", "Subject", "Title"}) {
+                    SCOPED_TRACE(std::string(title) + " at " + std::to_string(dpi) + " dpi");
+                    EXPECT_GE(widths[c] - 2 * padding, metrics.horizontalAdvance(QString::fromLatin1(title)));
+                    total += widths[c++];
+                }
+                EXPECT_LE(total, pdf.width() + 0.5);
+            }
+}
+
+#include "shell/paths.h"
+#include "tests/common/unwritable.h"
+
+#include <QFile>
+
+// A working folder whose name is no UTF-8: a bare name, or the folder as the toolkit's dialog saw it,
+// is the file in that folder; a file that cannot be written there is reported.
+TEST_F(QueryWindowTest, AnExportInAFolderWhoseNameIsNoUtf8GoesThereOrSaysWhyNot) {
+    const std::filesystem::path latin = dir.file("caf\xe9");
+    std::filesystem::create_directory(latin);
+    std::filesystem::current_path(latin);
+    const QString seen = QFile::decodeName(QByteArray::fromStdString(latin.native()));
+    desktop.saveAnswers.push_back({"r", "CSV, UTF-8 (*.csv)"});
+    desktop.saveAnswers.push_back({seen + "/q.xlsx", ""});
+    win->Btn_ExportClick();
+    win->Btn_ExportClick();
+    EXPECT_EQ(errors(), "");
+    EXPECT_EQ(desktop.saveDialogCaptions.size(), 2);
+    EXPECT_EQ(firstFields(readFile(latin / "r.csv")).size(), 11u);
+    EXPECT_TRUE(std::filesystem::exists(latin / "q.xlsx"));
+    EXPECT_EQ(jov::toPath(win->E_messages->toolTip()).native(), "10 rows exported to " + (latin / "q.xlsx").native());
+
+    desktop.printDialog = [](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName("p.pdf");
+        return true;
+    };
+    win->MI_PrintClick();
+    EXPECT_EQ(errors(), "");
+    EXPECT_TRUE(std::filesystem::exists(latin / "p.pdf"));
+    EXPECT_EQ(pageCount("p.pdf"), 1) << "read by its name in the working folder";
+
+    {
+        Unwritable locked(latin);
+        ASSERT_TRUE(locked.made()) << locked.why();
+        desktop.saveAnswers.push_back({"w", "CSV, UTF-8 (*.csv)"});
+        win->Btn_ExportClick();
+    }
+    EXPECT_FALSE(std::filesystem::exists(latin / "w.csv"));
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_EQ(jov::toPath(desktop.errors[0])
+                  .native()
+                  .rfind("The results could not be exported to \"" + (latin / "w.csv").native() + "\": ", 0),
+              0u)
+        << errors();
+    std::filesystem::current_path(dir.path());
 }

@@ -1,6 +1,8 @@
-// The Words criterion: the typed text, its match in the word index, and the statements that carry
-// it. The rows each text must find are worked out here by a plain scan of the five texts, folded
-// as the index folds them, from what the text means, written out beside it.
+// The Words criterion: the typed text, its match in the word index, the statements that carry it,
+// and "Did you mean" when it finds nothing. The rows each text must find are worked out here by a
+// plain scan of the five texts, from what the text means, written out beside it: case, accents and
+// the letters that do not decompose folded, the English endings of this file's words taken off, a
+// phrase's words together, either of an OR, none of what must not appear, a field alone.
 
 #include "db/schema.h"
 #include "db/word_index.h"
@@ -13,6 +15,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 using namespace jov::query;
@@ -25,9 +29,9 @@ using Rows = std::vector<std::string>;
 
 const char* const lines =
     "insert into authors values (1, 'Hans Müller', null), (2, 'Ann O''Neil', null), (3, 'Zoë Weller', null),"
-    " (4, 'Title Writer', null);"
+    " (4, 'Title Writer', null), (5, 'Bjørn Ørsted', null);"
     "insert into subjects values (1, 'Lathe work', null), (2, 'Clocks', null), (3, 'École de tour', null),"
-    " (4, 'Near and far', null);"
+    " (4, 'Near and far', null), (5, 'Gearing', null);"
     "insert into jov_idx (pk_jov_idx, line, cod_author, cod_subject, key_word, article_title, notes) values"
     " (11, 1, 1, 1, 'lathe, chuck', 'A dividing head for the lathe', null),"
     " (12, 2, 2, 2, 'dividing', 'Lathe dividing attachment', 'see page 5'),"
@@ -39,7 +43,9 @@ const char* const lines =
     " (18, 8, 1, 1, 'lathe', 'Knurling tool', 'Müller''s design'),"
     " (19, 9, 2, 2, 'clock', 'Clock gears', 'a dividing plate'),"
     " (20, 10, 3, 3, 'steam', 'Steam engine', null),"
-    " (21, 11, 99, 1, 'spindle', 'Lathe spindle nose', null);";
+    " (21, 11, 99, 1, 'spindle', 'Lathe spindle nose', null),"
+    " (22, 12, 5, 5, 'clocking', 'Straße clocks', 'Łukasz’s design'),"
+    " (23, 13, 5, 3, 'divided', 'Divided circles', 'escapements');";
 
 // The files the words are looked for on: our schema's, and ones made by hand, with an inner or a left
 // join, whose view shows the key pk_jov_idx among its columns or does not show it at all. Line 11 has
@@ -95,15 +101,31 @@ struct WordsFile {
     }
 };
 
-// Folds a text as the index does for the letters of these rows: case and the accents of ü, ë, é, É.
+// Folds a text for the letters of these rows: case, the accents of ü, ë, é, É, and ø, Ø, ß, Ł, ’.
 std::string fold(std::string s) {
-    const std::pair<std::string, std::string> accents[] = {{"ü", "u"}, {"Ü", "u"}, {"ë", "e"}, {"é", "e"}, {"É", "e"}};
-    for (const auto& [from, to] : accents)
+    const std::pair<std::string, std::string> letters[] = {{"ü", "u"}, {"Ü", "u"}, {"ë", "e"},  {"é", "e"}, {"É", "e"},
+                                                           {"ø", "o"}, {"Ø", "o"}, {"ß", "ss"}, {"Ł", "l"}, {"’", "'"}};
+    for (const auto& [from, to] : letters)
         for (std::size_t p; (p = s.find(from)) != std::string::npos;)
             s.replace(p, from.size(), to);
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// The English endings of this file's words, and of the words typed here, taken off: each word as
+// the word it is a form of.
+std::string stemOf(const std::string& word) {
+    static const std::map<std::string, std::string> forms = {{"clocks", "clock"},   {"clocking", "clock"},
+                                                             {"lathes", "lathe"},   {"dividing", "divide"},
+                                                             {"divided", "divide"}, {"gears", "gear"},
+                                                             {"gearing", "gear"},   {"notes", "note"},
+                                                             {"titles", "title"},   {"escapements", "escapement"},
+                                                             {"engines", "engine"}, {"circles", "circle"},
+                                                             {"heads", "head"},     {"tools", "tool"},
+                                                             {"designs", "design"}};
+    const auto f = forms.find(word);
+    return f == forms.end() ? word : f->second;
 }
 
 Rows wordsOf(const std::string& text) {
@@ -120,17 +142,28 @@ Rows wordsOf(const std::string& text) {
     return out;
 }
 
-// Whether the words of phrase ("a b", "a b*": the last a prefix) stand together in one of texts.
-bool holds(const Rows& texts, const std::string& phrase) {
+// Whether the words of phrase ("a b", "a b*": the last a prefix of a word) stand together in one of
+// texts, or in the text of field alone ("title=a b"), each word as any form of it.
+bool holds(const Rows& texts, std::string phrase) {
+    const std::pair<const char*, std::size_t> fields[] = {
+        {"title=", 0}, {"keyword=", 1}, {"notes=", 2}, {"author=", 3}, {"subject=", 4}};
+    std::optional<std::size_t> only;
+    for (const auto& [name, column] : fields)
+        if (phrase.starts_with(name)) {
+            only = column;
+            phrase.erase(0, std::string_view(name).size());
+        }
     Rows wanted = wordsOf(phrase);
     const bool prefix = !phrase.empty() && phrase.back() == '*';
-    for (const std::string& text : texts) {
-        const Rows words = wordsOf(text);
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        if (only && *only != t)
+            continue;
+        const Rows words = wordsOf(texts[t]);
         for (std::size_t i = 0; i + wanted.size() <= words.size(); ++i) {
             bool all = true;
             for (std::size_t k = 0; k < wanted.size() && all; ++k) {
                 const bool last = k + 1 == wanted.size();
-                all = prefix && last ? words[i + k].starts_with(wanted[k]) : words[i + k] == wanted[k];
+                all = prefix && last ? words[i + k].starts_with(wanted[k]) : stemOf(words[i + k]) == stemOf(wanted[k]);
             }
             if (all)
                 return true;
@@ -139,7 +172,19 @@ bool holds(const Rows& texts, const std::string& phrase) {
     return false;
 }
 
-// The lines of the view whose five texts hold every phrase of must and none of mustNot, by a plain
+// Whether one of the alternatives of want ("a | title=b c") holds.
+bool holdsAny(const Rows& texts, const std::string& want) {
+    std::size_t start = 0;
+    for (std::size_t bar;; start = bar + 3) {
+        bar = want.find(" | ", start);
+        if (holds(texts, want.substr(start, bar == std::string::npos ? std::string::npos : bar - start)))
+            return true;
+        if (bar == std::string::npos)
+            return false;
+    }
+}
+
+// The lines of the view whose five texts hold every want of must and none of mustNot, by a plain
 // scan.
 std::set<std::string> scan(const std::filesystem::path& file, const Rows& must, const Rows& mustNot) {
     std::set<std::string> out;
@@ -153,8 +198,9 @@ std::set<std::string> scan(const std::filesystem::path& file, const Rows& must, 
         texts.push_back(row.substr(start));
         const std::string line = texts.front();
         texts.erase(texts.begin());
-        const bool all = std::all_of(must.begin(), must.end(), [&](const auto& p) { return holds(texts, p); });
-        const bool none = std::none_of(mustNot.begin(), mustNot.end(), [&](const auto& p) { return holds(texts, p); });
+        const bool all = std::all_of(must.begin(), must.end(), [&](const auto& p) { return holdsAny(texts, p); });
+        const bool none =
+            std::none_of(mustNot.begin(), mustNot.end(), [&](const auto& p) { return holdsAny(texts, p); });
         if (all && none)
             out.insert(line);
     }
@@ -210,7 +256,7 @@ const Case cases[] = {
     {"lath*", {"lath*"}, {}},
     {"mül*", {"mul*"}, {}},
     {"lath**", {"lath*"}, {}},
-    {"*lath", {"lath"}, {}},
+    {"*lathe", {"lathe"}, {}},
     {"\"dividing head\"", {"dividing head"}, {}},
     {"\"head dividing\"", {"head dividing"}, {}},
     {"\"lathe divid\"*", {"lathe divid*"}, {}},
@@ -237,13 +283,67 @@ const Case cases[] = {
     {"lathe -", {"lathe"}, {}},
     {"\"", {}, {}},
     {"AND", {"and"}, {}},
-    {"lathe OR clock", {"lathe", "or", "clock"}, {}},
-    {"NOT clock", {"not", "clock"}, {}},
-    {"lathe NOT dividing", {"lathe", "not", "dividing"}, {}},
+    {"lathe and clock", {"lathe", "and", "clock"}, {}},
     {"NEAR(a b)", {"near a", "b"}, {}},
     {"NEAR(title x)", {"near title", "x"}, {}},
     {"^x", {"x"}, {}},
-    {"title:x", {"title x"}, {}},
+    // Endings: each word stands for every form of it, inside quotes too.
+    {"clock", {"clock"}, {}},
+    {"clocks", {"clock"}, {}},
+    {"CLOCKING", {"clock"}, {}},
+    {"lathes", {"lathe"}, {}},
+    {"gears", {"gear"}, {}},
+    {"divided", {"divide"}, {}},
+    {"escapement", {"escapement"}, {}},
+    {"\"clocks notes\"", {"clock note"}, {}},
+    {"\"clock notes\"", {"clock note"}, {}},
+    {"\"lathe divided\"", {"lathe dividing"}, {}},
+    // The letters that do not decompose, typed or not.
+    {"orsted", {"orsted"}, {}},
+    {"Ørsted", {"orsted"}, {}},
+    {"BJORN", {"bjorn"}, {}},
+    {"strasse", {"strasse"}, {}},
+    {"Straße", {"strasse"}, {}},
+    {"lukasz", {"lukasz"}, {}},
+    {"Lukasz's", {"lukasz s"}, {}},
+    {"lukasz’s", {"lukasz s"}, {}},
+    // OR in capitals between two words or phrases; else a word.
+    {"lathe OR clock", {"lathe | clock"}, {}},
+    {"steam OR escapements dividing", {"steam | escapement", "dividing"}, {}},
+    {"\"dividing head\" OR gear*", {"dividing head | gear*"}, {}},
+    {"knurling OR steam OR nose", {"knurling | steam | nose"}, {}},
+    {"lathe or clock", {"lathe", "or", "clock"}, {}},
+    {"lathe OR", {"lathe", "or"}, {}},
+    {"OR lathe", {"or", "lathe"}, {}},
+    {"lathe OR OR clock", {"lathe", "or | clock"}, {}},
+    {"lathe OR -clock", {"lathe", "or"}, {"clock"}},
+    {"lathe OR % clock", {"lathe | clock"}, {}},
+    // NOT in capitals before a word or phrase; else a word.
+    {"NOT clock", {}, {"clock"}},
+    {"lathe NOT dividing", {"lathe"}, {"dividing"}},
+    {"lathe NOT \"dividing head\"", {"lathe"}, {"dividing head"}},
+    {"lathe not dividing", {"lathe", "not", "dividing"}, {}},
+    {"NOT", {"not"}, {}},
+    {"lathe NOT", {"lathe", "not"}, {}},
+    {"NOT NOT clock", {"not"}, {"clock"}},
+    {"lathe NOT -dividing", {"lathe"}, {"dividing"}},
+    {"lathe OR NOT clock", {"lathe", "or"}, {"clock"}},
+    // A field alone.
+    {"title:lathe", {"title=lathe"}, {}},
+    {"TITLE:Lathes", {"title=lathe"}, {}},
+    {"keyword:dividing", {"keyword=dividing"}, {}},
+    {"author:muller", {"author=muller"}, {}},
+    {"subject:clocks", {"subject=clock"}, {}},
+    {"notes:clock", {"notes=clock"}, {}},
+    {"title:\"dividing head\"", {"title=dividing head"}, {}},
+    {"title:lath*", {"title=lath*"}, {}},
+    {"-title:lathe lathe", {"lathe"}, {"title=lathe"}},
+    {"NOT subject:clocks", {}, {"subject=clock"}},
+    {"title:lathe OR notes:lathe", {"title=lathe | notes=lathe"}, {}},
+    {"title:x", {"title=x"}, {}},
+    {"title:", {"title"}, {}},
+    {"title: x", {"title", "x"}, {}},
+    {"titles:x", {"titles x"}, {}},
     {"author_name:muller", {"author name muller"}, {}},
     {"{article_title}: lathe", {"article title", "lathe"}, {}},
     {twoHundredWords(), {"lathe", "dividing"}, {}},
@@ -293,12 +393,13 @@ TEST_P(WordsOnBothFiles, EachTextFindsTheLinesThatHoldItsWords) {
 
 TEST_P(WordsOnBothFiles, BestMatchesFirstThenByLine) {
     WordsFile f(GetParam());
-    // "dividing" stands in the title and the key words of line 2, the title of line 1, the notes of 9.
-    EXPECT_EQ(run(f.path, planOf("dividing", f.lookup)).second, (Rows{"2", "1", "9"}));
+    // "dividing", or "divided", stands in the title and the key words of lines 13 and 2 (13 the
+    // shorter), the title of line 1, the notes of 9.
+    EXPECT_EQ(run(f.path, planOf("dividing", f.lookup)).second, (Rows{"13", "2", "1", "9"}));
     // Under OR, the lines that another criterion brought come after those the words found.
-    EXPECT_EQ(run(f.path, planOf("dividing", f.lookup, true, "10")).second, (Rows{"2", "1", "9", "10"}));
+    EXPECT_EQ(run(f.path, planOf("dividing", f.lookup, true, "10")).second, (Rows{"13", "2", "1", "9", "10"}));
     // Excluded words alone rank nothing: by line.
-    EXPECT_EQ(run(f.path, planOf("-lathe -clock", f.lookup)).second, (Rows{"4", "6", "7", "10"}));
+    EXPECT_EQ(run(f.path, planOf("-lathe -clock", f.lookup)).second, (Rows{"6", "7", "10", "13"}));
 }
 
 class WordsOnViewsWithoutKey : public WordsOnBothFiles {};
@@ -410,35 +511,139 @@ TEST(WordsCriterion, TheStatementsAsTheLogShowsThem) {
                                  "jovapp_words where jovapp_words match '\"lathe\"')";
     EXPECT_EQ(p.countStatement, "Select count(*) as linhas from v_jov_idx " + excluded);
     EXPECT_EQ(p.resultStatement, "Select * from v_jov_idx " + excluded + " order by line");
-    // A view that shows no key: a line is found, and ranked, by its five texts.
+    // A view that shows no key: a line is found, and ranked, by its five texts, which the tables give
+    // for the keys that the index matches.
+    const std::string texts = "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
+                              "coalesce(author_name, ''), coalesce(subject, '')";
+    const std::string tableTexts = "coalesce(j.article_title, ''), coalesce(j.key_word, ''), coalesce(j.notes, ''), "
+                                   "coalesce(a.author_name, ''), coalesce(s.subject, '')";
+    const std::string joins = " left join authors a on a.pk_authors = j.cod_author left join subjects s on "
+                              "s.pk_subjects = j.cod_subject";
+    const std::string keys = "select rowid from jovapp_words where jovapp_words match '\"lathe\"'";
+    const std::string byTextsCondition = "((line in (select line from jov_idx where pk_jov_idx in (" + keys +
+                                         ")) or line is null) and (" + texts + ") in (select " + tableTexts +
+                                         " from jov_idx j" + joins + " where j.pk_jov_idx in (" + keys + ")))";
     const auto byTexts = [] { return WordIndexState{WordIndexState::Kind::Ready, jov::WordIndexLookup::ByTexts, {}}; };
     p = planQuery(c, operatorOf(true), byTexts);
-    const std::string notFound =
-        " where 1 <> 1  or  notes like '%x%' or  not ((line in (select line from jov_idx where pk_jov_idx in (select "
-        "rowid from jovapp_words where jovapp_words match '\"lathe\"')) or line is null) and (coalesce(article_title, "
-        "''), coalesce(key_word, ''), coalesce(notes, ''), coalesce(author_name, ''), coalesce(subject, '')) in "
-        "(select coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), coalesce(author_name, ''), "
-        "coalesce(subject, '') from jovapp_words where jovapp_words match '\"lathe\"'))";
+    const std::string notFound = " where 1 <> 1  or  notes like '%x%' or  not " + byTextsCondition;
     EXPECT_EQ(p.countStatement, "Select count(*) as linhas from v_jov_idx " + notFound);
     EXPECT_EQ(p.resultStatement, "Select * from v_jov_idx " + notFound + " order by line");
     p = planOf("lathe", jov::WordIndexLookup::ByTexts);
-    const std::string texts = "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
-                              "coalesce(author_name, ''), coalesce(subject, '')";
-    const std::string found = " where 1 = 1  AND  ((line in (select line from jov_idx where pk_jov_idx in (select "
-                              "rowid from jovapp_words where jovapp_words match '\"lathe\"')) or line is null) and (" +
-                              texts + ") in (select " + texts +
-                              " from jovapp_words where jovapp_words match '\"lathe\"'))";
+    const std::string found = " where 1 = 1  AND  " + byTextsCondition;
     EXPECT_EQ(p.countStatement, "Select count(*) as linhas from v_jov_idx " + found);
     EXPECT_EQ(p.resultStatement,
               "with jovapp_ranks (jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, jovapp_subject, "
               "jovapp_rank) as materialized (select " +
-                  texts +
-                  ", bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) from jovapp_words where jovapp_words match "
-                  "'\"lathe\"') Select * from v_jov_idx " +
-                  found +
+                  tableTexts +
+                  ", bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) from jovapp_words join jov_idx j on j.pk_jov_idx = "
+                  "jovapp_words.rowid" +
+                  joins + " where jovapp_words match '\"lathe\"') Select * from v_jov_idx " + found +
                   " order by (select jovapp_rank from jovapp_ranks where (jovapp_title, jovapp_key_word, "
                   "jovapp_notes, jovapp_author, jovapp_subject) = (" +
                   texts + ")) nulls last, line");
+}
+
+// The operators and the fields become the index's own syntax from the program's own pieces: a
+// column name and ":", OR and NOT in capitals, parentheses. What is typed stays inside the quotes.
+TEST(WordsCriterion, TheExpressionOfEachPieceOfSyntax) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"lathe OR chuck", "(\"lathe\" OR \"chuck\")"},
+        {"lathe OR chuck dividing", "(\"lathe\" OR \"chuck\") AND \"dividing\""},
+        {"gear lathe OR chuck", "\"gear\" AND (\"lathe\" OR \"chuck\")"},
+        {"a OR b OR c", "(\"a\" OR \"b\" OR \"c\")"},
+        {"lathe NOT chuck", "(\"lathe\") NOT (\"chuck\")"},
+        {"NOT chuck", "\"chuck\""},
+        {"title:lathe", "article_title : \"lathe\""},
+        {"Keyword:\"dividing head\"", "key_word : \"dividing head\""},
+        {"notes:lath*", "notes : \"lath\"*"},
+        {"author:O'Neil subject:clocks", "author_name : \"o neil\" subject : \"clocks\""},
+        {"-title:lathe lathe", "(\"lathe\") NOT (article_title : \"lathe\")"},
+        {"title:lathe OR notes:chuck", "(article_title : \"lathe\" OR notes : \"chuck\")"},
+        {"Ørsted Straße", "\"orsted\" \"strasse\""},
+        {"clocks", "\"clocks\""},
+        {"title:", "\"title\""},
+        {"OR", "\"or\""},
+        {"lathe) OR (chuck", "(\"lathe\" OR \"chuck\")"},
+        {"title:\"a\" OR NOT", "(article_title : \"a\" OR \"not\")"},
+    };
+    for (const auto& [typed, expression] : cases)
+        EXPECT_EQ(wordsMatch(typed).expression, expression) << typed;
+    EXPECT_TRUE(wordsMatch("NOT chuck").excludedOnly);
+    EXPECT_TRUE(wordsMatch("NOT title:chuck -lathe").excludedOnly);
+}
+
+// "Did you mean", from what the index tells of each word (a table here): the words that no line
+// holds, with the nearest word to each, the words typed with them replaced, and nothing for a
+// prefix, a word left out or a word that a line holds.
+TEST(WordsCriterion, DidYouMeanNamesEachWordNoLineHoldsAndOffersTheNearestWords) {
+    const std::map<std::string, jov::WordIndexLookupOfWord> index = {
+        {"dividng", {false, {{"dividing", 7447}, {"divided", 12}}}},
+        {"haed", {false, {{"head", 1}}}},
+        {"xqzt", {false, {}}},
+    };
+    std::vector<std::string> asked;
+    const WordLookUp lookUp = [&](std::string_view word) {
+        asked.emplace_back(word);
+        const auto found = index.find(std::string(word));
+        return found == index.end() ? jov::WordIndexLookupOfWord{true, {}} : found->second;
+    };
+    struct Case {
+        const char* typed;
+        const char* message; // empty: no suggestion
+        const char* words;
+    };
+    const Case cases[] = {
+        {"dividng", "No line holds \"dividng\". Did you mean: dividing (7,447 lines)?", "dividing"},
+        {"lathe dividng", "No line holds \"dividng\". Did you mean: dividing (7,447 lines)?", "lathe dividing"},
+        {"\"dividng haed\" lathe",
+         "No line holds \"dividng\" nor \"haed\". Did you mean: dividing (7,447 lines), head "
+         "(1 line)?",
+         "\"dividing head\" lathe"},
+        {"title:dividng OR lathe", "No line holds \"dividng\". Did you mean: dividing (7,447 lines)?",
+         "title:dividing OR lathe"},
+        {"dividng dividng", "No line holds \"dividng\". Did you mean: dividing (7,447 lines)?", "dividing dividing"},
+        {"dividng xqzt", "No line holds \"dividng\" nor \"xqzt\".", ""},
+        {"lathe -dividng", "", ""},
+        {"lathe NOT dividng", "", ""},
+        {"dividng*", "", ""},
+        {"lathe chuck", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::optional<WordsSuggestion> s = suggestWords(c.typed, lookUp);
+        if (!*c.message) {
+            EXPECT_FALSE(s.has_value()) << s->message;
+            continue;
+        }
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->message, c.message);
+        EXPECT_EQ(s->words, c.words);
+    }
+    // Each word is looked up once.
+    asked.clear();
+    suggestWords("dividng dividng lathe", lookUp);
+    EXPECT_EQ(asked, (std::vector<std::string>{"dividng", "lathe"}));
+}
+
+// On a real index: the typo of the issue's example, and a folded spelling offered as the texts spell it.
+TEST_P(WordsOnBothFiles, DidYouMeanOnTheIndex) {
+    WordsFile f(GetParam());
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(f.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const WordLookUp lookUp = [&](std::string_view word) { return jov::lookUpWord(db, word); };
+    const auto dividing = suggestWords("dividng head", lookUp);
+    const auto orsted = suggestWords("orstd", lookUp);
+    const auto held = suggestWords("clocks orsted", lookUp);
+    sqlite3_close(db);
+    ASSERT_TRUE(dividing.has_value());
+    // The lines that hold a form of "dividing", whether the view shows them all or not.
+    EXPECT_EQ(dividing->message, "No line holds \"dividng\". Did you mean: dividing (4 lines)?");
+    EXPECT_EQ(dividing->words, "dividing head");
+    const auto [count, found] = run(f.path, planOf(dividing->words, f.lookup));
+    EXPECT_NE(count, "0");
+    ASSERT_TRUE(orsted.has_value());
+    EXPECT_EQ(orsted->words, "Ørsted");
+    EXPECT_FALSE(held.has_value());
 }
 
 TEST(WordsCriterion, EmptyOrNothingLeftChangesNoStatement) {

@@ -1,6 +1,7 @@
 // The Words criterion in the query window: its edit through criteria entry, the query and the
-// correction; the word index made at its first use, and made again when it is out of step; the
-// files on which Words cannot be used; and the found words in bold in the result.
+// correction; the word index made at its first use, made again when it is out of step, and when a
+// query finds it damaged or emptied, with one message; the files on which Words cannot be used;
+// "Did you mean" on the message line; and the found words in bold in the result.
 #include "tests/common/window_fixture.h"
 
 #include "db/nul_character.h"
@@ -13,6 +14,7 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -108,8 +110,10 @@ protected:
 TEST_F(WordsWindowTest, TheCriterionWithItsLabelColourAndHintHiddenUntilCriteriaEntry) {
     EXPECT_EQ(win->L_words->text(), "&Words:");
     EXPECT_EQ(win->L_words->buddy(), win->E_words);
-    EXPECT_EQ(win->E_words->toolTip(), "Words in any order, all must appear; word* for a prefix; \"a phrase\"; "
-                                       "-word to leave out. Case and accents do not count.");
+    EXPECT_EQ(win->E_words->toolTip(), "Words in any order, all must appear; word* for a prefix; \"a phrase\"; a OR "
+                                       "b; -word or NOT word to leave out; title:, keyword:, notes:, author:, "
+                                       "subject: for one field. Case, accents and endings (clock, clocks) do not "
+                                       "count.");
     EXPECT_EQ(win->E_words->palette().color(QPalette::Base), QColor(255, 255, 128));
     EXPECT_EQ(win->E_words->geometry(), QRect(250, 14, 330, 28));
     EXPECT_FALSE(win->E_words->isVisible());
@@ -145,9 +149,10 @@ TEST_F(WordsWindowTest, WordsGoThroughEntryQueryAndCorrectionLikeTheOtherCriteri
                                 ") r join v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1 order by r.rank, "
                                 "v.line");
 
-    // Nothing found: the criteria come back with the words as typed.
+    // Nothing found: the criteria come back with the words as typed, and the word no line holds is
+    // named.
     search("escapement hobbing");
-    EXPECT_EQ(win->E_messages->text(), "No records found obeying Your conditions.");
+    EXPECT_EQ(win->E_messages->text(), "No records found obeying Your conditions. No line holds \"hobbing\".");
     EXPECT_TRUE(win->E_words->isVisible());
     EXPECT_TRUE(win->L_words->isVisible());
     EXPECT_EQ(win->E_words->text(), "escapement hobbing");
@@ -431,11 +436,16 @@ TEST_P(HandMadeWordsFile, WordsWorkOnTheIntegerRowKeyAndAreLeftOutWithTheReasonE
         const bool byKey = *GetParam().viewKey;
         const std::string texts = "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
                                   "coalesce(author_name, ''), coalesce(subject, '')";
+        const std::string keys = "select rowid from jovapp_words where jovapp_words match '\"muller\"'";
         const std::string condition =
-            byKey ? "pk_jov_idx in (select rowid from jovapp_words where jovapp_words match '\"muller\"')"
-                  : "((line in (select line from jov_idx where pk_jov_idx in (select rowid from jovapp_words where "
-                    "jovapp_words match '\"muller\"')) or line is null) and (" +
-                        texts + ") in (select " + texts + " from jovapp_words where jovapp_words match '\"muller\"'))";
+            byKey ? "pk_jov_idx in (" + keys + ")"
+                  : "((line in (select line from jov_idx where pk_jov_idx in (" + keys + ")) or line is null) and (" +
+                        texts +
+                        ") in (select coalesce(j.article_title, ''), coalesce(j.key_word, ''), coalesce(j.notes, ''), "
+                        "coalesce(a.author_name, ''), coalesce(s.subject, '') from jov_idx j left join authors a on "
+                        "a.pk_authors = j.cod_author left join subjects s on s.pk_subjects = j.cod_subject where "
+                        "j.pk_jov_idx in (" +
+                        keys + ")))";
         EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find("Select")),
                   "Select count(*) as linhas from v_jov_idx where 1 = 1 AND " + condition);
         // Under AND, the index's matches are joined to the view by its key; else each line looks its
@@ -494,6 +504,145 @@ TEST_P(HandMadeWordsFile, WordsWorkOnTheIntegerRowKeyAndAreLeftOutWithTheReasonE
 INSTANTIATE_TEST_SUITE_P(Keys, HandMadeWordsFile, ::testing::ValuesIn(handMadeCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// "Did you mean": the message line offers the words near the one that no line holds; a click on it,
+// or Enter in it, runs the query with the word replaced.
+TEST_F(SoundWordsIndex, DidYouMeanRunsTheQueryWithTheWordReplaced) {
+    for (const bool byKeyboard : {false, true}) {
+        SCOPED_TRACE(byKeyboard ? "Enter" : "click");
+        search("dividng head");
+        EXPECT_TRUE(errors().empty()) << errors();
+        EXPECT_EQ(win->E_messages->text().toStdString(),
+                  "No records found obeying Your conditions. No line holds \"dividng\". Did "
+                  "you mean: dividing (1 line)?");
+        EXPECT_TRUE(win->E_words->isVisible());
+        if (byKeyboard) {
+            win->E_messages->setFocus();
+            QTest::keyClick(win->E_messages, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(win->E_messages, Qt::LeftButton);
+        }
+        EXPECT_TRUE(errors().empty()) << errors();
+        EXPECT_EQ(win->E_words->text(), "dividing head");
+        EXPECT_EQ(count(), "1");
+        EXPECT_EQ(win->DBE_line->text(), "6");
+        EXPECT_FALSE(win->E_messages->isVisible());
+        EXPECT_NE(logLines().back().find("'\"dividing\" \"head\"'"), std::string::npos) << logLines().back();
+    }
+    // A word with nothing near it is named, and the line offers nothing.
+    search("zqxw lathe");
+    EXPECT_EQ(win->E_messages->text().toStdString(),
+              "No records found obeying Your conditions. No line holds \"zqxw\".");
+    const std::string before = log();
+    QTest::mouseClick(win->E_messages, Qt::LeftButton);
+    EXPECT_EQ(log(), before);
+    EXPECT_EQ(win->E_words->text(), "zqxw lathe");
+    // Words that lines hold, which no line holds together: the message of an empty result alone.
+    search("escapement chuck");
+    EXPECT_EQ(win->E_messages->text().toStdString(), "No records found obeying Your conditions.");
+}
+
+// A word index that another program damaged while the window was open: the query that meets it says
+// so once, with no error box, the criteria come back, and the next query with Words makes it again.
+struct DamageCase {
+    const char* name;
+    const char* damage;
+};
+
+const DamageCase damageCases[] = {
+    {"RecordOfAveragesGone", "delete from jovapp_words_data where id = 1"},
+    {"ConfigurationGone", "delete from jovapp_words_config"},
+    {"ViewGone", "drop view jovapp_words_src"},
+};
+
+class DamagedWordsIndex : public SoundWordsIndex, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedWordsIndex, SaysSoOnceAndIsMadeAgainAtTheNextUse) {
+    execSql(db(), GetParam().damage);
+    search("muller");
+    EXPECT_TRUE(errors().empty()) << errors();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_TRUE(desktop.messages[0].endsWith(" It is made again at the next query with Words; the other criteria "
+                                             "work as before."))
+        << desktop.messages[0].toStdString();
+    EXPECT_TRUE(win->E_words->isVisible());
+    EXPECT_EQ(win->E_words->text(), "muller");
+    EXPECT_TRUE(progress.isEmpty());
+
+    progress.clear();
+    runWatchingTheBuild(false);
+    EXPECT_TRUE(errors().empty()) << errors();
+    EXPECT_EQ(desktop.messages.size(), 1);
+    EXPECT_FALSE(progress.isEmpty());
+    EXPECT_EQ(indexState(db()), State::Sound);
+    EXPECT_EQ(wordIndexOutOfStep(db()), "");
+    EXPECT_EQ(count(), "1");
+    EXPECT_EQ(win->DBE_line->text(), "6");
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedWordsIndex, ::testing::ValuesIn(damageCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// An index that lost its lists of where each word begins finds nothing: the empty result says why,
+// and the next query with Words makes it again and finds the lines.
+class EmptiedWordsIndex : public WordsWindowTest {
+protected:
+    void fillDatabase(const std::filesystem::path& file) override {
+        fillWordsIndex(file);
+        execSql(file, "with recursive n(i) as (select 100 union all select i + 1 from n where i < 20000) "
+                      "insert into jov_idx (pk_jov_idx, line, cod_author, cod_subject, article_title, key_word) "
+                      "select i, i, 1, 2, 'Title ' || i || ' zither', 'word' || (i % 997) from n;");
+        buildIndex(file);
+    }
+};
+
+TEST_F(EmptiedWordsIndex, AnEmptyResultSaysWhyAndTheNextUseMendsIt) {
+    execSql(db(), "delete from jovapp_words_idx");
+    search("zither");
+    EXPECT_TRUE(errors().empty()) << errors();
+    EXPECT_TRUE(win->E_messages->text().startsWith("No records found obeying Your conditions. The word index is out "
+                                                   "of step with the index: it does not find the line of pk_jov_idx "))
+        << win->E_messages->text().toStdString();
+    EXPECT_TRUE(win->E_messages->text().endsWith(" It is made again at the next query with Words."));
+    runWatchingTheBuild(false);
+    EXPECT_FALSE(progress.isEmpty());
+    EXPECT_EQ(count(), "19901");
+    EXPECT_EQ(wordIndexOutOfStep(db()), "");
+}
+
+TEST_F(SoundWordsIndex, TheFoundWordsAreBoldInEachFieldTheyWereLookedForIn) {
+    search("title:simple lathe");
+    ASSERT_EQ(win->DBE_line->text(), "1");
+    EXPECT_EQ(boldIn(*win->DBM_article_title), (QStringList{"simple", "lathe"}));
+    EXPECT_EQ(boldIn(*win->DBM_key_word), QStringList{"lathe"});
+    EXPECT_EQ(boldIn(*win->DBM_subject), QStringList{"Lathe"});
+    EXPECT_EQ(boldIn(*win->DBM_author_name), QStringList{});
+    win->Btn_Browse->click();
+    jov::DBGrid& grid = *win->DBG_manyrows;
+    const struct {
+        const char* field;
+        QStringList bold;
+    } cells[] = {
+        {"article_title", {"simple", "lathe"}}, {"key_word", {"lathe"}}, {"subject", {"Lathe"}}, {"author_name", {}}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.field);
+        int column = -1;
+        for (std::size_t i = 0; i < grid.columns().size(); ++i)
+            if (grid.columns()[i].fieldName == c.field)
+                column = int(i);
+        ASSERT_GE(column, 0);
+        auto* delegate = qobject_cast<jov::query::FoundWordsDelegate*>(grid.itemDelegateForColumn(column));
+        ASSERT_NE(delegate, nullptr);
+        const QModelIndex cell = grid.model()->index(0, column);
+        EXPECT_EQ(boldIn(cell.data().toString(), delegate->marks(cell)), c.bold);
+    }
+    win->Btn_Browse->click();
+    // The author's name, and a name with letters that do not decompose.
+    search("smith aero");
+    ASSERT_EQ(win->DBE_line->text(), "6");
+    EXPECT_EQ(boldIn(*win->DBM_author_name), QStringList{"Smith"});
+    EXPECT_EQ(boldIn(*win->DBM_notes), QStringList{});
+}
+
 TEST_F(SoundWordsIndex, TheFoundWordsAreBoldInTheFormAndTheGridWhileTheResultIsShown) {
     search("muller DIVID* -clock");
     ASSERT_EQ(win->DBE_line->text(), "6");
@@ -517,7 +666,7 @@ TEST_F(SoundWordsIndex, TheFoundWordsAreBoldInTheFormAndTheGridWhileTheResultIsS
         const QModelIndex cell = grid.model()->index(0, c.column);
         EXPECT_EQ(boldIn(cell.data().toString(), delegate->marks(cell)), c.bold);
     }
-    EXPECT_EQ(grid.itemDelegateForColumn(8), nullptr);
+    EXPECT_EQ(grid.itemDelegateForColumn(8), nullptr) << "the notes show no marks";
     win->Btn_Browse->click();
 
     // Criteria entry: nothing marked any more, and a query without Words marks nothing.
@@ -551,7 +700,12 @@ TEST(FoundWords, MarkTheWordsTheIndexFindsAndNoOther) {
         {"lathe -chuck", "lathe chuck", {"lathe"}},
         {"-lathe", "lathe", {}},
         {"don't", "Don't stop, don", {"Don", "t", "don"}},
-        {"lathe", "lathes", {}},
+        // A word marks every form of it, as the index finds them.
+        {"lathe", "lathes, lathe", {"lathes", "lathe"}},
+        {"clocks", "Clock clocking", {"Clock", "clocking"}},
+        {"orsted", "Bjørn Ørsted", {"Ørsted"}},
+        {"strasse", "Straße 5", {"Straße"}},
+        {"lathe", "Stra\u00DFe lathe", {"lathe"}},
         {"", "lathe", {}},
         {"* -", "lathe", {}},
         {"gear", "\xF0\x9D\x84\x9E gear \xF0\x9D\x84\x9E gear", {"gear", "gear"}},
@@ -568,9 +722,9 @@ TEST(FoundWords, MarkTheWordsTheIndexFindsAndNoOther) {
 TEST(FoundWords, AMemoIsMarkedBlockByBlock) {
     const jov::query::FoundWords words("gear");
     QPlainTextEdit memo;
-    new jov::query::FoundWordsHighlighter(words, memo.document());
+    new jov::query::FoundWordsHighlighter(words, "article_title", memo.document());
     memo.setPlainText("gear one\nno match\nthe gear, the GEARS, Gear");
-    EXPECT_EQ(boldIn(memo), (QStringList{"gear", "gear", "Gear"}));
+    EXPECT_EQ(boldIn(memo), (QStringList{"gear", "gear", "GEARS", "Gear"}));
 }
 
 // A grid cell too narrow for its text cuts it short with "..." even though its marked words are

@@ -44,3 +44,40 @@ TEST(Paths, ValidUtf8IsReadAsItsCharactersAndOtherBytesStandApart) {
 }
 
 } // namespace
+
+#include "tests/common/temp_workdir.h"
+
+#include <QFile>
+
+namespace {
+
+// A path a dialog gives back names the file the user meant: in a folder whose name is no UTF-8 too,
+// which the toolkit sees only as its lossy decoding, and for a name relative to the working folder.
+TEST(Paths, ADialogsPathNamesTheFileInTheFolderItStartedIn) {
+    jov::test::TempWorkdir dir;
+    const std::filesystem::path latin = dir.file("caf\xe9");
+    std::filesystem::create_directories(latin / "sub");
+    std::filesystem::create_directory(dir.file("other"));
+    std::filesystem::current_path(latin);
+    const QString seen = QFile::decodeName(QByteArray::fromStdString(latin.native()));
+    ASSERT_TRUE(seen.contains(QChar(0xFFFD))) << "the toolkit's view of the folder";
+    const struct {
+        const char* what;
+        QString chosen;
+        std::filesystem::path path;
+    } cases[] = {
+        {"the folder's bytes", jov::toQString(latin / "r.xlsx"), latin / "r.xlsx"},
+        {"as the toolkit saw the folder", seen + "/r.xlsx", latin / "r.xlsx"},
+        {"in a folder inside it", seen + "/sub/r.xlsx", latin / "sub" / "r.xlsx"},
+        {"a bare name", "r.xlsx", latin / "r.xlsx"},
+        {"relative to the working folder", "./sub/r.xlsx", latin / "sub" / "r.xlsx"},
+        {"another folder", jov::toQString(dir.file("other/r.xlsx")), dir.file("other/r.xlsx")},
+        {"a folder that is not there", "/no/such/folder/r.xlsx", "/no/such/folder/r.xlsx"},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jov::dialogPath(c.chosen, latin).native(), c.path.native()) << c.what;
+    std::filesystem::current_path(dir.path());
+}
+
+} // namespace

@@ -11,8 +11,10 @@
 #include "query/frm_v_jov_idx_query_g.h"
 #include "shell/control_layout.h"
 #include "shell/font_size.h"
+#include "shell/replace_file.h"
 #include "shell/settings.h"
 #include "shell/window_font.h"
+#include "tests/common/not_a_file.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/temp_workdir.h"
 #include "tests/common/window_fixture.h"
@@ -307,8 +309,12 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeReadIsNamedAndTheDefaultFontKept) 
         std::function<void()> make;
         const char* reason;
     };
+    // A device or a pipe would give no end to the read, or none at all.
+    const std::string notAFile = "it " + jov::test::makeNotAFile(dir.file("node"));
     const Case cases[] = {
         {"a folder", [] { std::filesystem::create_directory(SettingsFileGuard::path()); }, "it is a folder"},
+        {"a device or a pipe", [&] { std::filesystem::create_symlink(dir.file("node"), SettingsFileGuard::path()); },
+         notAFile.c_str()},
         {"random bytes", [&] { SettingsFileGuard::write(noise); }, "it holds bytes that are not text"},
         {"random bytes without a NUL", [&] { SettingsFileGuard::write(noNul); }, "it holds bytes that are not text"},
         {"a NUL in the settings",
@@ -570,6 +576,22 @@ TEST_F(SettingsTest, AFontNameWithACommaReadsBackWhole) {
     EXPECT_EQ(menu.E_font_size->text(), "10");
 }
 
+// The font written through a link to a device would replace the device by a file: the settings file
+// is named with what stands there, and the device stays; the replacement itself refuses it too.
+TEST_F(SettingsTest, ASettingsFileThatIsNoFileIsNotReplaced) {
+    const std::string reason = jov::test::makeNotAFile(dir.file("node"));
+    std::filesystem::create_symlink(dir.file("node"), SettingsFileGuard::path());
+    desktop.fontAnswers.push_back(QFont("Tahoma", 12));
+    menu.chosefont->trigger();
+    ASSERT_FALSE(desktop.errors.isEmpty());
+    EXPECT_TRUE(desktop.errors.back().contains(QString::fromStdString("it " + reason)))
+        << desktop.errors.join("\n").toStdString();
+    EXPECT_EQ(jov::replaceFile(SettingsFileGuard::path(), "[Settings]\n"),
+              SettingsFileGuard::path().filename().string() + " " + reason);
+    EXPECT_TRUE(jov::test::stillNotAFile(dir.file("node")));
+    EXPECT_TRUE(std::filesystem::is_symlink(SettingsFileGuard::path()));
+}
+
 TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsReportedWithItsPath) {
     // A folder in the way of the file fails the write even for the superuser.
     std::filesystem::create_directory(SettingsFileGuard::path());
@@ -578,7 +600,9 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsReportedWithItsPath) {
     ASSERT_EQ(desktop.errors.size(), 1);
     const QString error = desktop.errors[0];
     EXPECT_TRUE(error.contains(jov::settingsFilePath())) << error.toStdString();
-    EXPECT_TRUE(error.contains("folder of that name")) << error.toStdString();
+    EXPECT_TRUE(error.contains(
+        QString::fromStdString(": " + SettingsFileGuard::path().filename().string() + " is a folder, not a file.")))
+        << error.toStdString();
     EXPECT_TRUE(std::filesystem::is_directory(SettingsFileGuard::path()));
 }
 

@@ -1,4 +1,5 @@
 // The import window: its controls, its placement, and every showing with each of its failures.
+#include "tests/common/not_a_file.h"
 #include "tests/common/window_fixture.h"
 
 #include "dbui/db_edit.h"
@@ -338,6 +339,22 @@ TEST_F(ShowingFailures, ACancelledDialogOrAnUnreadableWorkbookEmptiesTheFileAndK
     desktop.errors.clear();
     run();
     EXPECT_TRUE(stagedIssues().empty());
+}
+
+// The conversion writes the intermediate file where it stands: a device there would take the rows, a
+// pipe would hold the window for ever. Refused, with what stands there, and the preview keeps its rows.
+TEST_F(ShowingFailures, AnIntermediateFileThatIsNoFileIsRefusedAndLeftAsItIs) {
+    std::filesystem::remove(dir.file("fromExcel_JOV2CSV.csv"));
+    const std::string reason = makeNotAFile(dir.file("node"));
+    std::filesystem::create_symlink(dir.file("node"), dir.file("fromExcel_JOV2CSV.csv"));
+    desktop.errors.clear();
+    showWith(fixture("import_new_issues.xls"));
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_EQ(errors(), "Cannot write the intermediate file \"" + dir.file("fromExcel_JOV2CSV.csv").string() +
+                            "\": it " + reason + "; remove it or move it away.");
+    EXPECT_TRUE(stillNotAFile(dir.file("node")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("fromExcel_JOV2CSV.csv")));
+    EXPECT_EQ(win->SdfDS_import.recordCount(), 3) << "the preview keeps its rows";
 }
 
 TEST_F(ShowingFailures, AnIntermediateFileThatCannotBeReadStopsBeforeTheCount) {

@@ -194,8 +194,9 @@ struct XmlPieceParser::State {
     std::function<bool()> headReady;
     NewPiece newPiece;
     Stage stage = Stage::Prologue;
-    std::string buffer;       // what is inflated but not yet handed on
-    std::size_t searched = 0; // how far buffer was searched for end
+    std::string buffer;          // what is inflated but not yet handed on
+    std::size_t searched = 0;    // how far buffer was searched for end
+    std::size_t cutSearched = 0; // and for a child to cut it at
     std::size_t pieceSize = pieceBytes;
     std::size_t count = 0;
     unsigned threadsWanted = readerThreads();
@@ -327,11 +328,17 @@ struct XmlPieceParser::State {
                 buffer.clear();
                 return;
             }
-            // The first piece is cut once the document has proved big; the others as soon as they are whole.
-            const std::size_t cut = limit > pieceSize && (count > 0 || limit > 2 * pieceSize)
-                                        ? findChild(std::string_view(buffer).substr(0, limit), child, pieceSize)
-                                        : std::string::npos;
+            // The first piece is cut once the document has proved big; the others as soon as they are whole. What
+            // was looked at for a child is not looked at again: a child may be far off.
+            std::size_t cut = std::string::npos;
+            if (limit > pieceSize && (count > 0 || limit > 2 * pieceSize)) {
+                const std::size_t from =
+                    std::max(pieceSize, cutSearched > child.size() ? cutSearched - child.size() : 0);
+                cut = findChild(std::string_view(buffer).substr(0, limit), child, from);
+                cutSearched = limit;
+            }
             if (cut != std::string::npos) {
+                cutSearched = 0;
                 // The piece takes the buffer, and the next buffer gets only what follows the cut.
                 std::string piece = std::move(buffer);
                 buffer = freshBuffer();

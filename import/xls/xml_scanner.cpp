@@ -55,6 +55,8 @@ constexpr std::array<bool, 256> nameChars = [] {
     return t;
 }();
 
+constexpr std::size_t maxAttributes = 32;
+
 bool space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -329,6 +331,9 @@ private:
                 return false;
             skipSpace();
             if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
+                return false;
+            // Each is compared with those before it: a tag of many attributes, which no row has, is expat's.
+            if (atts_.size() >= 2 * maxAttributes)
                 return false;
             for (std::size_t i = 0; i < atts_.size(); i += 2)
                 if (std::strcmp(atts_[i], attName) == 0)

@@ -73,6 +73,13 @@ TEST(XmlScanner, LeavesAllElseToExpat) {
         {"U+FFFE", "<t>\xEF\xBF\xBE</t>"},
         {"a cut UTF-8 sequence", "<t>\xE2\x82</t>"},
         {"a tag cut off", "<row r=\"1\""},
+        {"a tag of many attributes",
+         [] {
+             std::string tag = "<c";
+             for (int i = 0; i < 40; ++i)
+                 tag += " a" + std::to_string(i) + "=\"\"";
+             return tag + "/>";
+         }()},
     };
     for (const Piece& c : cases) {
         XmlRecorder fast;

@@ -8,6 +8,9 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "import/xls/cell_values.h"
 #include "import/xls/number_format.h"
@@ -351,7 +354,19 @@ public:
         // Most texts are words set apart by single blanks: they are taken whole, tested without a branch.
         if (len > 0 && !blank(s[0]) && !blank(s[len - 1])) {
             unsigned odd = 0;
-            for (int i = 1; i < len; ++i) {
+            int i = 1;
+#if defined(__SSE2__)
+            // 16 at a time: a character below the blank, or a blank after a blank.
+            for (; i + 16 <= len && odd == 0; i += 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 1));
+                const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
+                const __m128i twice = _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
+                                                    _mm_cmpeq_epi8(_mm_min_epu8(before, _mm_set1_epi8(' ')), before));
+                odd = unsigned(_mm_movemask_epi8(_mm_or_si128(control, twice)));
+            }
+#endif
+            for (; i < len; ++i) {
                 const auto c = static_cast<unsigned char>(s[i]);
                 odd |= unsigned(c < ' ') | (unsigned(c == ' ') & unsigned(blank(s[i - 1])));
             }
@@ -382,7 +397,9 @@ public:
     }
 
 private:
-    Name split(const char* name) const { return prefixes_.split(name); }
+    Name split(const char* name) const {
+        return prefixes_.split(name);
+    }
     const char* attribute(const char** atts, Ns ns, const char* local) const {
         for (; *atts; atts += 2)
             if (isNamed(split(atts[0]), ns, local))
@@ -510,7 +527,7 @@ private:
         paragraphs_ = 0;
         paragraphDepth_ = 0;
         cellText_.clear();
-        type_.clear();
+        type_ = ValueType::None;
         value_.clear();
         style_.clear();
         error_ = false;
@@ -523,7 +540,7 @@ private:
             if (n.ns == Ns::Office) {
                 const std::string_view l = n.local;
                 if (l == "value-type")
-                    type_ = a[1];
+                    type_ = valueType(a[1]);
                 else if (l == "value" || l == "date-value" || l == "time-value" || l == "boolean-value")
                     value_ = a[1];
                 else if (l == "string-value") {
@@ -619,22 +636,22 @@ private:
         };
         if (error_) {
             text = cellText_;
-        } else if (type_ == "float" || type_ == "percentage" || type_ == "currency") {
-            number(xmlNumber(value_), type_ == "float");
-        } else if (type_ == "date") {
+        } else if (type_ == ValueType::Float || type_ == ValueType::Percentage || type_ == ValueType::Currency) {
+            number(xmlNumber(value_), type_ == ValueType::Float);
+        } else if (type_ == ValueType::Date) {
             number(isoDateSerial(value_, false), false);
-        } else if (type_ == "time") {
+        } else if (type_ == ValueType::Time) {
             number(isoDurationDays(value_), false);
-        } else if (type_ == "boolean") {
+        } else if (type_ == ValueType::Boolean) {
             text = value_ == "true" || value_ == "1" ? std::string_view("TRUE")
                    : value_.empty()                  ? std::string_view(cellText_)
                                                      : std::string_view("FALSE");
-        } else if (type_ == "string") {
+        } else if (type_ == ValueType::String) {
             text = hasStringValue_ ? stringValue_ : cellText_;
-        } else if (!type_.empty() || !cellText_.empty()) {
+        } else if (type_ != ValueType::None || !cellText_.empty()) {
             text = cellText_;
         }
-        if (!text && !type_.empty())
+        if (!text && type_ != ValueType::None)
             text = cellText_;
         if (text && col_ < 10) {
             rowBytes_ += (text->size() + 3) * std::min<std::uint64_t>(span_, 10 - col_);
@@ -669,7 +686,23 @@ private:
     bool paragraphHasText_ = false, pendingSpace_ = false;
     int cellDepth_ = 0, paragraphDepth_ = 0, paragraphs_ = 0;
     std::uint64_t span_ = 1;
-    std::string cellText_, type_, value_, stringValue_, style_;
+    // office:value-type, none when the cell has none or an empty one.
+    enum class ValueType { None, Float, Percentage, Currency, Date, Time, Boolean, String, Other };
+    static ValueType valueType(const char* t) {
+        static constexpr std::pair<const char*, ValueType> kinds[] = {
+            {"float", ValueType::Float},       {"percentage", ValueType::Percentage},
+            {"currency", ValueType::Currency}, {"date", ValueType::Date},
+            {"time", ValueType::Time},         {"boolean", ValueType::Boolean},
+            {"string", ValueType::String}};
+        if (!*t)
+            return ValueType::None;
+        for (const auto& [name, kind] : kinds)
+            if (std::strcmp(t, name) == 0)
+                return kind;
+        return ValueType::Other;
+    }
+    ValueType type_ = ValueType::None;
+    std::string cellText_, value_, stringValue_, style_;
 };
 
 void parsePart(ZipPackage& zip, const std::string& part, XmlHandler& handler) {

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace jov {
 
@@ -182,10 +185,53 @@ private:
         return true;
     }
 
-    // The end of the bytes from p on that stand for themselves.
+    // The end of the bytes from p on that stand for themselves. The runs work on locals, which the compiler
+    // keeps in registers: a char may be any object, even this one.
     char* plainRun(char* p) const {
         const char* const end = end_;
+#if defined(__SSE2__)
+        // 16 bytes at a time: a control character or a byte of 0x80 and up (below 0x20 as signed bytes), or one
+        // of the five that the scanner looks at.
+        const __m128i below = _mm_set1_epi8(0x20), lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'),
+                      bracket = _mm_set1_epi8(']'), quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
+        while (end - p >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i stop =
+                _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, below), _mm_cmpeq_epi8(x, lt)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(x, bracket))),
+                             _mm_or_si128(_mm_cmpeq_epi8(x, quot), _mm_cmpeq_epi8(x, apos)));
+            if (const int mask = _mm_movemask_epi8(stop))
+                return p + __builtin_ctz(unsigned(mask));
+            p += 16;
+        }
+#endif
         while (p < end && classes[byte(p)] == Plain)
+            ++p;
+        return p;
+    }
+
+    // The end of the name characters from p on.
+    static char* nameRun(char* p, const char* end) {
+#if defined(__SSE2__)
+        // 16 bytes at a time: letters (folded to small ones), digits and the four signs; a byte of 0x80 and up
+        // is negative as a signed byte, and none of them.
+        const __m128i fold = _mm_set1_epi8(0x20), a = _mm_set1_epi8('a' - 1), z = _mm_set1_epi8('z' + 1),
+                      zero = _mm_set1_epi8('0' - 1), nine = _mm_set1_epi8('9' + 1), underscore = _mm_set1_epi8('_'),
+                      colon = _mm_set1_epi8(':'), dash = _mm_set1_epi8('-'), dot = _mm_set1_epi8('.');
+        while (end - p >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i small = _mm_or_si128(x, fold);
+            const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(small, a), _mm_cmplt_epi8(small, z));
+            const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, zero), _mm_cmplt_epi8(x, nine));
+            const __m128i sign = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, underscore), _mm_cmpeq_epi8(x, colon)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(x, dash), _mm_cmpeq_epi8(x, dot)));
+            const __m128i in = _mm_or_si128(_mm_or_si128(letter, digit), sign);
+            if (const int mask = _mm_movemask_epi8(in) ^ 0xFFFF)
+                return p + __builtin_ctz(unsigned(mask));
+            p += 16;
+        }
+#endif
+        while (p < end && nameChars[byte(p)])
             ++p;
         return p;
     }
@@ -250,12 +296,7 @@ private:
     bool name() {
         if (p_ == end_ || !nameStarts[byte(p_)])
             return false;
-        // Locals, which the compiler keeps in registers: a char may be any object, even this one.
-        char* p = p_ + 1;
-        const char* const end = end_;
-        while (p < end && nameChars[byte(p)])
-            ++p;
-        p_ = p;
+        p_ = nameRun(p_ + 1, end_);
         // A name that goes on beyond ASCII, or stops at the end of the piece, is expat's.
         return p_ != end_ && byte(p_) < 0x80;
     }

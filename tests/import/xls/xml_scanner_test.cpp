@@ -37,6 +37,18 @@ TEST(XmlScanner, ReadsPlainXmlAsExpatDoes) {
         {"text around elements", "  lead <a>x</a> mid <b/> tail  "},
         {"nothing", ""},
         {"xmlns as an attribute", "<x xmlns:a=\"urn:a\" a:b=\"1\"/>"},
+        // Names and text are looked through 16 bytes at a time: what ends them falls at every place of a block.
+        {"names and text across blocks",
+         [] {
+             std::string xml;
+             for (int n = 1; n < 40; ++n) {
+                 const std::string name = "a" + std::string(std::size_t(n), 'b');
+                 const std::string text = std::string(std::size_t(n), 'x');
+                 xml += "<" + name + " " + name + "=\"" + text + "&amp;" + text + "\">" + text + "\xC3\xA9" + text +
+                        "&lt;" + text + "\n" + text + "</" + name + ">";
+             }
+             return xml;
+         }()},
     };
     for (const Piece& c : cases) {
         XmlRecorder fast;
@@ -73,6 +85,8 @@ TEST(XmlScanner, LeavesAllElseToExpat) {
         {"U+FFFE", "<t>\xEF\xBF\xBE</t>"},
         {"a cut UTF-8 sequence", "<t>\xE2\x82</t>"},
         {"a tag cut off", "<row r=\"1\""},
+        {"a forbidden character late in a long text", "<t>" + std::string(37, 'x') + "\x01</t>"},
+        {"a name beyond ASCII late in a long name", "<" + std::string(21, 'n') + "\xC3\xA9/>"},
         {"a tag of many attributes",
          [] {
              std::string tag = "<c";

@@ -102,9 +102,13 @@ TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The menu bar stands over the top of the content, which the design leaves free for it.
     MainMenu->raise();
+    // F1 in any window opens the help page, as the menu item does.
+    jov::setHelpHandler(jov::guarded([this] { CallBrowserClick(); }));
 }
 
-TJOV_menu::~TJOV_menu() = default;
+TJOV_menu::~TJOV_menu() {
+    jov::setHelpHandler({});
+}
 
 void TJOV_menu::FormCreate() {
     const int screen = jov::Desktop::current().screenWidth();
@@ -128,6 +132,7 @@ void TJOV_menu::FormCreate() {
 }
 
 void TJOV_menu::FormShow() {
+    takeBackFromBar();
     placeExitButton(100);
     const jov::Scale scale = jov::Scale::of(*this);
     const QRect exit = Btn_Exit->geometry();
@@ -135,10 +140,13 @@ void TJOV_menu::FormShow() {
     E_font_app->move(L_font->x() + L_font->width() + scale(10), exit.top() + exit.height() + scale(15));
     E_font_size->move(E_font_app->x() + E_font_app->width() + scale(20), exit.top() + exit.height() + scale(15));
     keepFontRowInside();
+    fitIntoWindow(workSize());
 }
 
 void TJOV_menu::applyLayout() {
     jov::layOut(*content(), controls, designClient);
+    // The picture keeps its size at any font: its place grows no larger than what it shows.
+    Image1->resize(Image1->size().boundedTo(Image1->pixmap().size()));
     growFontRowToItsText();
     FormShow();
 }
@@ -205,9 +213,11 @@ void TJOV_menu::changeEvent(QEvent* event) {
 }
 
 void TJOV_menu::FormResize() {
+    takeBackFromBar();
     placeExitButton(50);
     // The font row stays where it is, unless the window became too small for it.
     keepFontRowInside();
+    fitIntoWindow(workSize());
 }
 
 void TJOV_menu::placeExitButton(int offset) {

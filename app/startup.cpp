@@ -23,28 +23,58 @@
 #include <QIcon>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace jov {
 
-template <class W, class... Args> W* Windows::create(Args&&... args) {
+template <class W, class... Args>
+W* Windows::createWith(const std::function<void(W&)>& beforeCreation, Args&&... args) {
     auto window = std::make_unique<W>(std::forward<Args>(args)...);
     W* w = window.get();
     windows_.push_back(std::move(window));
+    if (beforeCreation)
+        beforeCreation(*w);
     guarded([w] { w->FormCreate(); })();
     return w;
 }
 
+template <class W, class... Args> W* Windows::create(Args&&... args) {
+    return createWith<W>({}, std::forward<Args>(args)...);
+}
+
 Windows::Windows() {
+    // The two large readings of the windows' creation, the index entry window's lines and the query
+    // window's whole view, begin now, each on a thread and a connection of its own. Each window takes
+    // its rows at its turn, when it opens its dataset in its creation step, so that the order of the
+    // windows, of their opens and of their messages stays as it is; a reading that failed, or whose
+    // rows the file no longer holds, leaves the open to read the file itself. The view's rows are
+    // also the number that the index entry window's count starts with.
+    const std::filesystem::path db = databasePath();
+    auto lines =
+        std::make_shared<TableDataset::ReadAhead>(db, TableDataset::tableStatement("jov_idx"), "Sqlite3DS_jov_idx");
+    auto view =
+        std::make_shared<TableDataset::ReadAhead>(db, Tv_jov_idx_query_g::wholeViewStatement, "Sqlite3DS_v_jov_idx");
+
     JOV_menu = create<TJOV_menu>();
     setMainWindow(JOV_menu);
     authors = create<Tauthors>(JOV_menu);
     subjects = create<Tsubjects>(JOV_menu);
-    jov_idx = create<Tjov_idx>(JOV_menu);
+    jov_idx = createWith<Tjov_idx>(
+        [&](Tjov_idx& w) {
+            w.Sqlite3DS_jov_idx.useReadAhead(lines);
+            w.wholeView = view;
+        },
+        JOV_menu);
     jov_about = create<Tjov_about>();
     jov_import_dbf = create<Tjov_import_dbf>(JOV_menu);
-    v_jov_idx_query_g = create<Tv_jov_idx_query_g>(JOV_menu);
+    v_jov_idx_query_g = createWith<Tv_jov_idx_query_g>(
+        [&](Tv_jov_idx_query_g& w) { w.Sqlite3DS_v_jov_idx.useReadAhead(view); }, JOV_menu);
     duplicates = create<Tduplicates>(JOV_menu);
+    // Rows that a creation step did not take (it stopped before its open) go now, not at a later open.
+    jov_idx->Sqlite3DS_jov_idx.useReadAhead(nullptr);
+    jov_idx->wholeView.reset();
+    v_jov_idx_query_g->Sqlite3DS_v_jov_idx.useReadAhead(nullptr);
     authors->duplicates = duplicates;
     subjects->duplicates = duplicates;
     setShowRows([this](const RowsToShow& rows) {

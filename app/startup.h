@@ -2,6 +2,7 @@
 // Start-up and the end of the program: the eight windows, created once in a fixed order and
 // destroyed in the reverse order.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,11 @@ public:
     // jov_import_dbf, v_jov_idx_query_g, duplicates. Each is constructed, then its creation handler runs in a
     // try of its own: an error is shown by the default error report and the next window is still
     // made, and the window whose creation stopped still exists and can be shown. The index entry
-    // window lists the authors window's rows, so the authors window must exist before it.
+    // window lists the authors window's rows, so the authors window must exist before it. The two
+    // large readings, the index entry window's lines and the query window's whole view, run from the
+    // start on threads of their own, and each window takes its rows when its creation opens that
+    // dataset: what the user sees, the messages in their order and the windows that work after a
+    // failed open, is what the windows made one after the other give.
     Windows();
     // Destroys the windows in the reverse order of their creation.
     ~Windows();
@@ -56,6 +61,9 @@ public:
     const std::vector<std::unique_ptr<TaskWindow>>& all() const { return windows_; }
 
 private:
+    // Constructs the window, runs beforeCreation on it (what start-up hands it), then its creation
+    // step in a try of its own.
+    template <class W, class... Args> W* createWith(const std::function<void(W&)>& beforeCreation, Args&&... args);
     template <class W, class... Args> W* create(Args&&... args);
 
     std::vector<std::unique_ptr<TaskWindow>> windows_;

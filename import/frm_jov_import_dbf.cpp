@@ -13,6 +13,7 @@
 #include "import/import_statements.h"
 #include "import/xls/excel2csv.h"
 #include "import/xls/number_format.h"
+#include "shell/colour_pairs.h"
 #include "shell/desktop.h"
 #include "shell/paths.h"
 #include "shell/timestamp.h"
@@ -153,14 +154,16 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
         jov::DBGridRowMark mark;
         if (!previewed_ || row >= static_cast<int>(prediction_.rows.size()))
             return mark;
+        // Each mark's colour is readable against the grid's background, light or dark.
+        const QPalette& palette = DBG_jov_idx_import->palette();
         switch (prediction_.rows[static_cast<std::size_t>(row)]) {
         case RowOutcome::Skipped:
         case RowOutcome::IssueInIndex:
         case RowOutcome::NotReached:
-            mark.color = Qt::gray;
+            mark.color = jov::colourPair(jov::ColourRole::PreviewSkipped, palette).text;
             break;
         case RowOutcome::Stops:
-            mark.color = Qt::red;
+            mark.color = jov::colourPair(jov::ColourRole::PreviewStops, palette).text;
             break;
         case RowOutcome::Issued:
         case RowOutcome::Copyright:
@@ -199,6 +202,8 @@ void Tjov_import_dbf::applyLayout() {
     // The main window's font reaches this window while it is being built, before its controls are.
     if (!Btn_Close)
         return;
+    // The top row at its places first (which also takes the buttons of a fitted window back).
+    jov::placeControls(*content(), controlTable());
     const jov::Scale scale = jov::Scale::of(*this);
     // The window is as wide as the main window less the margins, and at least wide enough for the
     // buttons below the grid at their places.
@@ -220,9 +225,8 @@ void Tjov_import_dbf::applyLayout() {
                                  nav.y(), scale(undoSize.width()), nav.height());
     L_run_summary->setGeometry(grid.x(), nav.y() + nav.height() + scale(summaryGap), grid.width(),
                                scale(summaryHeight));
-    // The top row at its places; then a caption that still does not fit grows, the controls to its
-    // right move along, and the window widens to hold them.
-    jov::layOut(*content(), controlTable(), QSize());
+    // A caption that still does not fit grows, the controls to its right move along, and the window
+    // widens to hold them.
     client = jov::fitToText(*content(), client);
     // The user cannot resize the window, so that the controls keep the places computed for its size.
     setClientSize(client, true);

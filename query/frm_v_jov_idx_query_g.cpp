@@ -2,6 +2,7 @@
 
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
+#include "db/row_count.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -14,12 +15,14 @@
 #include "query/query_plan.h"
 #include "query/result_export.h"
 #include "query/result_print.h"
+#include "shell/colour_pairs.h"
 #include "shell/control_layout.h"
 #include "shell/desktop.h"
 #include "shell/paths.h"
 #include "shell/timestamp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,11 +214,15 @@ QString shown(const std::string& text) {
     return jov::shownPrefix(text, 200);
 }
 
-// Colour 8454143 of the form: blue-green-red 80FFFF, a pale yellow. Set through the palette, not a
-// style sheet: a control with a style sheet of its own no longer takes the window's font.
+// Colour 8454143 of the form (blue-green-red 80FFFF, a pale yellow) with its text, or their pair on a
+// dark desktop. Set through the palette, not a style sheet: a control with a style sheet of its own
+// no longer takes the window's font. The pair is taken from the desktop's palette, which the control's
+// own would hide.
 void makePale(QWidget* w) {
+    const jov::ColourPair pair = jov::colourPair(jov::ColourRole::Criteria, QApplication::palette(w->parentWidget()));
     QPalette p = w->palette();
-    p.setColor(QPalette::Base, QColor(255, 255, 128));
+    p.setColor(QPalette::Base, pair.background);
+    p.setColor(QPalette::Text, pair.text);
     w->setPalette(p);
 }
 
@@ -234,7 +241,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     setWindowTitle("Query the JOV Index");
 
     Sqlite3DS_v_jov_idx.setTableName("v_jov_idx");
-    Sqlite3DS_v_jov_idx.setSql("select * from v_jov_idx order by line");
+    Sqlite3DS_v_jov_idx.setSql(wholeViewStatement);
     Sqlite3DS_v_jov_idx_count.setTableName("v_jov_idx");
     Sqlite3DS_v_jov_idx_count.setSql("select count(*) as linhas from v_jov_idx");
     DS_v_jov_idx = new jov::DataSource(&Sqlite3DS_v_jov_idx, this);
@@ -265,9 +272,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
 
     for (QLineEdit* e : {E_line, E_issue, E_year, E_month, E_page, E_author_name, E_subject, E_key_word, E_words})
         e->setMaxLength(std::numeric_limits<int>::max());
-    for (QWidget* w : std::initializer_list<QWidget*>{E_issue, E_year, E_author_name, E_subject, E_key_word,
-                                                      M_article_title, M_notes, E_words})
-        makePale(w);
+    paleCriteria();
     byExample_ = jov::QueryByExample({{DBE_line, E_line, false},
                                       {DBE_issue, E_issue, false},
                                       {DBE_year, E_year, false},
@@ -293,6 +298,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     E_operator2use->setAlignment(Qt::AlignCenter);
     E_messages->setAlignment(Qt::AlignCenter);
     E_messages->hide();
+    jov::setFitRole(*E_messages, jov::FitRole::Message);
 
     // In the grid view the grid lies above the criteria controls and the message line.
     DBG_manyrows->raise();
@@ -390,6 +396,19 @@ Tv_jov_idx_query_g::~Tv_jov_idx_query_g() {
     DS_v_jov_idx_count->setDataset(nullptr);
 }
 
+void Tv_jov_idx_query_g::paleCriteria() {
+    for (QWidget* w : std::initializer_list<QWidget*>{E_issue, E_year, E_author_name, E_subject, E_key_word,
+                                                      M_article_title, M_notes, E_words})
+        makePale(w);
+}
+
+void Tv_jov_idx_query_g::changeEvent(QEvent* event) {
+    jov::TaskWindow::changeEvent(event);
+    // The desktop changed between light and dark: the criteria's pair follows.
+    if (event->type() == QEvent::ApplicationPaletteChange && E_words)
+        paleCriteria();
+}
+
 void Tv_jov_idx_query_g::FormCreate() {
     QryOperator = {};
     showOperator();
@@ -410,7 +429,8 @@ void Tv_jov_idx_query_g::FormCreate() {
     // fails itself.
     wordIndex_.checkAtStart(path);
     Sqlite3DS_v_jov_idx.open();
-    Sqlite3DS_v_jov_idx_count.open();
+    // The result holds the whole view, which the count statement counts.
+    countResultRows();
 }
 
 void Tv_jov_idx_query_g::FormShow() {
@@ -462,8 +482,8 @@ void Tv_jov_idx_query_g::layOutForm() {
     byExample_.follow();
     // Close is centred at the bottom, whatever width the captions gave the window.
     Btn_Close->move(jov::half(size.width()) - jov::half(Btn_Close->width()), size.height() - scale(55));
-    setClientSize(size, false);
     placeMessage();
+    setClientSize(size, false);
 }
 
 void Tv_jov_idx_query_g::layOutGrid() {
@@ -674,15 +694,7 @@ void Tv_jov_idx_query_g::countResultRows() {
     // The result holds every row that the count statement counts: the count dataset is given their
     // number instead of reading the file again. It keeps the count statement, which runs when the
     // datasets are read again after a change to the whole file.
-    const std::string counted = Sqlite3DS_v_jov_idx_count.sql();
-    Sqlite3DS_v_jov_idx_count.setSql(jov::query::rowCountStatement(Sqlite3DS_v_jov_idx.recordCount()));
-    try {
-        Sqlite3DS_v_jov_idx_count.open();
-    } catch (...) {
-        Sqlite3DS_v_jov_idx_count.setSql(counted);
-        throw;
-    }
-    Sqlite3DS_v_jov_idx_count.setSql(counted);
+    jov::openOnRowCount(Sqlite3DS_v_jov_idx_count, Sqlite3DS_v_jov_idx.recordCount());
 }
 
 void Tv_jov_idx_query_g::reportLogFailure(const jov::query::QueryLog& log) {

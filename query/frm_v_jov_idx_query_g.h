@@ -47,6 +47,9 @@ public:
     // The rows one at a time in the data-bound controls, or all together in the grid.
     enum class View { Form, Grid };
 
+    // The result's statement at creation: every row of the view, in line order.
+    static constexpr const char* wholeViewStatement = "select * from v_jov_idx order by line";
+
     explicit Tv_jov_idx_query_g(QWidget* mainWindow);
     ~Tv_jov_idx_query_g() override;
 
@@ -149,7 +152,12 @@ public:
     QAction* MI_Export = nullptr;
     QAction* MI_Print = nullptr;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The criteria that the form shows on a pale background, in their colour pair.
+    void paleCriteria();
     // Both toggles of the operator state; only the speed button's also shows it on itself.
     void toggleOperator(bool speedButtonToo);
     // The popup item and the edit "Operator to be used:" as the operator state reads.

@@ -8,13 +8,21 @@
 #include "query/query_criteria.h"
 #include "query/query_operator.h"
 
+#include <QFont>
+#include <QString>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QFontMetricsF;
 class QPagedPaintDevice;
+class QPaintDevice;
+class QPainter;
 class QPrinter;
+class QRectF;
+class QTextLayout;
 
 namespace jov::query {
 
@@ -36,6 +44,37 @@ int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::st
 // The width of each printed column on a page of pageWidth: its share of the page, and never less
 // than its title needs in the bold font of the title row, with padding on both sides.
 std::vector<double> printedColumnWidths(double pageWidth, const QFontMetricsF& bold, double padding);
+
+// One cell of the print: its text laid out once, at its column's width on the device, left and top
+// aligned and wrapped at words as QPainter::drawText lays out a text in a rectangle; the layout
+// measures the cell's row and then paints it, its text shaped once. A text that the layout would not
+// show as drawText does (a control character, a word wider than the column, more lines than the
+// limit, a text written from right to left) is measured and painted by drawText itself, clipped to
+// its cell.
+class PrintedCell {
+public:
+    // keep: the layout is kept to be painted; otherwise only its height, and paint lays it out again.
+    PrintedCell(const QString& text, const QFont& font, const QPaintDevice* device, double width, double limit,
+                bool keep = true);
+    PrintedCell(PrintedCell&&) noexcept;
+    PrintedCell& operator=(PrintedCell&&) noexcept;
+    ~PrintedCell();
+
+    // The height of its lines, at most limit.
+    double height() const { return height_; }
+    // Paints the text at the cell's top left, as drawText(cell, Qt::AlignLeft | Qt::AlignTop |
+    // Qt::TextWordWrap, text) paints it in the cell's font.
+    void paint(QPainter& painter, const QRectF& cell) const;
+
+private:
+    QString text_;
+    QFont font_;
+    const QPaintDevice* device_ = nullptr;
+    double width_ = 0;
+    double height_ = 0;
+    bool laidOut_ = false;                // painted by its layout (kept, or made again)
+    std::unique_ptr<QTextLayout> layout_; // the kept layout
+};
 
 struct PrintOutcome {
     enum class Status { Printed, Cancelled, Failed };

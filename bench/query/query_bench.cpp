@@ -32,6 +32,7 @@
 #include "bench/common/plain_sqlite.h"
 #include "bench/common/yardstick.h"
 #include "db/extras.h"
+#include "db/row_count.h"
 #include "db/table_dataset.h"
 #include "db/tools/demo_index.h"
 #include "db/word_index.h"
@@ -245,8 +246,7 @@ void BM_Words_Datasets(benchmark::State& state, const std::string& words, int li
         }
         result.setSql(statements[1]);
         result.open();
-        total.setSql(jov::query::rowCountStatement(result.recordCount()));
-        total.open();
+        jov::openOnRowCount(total, result.recordCount());
         state.PauseTiming();
         rows = result.recordCount();
         const jov::Value linhas = total.fieldValue("linhas");

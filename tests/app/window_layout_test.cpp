@@ -395,12 +395,16 @@ TEST_F(MainWindowTest, ShowingAVisibleWindowOnlyRaisesIt) {
     w.allowClose();
 }
 
-TEST_F(MainWindowTest, CloseBoxOfAChildWindowDoesNothingAndAboutsHides) {
+// The close box of a task window hides it as its Close button does, keeping its state; About's hides
+// it as before; the program goes on.
+TEST_F(MainWindowTest, TheCloseBoxOfATaskWindowHidesItAsCloseDoes) {
     menu.setGeometry(50, 50, 1180, 320);
     Tjov_import_dbf child(&menu);
     child.showWindow();
-    EXPECT_FALSE(child.close());
-    EXPECT_TRUE(child.isVisible());
+    child.E_jov_last_issue->setText("150");
+    EXPECT_FALSE(child.close()) << "hidden, not closed";
+    EXPECT_FALSE(child.isVisible());
+    EXPECT_EQ(child.E_jov_last_issue->text(), "150");
 
     Tjov_about about;
     about.showWindow();

@@ -2,6 +2,8 @@
 // then adds, on a table of previews; on our schema's file and on one made by hand.
 #include "tests/common/window_fixture.h"
 
+#include "shell/colour_pairs.h"
+
 #include "dbui/db_grid.h"
 #include "import/import_prediction.h"
 #include "import/import_statements.h"
@@ -116,19 +118,23 @@ TEST_P(PredictionTest, TheSummaryAndTheMarksTellWhatTheRunAdds) {
                 o == imp::RowOutcome::IssueInIndex || o == imp::RowOutcome::NoLine)
                 predictedStaged.insert(line);
             const QColor colour = cell(row, Qt::ForegroundRole).value<QColor>();
+            // The grey and the red readable against the grid's background (shell/colour_pairs.h).
+            const QPalette& palette = win->DBG_jov_idx_import->palette();
+            const QColor grey = jov::colourPair(jov::ColourRole::PreviewSkipped, palette).text;
+            const QColor red = jov::colourPair(jov::ColourRole::PreviewStops, palette).text;
             const bool italic = cell(row, Qt::FontRole).value<QFont>().italic();
             const QString hint = cell(row, Qt::ToolTipRole).toString();
             switch (o) {
             case imp::RowOutcome::Skipped:
             case imp::RowOutcome::IssueInIndex:
-                EXPECT_EQ(colour, QColor(Qt::gray));
+                EXPECT_EQ(colour, grey);
                 EXPECT_FALSE(hint.isEmpty());
                 break;
             case imp::RowOutcome::NotReached:
-                EXPECT_EQ(colour, QColor(Qt::gray));
+                EXPECT_EQ(colour, grey);
                 break;
             case imp::RowOutcome::Stops:
-                EXPECT_EQ(colour, QColor(Qt::red));
+                EXPECT_EQ(colour, red);
                 EXPECT_TRUE(hint.contains("is not a number")) << hint.toStdString();
                 break;
             case imp::RowOutcome::Issued:

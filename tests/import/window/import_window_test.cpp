@@ -1,4 +1,5 @@
 // The import window: its controls, its placement, and every showing with each of its failures.
+#include "tests/common/layout_check.h"
 #include "tests/common/not_a_file.h"
 #include "tests/common/window_fixture.h"
 
@@ -13,6 +14,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 
 using namespace jov::test;
@@ -213,18 +216,31 @@ TEST_F(ImportWindowTest, ALargerFontScalesThePlacesTheColumnsAndTheRows) {
     EXPECT_EQ(win->DBG_jov_idx_import->horizontalHeader()->sectionSize(1), 80);
 }
 
-TEST_F(ImportWindowTest, AtALargeFontOnASmallScreenTheFrameStaysOnItAndTheContentScrolls) {
+// At a large font on a small screen the window keeps its frame on the screen, its buttons in a bar
+// along its bottom edge, and its grid in the width and height left, the one thing that scrolls.
+TEST_F(ImportWindowTest, AtALargeFontOnASmallScreenTheButtonsStandInABarBelowTheGrid) {
     desktop.available = QRect(0, 0, 1024, 768);
     main->setGeometry(0, 0, 1024, 300);
     writeFile("JOV_Indexes.ini", "");
     jov::saveFontSettings("DejaVu Sans", "20");
     showWith(fixture("import_new_issues.xls"));
     std::filesystem::remove(jov::toPath(jov::settingsFilePath()));
+    QCoreApplication::processEvents();
     ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
     EXPECT_TRUE(desktop.available.contains(win->geometry()))
         << win->geometry().x() << "," << win->geometry().y() << " " << win->width() << "x" << win->height();
-    EXPECT_GT(win->clientSize().height(), win->height()) << "the content is taller than the screen";
-    EXPECT_GE(win->clientSize().width(), win->Btn_Close->geometry().right() + 1) << "the Close button is inside";
+    auto* bar = win->findChild<QWidget*>("buttonBar");
+    ASSERT_NE(bar, nullptr);
+    for (QWidget* b : {static_cast<QWidget*>(win->Btn_Close), static_cast<QWidget*>(win->Btn_analyze),
+                       static_cast<QWidget*>(win->Btn_undo_import), static_cast<QWidget*>(win->DBN_jov_idx_import)}) {
+        EXPECT_EQ(b->parentWidget(), bar) << b->objectName().toStdString();
+        EXPECT_EQ(jov::test::shownPart(*b), b->rect()) << b->objectName().toStdString();
+    }
+    auto* scroll = win->findChild<QScrollArea*>("contentScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the grid scrolls, not the window";
+    EXPECT_LT(win->DBG_jov_idx_import->geometry().right(), scroll->viewport()->width());
 }
 
 TEST(ImportWindowBuilt, UnderAMainWindowWithALargeFont) {

@@ -47,6 +47,13 @@ void DBGridModel::resetAll() {
 
 void DBGridModel::onDatasetChanged(DatasetEvent event, int field) {
     Dataset* ds = dataset();
+    if (event == DatasetEvent::RowsAdded && ds && ds->recordCount() > rows_) {
+        // The rows on view stay where they are, and so do the columns' widths and the scrolling.
+        beginInsertRows({}, rows_, ds->recordCount() - 1);
+        rows_ = ds->recordCount();
+        endInsertRows();
+        return;
+    }
     bool whole = event == DatasetEvent::Opened || event == DatasetEvent::Closed || event == DatasetEvent::RowsChanged;
     if (whole || (ds ? ds->recordCount() : 0) != rows_) {
         resetAll();
@@ -218,6 +225,10 @@ void DBGrid::onTitleClicked(int column) {
         return;
     const Qt::SortOrder order =
         column == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (sortGate_ && !sortGate_(column, order)) {
+        showSortIndicator();
+        return;
+    }
     try {
         sortRowsBy(column, order);
     } catch (...) {

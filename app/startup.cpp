@@ -3,6 +3,7 @@
 #include "app/first_start.h"
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
+#include "app/import_name_rules.h"
 #include "app/jov_application.h"
 #include "app/test_run.h"
 #include "db/db_path.h"
@@ -72,6 +73,9 @@ Windows::Windows() {
         JOV_menu);
     jov_about = create<Tjov_about>();
     jov_import_dbf = create<Tjov_import_dbf>(JOV_menu);
+    // The import marks each new author or subject that the rules of duplicates join with a name of
+    // the file.
+    jov_import_dbf->setNameMatcher(importNameRules());
     v_jov_idx_query_g = createWith<Tv_jov_idx_query_g>(
         [&](Tv_jov_idx_query_g& w) { w.Sqlite3DS_v_jov_idx.useReadAhead(view); }, JOV_menu);
     duplicates = create<Tduplicates>(JOV_menu);

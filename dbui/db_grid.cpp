@@ -95,10 +95,13 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(shown_[index.column()].alignment);
-    if (marks_ && (role == Qt::ForegroundRole || role == Qt::FontRole || role == Qt::ToolTipRole)) {
+    if (marks_ &&
+        (role == Qt::ForegroundRole || role == Qt::BackgroundRole || role == Qt::FontRole || role == Qt::ToolTipRole)) {
         const DBGridRowMark mark = marks_(index.row());
         if (role == Qt::ForegroundRole)
             return mark.color.isValid() ? QVariant(mark.color) : QVariant();
+        if (role == Qt::BackgroundRole)
+            return mark.background.isValid() ? QVariant(mark.background) : QVariant();
         if (role == Qt::FontRole) {
             if (!mark.italic)
                 return {};

@@ -30,10 +30,12 @@ struct DBGridColumn {
 // and every window that quotes a long text cut it so.
 QString shownPrefix(const std::string& text, qsizetype limit);
 
-// How a row is shown apart from the others: its text's colour (none: the view's), italics, and a
-// hint that the row's cells show in place of their text.
+// How a row is shown apart from the others: its text's colour (none: the view's), its background
+// (none: the view's; set with a colour of the text, never alone), italics, and a hint that the
+// row's cells show in place of their text.
 struct DBGridRowMark {
     QColor color;
+    QColor background;
     bool italic = false;
     QString hint;
 };

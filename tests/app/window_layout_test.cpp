@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QRect(590 - 440 + 50, 20, 880, 520), QRect(440 - 52, 470, 104, 33), true},
         Placement{"jov_import_dbf", [](QWidget* m) { return std::make_unique<Tjov_import_dbf>(m); },
                   "Import new articles from a CSV file (previously downloaded)", QRect(70, 30, 1140, 650),
-                  QRect(20 + 305 + 300, 50 + 500 + 20, 71, 33), false}),
+                  QRect(20 + 305 + 300, 50 + 369 + 20, 71, 33), false}),
     [](const ::testing::TestParamInfo<Placement>& test) { return std::string(test.param.name); });
 
 TEST_F(MainWindowTest, ShowingAVisibleWindowOnlyRaisesIt) {

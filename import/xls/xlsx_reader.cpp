@@ -326,6 +326,8 @@ public:
         : builder_(b), xfFormats_(xfFormats), date1904_(date1904), point_(point) {}
     // Whether a row without its number was read: its place depends on the rows before it.
     bool guessedRow() const { return guessedRow_; }
+    // Whether any row was read.
+    bool readRow() const { return readRow_; }
 
     void start(const char* name, const char** atts) override {
         const char* local = xmlLocalName(name);
@@ -346,6 +348,7 @@ public:
             const char* r = xmlAttribute(atts, "r");
             const std::uint32_t n = r ? unsignedValue(r, 0) : row_ + 2;
             guessedRow_ = guessedRow_ || !r;
+            readRow_ = true;
             if (n == 0 || n > maxSheetRows)
                 damaged("a row of its worksheet has the number " + std::string(r ? r : "past the last"));
             row_ = n - 1;
@@ -474,7 +477,7 @@ private:
     bool date1904_;
     std::string_view point_;
     bool inRow_ = false, inCell_ = false, inValue_ = false, inInline_ = false;
-    bool hasValue_ = false, hasInline_ = false, guessedRow_ = false;
+    bool hasValue_ = false, hasInline_ = false, guessedRow_ = false, readRow_ = false;
     std::uint32_t row_ = std::uint32_t(-1), col_ = 0, style_ = 0;
     Type type_ = Type::Number;
     std::string value_;
@@ -539,6 +542,9 @@ TextSheetBuilder readRows(ZipPackage& zip, const std::string& part,
                 });
             zip.read(part, [&](std::string_view data) { pieces.feed(data); });
             read = pieces.finish();
+            // Rows after the end of the pieces' rows (a second sheetData, which no writer makes) came to the
+            // head, to be joined before those they follow: such a sheet is read in one go, in its order.
+            read = read && !(pieces.pieces() > 0 && head.readRow());
         }
         // A row without its number follows the one before, which may lie in another piece.
         for (const SheetHandler& h : handlers)

@@ -1,6 +1,7 @@
 #include "app/frm_jov_menu.h"
 
 #include "dbui/control_builder.h"
+#include "query/frm_find.h"
 #include "shell/control_layout.h"
 #include "shell/desktop.h"
 #include "shell/font_size.h"
@@ -80,12 +81,21 @@ TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
          &TJOV_menu::maintain_subjectsClick);
     item(MainMenu, help, "help", QStringLiteral("&6.Help"), &TJOV_menu::CallBrowserClick);
     item(MainMenu, about, "about", QStringLiteral("&7.About"), &TJOV_menu::aboutClick);
+    item(MainMenu, find_articles, "find_articles", QStringLiteral("&8.Find articles"), &TJOV_menu::find_articlesClick);
+    item(MainMenu, check_index, "check_index", QStringLiteral("&9.Check the index"), &TJOV_menu::check_indexClick);
 
     fullScreenKey = new QAction(this);
     fullScreenKey->setObjectName(QStringLiteral("fullScreenKey"));
     fullScreenKey->setShortcut(Qt::Key_F11);
     addAction(fullScreenKey);
     connect(fullScreenKey, &QAction::triggered, this, jov::guarded([this] { toggleFullScreen(); }));
+
+    findKey = new QAction(this);
+    findKey->setObjectName(QStringLiteral("findKey"));
+    findKey->setShortcut(QKeySequence::Find);
+    findKey->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(findKey);
+    connect(findKey, &QAction::triggered, this, jov::guarded([this] { find_articlesClick(); }));
 
     jov::buildControls(*content(), controls);
     Btn_Exit = jov::control<QPushButton>(*content(), "Btn_Exit");
@@ -102,9 +112,13 @@ TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The menu bar stands over the top of the content, which the design leaves free for it.
     MainMenu->raise();
+    // F1 in any window opens the help page, as the menu item does.
+    jov::setHelpHandler(jov::guarded([this] { CallBrowserClick(); }));
 }
 
-TJOV_menu::~TJOV_menu() = default;
+TJOV_menu::~TJOV_menu() {
+    jov::setHelpHandler({});
+}
 
 void TJOV_menu::FormCreate() {
     const int screen = jov::Desktop::current().screenWidth();
@@ -128,6 +142,7 @@ void TJOV_menu::FormCreate() {
 }
 
 void TJOV_menu::FormShow() {
+    takeBackFromBar();
     placeExitButton(100);
     const jov::Scale scale = jov::Scale::of(*this);
     const QRect exit = Btn_Exit->geometry();
@@ -135,10 +150,13 @@ void TJOV_menu::FormShow() {
     E_font_app->move(L_font->x() + L_font->width() + scale(10), exit.top() + exit.height() + scale(15));
     E_font_size->move(E_font_app->x() + E_font_app->width() + scale(20), exit.top() + exit.height() + scale(15));
     keepFontRowInside();
+    fitIntoWindow(workSize());
 }
 
 void TJOV_menu::applyLayout() {
     jov::layOut(*content(), controls, designClient);
+    // The picture keeps its size at any font: its place grows no larger than what it shows.
+    Image1->resize(Image1->size().boundedTo(Image1->pixmap().size()));
     growFontRowToItsText();
     FormShow();
 }
@@ -205,9 +223,11 @@ void TJOV_menu::changeEvent(QEvent* event) {
 }
 
 void TJOV_menu::FormResize() {
+    takeBackFromBar();
     placeExitButton(50);
     // The font row stays where it is, unless the window became too small for it.
     keepFontRowInside();
+    fitIntoWindow(workSize());
 }
 
 void TJOV_menu::placeExitButton(int offset) {
@@ -323,6 +343,15 @@ void TJOV_menu::maintain_subjectsClick() {
 }
 void TJOV_menu::aboutClick() {
     showTask(jov_about, 140);
+}
+void TJOV_menu::find_articlesClick() {
+    showTask(find, 100);
+    if (find)
+        find->focusBox();
+}
+
+void TJOV_menu::check_indexClick() {
+    showTask(check, 100);
 }
 
 void TJOV_menu::file_baseClick() {}

@@ -3,6 +3,7 @@
 #include "app/first_start.h"
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
+#include "app/import_name_rules.h"
 #include "app/jov_application.h"
 #include "app/test_run.h"
 #include "db/db_path.h"
@@ -10,43 +11,82 @@
 #include "import/import_run.h"
 #include "maintain/duplicates.h"
 #include "maintain/frm_authors.h"
+#include "maintain/frm_check.h"
 #include "maintain/frm_duplicates.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
+#include "query/frm_find.h"
 #include "query/frm_v_jov_idx_query_g.h"
+#include "query/result_output.h"
 #include "shell/desktop.h"
 #include "shell/file_change.h"
 #include "shell/paths.h"
 #include "shell/pending_writes.h"
+#include "shell/rows_output.h"
 #include "shell/window_links.h"
 
 #include <QIcon>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace jov {
 
-template <class W, class... Args> W* Windows::create(Args&&... args) {
+template <class W, class... Args>
+W* Windows::createWith(const std::function<void(W&)>& beforeCreation, Args&&... args) {
     auto window = std::make_unique<W>(std::forward<Args>(args)...);
     W* w = window.get();
     windows_.push_back(std::move(window));
+    if (beforeCreation)
+        beforeCreation(*w);
     guarded([w] { w->FormCreate(); })();
     return w;
 }
 
+template <class W, class... Args> W* Windows::create(Args&&... args) {
+    return createWith<W>({}, std::forward<Args>(args)...);
+}
+
 Windows::Windows() {
+    // The two large readings of the windows' creation, the index entry window's lines and the query
+    // window's whole view, begin now, each on a thread and a connection of its own. Each window takes
+    // its rows at its turn, when it opens its dataset in its creation step, so that the order of the
+    // windows, of their opens and of their messages stays as it is; a reading that failed, or whose
+    // rows the file no longer holds, leaves the open to read the file itself. The view's rows are
+    // also the number that the index entry window's count starts with.
+    const std::filesystem::path db = databasePath();
+    auto lines =
+        std::make_shared<TableDataset::ReadAhead>(db, TableDataset::tableStatement("jov_idx"), "Sqlite3DS_jov_idx");
+    auto view =
+        std::make_shared<TableDataset::ReadAhead>(db, Tv_jov_idx_query_g::wholeViewStatement, "Sqlite3DS_v_jov_idx");
+
     JOV_menu = create<TJOV_menu>();
     setMainWindow(JOV_menu);
     authors = create<Tauthors>(JOV_menu);
     subjects = create<Tsubjects>(JOV_menu);
-    jov_idx = create<Tjov_idx>(JOV_menu);
+    jov_idx = createWith<Tjov_idx>(
+        [&](Tjov_idx& w) {
+            w.Sqlite3DS_jov_idx.useReadAhead(lines);
+            w.wholeView = view;
+        },
+        JOV_menu);
     jov_about = create<Tjov_about>();
     jov_import_dbf = create<Tjov_import_dbf>(JOV_menu);
-    v_jov_idx_query_g = create<Tv_jov_idx_query_g>(JOV_menu);
+    // The import marks each new author or subject that the rules of duplicates join with a name of
+    // the file.
+    jov_import_dbf->setNameMatcher(importNameRules());
+    v_jov_idx_query_g = createWith<Tv_jov_idx_query_g>(
+        [&](Tv_jov_idx_query_g& w) { w.Sqlite3DS_v_jov_idx.useReadAhead(view); }, JOV_menu);
     duplicates = create<Tduplicates>(JOV_menu);
+    // Rows that a creation step did not take (it stopped before its open) go now, not at a later open.
+    jov_idx->Sqlite3DS_jov_idx.useReadAhead(nullptr);
+    jov_idx->wholeView.reset();
+    v_jov_idx_query_g->Sqlite3DS_v_jov_idx.useReadAhead(nullptr);
     authors->duplicates = duplicates;
     subjects->duplicates = duplicates;
+    find = create<Tfind>(JOV_menu);
+    check = create<Tcheck>(JOV_menu);
     setShowRows([this](const RowsToShow& rows) {
         using By = RowsToShow::By;
         switch (rows.by) {
@@ -71,12 +111,17 @@ Windows::Windows() {
     JOV_menu->jov_about = jov_about;
     JOV_menu->jov_import_dbf = jov_import_dbf;
     JOV_menu->v_jov_idx_query_g = v_jov_idx_query_g;
+    JOV_menu->find = find;
+    JOV_menu->check = check;
+    // The check window exports and prints its findings as the query window does its result.
+    setRowsOutput(query::exportWithDialog, query::printWithDialog);
     JOV_menu->onClosing = [this] { return endProgram(); };
 }
 
 Windows::~Windows() {
     JOV_menu->onClosing = nullptr;
     setShowRows(nullptr);
+    setRowsOutput(nullptr, nullptr);
     while (!windows_.empty())
         windows_.pop_back();
 }

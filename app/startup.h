@@ -1,7 +1,8 @@
 #pragma once
-// Start-up and the end of the program: the eight windows, created once in a fixed order and
+// Start-up and the end of the program: the nine windows, created once in a fixed order and
 // destroyed in the reverse order.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,8 @@ class Tjov_about;
 class Tjov_import_dbf;
 class Tv_jov_idx_query_g;
 class Tduplicates;
+class Tfind;
+class Tcheck;
 
 namespace jov {
 
@@ -21,10 +24,14 @@ class TaskWindow;
 class Windows {
 public:
     // Creates the windows in the order JOV_menu, authors, subjects, jov_idx, jov_about,
-    // jov_import_dbf, v_jov_idx_query_g, duplicates. Each is constructed, then its creation handler runs in a
-    // try of its own: an error is shown by the default error report and the next window is still
+    // jov_import_dbf, v_jov_idx_query_g, duplicates, find, check. Each is constructed, then its creation handler
+    // runs in a try of its own: an error is shown by the default error report and the next window is still
     // made, and the window whose creation stopped still exists and can be shown. The index entry
-    // window lists the authors window's rows, so the authors window must exist before it.
+    // window lists the authors window's rows, so the authors window must exist before it. The two
+    // large readings, the index entry window's lines and the query window's whole view, run from the
+    // start on threads of their own, and each window takes its rows when its creation opens that
+    // dataset: what the user sees, the messages in their order and the windows that work after a
+    // failed open, is what the windows made one after the other give.
     Windows();
     // Destroys the windows in the reverse order of their creation.
     ~Windows();
@@ -51,11 +58,16 @@ public:
     Tjov_import_dbf* jov_import_dbf = nullptr;
     Tv_jov_idx_query_g* v_jov_idx_query_g = nullptr;
     Tduplicates* duplicates = nullptr;
+    Tfind* find = nullptr;
+    Tcheck* check = nullptr;
 
     // In creation order.
     const std::vector<std::unique_ptr<TaskWindow>>& all() const { return windows_; }
 
 private:
+    // Constructs the window, runs beforeCreation on it (what start-up hands it), then its creation
+    // step in a try of its own.
+    template <class W, class... Args> W* createWith(const std::function<void(W&)>& beforeCreation, Args&&... args);
     template <class W, class... Args> W* create(Args&&... args);
 
     std::vector<std::unique_ptr<TaskWindow>> windows_;

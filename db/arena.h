@@ -4,12 +4,20 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace jov {
 
 class Arena {
 public:
+    Arena() = default;
+    // The blocks go with the move, so that what was carved from them stays where it is.
+    Arena(Arena&& other) noexcept;
+    Arena& operator=(Arena&& other) noexcept;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
     char* allocate(std::size_t n);
     void clear();
     // Bytes of the blocks held.

@@ -108,6 +108,7 @@ TableDataset::~TableDataset() {
     // The handlers belong to a window that is going away with this dataset.
     afterPost_ = nullptr;
     afterDelete_ = nullptr;
+    newRowValues_ = nullptr;
     try {
         close();
     } catch (const std::exception& e) {
@@ -135,6 +136,17 @@ void TableDataset::setFileName(const std::filesystem::path& path) {
         closeConnection();
 }
 
+namespace {
+
+// A dataset keeps every row it reads in memory, so the rows its statement sorts stay there too,
+// rather than in runs written to a temporary file and merged: a tenth of a Words search for a
+// common word, whose lines come best first.
+void keepSortsInMemory(Connection& c) {
+    c.exec("pragma temp_store = memory");
+}
+
+} // namespace
+
 sqlite3* TableDataset::connection() {
     if (db_)
         return db_;
@@ -151,10 +163,7 @@ sqlite3* TableDataset::connection() {
         throw;
     }
     db_ = connection_->get();
-    // A dataset keeps every row it reads in memory, so the rows its statement sorts stay there too,
-    // rather than in runs written to a temporary file and merged: a tenth of a Words search for a
-    // common word, whose lines come best first.
-    connection_->exec("pragma temp_store = memory");
+    keepSortsInMemory(*connection_);
     return db_;
 }
 
@@ -179,17 +188,24 @@ std::string TableDataset::quotedTable() const {
 
 // ---- open and close
 
-void TableDataset::open() {
-    if (active_)
-        return;
-    std::string text = sql_.empty() ? "Select * from " + tableName_ + ";" : sql_;
-    Statement st;
-    prepare(text, st);
-    if (!st.p)
-        throw DatabaseError(name_, SQLITE_MISUSE, "the SQL text holds no statement", text);
+struct TableDataset::Read {
+    std::vector<Field> fields;
+    std::vector<Row> rows;
+    std::vector<std::pair<Bookmark, int>> blobs; // the row's id and the field of each blob
+    Arena arena;
+};
 
+TableDataset::Read TableDataset::readRows(sqlite3* db, const std::string& text, const std::string& name,
+                                          const std::filesystem::path& file) {
+    Statement st;
+    prepareStatement(db, text, st, name, file);
+    if (!st.p)
+        throw DatabaseError(name, SQLITE_MISUSE, "the SQL text holds no statement", text);
+
+    Read read;
     int n = sqlite3_column_count(st.p);
-    std::vector<Field> fields(static_cast<std::size_t>(n));
+    std::vector<Field>& fields = read.fields;
+    fields.resize(static_cast<std::size_t>(n));
     std::vector<bool> undeclared(static_cast<std::size_t>(n));
     for (int c = 0; c < n; ++c) {
         const char* colName = sqlite3_column_name(st.p, c);
@@ -198,8 +214,8 @@ void TableDataset::open() {
     }
 
     std::vector<row_codec::Cell> cells(static_cast<std::size_t>(n));
-    std::vector<Row> rows;
-    std::vector<std::pair<Bookmark, int>> blobs;
+    std::vector<Row>& rows = read.rows;
+    Bookmark id = 1;
     bool firstRow = true;
     int rc;
     while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
@@ -234,10 +250,10 @@ void TableDataset::open() {
                 cell.length = static_cast<std::size_t>(sqlite3_column_bytes(st.p, c));
                 cell.kind = row_codec::Cell::Text;
                 size += row_codec::encodedSize(cell);
-                blobs.push_back({nextId_, c});
+                read.blobs.push_back({id, c});
             }
         }
-        const char* data = row_codec::encode(arena_, cells, size);
+        const char* data = row_codec::encode(read.arena, cells, size);
         if (firstRow) {
             // A column with no declared type (an expression, a count) takes its first value's type.
             for (int c = 0; c < n; ++c)
@@ -247,16 +263,45 @@ void TableDataset::open() {
                                                                                : FieldType::Text;
             firstRow = false;
         }
-        rows.push_back(Row{data, nextId_++, 0});
+        rows.push_back(Row{data, id++, 0});
     }
-    if (rc != SQLITE_DONE) {
-        arena_.clear();
-        fail(rc, text); // never a partial set of rows
-    }
+    if (rc != SQLITE_DONE)
+        throwEngineError(name, db, rc, file, text); // never a partial set of rows
+    return read;
+}
 
-    fields_ = std::move(fields);
-    rows_ = std::move(rows);
-    blobs_ = std::move(blobs);
+void TableDataset::open() {
+    if (active_)
+        return;
+    const std::string text = statementText();
+    // Rows read ahead serve this open alone, whatever it reads.
+    const std::shared_ptr<ReadAhead> ahead = std::move(readAhead_);
+    if (ahead && ahead->file() == fileName_ && ahead->statement() == text && ahead->current()) {
+        // Its connection is this dataset's from now on, unless the dataset has one of its own.
+        if (!db_) {
+            connection_ = std::move(ahead->connection_);
+            db_ = connection_->get();
+            keepSortsInMemory(*connection_);
+        }
+        ahead->connection_.reset();
+        const std::unique_ptr<Read> read = std::move(ahead->read_);
+        takeRows(std::move(*read));
+        return;
+    }
+    takeRows(readRows(connection(), text, name_, fileName_));
+}
+
+void TableDataset::takeRows(Read read) {
+    fields_ = std::move(read.fields);
+    rows_ = std::move(read.rows);
+    arena_ = std::move(read.arena);
+    // Bookmarks go on from those this dataset gave before, so that none names a row of another reading.
+    for (Row& row : rows_)
+        row.id += nextId_ - 1;
+    blobs_ = std::move(read.blobs);
+    for (auto& blob : blobs_)
+        blob.first += nextId_ - 1;
+    nextId_ += static_cast<Bookmark>(rows_.size());
     order_.clear();
     ordered_ = false;
     active_ = true;
@@ -264,6 +309,66 @@ void TableDataset::open() {
     highestKey_.reset();
     resetCursor();
     notify(DatasetEvent::Opened);
+}
+
+// ---- rows read ahead
+
+namespace {
+
+// Changes whenever another connection has written to the file since the last call on this one.
+std::int64_t dataVersion(sqlite3* db, const std::string& name) {
+    Statement st;
+    const std::string text = "PRAGMA data_version";
+    prepareStatement(db, text, st, name, fileOf(db));
+    const int rc = sqlite3_step(st.p);
+    if (rc != SQLITE_ROW)
+        throwEngineError(name, db, rc, fileOf(db), text);
+    return sqlite3_column_int64(st.p, 0);
+}
+
+} // namespace
+
+TableDataset::ReadAhead::ReadAhead(std::filesystem::path file, std::string statement, std::string name)
+    : file_(std::move(file)), statement_(std::move(statement)), name_(std::move(name)) {
+    thread_ = std::thread([this] {
+        try {
+            Connection c(file_, Connection::Mode::ReadWrite, name_);
+            // Taken before the read: a change the read may have seen part of changes it too.
+            version_ = dataVersion(c, name_);
+            read_ = std::make_unique<Read>(readRows(c, statement_, name_, file_));
+            connection_.emplace(std::move(c));
+        } catch (...) {
+            // The open that was to take the rows reads the file itself, and reports what fails then.
+            read_.reset();
+        }
+    });
+}
+
+TableDataset::ReadAhead::~ReadAhead() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool TableDataset::ReadAhead::current() {
+    if (thread_.joinable())
+        thread_.join();
+    if (!read_ || !connection_)
+        return false;
+    try {
+        if (dataVersion(*connection_, name_) == version_)
+            return true;
+    } catch (...) {
+        // A file that cannot be read now is read again by the open, which says why.
+    }
+    read_.reset();
+    connection_.reset();
+    return false;
+}
+
+std::optional<int> TableDataset::ReadAhead::rowCount() {
+    if (!current())
+        return std::nullopt;
+    return static_cast<int>(read_->rows.size());
 }
 
 void TableDataset::dropRows() {
@@ -632,6 +737,8 @@ void TableDataset::insert() {
         if (const std::optional<std::int64_t> key = nextKey())
             buffer_[k] = *key;
     }
+    if (newRowValues_)
+        newRowValues_(*this, buffer_);
     int at = insertPosition();
     placeRow(at, Row{nullptr, nextId_++, 0});
     enterRow(at);
@@ -1018,6 +1125,29 @@ void TableDataset::settleRows() {
     for (Row& r : rows_)
         if (r.change && !changes_.count(r.change))
             r.change = 0;
+}
+
+Value TableDataset::scalar(const std::string& text) {
+    Statement st;
+    prepare(text, st);
+    if (!st.p)
+        return {};
+    const int rc = sqlite3_step(st.p);
+    if (rc == SQLITE_DONE)
+        return {};
+    if (rc != SQLITE_ROW)
+        fail(rc, text);
+    switch (sqlite3_column_type(st.p, 0)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(st.p, 0);
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st.p, 0);
+    case SQLITE_NULL:
+        return {};
+    default:
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st.p, 0)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(st.p, 0)));
+    }
 }
 
 int TableDataset::executeStatement(const std::string& text) {

@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -29,6 +30,8 @@ namespace jov {
 struct Statement;
 
 class TableDataset : public NavigableDataset {
+    struct Read; // what one reading of a statement gives: its fields and rows
+
 public:
     using Handler = std::function<void(TableDataset&)>;
     using Bookmark = std::uint32_t; // 0 is no row
@@ -37,6 +40,48 @@ public:
     ~TableDataset() override; // closes, saving first when set to save on close; never throws
     TableDataset(const TableDataset&) = delete;
     TableDataset& operator=(const TableDataset&) = delete;
+
+    // The rows of one statement read on a thread of their own, on a connection of their own, from
+    // the moment it is made, while the program does other work: for a dataset that opens on the
+    // same file and statement later (useReadAhead). They stand for a reading at that open only
+    // while the file holds the same rows: when another connection has changed the file since the
+    // read began, or the read failed, the open reads the file itself as ever, and reports what
+    // fails then.
+    class ReadAhead {
+    public:
+        // Starts the read. name: the dataset's, which its connection carries.
+        ReadAhead(std::filesystem::path file, std::string statement, std::string name);
+        ~ReadAhead(); // waits for the read to end
+        ReadAhead(const ReadAhead&) = delete;
+        ReadAhead& operator=(const ReadAhead&) = delete;
+
+        const std::filesystem::path& file() const { return file_; }
+        const std::string& statement() const { return statement_; }
+        // Waits for the read: the number of its rows when it read them all and the file still holds
+        // them; none otherwise.
+        std::optional<int> rowCount();
+
+    private:
+        friend class TableDataset;
+        // Waits for the read; whether its rows are whole and still the file's. Rows that are not
+        // are let go.
+        bool current();
+
+        std::filesystem::path file_;
+        std::string statement_;
+        std::string name_;
+        std::optional<Connection> connection_;
+        std::unique_ptr<Read> read_; // null when the read failed
+        std::int64_t version_ = 0;   // the file's data version before the read
+        std::thread thread_;
+    };
+
+    // The next open takes these rows instead of reading the file when they are of its file and its
+    // statement (and the file still holds them); they go either way at that open.
+    void useReadAhead(std::shared_ptr<ReadAhead> rows) { readAhead_ = std::move(rows); }
+    // The statement an open runs: the SQL text, or the table's rows when it is empty.
+    std::string statementText() const { return sql_.empty() ? tableStatement(tableName_) : sql_; }
+    static std::string tableStatement(const std::string& table) { return "Select * from " + table + ";"; }
 
     // Settings. A new file name or SQL text acts at the next open.
     void setFileName(const std::filesystem::path& path);
@@ -59,6 +104,12 @@ public:
     bool saveOnClose() const { return saveOnClose_; }
     void setAfterPost(Handler h) { afterPost_ = std::move(h); }
     void setAfterDelete(Handler h) { afterDelete_ = std::move(h); }
+    // The values a new row starts with beside its key: called by insert while the row that was
+    // current still is (recNo() is -1 on an empty dataset), with the new row's values by field.
+    // They count as the row as inserted, not as changes of it: an insert left as it began is
+    // dropped, as an empty one is.
+    using NewRowValues = std::function<void(TableDataset&, std::vector<Value>& values)>;
+    void setNewRowValues(NewRowValues f) { newRowValues_ = std::move(f); }
     // Told what a write did beyond the changes asked for: a new row written with another key.
     void setNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
 
@@ -139,6 +190,10 @@ public:
     // Rows with an insert, update or delete waiting to be written.
     std::size_t pendingCount() const { return changes_.size(); }
 
+    // The first column of the first row of a statement run on this dataset's connection, null when
+    // it gives no row; the rows in memory are untouched. Throws DatabaseError.
+    Value scalar(const std::string& text);
+
     // Runs the first statement of the text on this dataset's connection, stepping it to the end;
     // the rows in memory are untouched. Returns the number of rows it changed. Throws
     // DatabaseError when it fails to compile or while it runs.
@@ -180,6 +235,12 @@ private:
         Bookmark id;
         std::uint32_t change; // sequence number of its pending change, 0 when none
     };
+    // Steps the statement to its end on db: its fields and every row, carved from an arena of
+    // their own, the rows' ids from 1. Throws DatabaseError naming name and file.
+    static Read readRows(sqlite3* db, const std::string& text, const std::string& name,
+                         const std::filesystem::path& file);
+    // The rows read become the dataset's, open on them.
+    void takeRows(Read read);
     sqlite3* connection();
     void closeConnection();
     [[noreturn]] void fail(int code, const std::string& statement = {}) const;
@@ -231,6 +292,7 @@ private:
     bool saveOnClose_ = false;
     Handler afterPost_;
     Handler afterDelete_;
+    NewRowValues newRowValues_;
     std::function<void(const std::string&)> notice_;
     std::function<void(const Value&)> beforeDelete_;
     std::vector<KeyUse> keyUses_;
@@ -245,8 +307,10 @@ private:
     // Rows that referrers wrote while they named a new row of this dataset still pending.
     std::vector<ReferringRow> writtenReferences_;
 
-    // Opened through the one owner of connections, at the first statement; db_ is its handle.
+    // Opened through the one owner of connections, at the first statement (or taken with the rows
+    // read ahead); db_ is its handle.
     std::optional<Connection> connection_;
+    std::shared_ptr<ReadAhead> readAhead_;
     sqlite3* db_ = nullptr;
     bool active_ = false;
     // The rows in the statement's order (a row inserted stands after the row it was inserted

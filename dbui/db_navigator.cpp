@@ -1,5 +1,6 @@
 #include "dbui/db_navigator.h"
 
+#include "shell/control_layout.h"
 #include "shell/desktop.h"
 
 #include <QApplication>
@@ -17,26 +18,32 @@ struct ButtonLook {
     const char* name;
     const char* glyph;
     const char* hint;
-    int key; // with Ctrl, anywhere in the navigator's window; 0 for none
+    // The keys that press it anywhere in the navigator's window, the first named in its hint; 0 ends.
+    std::array<int, 3> keys;
 };
 
-// In the order of the Button bits.
+constexpr int ctrl(Qt::Key key) {
+    return QKeyCombination(Qt::ControlModifier, key).toCombined();
+}
+
+// In the order of the Button bits. An edit in progress is posted with Ctrl+S or Ctrl+Enter, as in
+// other programs' forms, and Esc cancels it.
 constexpr ButtonLook looks[10] = {
-    {"first", "|\u25C0", "First record", Qt::Key_Home},
-    {"prior", "\u25C0", "Prior record", Qt::Key_PageUp},
-    {"next", "\u25B6", "Next record", Qt::Key_PageDown},
-    {"last", "\u25B6|", "Last record", Qt::Key_End},
-    {"insert", "+", "Insert record", 0},
-    {"delete", "\u2212", "Delete record", 0},
-    {"edit", "\u25B2", "Edit record", 0},
-    {"post", "\u2713", "Post edit", 0},
-    {"cancel", "\u2715", "Cancel edit", 0},
-    {"refresh", "\u21BB", "Refresh data", 0},
+    {"first", "|\u25C0", "First record", {ctrl(Qt::Key_Home)}},
+    {"prior", "\u25C0", "Prior record", {ctrl(Qt::Key_PageUp)}},
+    {"next", "\u25B6", "Next record", {ctrl(Qt::Key_PageDown)}},
+    {"last", "\u25B6|", "Last record", {ctrl(Qt::Key_End)}},
+    {"insert", "+", "Insert record", {}},
+    {"delete", "\u2212", "Delete record", {}},
+    {"edit", "\u25B2", "Edit record", {}},
+    {"post", "\u2713", "Post edit", {ctrl(Qt::Key_S), ctrl(Qt::Key_Return), ctrl(Qt::Key_Enter)}},
+    {"cancel", "\u2715", "Cancel edit", {Qt::Key_Escape}},
+    {"refresh", "\u21BB", "Refresh data", {}},
 };
 
 // Ctrl+Home and Ctrl+End are a memo's or an edit's own keys, to the start and end of its text.
 bool isTextKey(int key) {
-    return key == Qt::Key_Home || key == Qt::Key_End;
+    return key == ctrl(Qt::Key_Home) || key == ctrl(Qt::Key_End);
 }
 
 bool isTextEditor(const QWidget* w) {
@@ -60,6 +67,8 @@ int slot(DBNavigator::Button b) {
 } // namespace
 
 DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
+    // A window fitted into a small screen keeps its navigator in the bar with its buttons.
+    setFitRole(*this, FitRole::Button);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -74,14 +83,16 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
         auto which = Button(1 << i);
         connect(b, &QToolButton::clicked, this, guarded([this, which] { click(which); }));
         QString hint = QString::fromLatin1(looks[i].hint);
-        if (looks[i].key) {
-            const QKeySequence key = keyOf(which);
-            hint += QStringLiteral(" (%1)").arg(key.toString(QKeySequence::NativeText));
+        if (looks[i].keys[0])
+            hint += QStringLiteral(" (%1)").arg(keyOf(which).toString(QKeySequence::NativeText));
+        for (int key : looks[i].keys) {
+            if (!key)
+                break;
             // A shortcut of the navigator's window: it acts wherever the focus is in that window.
-            auto* shortcut = new QShortcut(key, this);
+            auto* shortcut = new QShortcut(QKeySequence(key), this);
             shortcut->setContext(Qt::WindowShortcut);
             connect(shortcut, &QShortcut::activated, this, guarded([this, which] { pressByKey(which); }));
-            shortcuts_[i] = shortcut;
+            shortcuts_.push_back({shortcut, key});
         }
         b->setToolTip(hint);
         layout->addWidget(b);
@@ -103,15 +114,15 @@ DBNavigator::~DBNavigator() {
 }
 
 QKeySequence DBNavigator::keyOf(Button b) {
-    const int key = looks[slot(b)].key;
-    return key ? QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(key))) : QKeySequence();
+    const int key = looks[slot(b)].keys[0];
+    return key ? QKeySequence(key) : QKeySequence();
 }
 
 void DBNavigator::followFocus(QWidget* now) {
     const bool inText = now && now->window() == window() && isTextEditor(now);
-    for (int i = 0; i < 10; ++i)
-        if (shortcuts_[i] && isTextKey(looks[i].key))
-            shortcuts_[i]->setKey(inText ? QKeySequence() : keyOf(Button(1 << i)));
+    for (const auto& [shortcut, key] : shortcuts_)
+        if (isTextKey(key))
+            shortcut->setKey(inText ? QKeySequence() : QKeySequence(key));
 }
 
 QToolButton* DBNavigator::button(Button b) const {

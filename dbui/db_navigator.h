@@ -7,7 +7,8 @@
 // The buttons take part in the window's tab order, as one block at the navigator's place, and Space
 // presses the one with the focus. Ctrl+PgUp and Ctrl+PgDown press prior and next wherever the focus
 // is in the navigator's window, Ctrl+Home and Ctrl+End first and last except in a memo or an edit,
-// where they stay the text's own keys; each button's hint names its key.
+// where they stay the text's own keys; Ctrl+S and Ctrl+Enter press post, Esc cancel. Each button's
+// hint names its first key.
 
 #include "dbui/data_source.h"
 
@@ -15,6 +16,8 @@
 #include <QKeySequence>
 #include <QWidget>
 #include <array>
+#include <utility>
+#include <vector>
 
 class QShortcut;
 class QToolButton;
@@ -55,7 +58,7 @@ public:
 
     // Does what a click on the button does (the click handler is told afterwards).
     void click(Button b);
-    // The key that presses the button anywhere in the navigator's window; empty for none.
+    // The first key that presses the button anywhere in the navigator's window; empty for none.
     static QKeySequence keyOf(Button b);
     // The button's key was pressed in the navigator's window: a click on the button, when it is shown.
     void pressByKey(Button b);
@@ -74,7 +77,7 @@ private:
 
     SourceSubscription subscription_;
     std::array<QToolButton*, 10> buttons_{};
-    std::array<QShortcut*, 10> shortcuts_{};
+    std::vector<std::pair<QShortcut*, int>> shortcuts_; // with the key each was made for
     QMetaObject::Connection focusFollower_;
     Buttons visible_ = allButtons();
 };

@@ -26,6 +26,13 @@ QRect QueryByExample::criteriaPlace(const Pair& p) const {
 void QueryByExample::place() {
     for (const Pair& p : pairs_)
         p.criteria->setGeometry(criteriaPlace(p));
+    keepApart();
+}
+
+void QueryByExample::keepApart() {
+    // Scaled, the criteria a pixel taller than their rows' pitch would reach into the next row.
+    if (!pairs_.empty() && pairs_.front().criteria->parentWidget())
+        keepRowsApart(*pairs_.front().criteria->parentWidget());
 }
 
 void QueryByExample::enter() {
@@ -39,6 +46,7 @@ void QueryByExample::enter() {
         p.criteria->show();
     }
     entering_ = true;
+    keepApart();
 }
 
 void QueryByExample::follow() {
@@ -58,6 +66,7 @@ void QueryByExample::showCriteria() {
         p.criteria->show();
     }
     entering_ = true;
+    keepApart();
 }
 
 void QueryByExample::leave() {

@@ -51,6 +51,7 @@ public:
 
 private:
     QRect criteriaPlace(const Pair& p) const;
+    void keepApart();
 
     std::vector<Pair> pairs_;
     int criteriaHeight_; // at the design font

@@ -179,6 +179,21 @@ ImportRecord undoLastImport(sqlite3* db, std::int64_t id) {
         throw UndoRefused("The import asked about is no longer the last one: another program has imported since, "
                           "so nothing was removed. Ask again to undo the import of " +
                           shownTime(record->time) + ".");
+    // A record that another program or a damaged file spoiled (values that are no JSON array, keys
+    // that are no numbers, a table of the wrong shape) cannot tell what the import added: the undo
+    // refuses before reading it any further, rather than show the engine's words about JSON.
+    const std::string damaged =
+        "The record of the last import is damaged, so it cannot be undone; nothing was changed.";
+    try {
+        Query q(db, "select count(*) from jovapp_import_row where import_id = ?1 and (typeof(key) <> 'integer' or "
+                    "table_name not in ('jov_idx', 'authors', 'subjects') or json_valid(\"values\") = 0 or "
+                    "json_type(\"values\") <> 'array')");
+        q.bind(record->id);
+        if (!q.step() || q.integer(0) != 0)
+            throw UndoRefused(damaged);
+    } catch (const DatabaseError&) {
+        throw UndoRefused(damaged);
+    }
     std::vector<std::string> problems;
     for (const AddedTable& t : addedTables) {
         Query q(db, std::string("select key, \"values\", (select ") + t.values + " from " + t.table + " where " +

@@ -58,12 +58,24 @@ std::string keyList(const std::vector<std::int64_t>& keys) {
 std::vector<NameRow> readNames(const std::filesystem::path& file, NameKind kind) {
     const NameTable& t = nameTable(kind);
     const Connection c(file, Connection::Mode::ReadOnly, std::string("Duplicate ") + t.table);
+    // Counted here rather than by "group by", which on a file without an index of the column sorts
+    // every line first: a plain pass costs a fifth of it. A whole number held as a real counts for
+    // its key, as the merge's statements find it.
     std::unordered_map<std::int64_t, std::int64_t> lines;
     {
-        Query q(c, std::string("select ") + t.referrer + ", count(*) from jov_idx group by " + t.referrer, c.task());
-        while (q.step())
-            if (q.isInteger(0))
-                lines[q.integer(0)] = q.integer(1);
+        Query q(c, std::string("select ") + t.referrer + " from jov_idx", c.task());
+        while (q.step()) {
+            sqlite3_stmt* st = q.get();
+            const int type = sqlite3_column_type(st, 0);
+            if (type == SQLITE_INTEGER) {
+                ++lines[sqlite3_column_int64(st, 0)];
+            } else if (type == SQLITE_FLOAT) {
+                const double d = sqlite3_column_double(st, 0);
+                const auto i = static_cast<std::int64_t>(d);
+                if (static_cast<double>(i) == d)
+                    ++lines[i];
+            }
+        }
     }
     std::vector<NameRow> rows;
     rows.reserve(lines.size());
@@ -92,6 +104,31 @@ std::vector<NotSame> readNotSame(const std::filesystem::path& file, NameKind kin
     q.bind(std::string_view(nameTable(kind).kind));
     while (q.step())
         marks.push_back({q.integer(0), q.text(1).value_or(""), q.integer(2), q.text(3).value_or("")});
+    return marks;
+}
+
+std::vector<MarkApart> readMarksApart(const std::filesystem::path& file, NameKind kind) {
+    const NameTable& t = nameTable(kind);
+    const Connection c(file, Connection::Mode::ReadOnly, std::string(notDuplicatesTable));
+    std::vector<MarkApart> marks;
+    if (!hasTable(c, notDuplicatesTable))
+        return marks;
+    // A name that is no text (a number in a column of any type) is read as its text, as the list reads it.
+    Query q(c,
+            std::string("select m.key1, m.name1, m.key2, m.name2, a.") + t.name + ", a." + t.key + " is not null, b." +
+                t.name + ", b." + t.key + " is not null from jovapp_not_duplicates m left join " + t.table +
+                " a on a." + t.key + " = m.key1 left join " + t.table + " b on b." + t.key +
+                " = m.key2 where m.kind = ?1 order by m.name1, m.name2, m.key1, m.key2",
+            c.task());
+    q.bind(std::string_view(t.kind));
+    while (q.step()) {
+        MarkApart& m = marks.emplace_back();
+        m.mark = {q.integer(0), q.text(1).value_or(""), q.integer(2), q.text(3).value_or("")};
+        if (q.integer(5))
+            m.now1 = q.text(4).value_or("");
+        if (q.integer(7))
+            m.now2 = q.text(6).value_or("");
+    }
     return marks;
 }
 

@@ -24,6 +24,17 @@ inline constexpr std::string_view notDuplicatesTable = "jovapp_not_duplicates";
 // The marks of kind; none when the table was never made. Throws DatabaseError.
 std::vector<NotSame> readNotSame(const std::filesystem::path& file, NameKind kind);
 
+// A mark as the tab "Marked apart" lists it: with the names its keys have now. It holds while both
+// keys still have the names marked; after a rename, or once a key is gone, it is ignored.
+struct MarkApart {
+    NotSame mark;
+    std::optional<std::string> now1, now2; // none when the key names no row
+    bool holds() const { return now1 == mark.name1 && now2 == mark.name2; }
+};
+// The marks of kind with their names now, by the names marked; none when the table was never made.
+// Throws DatabaseError.
+std::vector<MarkApart> readMarksApart(const std::filesystem::path& file, NameKind kind);
+
 // The groups of kind in the file, as the list shows them.
 std::vector<DuplicateGroup> listGroups(const std::filesystem::path& file, NameKind kind);
 

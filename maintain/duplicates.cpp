@@ -48,7 +48,7 @@ MergedRow readRow(Connection& c, const NameTable& t, std::int64_t key) {
     if (!q.step())
         throw std::runtime_error(std::string("The ") + t.singular + " with key " + std::to_string(key) +
                                  " is no longer in the file: another program may have changed it.");
-    return {key, q.text(0), q.text(1)};
+    return {key, q.text(0), q.text(1), {}};
 }
 
 std::string quoted(const std::string& name) {
@@ -57,47 +57,95 @@ std::string quoted(const std::string& name) {
 
 } // namespace
 
-std::vector<Candidate> candidatesOf(const std::vector<DuplicateGroup>& groups) {
-    std::vector<Candidate> out;
-    for (const DuplicateGroup& g : groups)
-        for (std::size_t i = 1; i < g.spellings.size(); ++i) {
-            const NameRow& a = g.spellings[0];
-            const NameRow& b = g.spellings[i];
-            const int tier = g.pairTier(0, i);
-            out.push_back(a.key < b.key ? Candidate{tier == 1, a, b, tier} : Candidate{tier == 1, b, a, tier});
-        }
-    return out;
-}
-
-std::vector<Candidate> listCandidates(const std::filesystem::path& file, NameKind kind) {
-    return candidatesOf(listGroups(file, kind));
-}
-
-void markNotSame(const std::filesystem::path& file, NameKind kind, const Candidate& pair) {
+void markNotSame(const std::filesystem::path& file, NameKind kind,
+                 const std::vector<std::pair<NameRow, NameRow>>& pairs) {
     Connection c(file, Connection::Mode::ReadWrite, std::string(notDuplicatesTable));
     Transaction transaction(c);
     ensureExtra(c, notDuplicatesTable, 1,
                 "create table jovapp_not_duplicates (kind text not null, key1 integer not null, name1 text, "
                 "key2 integer not null, name2 text, primary key (kind, key1, key2))");
-    Query q = query(c, "insert or replace into jovapp_not_duplicates (kind, key1, name1, key2, name2) "
-                       "values (?1, ?2, ?3, ?4, ?5)");
-    q.bind(std::string_view(nameTable(kind).kind))
-        .bind(pair.first.key)
-        .bind(std::string_view(pair.first.name))
-        .bind(pair.second.key)
-        .bind(std::string_view(pair.second.name))
-        .run();
+    // A pair is recorded once whichever of its names comes first.
+    for (const auto& [a, b] : pairs) {
+        const NameRow& first = a.key < b.key ? a : b;
+        const NameRow& second = a.key < b.key ? b : a;
+        Query(c, "delete from jovapp_not_duplicates where kind = ?1 and key1 = ?2 and key2 = ?3", c.task())
+            .bind(std::string_view(nameTable(kind).kind))
+            .bind(second.key)
+            .bind(first.key)
+            .run();
+        Query(c,
+              "insert or replace into jovapp_not_duplicates (kind, key1, name1, key2, name2) values (?1, ?2, ?3, ?4, "
+              "?5)",
+              c.task())
+            .bind(std::string_view(nameTable(kind).kind))
+            .bind(first.key)
+            .bind(std::string_view(first.name))
+            .bind(second.key)
+            .bind(std::string_view(second.name))
+            .run();
+    }
+    transaction.commit();
+}
+
+std::vector<std::pair<NameRow, NameRow>> pairsApart(const std::vector<NameRow>& ticked,
+                                                    const std::vector<NameRow>& rest) {
+    std::vector<std::pair<NameRow, NameRow>> out;
+    if (ticked.empty() || rest.empty()) {
+        const std::vector<NameRow>& all = ticked.empty() ? rest : ticked;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            for (std::size_t j = i + 1; j < all.size(); ++j)
+                out.emplace_back(all[i], all[j]);
+        return out;
+    }
+    for (const NameRow& a : ticked)
+        for (const NameRow& b : rest)
+            out.emplace_back(a, b);
+    return out;
+}
+
+void takeBackMarks(const std::filesystem::path& file, NameKind kind, const std::vector<NotSame>& marks) {
+    Connection c(file, Connection::Mode::ReadWrite, std::string(notDuplicatesTable));
+    Transaction transaction(c);
+    if (!Query(c, "select 1 from main.sqlite_schema where type = 'table' and name = 'jovapp_not_duplicates'", c.task())
+             .step())
+        return;
+    for (const NotSame& m : marks)
+        for (const auto& [k1, k2] : {std::pair{m.key1, m.key2}, std::pair{m.key2, m.key1}})
+            Query(c, "delete from jovapp_not_duplicates where kind = ?1 and key1 = ?2 and key2 = ?3", c.task())
+                .bind(std::string_view(nameTable(kind).kind))
+                .bind(k1)
+                .bind(k2)
+                .run();
     transaction.commit();
 }
 
 std::string mergeQuestion(const NameRow& kept, const NameRow& removed) {
-    const std::string lines = std::to_string(removed.lines) + (removed.lines == 1 ? " index line" : " index lines");
+    const std::string lines = counted(removed.lines, "index line", "index lines");
     return "Move the " + lines + " of " + quoted(removed.name) + " (key " + std::to_string(removed.key) + ") to " +
            quoted(kept.name) + " (key " + std::to_string(kept.key) + ") and remove " + quoted(removed.name) + "?";
 }
 
-std::string mergeHeading(NameKind kind) {
-    return std::string("Merging two ") + nameTable(kind).table;
+std::string mergeQuestion(const NameRow& kept, const std::vector<NameRow>& removed) {
+    if (removed.size() == 1)
+        return mergeQuestion(kept, removed[0]);
+    std::int64_t lines = 0;
+    for (const NameRow& r : removed)
+        lines += r.lines;
+    const std::string n = std::to_string(removed.size());
+    return "Move the " + counted(lines, "index line", "index lines") + " of " + n + " spellings to " +
+           quoted(kept.name) + " (key " + std::to_string(kept.key) + ") and remove the " + n + "?";
+}
+
+std::size_t MergeOutcome::movedLines() const {
+    std::size_t n = 0;
+    for (const MergedRow& r : removed)
+        n += r.movedLines.size();
+    return n;
+}
+
+std::string mergeHeading(NameKind kind, std::size_t removed) {
+    const std::string count = removed == 1 ? "two" : std::to_string(removed + 1);
+    return "Merging " + count + " " + nameTable(kind).table;
 }
 
 std::vector<std::string> mergeLogDetails(NameKind kind, const MergeOutcome& merge) {
@@ -106,57 +154,86 @@ std::vector<std::string> mergeLogDetails(NameKind kind, const MergeOutcome& merg
         return std::string(head) + t.key + " = " + std::to_string(r.key) + ", " + t.name + " = " + logValue(r.name) +
                ", notes = " + logValue(r.notes);
     };
-    std::string moved;
-    for (std::int64_t k : merge.movedLines)
-        moved += (moved.empty() ? "" : ", ") + std::to_string(k);
-    return {row("Kept: ", merge.kept), row("Removed: ", merge.removed),
-            "Moved jov_idx lines (pk_jov_idx): " + (moved.empty() ? std::string("none") : moved)};
+    std::vector<std::string> out{row("Kept: ", merge.kept)};
+    for (const MergedRow& r : merge.removed) {
+        std::string moved;
+        for (std::int64_t k : r.movedLines)
+            moved += (moved.empty() ? "" : ", ") + std::to_string(k);
+        out.push_back(row("Removed: ", r));
+        out.push_back("Moved jov_idx lines (pk_jov_idx): " + (moved.empty() ? std::string("none") : moved));
+    }
+    return out;
 }
 
-MergeOutcome mergeNames(Connection& c, NameKind kind, std::int64_t kept, std::int64_t removed) {
+MergeOutcome mergeNames(Connection& c, NameKind kind, std::int64_t kept, const std::vector<std::int64_t>& removed) {
     const NameTable& t = nameTable(kind);
-    if (kept == removed)
-        throw std::logic_error("mergeNames: a row cannot be merged into itself");
+    if (removed.empty())
+        throw std::logic_error("mergeNames: nothing to merge");
+    std::string keys;
+    for (std::int64_t r : removed) {
+        if (r == kept)
+            throw std::logic_error("mergeNames: a row cannot be merged into itself");
+        keys += (keys.empty() ? "" : ", ") + std::to_string(r);
+    }
     MergeOutcome m;
     m.kept = readRow(c, t, kept);
-    m.removed = readRow(c, t, removed);
-    {
-        Query q =
-            query(c, std::string("select pk_jov_idx from jov_idx where ") + t.referrer + " = ?1 order by pk_jov_idx");
-        q.bind(removed);
-        while (q.step())
-            m.movedLines.push_back(q.integer(0));
-    }
-    query(c, std::string("update jov_idx set ") + t.referrer + " = ?1 where " + t.referrer + " = ?2")
+    for (std::int64_t r : removed)
+        m.removed.push_back(readRow(c, t, r));
+    m.record = recordMergeBefore(c, kind, kept, removed);
+    for (const MovedLine& line : movedLines(c, m.record))
+        for (MergedRow& r : m.removed)
+            if (r.key == line.from)
+                r.movedLines.push_back(line.line);
+    // The keys are digits alone: no key can change the statements.
+    query(c, std::string("update jov_idx set ") + t.referrer + " = ?1 where " + t.referrer + " in (" + keys + ")")
         .bind(kept)
-        .bind(removed)
         .run();
-    if (m.removed.notes && !m.removed.notes->empty() && m.removed.notes != m.kept.notes) {
-        const std::string notes =
-            m.kept.notes && !m.kept.notes->empty() ? *m.kept.notes + "\n" + *m.removed.notes : *m.removed.notes;
+    // Each removed row's notes once, below the kept row's, unless they say the same.
+    std::optional<std::string> notes = m.kept.notes;
+    for (const MergedRow& r : m.removed) {
+        if (!r.notes || r.notes->empty() || r.notes == m.kept.notes)
+            continue;
+        bool there = false;
+        for (const MergedRow& before : m.removed) {
+            if (&before == &r)
+                break;
+            there = there || before.notes == r.notes;
+        }
+        if (!there)
+            notes = notes && !notes->empty() ? *notes + "\n" + *r.notes : *r.notes;
+    }
+    if (notes != m.kept.notes)
         query(c, std::string("update ") + t.table + " set notes = ?1 where " + t.key + " = ?2")
-            .bind(std::string_view(notes))
+            .bind(notes)
             .bind(kept)
             .run();
-    }
-    query(c, std::string("delete from ") + t.table + " where " + t.key + " = ?1").bind(removed).run();
+    query(c, std::string("delete from ") + t.table + " where " + t.key + " in (" + keys + ")").run();
+    recordMergeAfter(c, kind, m.record);
     return m;
 }
 
 std::optional<MergeOutcome> mergeNames(const std::filesystem::path& file, NameKind kind, std::int64_t kept,
-                                       std::int64_t removed, const std::filesystem::path& log) {
+                                       const std::vector<std::int64_t>& removed, const std::filesystem::path& log) {
     const NameTable& t = nameTable(kind);
-    if (kept == removed)
-        throw std::logic_error("mergeNames: a row cannot be merged into itself");
+    for (std::int64_t r : removed)
+        if (r == kept)
+            throw std::logic_error("mergeNames: a row cannot be merged into itself");
     // The names as the file holds them now, for the message that says what was not merged.
-    std::optional<std::string> keptName, removedName;
+    std::optional<std::string> keptName;
+    std::vector<std::optional<std::string>> removedNames;
     try {
-        Connection c(file, Connection::Mode::ReadWrite, std::string("Merge of ") + t.table);
+        Connection c(file, Connection::Mode::ReadOnly, std::string("Merge of ") + t.table);
         keptName = readRow(c, t, kept).name;
-        removedName = readRow(c, t, removed).name;
+        for (std::int64_t r : removed)
+            removedNames.push_back(readRow(c, t, r).name);
     } catch (const std::exception&) {
         // The merge's own connection says why, with the keys for names.
     }
+    std::string what;
+    if (removed.size() == 1)
+        what = quoted(removedNames.empty() ? std::to_string(removed[0]) : removedNames[0].value_or(""));
+    else
+        what = "The " + std::to_string(removed.size()) + " " + t.table;
     std::optional<MergeOutcome> done;
     FileChange change;
     change.name = "the merge";
@@ -164,12 +241,35 @@ std::optional<MergeOutcome> mergeNames(const std::filesystem::path& file, NameKi
     change.database = file;
     change.log = log;
     change.logWhat = "the merge log";
-    change.notMade = quoted(removedName.value_or(std::to_string(removed))) + " was not merged into " +
+    change.notMade = what + (removed.size() == 1 ? " was" : " were") + " not merged into " +
                      quoted(keptName.value_or(std::to_string(kept))) + "; the file is as it was.";
     change.operation = [&](ChangeRun& run) -> std::exception_ptr {
         MergeOutcome m = mergeNames(run.connection(), kind, kept, removed);
-        run.logChange(mergeHeading(kind), mergeLogDetails(kind, m));
+        run.logChange(mergeHeading(kind, removed.size()), mergeLogDetails(kind, m));
         done = std::move(m);
+        return nullptr;
+    };
+    if (changeWholeFile(change) == ChangeOutcome::Cancelled)
+        return std::nullopt;
+    return done;
+}
+
+std::optional<MergeRecord> undoMerge(const std::filesystem::path& file, const MergeRecord& record,
+                                     const std::filesystem::path& log) {
+    const NameTable& t = nameTable(record.kind);
+    std::optional<MergeRecord> done;
+    FileChange change;
+    change.name = "the undo";
+    // Named so that an error of the file reads as what was not done: "The last merge of authors was not
+    // undone: database is locked …". A refusal says it in its own words.
+    change.task = std::string("The last merge of ") + t.table + " was not undone";
+    change.database = file;
+    change.log = log;
+    change.logWhat = "the merge log";
+    change.operation = [&](ChangeRun& run) -> std::exception_ptr {
+        MergeRecord r = undoLastMerge(run.connection(), record.kind, record.id);
+        run.logChange(undoHeading(r));
+        done = std::move(r);
         return nullptr;
     };
     if (changeWholeFile(change) == ChangeOutcome::Cancelled)

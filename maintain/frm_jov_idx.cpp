@@ -1,8 +1,11 @@
 #include "maintain/frm_jov_idx.h"
 
+#include "db/database_error.h"
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
+#include "db/row_count.h"
 #include "db/schema.h"
+#include "db/whole_number.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -21,6 +24,7 @@
 #include <QPushButton>
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -45,26 +49,28 @@ void showNotice(const std::string& text) {
 
 const jov::ControlTable& Tjov_idx::controlTable() {
     using K = jov::ControlKind;
+    // Each field's label has an access key, a letter that none of the window's buttons uses, and is
+    // its field's buddy (pointLabels).
     static const jov::ControlTable table{
-        {"L_line", K::Label, {12, 17, 35, 21}, "Line:"},
+        {"L_line", K::Label, {12, 17, 35, 21}, "&Line:"},
         {"DBE_line", K::DBEdit, {100, 14, 80, 28}, "", "", 1},
-        {"L_issue", K::Label, {12, 44, 44, 21}, "Issue:"},
+        {"L_issue", K::Label, {12, 44, 44, 21}, "&Issue:"},
         {"DBE_issue", K::DBEdit, {100, 41, 80, 28}, "", "", 2},
-        {"L_year", K::Label, {12, 71, 39, 21}, "Year:"},
+        {"L_year", K::Label, {12, 71, 39, 21}, "Ye&ar:"},
         {"DBE_year", K::DBEdit, {100, 68, 80, 28}, "", "", 3},
-        {"L_month", K::Label, {12, 98, 50, 21}, "Month:"},
+        {"L_month", K::Label, {12, 98, 50, 21}, "M&onth:"},
         {"DBM_month", K::DBMemo, {100, 95, 400, 25}, "", "", 4},
-        {"L_page", K::Label, {12, 125, 42, 21}, "Page:"},
+        {"L_page", K::Label, {12, 125, 42, 21}, "Pa&ge:"},
         {"DBE_page", K::DBEdit, {100, 122, 80, 28}, "", "", 5},
-        {"L_author_name", K::Label, {12, 152, 71, 21}, "Author(s):"},
+        {"L_author_name", K::Label, {12, 152, 71, 21}, "A&uthor(s):"},
         {"DBLCB_author_name", K::DBLookup, {100, 149, 500, 28}, "", "", 6},
-        {"L_subject", K::Label, {12, 179, 59, 21}, "Subject:"},
+        {"L_subject", K::Label, {12, 179, 59, 21}, "&Subject:"},
         {"DBLCB_subjects", K::DBLookup, {100, 176, 500, 28}, "", "", 7},
-        {"L_key_word", K::Label, {12, 206, 69, 21}, "Key word:"},
+        {"L_key_word", K::Label, {12, 206, 69, 21}, "&Key word:"},
         {"DBM_key_word", K::DBMemo, {100, 203, 770, 25}, "", "", 8},
-        {"L_article_title", K::Label, {12, 231, 78, 21}, "Article title:"},
+        {"L_article_title", K::Label, {12, 231, 78, 21}, "Ar&ticle title:"},
         {"DBM_article_title", K::DBMemo, {100, 230, 770, 80}, "", "", 9},
-        {"L_author", K::Label, {12, 313, 47, 21}, "Notes:"},
+        {"L_author", K::Label, {12, 313, 47, 21}, "&Notes:"},
         {"DBM_notes", K::DBMemo, {100, 312, 770, 80}, "", "", 10},
         {"DBN_jov_idx", K::DBNavigator, {100, 410, 305, 33}, "", "", 0},
         {"Btn_EntQry", K::Button, {480, 410, 91, 33}, "&EntQry", jov::entQryHint, 19},
@@ -97,6 +103,8 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     Sqlite3DS_jov_idx.setAfterPost([this](jov::TableDataset&) { Sqlite3DS_jov_idxAfterPost(); });
     Sqlite3DS_jov_idx.setAfterDelete([this](jov::TableDataset&) { Sqlite3DS_jov_idxAfterPost(); });
     Sqlite3DS_jov_idx.setNotice(showNotice);
+    Sqlite3DS_jov_idx.setNewRowValues(
+        [](jov::TableDataset& ds, std::vector<jov::Value>& values) { newLineValues(ds, values); });
     // A line names an author and a subject that the file holds: a code whose row another program
     // removed meanwhile stays pending, with the reason, until the user chooses again.
     for (const jov::IndexCode* code : {&jov::authorCode, &jov::subjectCode})
@@ -190,6 +198,7 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     E_messages->setAlignment(Qt::AlignCenter);
     E_messages->setReadOnly(true);
     E_messages->hide();
+    jov::setFitRole(*E_messages, jov::FitRole::Message);
     for (QLineEdit* e : {E_line, E_issue, E_year, E_month, E_page, E_cod_author, E_cod_subject, E_key_word})
         e->setMaxLength(std::numeric_limits<int>::max());
     E_cod_author->hide();
@@ -204,6 +213,15 @@ Tjov_idx::Tjov_idx(QWidget* mainWindow) : jov::TaskWindow(QStringLiteral("jov_id
     qbe_.add(DBM_article_title, M_article_title, true);
     qbe_.add(DBM_notes, M_notes, true);
     qbe_.leave();
+
+    L_author_name->setBuddy(DBLCB_author_name);
+    L_subject->setBuddy(DBLCB_subjects);
+    L_records_found->setBuddy(DBE_records_found);
+    // The count takes the focus by a click, never by Tab.
+    DBE_records_found->setFocusPolicy(Qt::ClickFocus);
+    DBN_jov_idx->setAccessibleName(QStringLiteral("Index lines"));
+    E_messages->setAccessibleName(QStringLiteral("Message"));
+    pointLabels();
 
     connect(Btn_EntQry, &QPushButton::clicked, this, jov::guarded([this] { Btn_EntQryClick(); }));
     connect(BtnExecQry, &QPushButton::clicked, this, jov::guarded([this] { BtnExecQryClick(); }));
@@ -223,6 +241,7 @@ Tjov_idx::~Tjov_idx() {
 }
 
 void Tjov_idx::FormCreate() {
+    const std::shared_ptr<jov::TableDataset::ReadAhead> view = std::move(wholeView);
     offerSystemMenuAndMinimizeOnly();
     const std::filesystem::path db = jov::databasePath();
 
@@ -242,7 +261,11 @@ void Tjov_idx::FormCreate() {
     DBE_records_found->setDataField(QStringLiteral("linhas"));
 
     Sqlite3DS_jov_idx.open();
-    Sqlite3DS_jov_idx_count.open();
+    // The count counts the view's rows: when they are read already, it is given their number.
+    if (const std::optional<int> rows = view && view->file() == db ? view->rowCount() : std::nullopt)
+        jov::openOnRowCount(Sqlite3DS_jov_idx_count, *rows);
+    else
+        Sqlite3DS_jov_idx_count.open();
     Sqlite3DS_subjects.open();
 }
 
@@ -282,6 +305,52 @@ void Tjov_idx::placeBottomRow(QSize client) {
     E_messages->setGeometry(scale(129), client.height() - scale(35), scale(400), scale(28));
 }
 
+void Tjov_idx::newLineValues(jov::TableDataset& ds, std::vector<jov::Value>& values) {
+    // A new article is most often the next one of the issue being entered: the line one above the
+    // highest, in the file or among the rows held, and the issue, year and month of the line that
+    // was current. The user changes them before the post where they are not.
+    const int line = ds.fieldIndex("line");
+    if (line >= 0) {
+        std::int64_t highest = 0;
+        auto take = [&highest](const jov::Value& v) {
+            if (const auto* i = std::get_if<std::int64_t>(&v))
+                highest = std::max(highest, *i);
+            else if (const auto* r = std::get_if<double>(&v); r && *r > 0 && *r < 9e18)
+                highest = std::max(highest, static_cast<std::int64_t>(*r));
+            else if (const auto* t = std::get_if<std::string>(&v)) {
+                const jov::WholeNumber n = jov::parseWholeNumber(*t);
+                if (n.ok())
+                    highest = std::max(highest, n.value);
+            }
+        };
+        try {
+            take(ds.scalar("select max(cast(line as integer)) from jov_idx"));
+        } catch (const jov::DatabaseError&) {
+            // A file another program holds locked: the rows held still give a line.
+        }
+        for (int r = 0; r < ds.recordCount(); ++r)
+            take(ds.value(r, line));
+        if (highest < std::numeric_limits<std::int64_t>::max())
+            values[static_cast<std::size_t>(line)] = highest + 1;
+    }
+    if (ds.recNo() < 0)
+        return;
+    for (const char* name : {"issue", "year", "month"})
+        if (const int f = ds.fieldIndex(name); f >= 0)
+            values[static_cast<std::size_t>(f)] = ds.value(ds.recNo(), f);
+}
+
+void Tjov_idx::pointLabels() {
+    const std::pair<QLabel*, std::size_t> labels[] = {{L_line, 0},          {L_issue, 1}, {L_year, 2},
+                                                      {L_month, 3},         {L_page, 4},  {L_key_word, 5},
+                                                      {L_article_title, 6}, {L_author, 7}};
+    const bool criteria = qbe_.enteringCriteria();
+    for (const auto& [label, pair] : labels) {
+        const jov::QueryByExample::Pair& p = qbe_.pairs()[pair];
+        label->setBuddy(criteria ? p.criteria : p.dataBound);
+    }
+}
+
 void Tjov_idx::applyLayout() {
     setClientSize(layOutControls(), true);
 }
@@ -305,6 +374,7 @@ void Tjov_idx::Btn_EntQryClick() {
     Sqlite3DS_jov_idx_count.close();
     E_messages->hide();
     qbe_.enter();
+    pointLabels();
     layOutControls();
     E_cod_author->clear();
     DBLCB_author_name->setKeyValue(std::int64_t{0});
@@ -354,6 +424,7 @@ void Tjov_idx::BtnExecQryClick() {
     const jov::DBLookupComboBox::Choice author = DBLCB_author_name->choice();
     const jov::DBLookupComboBox::Choice subject = DBLCB_subjects->choice();
     qbe_.leave();
+    pointLabels();
     layOutControls();
     try {
         // Already open (pressed in browse mode), each keeps its old rows.
@@ -366,12 +437,17 @@ void Tjov_idx::BtnExecQryClick() {
             Sqlite3DS_jov_idx.close();
             Sqlite3DS_jov_idx_count.close();
             qbe_.showCriteria();
+            pointLabels();
             layOutControls();
             DBLCB_author_name->restoreChoice(author);
             DBLCB_subjects->restoreChoice(subject);
         }
         throw;
     }
+    tellIfNothingFound();
+}
+
+void Tjov_idx::tellIfNothingFound() {
     if (DBE_records_found->text() == QLatin1String("0")) {
         // The layout keeps it at its place, 35 pixels above the bottom.
         E_messages->setText(emptyResultMessage());
@@ -398,6 +474,7 @@ void Tjov_idx::showLines(const std::string& column, std::int64_t value) {
     Sqlite3DS_subjects.open();
     Sqlite3DS_jov_idx.open();
     Sqlite3DS_jov_idx_count.open();
+    tellIfNothingFound();
 }
 
 void Tjov_idx::Sqlite3DS_jov_idxAfterPost() {

@@ -9,6 +9,7 @@
 #include "shell/control_layout.h"
 #include "shell/task_window.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ public:
     void BtnExecQryClick();
     void Btn_CloseClick();
     void Sqlite3DS_jov_idxAfterPost();
+
     void DBLCB_author_nameEditingDone() {}
     void DBLCB_subjectsEditingDone() {}
 
@@ -64,6 +66,15 @@ public:
     static const jov::ControlTable& controlTable();
 
     static QString emptyResultMessage() { return QStringLiteral("No record was found obeying Your conditions."); }
+
+    // The values a new index line starts with: the line one above the highest, and the issue, year
+    // and month of the line that was current (none over an empty result).
+    static void newLineValues(jov::TableDataset& ds, std::vector<jov::Value>& values);
+
+    // The whole view's rows, as start-up reads them ahead for the query window: creation gives
+    // their number to the count, which then counts nothing in the file. Without them, or when they
+    // could not be read, creation counts. Set before FormCreate, which lets them go.
+    std::shared_ptr<jov::TableDataset::ReadAhead> wholeView;
 
     // The datasets come before the data sources that watch them.
     jov::TableDataset Sqlite3DS_jov_idx{"Sqlite3DS_jov_idx"};
@@ -123,6 +134,10 @@ private:
     // Run again at each change of mode, since only the controls on show are fitted to their texts.
     QSize layOutControls();
     void placeBottomRow(QSize client);
+    // The message line says so when the count box reads 0.
+    void tellIfNothingFound();
+    // Each field's label names, and its access key goes to, the control of its field on view.
+    void pointLabels();
 
     jov::QueryByExample qbe_;
     QSize shownClient_{880, 570}; // at the design font

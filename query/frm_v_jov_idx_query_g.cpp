@@ -2,6 +2,7 @@
 
 #include "db/db_path.h"
 #include "db/reopen_dataset.h"
+#include "db/row_count.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -12,21 +13,22 @@
 #include "query/query_criteria.h"
 #include "query/query_log.h"
 #include "query/query_plan.h"
-#include "query/result_export.h"
+#include "query/result_output.h"
 #include "query/result_print.h"
+#include "shell/colour_pairs.h"
 #include "shell/control_layout.h"
 #include "shell/desktop.h"
 #include "shell/paths.h"
 #include "shell/timestamp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QPrinter>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -211,11 +213,15 @@ QString shown(const std::string& text) {
     return jov::shownPrefix(text, 200);
 }
 
-// Colour 8454143 of the form: blue-green-red 80FFFF, a pale yellow. Set through the palette, not a
-// style sheet: a control with a style sheet of its own no longer takes the window's font.
+// Colour 8454143 of the form (blue-green-red 80FFFF, a pale yellow) with its text, or their pair on a
+// dark desktop. Set through the palette, not a style sheet: a control with a style sheet of its own
+// no longer takes the window's font. The pair is taken from the desktop's palette, which the control's
+// own would hide.
 void makePale(QWidget* w) {
+    const jov::ColourPair pair = jov::colourPair(jov::ColourRole::Criteria, QApplication::palette(w->parentWidget()));
     QPalette p = w->palette();
-    p.setColor(QPalette::Base, QColor(255, 255, 128));
+    p.setColor(QPalette::Base, pair.background);
+    p.setColor(QPalette::Text, pair.text);
     w->setPalette(p);
 }
 
@@ -234,7 +240,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     setWindowTitle("Query the JOV Index");
 
     Sqlite3DS_v_jov_idx.setTableName("v_jov_idx");
-    Sqlite3DS_v_jov_idx.setSql("select * from v_jov_idx order by line");
+    Sqlite3DS_v_jov_idx.setSql(wholeViewStatement);
     Sqlite3DS_v_jov_idx_count.setTableName("v_jov_idx");
     Sqlite3DS_v_jov_idx_count.setSql("select count(*) as linhas from v_jov_idx");
     DS_v_jov_idx = new jov::DataSource(&Sqlite3DS_v_jov_idx, this);
@@ -265,9 +271,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
 
     for (QLineEdit* e : {E_line, E_issue, E_year, E_month, E_page, E_author_name, E_subject, E_key_word, E_words})
         e->setMaxLength(std::numeric_limits<int>::max());
-    for (QWidget* w : std::initializer_list<QWidget*>{E_issue, E_year, E_author_name, E_subject, E_key_word,
-                                                      M_article_title, M_notes, E_words})
-        makePale(w);
+    paleCriteria();
     byExample_ = jov::QueryByExample({{DBE_line, E_line, false},
                                       {DBE_issue, E_issue, false},
                                       {DBE_year, E_year, false},
@@ -293,6 +297,7 @@ Tv_jov_idx_query_g::Tv_jov_idx_query_g(QWidget* mainWindow) : jov::TaskWindow("v
     E_operator2use->setAlignment(Qt::AlignCenter);
     E_messages->setAlignment(Qt::AlignCenter);
     E_messages->hide();
+    jov::setFitRole(*E_messages, jov::FitRole::Message);
 
     // In the grid view the grid lies above the criteria controls and the message line.
     DBG_manyrows->raise();
@@ -390,6 +395,19 @@ Tv_jov_idx_query_g::~Tv_jov_idx_query_g() {
     DS_v_jov_idx_count->setDataset(nullptr);
 }
 
+void Tv_jov_idx_query_g::paleCriteria() {
+    for (QWidget* w : std::initializer_list<QWidget*>{E_issue, E_year, E_author_name, E_subject, E_key_word,
+                                                      M_article_title, M_notes, E_words})
+        makePale(w);
+}
+
+void Tv_jov_idx_query_g::changeEvent(QEvent* event) {
+    jov::TaskWindow::changeEvent(event);
+    // The desktop changed between light and dark: the criteria's pair follows.
+    if (event->type() == QEvent::ApplicationPaletteChange && E_words)
+        paleCriteria();
+}
+
 void Tv_jov_idx_query_g::FormCreate() {
     QryOperator = {};
     showOperator();
@@ -410,7 +428,8 @@ void Tv_jov_idx_query_g::FormCreate() {
     // fails itself.
     wordIndex_.checkAtStart(path);
     Sqlite3DS_v_jov_idx.open();
-    Sqlite3DS_v_jov_idx_count.open();
+    // The result holds the whole view, which the count statement counts.
+    countResultRows();
 }
 
 void Tv_jov_idx_query_g::FormShow() {
@@ -462,8 +481,8 @@ void Tv_jov_idx_query_g::layOutForm() {
     byExample_.follow();
     // Close is centred at the bottom, whatever width the captions gave the window.
     Btn_Close->move(jov::half(size.width()) - jov::half(Btn_Close->width()), size.height() - scale(55));
-    setClientSize(size, false);
     placeMessage();
+    setClientSize(size, false);
 }
 
 void Tv_jov_idx_query_g::layOutGrid() {
@@ -674,15 +693,7 @@ void Tv_jov_idx_query_g::countResultRows() {
     // The result holds every row that the count statement counts: the count dataset is given their
     // number instead of reading the file again. It keeps the count statement, which runs when the
     // datasets are read again after a change to the whole file.
-    const std::string counted = Sqlite3DS_v_jov_idx_count.sql();
-    Sqlite3DS_v_jov_idx_count.setSql(jov::query::rowCountStatement(Sqlite3DS_v_jov_idx.recordCount()));
-    try {
-        Sqlite3DS_v_jov_idx_count.open();
-    } catch (...) {
-        Sqlite3DS_v_jov_idx_count.setSql(counted);
-        throw;
-    }
-    Sqlite3DS_v_jov_idx_count.setSql(counted);
+    jov::openOnRowCount(Sqlite3DS_v_jov_idx_count, Sqlite3DS_v_jov_idx.recordCount());
 }
 
 void Tv_jov_idx_query_g::reportLogFailure(const jov::query::QueryLog& log) {
@@ -798,48 +809,33 @@ void Tv_jov_idx_query_g::MI_ExportClick() {
 }
 
 void Tv_jov_idx_query_g::exportResults() {
-    namespace q = jov::query;
     if (!Sqlite3DS_v_jov_idx.active())
         return;
-    const QString xlsx = QString::fromUtf8(q::xlsxFilter.data(), q::xlsxFilter.size());
-    const QString csv = QString::fromUtf8(q::csvFilter.data(), q::csvFilter.size());
-    QString filter = xlsx;
-    // The folder goes to the dialog by its bytes, and comes back so, whatever its name's encoding.
-    const std::filesystem::path folder = std::filesystem::current_path();
-    const QString chosen = jov::Desktop::current().saveFileName(this, QStringLiteral("Export results"),
-                                                                jov::toQString(folder / "JOV_results.xlsx"),
-                                                                xlsx + QStringLiteral(";;") + csv, &filter);
-    if (chosen.isEmpty())
-        return;
-    const q::ExportTarget target = q::exportTarget(jov::dialogPath(chosen, folder), filter.toStdString());
-
+    jov::RowsOutput output = resultOutput();
     // The line first, then the grid's columns at the widths they have on screen.
-    std::vector<q::ExportColumn> columns{{"line", "line", 45}};
+    output.columns.push_back({"line", "line", 45});
     const auto& gridColumns = DBG_manyrows->columns();
     for (std::size_t i = 0; i < gridColumns.size(); ++i) {
         const jov::DBGridColumn& c = gridColumns[i];
         const int shownWidth = DBG_manyrows->columnWidth(static_cast<int>(i));
-        columns.push_back({c.fieldName.toStdString(), (c.title.isEmpty() ? c.fieldName : c.title).toStdString(),
-                           shownWidth > 0 ? shownWidth : c.width});
+        output.columns.push_back({c.fieldName.toStdString(), (c.title.isEmpty() ? c.fieldName : c.title).toStdString(),
+                                  shownWidth > 0 ? shownWidth : c.width});
     }
+    if (const std::optional<jov::OutputDone> done = jov::query::exportWithDialog(output))
+        tellDone(done->what, done->where);
+}
 
-    // Shown only when the export takes longer than half a second.
-    auto progress = jov::Desktop::current().progress(this, {windowTitle(), false, 500});
-    const q::ExportOutcome outcome =
-        q::exportResult(Sqlite3DS_v_jov_idx, columns, target.path, target.format, [&](int done, int rows) {
-            return progress->tell(QStringLiteral("Exporting the results\u2026"), done, rows);
-        });
-    progress.reset();
-    const QString name = QDir::toNativeSeparators(jov::toQString(target.path));
-    if (outcome.status == q::ExportOutcome::Status::Failed)
-        jov::Desktop::current().error(QStringLiteral("The results could not be exported to \"%1\": %2.")
-                                          .arg(name, QString::fromStdString(outcome.failure)));
-    if (outcome.status != q::ExportOutcome::Status::Written)
-        return;
-    const int rows = Sqlite3DS_v_jov_idx.recordCount();
-    tellDone(QStringLiteral("%1 %2 exported to ").arg(rows).arg(rows == 1 ? "row" : "rows"), name);
-    if (!outcome.cutRows.empty())
-        jov::Desktop::current().message(QString::fromStdString(q::cutRowsMessage(outcome.cutRows)));
+jov::RowsOutput Tv_jov_idx_query_g::resultOutput() {
+    jov::RowsOutput output;
+    output.parent = this;
+    output.rows = &Sqlite3DS_v_jov_idx;
+    output.title = windowTitle();
+    output.fileName = QStringLiteral("JOV_results.xlsx");
+    output.docName = QStringLiteral("JOV query results");
+    output.heading = jov::query::criteriaHeading(shownCriteria_, shownOperator_);
+    output.one = "article";
+    output.many = "articles";
+    return output;
 }
 
 void Tv_jov_idx_query_g::tellDone(const QString& what, const QString& where) {
@@ -857,25 +853,7 @@ void Tv_jov_idx_query_g::tellDone(const QString& what, const QString& where) {
 void Tv_jov_idx_query_g::MI_PrintClick() {
     if (!Sqlite3DS_v_jov_idx.active())
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    // Also the name "Print to PDF" offers for the file.
-    printer.setDocName(QStringLiteral("JOV query results"));
-    if (!jov::Desktop::current().setUpPrinter(this, printer))
-        return;
-    namespace q = jov::query;
-    auto progress = jov::Desktop::current().progress(this, {windowTitle(), false, 500});
-    const q::PrintOutcome outcome = q::printResults(
-        printer, Sqlite3DS_v_jov_idx, q::criteriaHeading(shownCriteria_, shownOperator_),
-        [&](int done, int steps) { return progress->tell(QStringLiteral("Printing the results\u2026"), done, steps); });
-    progress.reset();
-    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
-    const QString where =
-        toFile ? jov::toQString(jov::dialogPath(printer.outputFileName(), std::filesystem::current_path()))
-               : printer.printerName();
-    if (outcome.status == q::PrintOutcome::Status::Failed)
-        jov::Desktop::current().error(QStringLiteral("The results could not be printed to \"%1\": %2.")
-                                          .arg(where, QString::fromStdString(outcome.failure)));
-    else if (outcome.status == q::PrintOutcome::Status::Printed)
-        tellDone(QStringLiteral("%1 %2 printed to ").arg(outcome.pages).arg(outcome.pages == 1 ? "page" : "pages"),
-                 where);
+    // The printed columns are the result's own: line, issue, year, month, page, author, subject, title.
+    if (const std::optional<jov::OutputDone> done = jov::query::printWithDialog(resultOutput()))
+        tellDone(done->what, done->where);
 }

@@ -16,6 +16,7 @@
 #include "query/query_plan.h"
 #include "query/word_index_use.h"
 #include "query/words_offer.h"
+#include "shell/rows_output.h"
 #include "shell/task_window.h"
 
 #include <QString>
@@ -46,6 +47,9 @@ class Tv_jov_idx_query_g : public jov::TaskWindow {
 public:
     // The rows one at a time in the data-bound controls, or all together in the grid.
     enum class View { Form, Grid };
+
+    // The result's statement at creation: every row of the view, in line order.
+    static constexpr const char* wholeViewStatement = "select * from v_jov_idx order by line";
 
     explicit Tv_jov_idx_query_g(QWidget* mainWindow);
     ~Tv_jov_idx_query_g() override;
@@ -149,7 +153,12 @@ public:
     QAction* MI_Export = nullptr;
     QAction* MI_Print = nullptr;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The criteria that the form shows on a pale background, in their colour pair.
+    void paleCriteria();
     // Both toggles of the operator state; only the speed button's also shows it on itself.
     void toggleOperator(bool speedButtonToo);
     // The popup item and the edit "Operator to be used:" as the operator state reads.
@@ -189,6 +198,8 @@ private:
     bool foundNothing() const;
     // The result written to a file the save dialog names, with a progress dialog for a long one.
     void exportResults();
+    // The result as its export and print take it, without columns.
+    jov::RowsOutput resultOutput();
     // Export and print are offered while a result is open.
     void offerResultActions();
     // The Words criterion and its label on view with the other criteria, or hidden with them.

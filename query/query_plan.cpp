@@ -141,8 +141,4 @@ Statements statementsOf(const WhereClause& where, const QueryOperator& op, WordI
     return s;
 }
 
-std::string rowCountStatement(int rows) {
-    return "select " + std::to_string(rows) + " as linhas";
-}
-
 } // namespace jov::query

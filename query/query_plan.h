@@ -95,8 +95,4 @@ Statements statementsOf(const WhereClause& where, const QueryOperator& op,
 
 // The Words condition over the view, and the matching rows with their ranks: query/words_match.h.
 
-// A one-row statement that gives the count dataset the number of rows of its result, which holds
-// every matching row already: "select 12 as linhas". It reads nothing of the file.
-std::string rowCountStatement(int rows);
-
 } // namespace jov::query

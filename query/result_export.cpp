@@ -6,6 +6,7 @@
 #include <QString>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -114,6 +115,53 @@ std::string withNulsEscaped(std::string text) {
     return text;
 }
 
+// A character that makes a CSV field quoted.
+bool needsQuotes(char c) {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+}
+
+void appendBlobText(std::string& out, std::string_view bytes) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out.reserve(out.size() + bytes.size() * 2 + 3);
+    out += "x'";
+    for (char b : bytes) {
+        out += hex[static_cast<unsigned char>(b) >> 4];
+        out += hex[static_cast<unsigned char>(b) & 0xF];
+    }
+    out += '\'';
+}
+
+// csvField's text appended to out, with no string of its own.
+void appendCsvField(std::string& out, const ValueView& value, bool blob) {
+    if (value.kind == ValueView::Kind::Text && blob) {
+        appendBlobText(out, value.text);
+        return;
+    }
+    NumberText number;
+    const std::string_view text = displayText(value, number);
+    // The guard looks at the text's own first character: a NUL there is no formula's sign.
+    const bool guarded = value.kind == ValueView::Kind::Text && !text.empty() &&
+                         std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    const bool quoted = std::any_of(text.begin(), text.end(), needsQuotes);
+    if (quoted)
+        out += '"';
+    if (guarded)
+        out += '\'';
+    if (!quoted) {
+        out += text;
+        return;
+    }
+    // Each quote doubled: the text up to and with each quote, and that quote once more.
+    std::size_t from = 0;
+    for (std::size_t at = text.find('"'); at != std::string_view::npos; at = text.find('"', at + 1)) {
+        out.append(text, from, at + 1 - from);
+        out += '"';
+        from = at + 1;
+    }
+    out.append(text, from);
+    out += '"';
+}
+
 std::vector<int> fieldIndexes(const Dataset& dataset, const std::vector<ExportColumn>& columns) {
     std::vector<int> indexes;
     indexes.reserve(columns.size());
@@ -139,7 +187,7 @@ bool writeCsv(std::FILE* out, const Dataset& dataset, const std::vector<ExportCo
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c > 0)
             line += ',';
-        line += csvField(Value{columns[c].title});
+        appendCsvField(line, viewOf(Value{columns[c].title}), false);
     }
     line += "\r\n";
     const int rows = dataset.recordCount();
@@ -155,7 +203,8 @@ bool writeCsv(std::FILE* out, const Dataset& dataset, const std::vector<ExportCo
             if (c > 0)
                 line += ',';
             const int field = fields[c];
-            line += csvField(valueAt(dataset, row, field), field >= 0 && dataset.isBlob(row, field));
+            if (field >= 0)
+                appendCsvField(line, dataset.valueView(row, field), dataset.isBlob(row, field));
         }
         line += "\r\n";
     }
@@ -288,34 +337,15 @@ ExportTarget exportTarget(const fs::path& chosen, std::string_view chosenFilter)
 }
 
 std::string blobText(std::string_view bytes) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string text = "x'";
-    text.reserve(bytes.size() * 2 + 3);
-    for (char b : bytes) {
-        text += hex[static_cast<unsigned char>(b) >> 4];
-        text += hex[static_cast<unsigned char>(b) & 0xF];
-    }
-    return text + "'";
+    std::string text;
+    appendBlobText(text, bytes);
+    return text;
 }
 
 std::string csvField(const Value& value, bool blob) {
-    const auto* s = std::get_if<std::string>(&value);
-    if (s && blob)
-        return blobText(*s);
-    std::string text = displayText(value);
-    // The guard looks at the text's own first character: a NUL there is no formula's sign.
-    if (s && !s->empty() && std::string_view("=+-@\t\r").find(s->front()) != std::string_view::npos)
-        text.insert(text.begin(), '\'');
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
+    std::string field;
+    appendCsvField(field, viewOf(value), blob);
+    return field;
 }
 
 std::size_t cutLength(std::string_view text, std::size_t limit) {

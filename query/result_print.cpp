@@ -6,12 +6,14 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIODevice>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QString>
+#include <QTextLayout>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
@@ -27,18 +30,20 @@ namespace jov::query {
 
 namespace {
 
-struct PrintedColumn {
-    const char* field;
-    const char* title;
-    double share; // of the page's width
-};
 // The short columns hold their widest values on one line at the print's font: a line 200000, an
 // issue 188.5, the year "Issued", "September" and a page 1234.
-constexpr PrintedColumn printedColumns[] = {
-    {"line", "Line", 0.07},       {"issue", "Issue", 0.055},        {"year", "Year", 0.06},
-    {"month", "Month", 0.1},      {"page", "Page", 0.045},          {"author_name", "Author(s)", 0.17},
-    {"subject", "Subject", 0.17}, {"article_title", "Title", 0.33},
-};
+const std::vector<OutputColumn>& articleColumns() {
+    static const std::vector<OutputColumn> columns = {
+        {"line", "Line", 0, 0.07},       {"issue", "Issue", 0, 0.055},        {"year", "Year", 0, 0.06},
+        {"month", "Month", 0, 0.1},      {"page", "Page", 0, 0.045},          {"author_name", "Author(s)", 0, 0.17},
+        {"subject", "Subject", 0, 0.17}, {"article_title", "Title", 0, 0.33},
+    };
+    return columns;
+}
+
+PrintedTable articleTable(const std::string& heading) {
+    return {heading, articleColumns(), "article", "articles"};
+}
 
 // A cell shows the beginning of a long value, in at most this many lines.
 constexpr qsizetype cellTextLimit = 400;
@@ -46,9 +51,69 @@ constexpr int cellLineLimit = 6;
 
 constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
-QString cellText(const Value& v) {
-    QString text = QString::fromStdString(displayText(v));
+// A cell's text from the value where it is, without a copy of the value.
+QString cellText(const ValueView& v) {
+    NumberText number;
+    const std::string_view shown = displayText(v, number);
+    QString text = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
     return text.size() > cellTextLimit ? text.left(cellTextLimit) + QChar(0x2026) : text;
+}
+
+// Rows whose cells keep their layouts from their measuring to their painting; the cells of later rows
+// are laid out again to be painted, so that a print of many thousand rows holds only their texts.
+constexpr int keptRows = 2000;
+
+// Whether the layout shows the text as drawText does: it holds no control character, which drawText
+// turns into a break or a space, or tabs out, and nothing written from right to left, which drawText
+// places by its own direction.
+bool layoutShowsText(const QString& text) {
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDF:
+        case QChar::DirPDI:
+            return true;
+        default:
+            return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        }
+    });
+}
+
+// Lays the text out in lines of width, one below the other with the font's leading above each, as
+// drawText lays out a text wrapped at words. Returns the height of the lines, or a negative height
+// when a line is wider than width (a word that cannot be wrapped), which drawText shows otherwise.
+double layOutLines(QTextLayout& layout, double width, const QFontMetricsF& metrics) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    const double leading = metrics.leading();
+    double top = 0;
+    double bottom = 0;
+    bool fits = true;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        top += leading;
+        line.setPosition(QPointF(0, top));
+        // Each line stands a whole number of pixels below the one before; the text ends at the last
+        // line's own bottom.
+        bottom = top + line.ascent() + line.descent();
+        top += line.height();
+        fits = fits && line.naturalTextWidth() <= width;
+    }
+    layout.endLayout();
+    return fits ? bottom : -1;
 }
 
 QFont fontOf(double points, bool bold) {
@@ -65,14 +130,54 @@ struct Grid {
     double padding = 0;
 };
 
-double rowHeight(const QFontMetricsF& metrics, const Grid& grid, const std::vector<QString>& cells) {
-    double height = metrics.lineSpacing();
-    const double limit = metrics.lineSpacing() * cellLineLimit;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-        const QRectF room(0, 0, grid.width[c] - 2 * grid.padding, limit);
-        height = std::max(height, metrics.boundingRect(room, textFlags, cells[c]).height());
+// A row's cells, each shared with the rows that show the same text in that column.
+using PrintedRow = std::vector<std::shared_ptr<const PrintedCell>>;
+
+// The cells of each column that are kept laid out, by their texts: a month, a year or an author
+// repeats down the rows, and is laid out once.
+class CellCache {
+public:
+    CellCache(std::size_t columns, const QFont& font, const QPaintDevice* device, const Grid& grid, double limit)
+        : seen_(columns), font_(font), device_(device), grid_(grid), limit_(limit) {}
+
+    // The cell of the text in the column. kept: it stays laid out, for every row that shows the text;
+    // otherwise one laid out before is given, or one made for this row alone, to paint when paint.
+    std::shared_ptr<const PrintedCell> cell(std::size_t column, const QString& text, bool kept, bool paint = false) {
+        auto& seen = seen_[column];
+        if (const auto at = seen.constFind(text); at != seen.constEnd())
+            return at.value();
+        auto made = std::make_shared<const PrintedCell>(text, font_, device_, grid_.width[column] - 2 * grid_.padding,
+                                                        limit_, kept || paint);
+        if (kept)
+            seen.insert(text, made);
+        return made;
     }
+
+private:
+    std::vector<QHash<QString, std::shared_ptr<const PrintedCell>>> seen_;
+    QFont font_;
+    const QPaintDevice* device_;
+    const Grid& grid_;
+    double limit_;
+};
+
+// The height of a row of cells: the tallest cell's, at least a line and at most the cell's line limit,
+// with the padding on both sides.
+double rowHeight(const PrintedRow& row, const QFontMetricsF& metrics, const Grid& grid) {
+    const double limit = metrics.lineSpacing() * cellLineLimit;
+    double height = metrics.lineSpacing();
+    for (const auto& cell : row)
+        height = std::max(height, cell->height());
     return std::min(height, limit) + 2 * grid.padding;
+}
+
+// The cells of one row's texts.
+PrintedRow cellsOf(const std::vector<QString>& texts, CellCache& cache, bool kept, bool paint = false) {
+    PrintedRow row;
+    row.reserve(texts.size());
+    for (std::size_t c = 0; c < texts.size(); ++c)
+        row.push_back(cache.cell(c, texts[c], kept, paint));
+    return row;
 }
 
 // Rows between two calls of the progress callback, while measuring and while painting.
@@ -127,18 +232,57 @@ private:
     int error_ = 0;
 };
 
-void paintRow(QPainter& painter, const Grid& grid, double top, double height, const std::vector<QString>& cells) {
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-        const QRectF cell(grid.left[c] + grid.padding, top + grid.padding, grid.width[c] - 2 * grid.padding,
-                          height - 2 * grid.padding);
-        painter.save();
-        painter.setClipRect(cell);
-        painter.drawText(cell, textFlags, cells[c]);
-        painter.restore();
-    }
+void paintRow(QPainter& painter, const Grid& grid, double top, double height, const PrintedRow& cells) {
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        cells[c]->paint(painter, QRectF(grid.left[c] + grid.padding, top + grid.padding,
+                                        grid.width[c] - 2 * grid.padding, height - 2 * grid.padding));
 }
 
 } // namespace
+
+PrintedCell::PrintedCell(const QString& text, const QFont& font, const QPaintDevice* device, double width, double limit,
+                         bool keep)
+    : text_(text), font_(font), device_(device), width_(width) {
+    if (text_.isEmpty())
+        return;
+    const QFontMetricsF metrics(font_, device_);
+    if (layoutShowsText(text_)) {
+        auto layout = std::make_unique<QTextLayout>(text_, font_, device_);
+        if (const double height = layOutLines(*layout, width_, metrics); height >= 0 && height <= limit) {
+            height_ = height;
+            laidOut_ = true;
+            if (keep)
+                layout_ = std::move(layout);
+            return;
+        }
+    }
+    height_ = std::min(metrics.boundingRect(QRectF(0, 0, width_, limit), textFlags, text_).height(), limit);
+}
+
+PrintedCell::PrintedCell(PrintedCell&&) noexcept = default;
+PrintedCell& PrintedCell::operator=(PrintedCell&&) noexcept = default;
+PrintedCell::~PrintedCell() = default;
+
+void PrintedCell::paint(QPainter& painter, const QRectF& cell) const {
+    if (text_.isEmpty())
+        return;
+    if (layout_) {
+        layout_->draw(&painter, cell.topLeft());
+        return;
+    }
+    if (laidOut_) {
+        QTextLayout layout(text_, font_, device_);
+        layOutLines(layout, width_, QFontMetricsF(font_, device_));
+        layout.draw(&painter, cell.topLeft());
+        return;
+    }
+    // What drawText paints beyond the cell (the lines past the limit, a word too wide) is cut at its edges.
+    painter.save();
+    painter.setFont(font_);
+    painter.setClipRect(cell);
+    painter.drawText(cell, textFlags, text_);
+    painter.restore();
+}
 
 std::string criteriaHeading(const Criteria& criteria, const QueryOperator& op) {
     const std::pair<const char*, const std::string*> labelled[] = {
@@ -163,10 +307,15 @@ std::string criteriaHeading(const Criteria& criteria, const QueryOperator& op) {
 }
 
 std::vector<double> printedColumnWidths(double pageWidth, const QFontMetricsF& bold, double padding) {
+    return printedColumnWidths(articleColumns(), pageWidth, bold, padding);
+}
+
+std::vector<double> printedColumnWidths(const std::vector<OutputColumn>& columns, double pageWidth,
+                                        const QFontMetricsF& bold, double padding) {
     std::vector<double> widths, needs;
-    for (const PrintedColumn& c : printedColumns) {
+    for (const OutputColumn& c : columns) {
         // A pixel more than the title's advance, which a cell's clip would otherwise cut at its edge.
-        needs.push_back(bold.horizontalAdvance(QString::fromUtf8(c.title)) + 2 * padding + 1);
+        needs.push_back(bold.horizontalAdvance(QString::fromStdString(c.title)) + 2 * padding + 1);
         widths.push_back(std::max(pageWidth * c.share, needs.back()));
     }
     // What the titles took beyond their shares comes off the columns that have room to spare.
@@ -182,6 +331,12 @@ std::vector<double> printedColumnWidths(double pageWidth, const QFontMetricsF& b
 
 int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::string& heading,
                 const PrintProgress& progress) {
+    return printTable(device, dataset, articleTable(heading), progress);
+}
+
+int printTable(QPagedPaintDevice& device, const Dataset& dataset, const PrintedTable& table,
+               const PrintProgress& progress) {
+    const std::string& heading = table.heading;
     QPainter painter;
     if (!painter.begin(&device))
         throw std::runtime_error("The printer could not be started.");
@@ -200,29 +355,35 @@ int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::st
 
     Grid grid;
     grid.padding = bodyMetrics.height() * 0.2;
-    grid.width = printedColumnWidths(pageWidth, boldMetrics, grid.padding);
+    grid.width = printedColumnWidths(table.columns, pageWidth, boldMetrics, grid.padding);
     double x = 0;
-    std::vector<QString> titles;
+    std::vector<QString> titleTexts;
     std::vector<int> fields;
-    for (std::size_t c = 0; c < std::size(printedColumns); ++c) {
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
         grid.left.push_back(x);
         x += grid.width[c];
-        titles.push_back(QString::fromUtf8(printedColumns[c].title));
-        fields.push_back(dataset.fieldIndex(printedColumns[c].field));
+        titleTexts.push_back(QString::fromStdString(table.columns[c].title));
+        fields.push_back(dataset.fieldIndex(table.columns[c].field));
     }
 
     const QString headingText = QString::fromStdString(heading);
-    const QString countText = QStringLiteral("%1 %2").arg(rows).arg(rows == 1 ? "article" : "articles");
+    const QString countText =
+        QStringLiteral("%1 %2").arg(rows).arg(QString::fromStdString(rows == 1 ? table.one : table.many));
     const double titleHeight = titleMetrics.lineSpacing();
     const double headingHeight =
         bodyMetrics.boundingRect(QRectF(0, 0, pageWidth, pageHeight / 3), textFlags, headingText).height();
     const double firstTop = titleHeight + headingHeight + bodyMetrics.lineSpacing() * 2;
-    const double headerHeight = rowHeight(boldMetrics, grid, titles);
+    CellCache titleCells(titleTexts.size(), bold, &device, grid, boldMetrics.lineSpacing() * cellLineLimit);
+    const PrintedRow titles = cellsOf(titleTexts, titleCells, true);
+    const double headerHeight = rowHeight(titles, boldMetrics, grid);
     const double footerHeight = bodyMetrics.lineSpacing() * 2;
     const double bottom = pageHeight - footerHeight;
 
-    // The rows' cells and heights first, so that every page can say how many pages there are.
-    std::vector<std::vector<QString>> cells(static_cast<std::size_t>(rows));
+    // The rows' heights first, so that every page can say how many pages there are: the first rows'
+    // cells are kept laid out to be painted, the later ones' texts alone.
+    std::vector<std::vector<QString>> texts(static_cast<std::size_t>(rows));
+    std::vector<PrintedRow> cells(static_cast<std::size_t>(std::min(rows, keptRows)));
+    CellCache bodyCells(fields.size(), body, &device, grid, bodyMetrics.lineSpacing() * cellLineLimit);
     std::vector<double> heights(static_cast<std::size_t>(rows));
     std::vector<int> pageStarts{0};
     double y = firstTop + headerHeight;
@@ -231,10 +392,15 @@ int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::st
             painter.end();
             return 0;
         }
-        auto& rowCells = cells[static_cast<std::size_t>(row)];
+        auto& rowTexts = texts[static_cast<std::size_t>(row)];
+        rowTexts.reserve(fields.size());
         for (int field : fields)
-            rowCells.push_back(field < 0 ? QString() : cellText(dataset.value(row, field)));
-        const double h = rowHeight(bodyMetrics, grid, rowCells);
+            rowTexts.push_back(field < 0 ? QString() : cellText(dataset.valueView(row, field)));
+        const bool kept = row < keptRows;
+        PrintedRow rowCells = cellsOf(rowTexts, bodyCells, kept);
+        const double h = rowHeight(rowCells, bodyMetrics, grid);
+        if (kept)
+            cells[static_cast<std::size_t>(row)] = std::move(rowCells);
         heights[static_cast<std::size_t>(row)] = h;
         if (y + h > bottom && row > pageStarts.back()) {
             pageStarts.push_back(row);
@@ -271,7 +437,8 @@ int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::st
                 return 0;
             }
             const double h = heights[static_cast<std::size_t>(row)];
-            paintRow(painter, grid, top, h, cells[static_cast<std::size_t>(row)]);
+            const auto r = static_cast<std::size_t>(row);
+            paintRow(painter, grid, top, h, row < keptRows ? cells[r] : cellsOf(texts[r], bodyCells, false, true));
             top += h;
         }
         painter.drawText(QRectF(0, pageHeight - bodyMetrics.lineSpacing(), pageWidth, bodyMetrics.lineSpacing()),
@@ -285,12 +452,17 @@ int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::st
 
 PrintOutcome printResults(QPrinter& printer, const Dataset& dataset, const std::string& heading,
                           const PrintProgress& progress) {
+    return printResults(printer, dataset, articleTable(heading), progress);
+}
+
+PrintOutcome printResults(QPrinter& printer, const Dataset& dataset, const PrintedTable& table,
+                          const PrintProgress& progress) {
     using Status = PrintOutcome::Status;
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
     if (!toFile) {
         // A printer's job: a cancel takes back what was sent of it.
         bool cancelled = false;
-        const int pages = printResult(printer, dataset, heading, [&](int done, int total) {
+        const int pages = printTable(printer, dataset, table, [&](int done, int total) {
             if (!progress || progress(done, total))
                 return true;
             cancelled = printer.abort();
@@ -322,7 +494,7 @@ PrintOutcome printResults(QPrinter& printer, const Dataset& dataset, const std::
         pdf.setTitle(printer.docName());
         pdf.setCreator(printer.creator());
         try {
-            pages = printResult(pdf, dataset, heading, progress);
+            pages = printTable(pdf, dataset, table, progress);
         } catch (const std::exception&) {
             // A writer that could not write refuses its next page: the file's reason is the one to tell.
             if (sink.error() == 0)

@@ -1,6 +1,7 @@
 #include "shell/task_window.h"
 
 #include "db/table_dataset.h"
+#include "shell/control_layout.h"
 #include "shell/desktop.h"
 #include "shell/pending_writes.h"
 #include "shell/settings.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 #include <QWindow>
@@ -26,7 +28,15 @@ std::vector<TaskWindow*>& windows() {
     static std::vector<TaskWindow*> all;
     return all;
 }
+std::function<void()>& helpHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
 } // namespace
+
+void setHelpHandler(std::function<void()> handler) {
+    helpHandler() = std::move(handler);
+}
 
 const std::vector<TaskWindow*>& taskWindows() {
     return windows();
@@ -60,9 +70,18 @@ QRect fitInside(const QRect& r, const QRect& available) {
 
 QMargins TaskWindow::frameMargins() const {
     // The window system's own answer is the first to know it: the widget learns of the frame only
-    // when the window next moves.
-    if (QWindow* handle = windowHandle(); handle && isVisible())
-        return handle->frameMargins();
+    // when the window next moves. A window shown again keeps the frame it had, which a hidden window
+    // no longer tells.
+    if (QWindow* handle = windowHandle(); handle && isVisible()) {
+        const QMargins margins = handle->frameMargins();
+        if (!margins.isNull())
+            lastFrame_ = margins;
+        else if (!lastFrame_.isNull())
+            return lastFrame_;
+        return margins;
+    }
+    if (!lastFrame_.isNull())
+        return lastFrame_;
     const QRect frame = frameGeometry();
     const QRect inner = geometry();
     return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
@@ -107,6 +126,25 @@ TaskWindow::TaskWindow(const QString& objectName, QWidget* parent)
     : QWidget(parent, parent ? ownedWindow : Qt::Widget) {
     setObjectName(objectName);
     windows().push_back(this);
+    // The keys of every window, wherever the focus is in it: F1 the help page, Ctrl+Q the end of the
+    // program as Exit, Ctrl+W the window's Close.
+    auto key = [this](QKeySequence sequence, std::function<void()> action) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, guarded(std::move(action)));
+    };
+    key(QKeySequence(Qt::Key_F1), [] {
+        if (helpHandler())
+            helpHandler()();
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Q), [] {
+        if (theMainWindow)
+            theMainWindow->close();
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_W), [this] {
+        if (this != theMainWindow)
+            closeAsItsCloseButtonDoes();
+    });
 }
 
 TaskWindow::~TaskWindow() {
@@ -157,7 +195,8 @@ QWidget* TaskWindow::content() {
         content_ = new QWidget;
         content_->setObjectName(QStringLiteral("content"));
         scroll_->setWidget(content_);
-        scroll_->setGeometry(rect());
+        fit_ = new ScreenFit(*this, *scroll_, [this] { guarded([this] { applyLayout(); })(); });
+        fit_->placeAreas(size());
     }
     return content_;
 }
@@ -170,17 +209,22 @@ QSize TaskWindow::fittedClientSize(QSize clientSize) const {
 }
 
 void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
-    content()->setMinimumSize(clientSize);
-    // The scroll bar of a direction that does not fit takes room from the other: the window grows
-    // by it where the area has the room, so that the other direction needs no bar.
+    QWidget* area = content();
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
-    const QSize bounded = fittedClientSize(clientSize);
-    QSize wanted = clientSize;
-    if (bounded.width() < clientSize.width())
-        wanted.rheight() += bar;
-    if (bounded.height() < clientSize.height())
-        wanted.rwidth() += bar;
-    const QSize size = fittedClientSize(wanted);
+    const QSize fitted = fit_->fit(clientSize, fittedClientSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)), bar);
+    QSize size = fitted;
+    if (!fitted.isValid()) {
+        area->setMinimumSize(clientSize);
+        // The scroll bar of a direction that does not fit takes room from the other: the window grows
+        // by it where the area has the room, so that the other direction needs no bar.
+        const QSize bounded = fittedClientSize(clientSize);
+        QSize wanted = clientSize;
+        if (bounded.width() < clientSize.width())
+            wanted.rheight() += bar;
+        if (bounded.height() < clientSize.height())
+            wanted.rwidth() += bar;
+        size = fittedClientSize(wanted);
+    }
     if (fixed)
         setFixedSize(size);
     else {
@@ -188,9 +232,25 @@ void TaskWindow::setClientSize(QSize clientSize, bool fixed) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         resize(size);
     }
-    const QSize viewport(width() - (clientSize.height() > height() ? bar : 0),
-                         height() - (clientSize.width() > width() ? bar : 0));
-    content_->resize(clientSize.expandedTo(viewport));
+    fit_->placeAreas(this->size());
+    if (!fitted.isValid()) {
+        const QSize viewport(width() - (clientSize.height() > height() ? bar : 0),
+                             height() - (clientSize.width() > width() ? bar : 0));
+        content_->resize(clientSize.expandedTo(viewport));
+    }
+}
+
+void TaskWindow::takeBackFromBar() {
+    content();
+    fit_->takeBack();
+}
+
+void TaskWindow::fitIntoWindow(QSize needed) {
+    QWidget* area = content();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    if (!fit_->fit(needed, size(), bar).isValid())
+        area->setMinimumSize(needed);
+    fit_->placeAreas(size());
 }
 
 void TaskWindow::scrollIntoView(QWidget* control) {
@@ -204,8 +264,8 @@ QSize TaskWindow::clientSize() const {
 
 void TaskWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (scroll_)
-        scroll_->setGeometry(rect());
+    if (fit_)
+        fit_->placeAreas(size());
     keepFrameOnScreen();
 }
 
@@ -288,7 +348,14 @@ void TaskWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    if (closeBoxHides_)
+    closeAsItsCloseButtonDoes();
+}
+
+void TaskWindow::closeAsItsCloseButtonDoes() {
+    // The button's own click, so that the close box does exactly what Close does.
+    if (auto* close = findChild<QPushButton*>(QStringLiteral("Btn_Close")); close && close->isEnabled())
+        close->click();
+    else if (closeBoxHides_)
         hide();
 }
 

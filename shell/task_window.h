@@ -14,6 +14,7 @@ class QScrollArea;
 
 namespace jov {
 
+class ScreenFit;
 class TableDataset;
 
 // Closes a dataset at program end. A dataset that saves on close writes its pending changes now;
@@ -47,6 +48,9 @@ inline constexpr const char* closeHint = "Hide this form";
 class TaskWindow;
 // Every task window alive, in the order of creation.
 const std::vector<TaskWindow*>& taskWindows();
+
+// What F1 does in every window: open the help page. Set once at start-up by the main window.
+void setHelpHandler(std::function<void()> handler);
 
 class TaskWindow : public QWidget {
     Q_OBJECT
@@ -106,7 +110,10 @@ public:
     QWidget* content();
     // Gives the content its size, and the window that size as far as the screen's available area
     // holds it (less the frame, once the window system has given one). A fixed window keeps the
-    // size it is given; another may be resized, and its content follows down to clientSize.
+    // size it is given; another may be resized, and its content follows down to clientSize. A
+    // content that the area does not hold is fitted into it (shell/control_layout.h ScreenFit):
+    // its buttons in a bar along the bottom edge, its fields in the width left. The last step of
+    // every layout of the window.
     void setClientSize(QSize clientSize, bool fixed);
     // The client size as far as the screen's available area holds it (less the frame, once the
     // window system has given one): for a window whose controls scroll themselves, so that its
@@ -124,7 +131,11 @@ public:
     // first step). The window belongs to the main window from then on, as a task window does.
     void offerSystemMenuAndMinimizeOnly();
 
-    // Whether the close box of the title bar is ignored (task windows) or hides (About).
+    // Ctrl+W and the close box of the title bar: a click on the window's "&Close" button, which
+    // hides it with its state kept; a window without one (About) is hidden. The main window's close
+    // box ends the program instead (its own closeEvent), and Ctrl+W leaves it as it is.
+    void closeAsItsCloseButtonDoes();
+    // A window without a Close button whose close box hides it (About).
     void setCloseBoxHides(bool hides) { closeBoxHides_ = hides; }
     // At program end the main window lets the windows really close.
     void allowClose() { closing_ = true; }
@@ -137,6 +148,12 @@ protected:
     // The window's "&Close" button ("Hide this form"), of the given size, whose click runs onClick
     // through the default error report.
     QPushButton* makeCloseButton(int width, int height, std::function<void()> onClick);
+
+    // For a window whose size the screen or the user gives (the main window): its bar's controls
+    // back among the fields before it places them, and its content fitted into the window's size
+    // after (shell/control_layout.h ScreenFit).
+    void takeBackFromBar();
+    void fitIntoWindow(QSize needed);
 
     // LoadDefaultValues for a show behaviour that sizes and places the window at the settings
     // file's font: the font is applied first, and what LoadDefaultValues threw is returned, to be
@@ -160,8 +177,10 @@ private:
 
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
+    ScreenFit* fit_ = nullptr;
     bool layingOut_ = false;
     bool frameSeen_ = false;
+    mutable QMargins lastFrame_; // the frame the window system gave when the window was last shown
     bool closeBoxHides_ = false;
     bool closing_ = false;
     bool fileChangedWhileHidden_ = false;

@@ -1,10 +1,13 @@
 // The list of the duplicates window over the 20,000 authors of the benchmark index, on our schema's
 // file and on a file made by hand with its keys only:
-//   1. the first list (goal: 300 ms): the names and their counts of lines read, parsed, compared and
-//      grouped, then the evidence of every spelling shown (years, subjects, titles) read;
-//   2. the window's first "&Refresh", which reads and groups the names and fills the list;
+//   1. the first list without the window: the names and their counts of lines read, parsed, compared
+//      and grouped, then the evidence of every spelling of every group (years, subjects, titles) read;
+//   2. the window's first showing (goal: 300 ms): from "Find &duplicates…" to the list on screen,
+//      with the first group's spellings and their evidence;
 //   3. a "&Refresh" after a change of the file (goal: 3 times the yardstick): five authors renamed
 //      and 40 lines moved to another author, the groups kept from the reading before;
+//   4. the list after a merge (goal: 3 times the yardstick): a group of five spellings on view,
+//      merged into one, then the window's reading after the change to the whole file;
 // each beside its yardstick, raw SQLite reading the same names and counts. The label gives the
 // groups and their pairs (n·(n−1)/2 for a group of n).
 // Run by hand: maintain_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it
@@ -12,6 +15,7 @@
 
 #include "bench/common/plain_sqlite.h"
 #include "bench/common/yardstick.h"
+#include "bench/maintain/group_of_five.h"
 #include "db/tools/demo_index.h"
 #include "maintain/duplicate_file.h"
 #include "maintain/duplicates.h"
@@ -125,16 +129,48 @@ Tduplicates* windowOn(const fs::path& file) {
     return win;
 }
 
-void firstRefresh(benchmark::State& state, const fs::path& file) {
+void firstShowing(benchmark::State& state, const fs::path& file) {
     std::size_t pairs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Tduplicates> win(windowOn(file));
         state.ResumeTiming();
-        win->Btn_RefreshClick();
-        pairs = win->candidates().size();
+        win->showFor(NameKind::Authors);
+        QApplication::processEvents();
+        state.PauseTiming();
+        pairs = jov::maintain::pairCount(win->groups());
+        win.reset();
+        state.ResumeTiming();
     }
     state.SetLabel(std::to_string(pairs) + " pairs in the window");
+}
+
+// A group of five on view, merged as the merge's statements do it, then read again as the window
+// reads it when it is told of the change.
+void listAfterMerge(benchmark::State& state, const fs::path& file) {
+    std::unique_ptr<Tduplicates> win(windowOn(file));
+    win->showFor(NameKind::Authors);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<std::int64_t> keys = jov::bench::makeGroupOfFive(file, 3001 + 10 * n, n);
+        ++n;
+        win->reopenDatasets();
+        if (!jov::bench::showGroupOf(*win, keys[0]) || win->spellings().size() != 5) {
+            state.SkipWithError("the group of five is not on view");
+            break;
+        }
+        std::string removed;
+        for (std::size_t i = 1; i < keys.size(); ++i)
+            removed += (removed.empty() ? "" : ", ") + std::to_string(keys[i]);
+        jov::bench::execFile(file, "begin; update jov_idx set cod_author = " + std::to_string(keys[0]) +
+                                       " where cod_author in (" + removed +
+                                       "); delete from authors where pk_authors in (" + removed + "); commit;");
+        state.ResumeTiming();
+        win->reopenDatasets();
+        QApplication::processEvents();
+    }
+    state.SetLabel(std::to_string(jov::maintain::pairCount(win->groups())) + " pairs in the window");
 }
 
 void refreshAfterChange(benchmark::State& state, const fs::path& file) {
@@ -146,7 +182,7 @@ void refreshAfterChange(benchmark::State& state, const fs::path& file) {
         state.ResumeTiming();
         win->Btn_RefreshClick();
     }
-    state.SetLabel(std::to_string(win->candidates().size()) + " pairs in the window");
+    state.SetLabel(std::to_string(jov::maintain::pairCount(win->groups())) + " pairs in the window");
 }
 
 void groupsAfterChange(benchmark::State& state, const fs::path& file) {
@@ -199,14 +235,16 @@ int main(int argc, char** argv) {
              {std::pair<std::string, fs::path>{"Schema", schemaFile}, {"KeysOnly", keysOnlyFile}}) {
             const std::string yardstick = "BM_ReadNames_RawSqlite_" + shape;
             reg("BM_FirstList_WithEvidence_" + shape, firstList, file);
-            reg("BM_FirstRefresh_Window_" + shape, firstRefresh, file);
+            reg("BM_FirstShowing_Window_" + shape, firstShowing, file);
             reg("BM_GroupsAfterChange_" + shape, groupsAfterChange, file);
             reg("BM_RefreshAfterChange_Window_" + shape, refreshAfterChange, file);
+            reg("BM_ListAfterMerge_Window_" + shape, listAfterMerge, file);
             reg(yardstick, raw, file);
             figures.push_back({"BM_FirstList_WithEvidence_" + shape, yardstick, 0});
-            figures.push_back({"BM_FirstRefresh_Window_" + shape, yardstick, 0});
+            figures.push_back({"BM_FirstShowing_Window_" + shape, yardstick, 0});
             figures.push_back({"BM_GroupsAfterChange_" + shape, yardstick, 3});
             figures.push_back({"BM_RefreshAfterChange_Window_" + shape, yardstick, 3});
+            figures.push_back({"BM_ListAfterMerge_Window_" + shape, yardstick, 3});
         }
         jov::bench::runBenchmarks(figures);
     } catch (const std::exception& e) {

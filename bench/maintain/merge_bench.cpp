@@ -1,16 +1,20 @@
-// A merge of one pair of authors on the 200,000-line benchmark index, as a change to the whole file:
-// from the user's confirmation to the windows read again (the pending changes written, the day's
-// backup looked for, the statements in one transaction, the log's line and its "done", every window
-// told: the authors window, on view, reads its 20,000 rows again, the hidden ones mark themselves).
-// The duplicates window is hidden, so that its list of candidates is left out. Beside it the
-// yardstick, the merge's own statements in one transaction with the plain library (goal: at most 3
-// times). Both on our schema's file and on a file with its keys only. The day's backup is taken before
-// the timing, as the first change of a day takes it once.
+// Merges on the 200,000-line benchmark index, as changes to the whole file, from the user's answer to
+// the windows read again (the pending changes written, the day's backup looked for, the statements
+// and the record for the undo in one transaction, the log's line and its "done", every window told:
+// the authors window, on view, reads its 20,000 rows again, the hidden ones mark themselves):
+//   1. a pair, with the duplicates window hidden, so that its list is left out (goal: at most 3 times
+//      the yardstick, the merge's own statements in one transaction with the plain library);
+//   2. a group of five spellings on view in the duplicates window (goal: 100 ms), its list read
+//      again after the merge; beside it the same statements for the group with the plain library;
+//   3. the undo of that merge, from the answer to the list shown again.
+// Both on our schema's file and on a file with its keys only. The day's backup is taken before the
+// timing, as the first change of a day takes it once.
 // Run by hand: merge_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it is
 // missing; without a folder, in a temporary one).
 
 #include "bench/common/plain_sqlite.h"
 #include "bench/common/yardstick.h"
+#include "bench/maintain/group_of_five.h"
 #include "db/daily_backup.h"
 #include "db/tools/demo_index.h"
 #include "maintain/duplicates.h"
@@ -18,6 +22,7 @@
 #include "maintain/frm_duplicates.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
+#include "maintain/merge_record.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "tests/common/recording_desktop.h"
 
@@ -113,32 +118,130 @@ void mergeInWindows(benchmark::State& state, const fs::path& source) {
     for (auto _ : state) {
         const std::int64_t kept = 2 * pair + 1, removed = 2 * pair + 2;
         ++pair;
-        if (!w.duplicates->mergePair(kept, removed) || !w.desktop.errors.isEmpty())
+        if (!w.duplicates->mergeSpellings(kept, {removed}) || !w.desktop.errors.isEmpty())
             state.SkipWithError(("the merge failed: " + w.desktop.errors.join("; ").toStdString()).c_str());
     }
     state.counters["authors_on_view"] = double(w.authors->Sqlite3DS_authors.recordCount());
 }
 
+// The group of five on view in the duplicates window, which the authors window shows too.
+void showGroupOfFive(Windows& w, const fs::path& file, std::size_t n) {
+    const std::vector<std::int64_t> keys = jov::bench::makeGroupOfFive(file, 3001 + 10 * n, n);
+    w.duplicates->showFor(jov::maintain::NameKind::Authors);
+    jov::bench::showGroupOf(*w.duplicates, keys[0]);
+    w.authors->reopenDatasets();
+    QApplication::processEvents();
+}
+
+bool groupOnView(const Windows& w) {
+    return w.duplicates->currentGroup() >= 0 && w.duplicates->spellings().size() == 5 &&
+           w.duplicates->spellings()[0].row.key % 10 == 1;
+}
+
+void mergeGroupInWindows(benchmark::State& state, const fs::path& source) {
+    const fs::path file = copyInto(source, "group");
+    Windows w(file);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        showGroupOfFive(w, file, n++);
+        if (!groupOnView(w)) {
+            state.SkipWithError("the group of five is not on view");
+            break;
+        }
+        std::vector<std::int64_t> removed;
+        for (std::size_t i = 1; i < 5; ++i)
+            removed.push_back(w.duplicates->spellings()[i].row.key);
+        const std::int64_t kept = w.duplicates->spellings()[0].row.key;
+        state.ResumeTiming();
+        if (!w.duplicates->mergeSpellings(kept, removed) || !w.desktop.errors.isEmpty())
+            state.SkipWithError(("the merge failed: " + w.desktop.errors.join("; ").toStdString()).c_str());
+        QApplication::processEvents();
+    }
+    state.counters["authors_on_view"] = double(w.authors->Sqlite3DS_authors.recordCount());
+}
+
+void undoGroupInWindows(benchmark::State& state, const fs::path& source) {
+    const fs::path file = copyInto(source, "undo");
+    Windows w(file);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        showGroupOfFive(w, file, n++);
+        std::vector<std::int64_t> removed;
+        for (std::size_t i = 1; i < w.duplicates->spellings().size(); ++i)
+            removed.push_back(w.duplicates->spellings()[i].row.key);
+        if (!groupOnView(w) || !w.duplicates->mergeSpellings(w.duplicates->spellings()[0].row.key, removed)) {
+            state.SkipWithError("the group of five could not be merged");
+            break;
+        }
+        const std::optional<jov::maintain::MergeRecord> last =
+            jov::maintain::lastMerge(file, jov::maintain::NameKind::Authors);
+        state.ResumeTiming();
+        if (!last || !jov::maintain::undoMerge(file, *last, file.parent_path() / jov::maintain::mergeLogName) ||
+            !w.desktop.errors.isEmpty())
+            state.SkipWithError(("the undo failed: " + w.desktop.errors.join("; ").toStdString()).c_str());
+        QApplication::processEvents();
+    }
+}
+
+void run(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+}
+
 // The merge's own statements with the plain library, in one transaction, as mergeNames runs them.
 void rawMerge(sqlite3* db, std::int64_t kept, std::int64_t removed) {
-    auto run = [&](const std::string& sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        while (sqlite3_step(st) == SQLITE_ROW)
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-        sqlite3_finalize(st);
-    };
     const std::string k = std::to_string(kept), r = std::to_string(removed);
-    run("begin immediate");
-    run("select author_name, notes from authors where pk_authors = " + k);
-    run("select author_name, notes from authors where pk_authors = " + r);
-    run("select pk_jov_idx from jov_idx where cod_author = " + r + " order by pk_jov_idx");
-    run("update jov_idx set cod_author = " + k + " where cod_author = " + r);
-    run("update authors set notes = notes || char(10) || (select notes from authors where pk_authors = " + r +
-        ") where pk_authors = " + k + " and (select notes from authors where pk_authors = " + r + ") is not null");
-    run("delete from authors where pk_authors = " + r);
-    run("commit");
+    run(db, "begin immediate");
+    run(db, "select author_name, notes from authors where pk_authors = " + k);
+    run(db, "select author_name, notes from authors where pk_authors = " + r);
+    run(db, "select pk_jov_idx from jov_idx where cod_author = " + r + " order by pk_jov_idx");
+    run(db, "update jov_idx set cod_author = " + k + " where cod_author = " + r);
+    run(db, "update authors set notes = notes || char(10) || (select notes from authors where pk_authors = " + r +
+                ") where pk_authors = " + k + " and (select notes from authors where pk_authors = " + r +
+                ") is not null");
+    run(db, "delete from authors where pk_authors = " + r);
+    run(db, "commit");
+}
+
+// A group's merge with the plain library: the rows and the lines that move read, the lines moved, the
+// notes joined, the rows removed, in one transaction.
+void rawMergeGroup(sqlite3* db, std::int64_t kept, const std::string& removed) {
+    const std::string k = std::to_string(kept);
+    run(db, "begin immediate");
+    run(db, "select author_name, notes from authors where pk_authors = " + k);
+    run(db, "select pk_authors, author_name, notes from authors where pk_authors in (" + removed + ")");
+    run(db, "select pk_jov_idx, cod_author from jov_idx where cod_author in (" + removed + ") order by pk_jov_idx");
+    run(db, "update jov_idx set cod_author = " + k + " where cod_author in (" + removed + ")");
+    run(db, "update authors set notes = notes || char(10) || (select group_concat(notes, char(10)) from authors where "
+            "pk_authors in (" +
+                removed + ")) where pk_authors = " + k);
+    run(db, "delete from authors where pk_authors in (" + removed + ")");
+    run(db, "commit");
+}
+
+void mergeGroupStatements(benchmark::State& state, const fs::path& source) {
+    const fs::path file = copyInto(source, "rawgroup");
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_busy_timeout(db, 2000);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<std::int64_t> keys = jov::bench::makeGroupOfFive(file, 3001 + 10 * n, n);
+        ++n;
+        std::string removed;
+        for (std::size_t i = 1; i < keys.size(); ++i)
+            removed += (removed.empty() ? "" : ", ") + std::to_string(keys[i]);
+        state.ResumeTiming();
+        rawMergeGroup(db, keys[0], removed);
+    }
+    sqlite3_close(db);
 }
 
 void mergeStatements(benchmark::State& state, const fs::path& source) {
@@ -178,15 +281,24 @@ int main(int argc, char** argv) {
 
     try {
         using jov::bench::bestOf;
-        auto reg = [](const char* name, void (*f)(benchmark::State&, const fs::path&), const fs::path& file) {
-            bestOf(benchmark::RegisterBenchmark(name, [f, file](benchmark::State& s) { f(s, file); }), kRuns);
+        auto reg = [](const std::string& name, void (*f)(benchmark::State&, const fs::path&), const fs::path& file) {
+            bestOf(benchmark::RegisterBenchmark(name.c_str(), [f, file](benchmark::State& s) { f(s, file); }), kRuns);
         };
-        reg("BM_Merge_Windows_Schema", mergeInWindows, schemaFile);
-        reg("BM_MergeStatements_RawSqlite_Schema", mergeStatements, schemaFile);
-        reg("BM_Merge_Windows_KeysOnly", mergeInWindows, keysOnlyFile);
-        reg("BM_MergeStatements_RawSqlite_KeysOnly", mergeStatements, keysOnlyFile);
-        jov::bench::runBenchmarks({{"BM_Merge_Windows_Schema", "BM_MergeStatements_RawSqlite_Schema", 3},
-                                   {"BM_Merge_Windows_KeysOnly", "BM_MergeStatements_RawSqlite_KeysOnly", 3}});
+        std::vector<jov::bench::Figure> figures;
+        for (const auto& [shape, file] :
+             {std::pair<std::string, fs::path>{"Schema", schemaFile}, {"KeysOnly", keysOnlyFile}}) {
+            reg("BM_Merge_Windows_" + shape, mergeInWindows, file);
+            reg("BM_MergeStatements_RawSqlite_" + shape, mergeStatements, file);
+            reg("BM_MergeGroupOfFive_Windows_" + shape, mergeGroupInWindows, file);
+            reg("BM_UndoGroupOfFive_Windows_" + shape, undoGroupInWindows, file);
+            reg("BM_MergeGroupStatements_RawSqlite_" + shape, mergeGroupStatements, file);
+            figures.push_back({"BM_Merge_Windows_" + shape, "BM_MergeStatements_RawSqlite_" + shape, 3});
+            // The group's goal is its time, 100 ms; the ratio says what the path and the list add.
+            figures.push_back(
+                {"BM_MergeGroupOfFive_Windows_" + shape, "BM_MergeGroupStatements_RawSqlite_" + shape, 0});
+            figures.push_back({"BM_UndoGroupOfFive_Windows_" + shape, "BM_MergeGroupStatements_RawSqlite_" + shape, 0});
+        }
+        jov::bench::runBenchmarks(figures);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1,13 +1,17 @@
-// The query result written out, on the 200,000-line benchmark index, each figure beside the same
-// work done with the plain library on the same values:
-//   1. every row to a workbook, against libxlsxwriter writing the values alone (goal: under 3 s);
-//   2. every row to a CSV file, against fwrite of the values' texts (goal: under 1 s);
-//   3. a 300-row result printed to a PDF file, against QPainter drawing the same texts one line
-//      each in a fixed grid (goal: under 2 s).
-// Each time is the best of several repetitions.
+// The query result written out, each figure beside the same work done with the plain library on the
+// same values, in one run:
+//   1. every row to a workbook, against libxlsxwriter writing the values alone (goal: at most 1.2x);
+//   2. every row to a CSV file, against fwrite of the values' texts (goal: at most 1.2x);
+//   3. the first 300 rows in line order printed to a PDF file as "Print to PDF" prints them, against
+//      QPainter drawing the same texts one line each in a fixed grid (goal: at most 1.3x).
+// On the benchmark index our schema makes and on one made by hand with its keys only (loose declared
+// types, an inner-join view, no index beyond the keys: bench/common/plain_sqlite.h), at 200,000 lines
+// and at 1,000,000. Each benchmark's name ends in its file and size: --benchmark_filter=/200000 runs
+// the smaller alone. Each time is the best of several repetitions.
 // Run by hand: export_bench [Google Benchmark's flags] [FOLDER] (the index is made there when it is
 // missing; without a folder, in a temporary one).
 
+#include "bench/common/plain_sqlite.h"
 #include "bench/common/yardstick.h"
 #include "db/table_dataset.h"
 #include "db/tools/demo_index.h"
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -32,9 +37,18 @@ namespace {
 
 constexpr int kRuns = 5;
 std::filesystem::path folder;
-jov::TableDataset* everyRow = nullptr;
-jov::TableDataset* threeHundred = nullptr;
-std::vector<std::vector<jov::Value>> plainValues; // everyRow's values in the exported columns
+
+// The results of one file, read as the query window reads them: every row, and the first 300 for the
+// print, with every row's values in the exported columns for the yardsticks. One file's are held at a
+// time, the benchmarks of a file running one after the other.
+struct Results {
+    std::filesystem::path file;
+    jov::TableDataset everyRow{"Sqlite3DS_v_jov_idx"};
+    jov::TableDataset threeHundred{"Sqlite3DS_v_jov_idx"};
+    std::vector<std::vector<jov::Value>> plainValues;
+};
+std::unique_ptr<Results> held;
+Results& results(int lines, const std::string& shape);
 
 // The query window's export columns: the line, then the grid's columns.
 const std::vector<jov::query::ExportColumn> columns = {
@@ -44,20 +58,23 @@ const std::vector<jov::query::ExportColumn> columns = {
     {"notes", "notes", 200},
 };
 
-void exportTo(benchmark::State& state, jov::query::ExportFormat format, const char* name) {
+void exportTo(benchmark::State& state, jov::query::ExportFormat format, const char* name, int lines,
+              const std::string& shape) {
+    const Results& r = results(lines, shape);
     for (auto _ : state) {
-        const auto outcome = jov::query::exportResult(*everyRow, columns, folder / name, format);
+        const auto outcome = jov::query::exportResult(r.everyRow, columns, folder / name, format);
         if (outcome.status != jov::query::ExportOutcome::Status::Written)
             throw std::runtime_error(outcome.failure);
     }
     state.SetLabel(std::to_string(std::filesystem::file_size(folder / name) / 1000000) + " MB");
 }
 
-void BM_Xlsx_Export(benchmark::State& state) {
-    exportTo(state, jov::query::ExportFormat::Xlsx, "export.xlsx");
+void BM_Xlsx_Export(benchmark::State& state, int lines, std::string shape) {
+    exportTo(state, jov::query::ExportFormat::Xlsx, "export.xlsx", lines, shape);
 }
 
-void BM_Xlsx_Libxlsxwriter(benchmark::State& state) {
+void BM_Xlsx_Libxlsxwriter(benchmark::State& state, int lines, std::string shape) {
+    const std::vector<std::vector<jov::Value>>& plainValues = results(lines, shape).plainValues;
     const std::string path = (folder / "plain.xlsx").string();
     for (auto _ : state) {
         lxw_workbook_options options{};
@@ -83,11 +100,12 @@ void BM_Xlsx_Libxlsxwriter(benchmark::State& state) {
     state.SetLabel(std::to_string(std::filesystem::file_size(path) / 1000000) + " MB");
 }
 
-void BM_Csv_Export(benchmark::State& state) {
-    exportTo(state, jov::query::ExportFormat::Csv, "export.csv");
+void BM_Csv_Export(benchmark::State& state, int lines, std::string shape) {
+    exportTo(state, jov::query::ExportFormat::Csv, "export.csv", lines, shape);
 }
 
-void BM_Csv_Fwrite(benchmark::State& state) {
+void BM_Csv_Fwrite(benchmark::State& state, int lines, std::string shape) {
+    const std::vector<std::vector<jov::Value>>& plainValues = results(lines, shape).plainValues;
     const std::string path = (folder / "plain.csv").string();
     for (auto _ : state) {
         std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -109,18 +127,25 @@ void BM_Csv_Fwrite(benchmark::State& state) {
     state.SetLabel(std::to_string(std::filesystem::file_size(path) / 1000000) + " MB");
 }
 
-void BM_Print300_Print(benchmark::State& state) {
+// As the query window prints to the file that "Print to PDF" names.
+void BM_Print300_Print(benchmark::State& state, int lines, std::string shape) {
+    const jov::TableDataset& threeHundred = results(lines, shape).threeHundred;
     int pages = 0;
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString((folder / "print.pdf").string()));
-        pages = jov::query::printResult(printer, *threeHundred, "Author(s): an OR Issue: between 2000 and 6000");
+        const jov::query::PrintOutcome outcome =
+            jov::query::printResults(printer, threeHundred, "Author(s): an OR Issue: between 2000 and 6000");
+        if (outcome.status != jov::query::PrintOutcome::Status::Printed)
+            throw std::runtime_error(outcome.failure);
+        pages = outcome.pages;
     }
     state.SetLabel(std::to_string(pages) + " pages");
 }
 
-void BM_Print300_QPainter(benchmark::State& state) {
+void BM_Print300_QPainter(benchmark::State& state, int lines, std::string shape) {
+    const jov::TableDataset* threeHundred = &results(lines, shape).threeHundred;
     const char* const fields[] = {"line", "issue", "year", "month", "page", "author_name", "subject", "article_title"};
     for (auto _ : state) {
         QPdfWriter writer(QString::fromStdString((folder / "plain.pdf").string()));
@@ -145,6 +170,44 @@ void BM_Print300_QPainter(benchmark::State& state) {
     }
 }
 
+Results& results(int lines, const std::string& shape) {
+    const std::filesystem::path dir =
+        lines == jov::kBenchIndex.lines ? folder : folder / ("lines-" + std::to_string(lines));
+    const std::filesystem::path schemaFile = dir / "JOV_idx.db";
+    const std::filesystem::path file = shape == "Schema" ? schemaFile : dir / "keys_only" / "JOV_idx.db";
+    if (held && held->file == file)
+        return *held;
+    held.reset();
+    if (!std::filesystem::exists(schemaFile)) {
+        std::printf("making the benchmark index at %s ...\n", schemaFile.c_str());
+        std::filesystem::create_directories(dir);
+        jov::makeDemoIndex(schemaFile, jov::benchIndex(lines));
+    }
+    if (!std::filesystem::exists(file)) {
+        std::filesystem::create_directories(file.parent_path());
+        jov::bench::makeKeysOnlyFile(schemaFile, file);
+    }
+    auto r = std::make_unique<Results>();
+    r->file = file;
+    for (jov::TableDataset* ds : {&r->everyRow, &r->threeHundred}) {
+        ds->setFileName(file);
+        ds->setTableName("v_jov_idx");
+    }
+    r->everyRow.setSql("select * from v_jov_idx order by line");
+    r->everyRow.open();
+    r->threeHundred.setSql("select * from v_jov_idx order by line limit 300");
+    r->threeHundred.open();
+    for (int row = 0; row < r->everyRow.recordCount(); ++row) {
+        std::vector<jov::Value>& values = r->plainValues.emplace_back();
+        for (const auto& c : columns)
+            values.push_back(r->everyRow.value(row, r->everyRow.fieldIndex(c.field)));
+    }
+    if (r->everyRow.recordCount() < lines * 99 / 100 || r->threeHundred.recordCount() != 300)
+        throw std::runtime_error(file.string() + ": only " + std::to_string(r->everyRow.recordCount()) + " rows");
+    held = std::move(r);
+    return *held;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,45 +215,33 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    folder = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "jov_export_bench";
+    folder = std::filesystem::absolute(argc > 1 ? std::filesystem::path(argv[1])
+                                                : std::filesystem::temp_directory_path() / "jov_export_bench");
     std::filesystem::create_directories(folder);
-    const std::filesystem::path indexFile = folder / "JOV_idx.db";
-    if (!std::filesystem::exists(indexFile)) {
-        std::printf("making the benchmark index at %s ...\n", indexFile.c_str());
-        jov::makeDemoIndex(indexFile, jov::kBenchIndex);
-    }
     try {
-        jov::TableDataset all("Sqlite3DS_v_jov_idx");
-        all.setFileName(indexFile);
-        all.setSql("select * from v_jov_idx order by line");
-        all.open();
-        everyRow = &all;
-        jov::TableDataset some("Sqlite3DS_v_jov_idx");
-        some.setFileName(indexFile);
-        some.setSql("select * from v_jov_idx order by line limit 300");
-        some.open();
-        threeHundred = &some;
-        for (int r = 0; r < all.recordCount(); ++r) {
-            std::vector<jov::Value>& row = plainValues.emplace_back();
-            for (const auto& c : columns)
-                row.push_back(all.value(r, all.fieldIndex(c.field)));
-        }
-        std::printf("%d rows; %d rows to print\n", all.recordCount(), some.recordCount());
-
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_Xlsx_Export", BM_Xlsx_Export), kRuns);
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_Xlsx_Libxlsxwriter", BM_Xlsx_Libxlsxwriter), kRuns);
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_Csv_Export", BM_Csv_Export), kRuns);
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_Csv_Fwrite", BM_Csv_Fwrite), kRuns);
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_Print300_Print", BM_Print300_Print), kRuns);
-        jov::bench::bestOf(benchmark::RegisterBenchmark("BM_Print300_QPainter", BM_Print300_QPainter), kRuns);
-        // The goals are times (3 s, 1 s, 2 s), read from the table; the ratios show what our work
-        // adds to the library's.
-        jov::bench::runBenchmarks({{"BM_Xlsx_Export", "BM_Xlsx_Libxlsxwriter", 0},
-                                   {"BM_Csv_Export", "BM_Csv_Fwrite", 0},
-                                   {"BM_Print300_Print", "BM_Print300_QPainter", 0}});
+        std::vector<jov::bench::Figure> figures;
+        for (int lines : jov::kBenchLines)
+            for (const std::string shape : {"Schema", "KeysOnly"}) {
+                const std::string tag = "_" + shape + "/" + std::to_string(lines);
+                auto add = [&](const std::string& name, auto... args) {
+                    jov::bench::bestOf(benchmark::RegisterBenchmark((name + tag).c_str(), args..., lines, shape),
+                                       kRuns);
+                };
+                add("BM_Xlsx_Export", BM_Xlsx_Export);
+                add("BM_Xlsx_Libxlsxwriter", BM_Xlsx_Libxlsxwriter);
+                add("BM_Csv_Export", BM_Csv_Export);
+                add("BM_Csv_Fwrite", BM_Csv_Fwrite);
+                add("BM_Print300_Print", BM_Print300_Print);
+                add("BM_Print300_QPainter", BM_Print300_QPainter);
+                figures.push_back({"BM_Xlsx_Export" + tag, "BM_Xlsx_Libxlsxwriter" + tag, 1.2});
+                figures.push_back({"BM_Csv_Export" + tag, "BM_Csv_Fwrite" + tag, 1.2});
+                figures.push_back({"BM_Print300_Print" + tag, "BM_Print300_QPainter" + tag, 1.3});
+            }
+        jov::bench::runBenchmarks(figures);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    held.reset();
     return 0;
 }

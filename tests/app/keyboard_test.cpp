@@ -12,6 +12,8 @@
 #include "dbui/db_navigator.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QSet>
 #include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
@@ -229,8 +231,8 @@ TEST_P(KeyboardTest, EachMovingButtonsHintNamesItsKey) {
         {Nav::Insert, "Insert record"},
         {Nav::Delete, "Delete record"},
         {Nav::Edit, "Edit record"},
-        {Nav::Post, "Post edit"},
-        {Nav::Cancel, "Cancel edit"},
+        {Nav::Post, "Post edit (Ctrl+S)"},
+        {Nav::Cancel, "Cancel edit (Esc)"},
         {Nav::Refresh, "Refresh data"},
     };
     for (const auto& [button, hint] : hints)
@@ -297,7 +299,191 @@ TEST_P(IndexKeyboardTest, TheWheelOverALookupWithoutTheFocusLeavesTheRowAndTheFi
     EXPECT_EQ(errors(), "");
 }
 
+// Ctrl+S and Ctrl+Enter post the edit in progress, as the post button does, and Esc cancels it,
+// wherever the focus is in the window: an edit, a memo, a lookup.
+TEST_P(IndexKeyboardTest, CtrlSAndCtrlEnterPostAndEscCancels) {
+    jov::TableDataset& ds = jov_idx->Sqlite3DS_jov_idx;
+    jov_idx->DBM_notes->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(jov_idx->DBM_notes, "saved");
+    ASSERT_EQ(ds.state(), DatasetState::Edit);
+    QTest::keyClick(jov_idx->DBM_notes, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(notesOfLine1(), "saved");
+    EXPECT_TRUE(jov_idx->DBM_notes->hasFocus()) << "the focus stays where the user types";
+
+    QTest::keyClicks(jov_idx->DBM_notes, " again");
+    QTest::keyClick(jov_idx->DBM_notes, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(notesOfLine1(), "saved again") << "no line break either";
+
+    jov_idx->DBE_page->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(jov_idx->DBE_page, "9");
+    ASSERT_EQ(ds.state(), DatasetState::Edit);
+    QTest::keyClick(jov_idx->DBE_page, Qt::Key_Escape);
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(jov_idx->DBE_page->text().toStdString(),
+              queryValue(db(), "select page from jov_idx where pk_jov_idx = 1"));
+    EXPECT_EQ(notesOfLine1(), "saved again");
+    EXPECT_EQ(errors(), "");
+}
+
+// Each label of the window has an access key, which takes the focus to its field: the data-bound
+// control while the rows show, the criterion while criteria are entered; a lookup in both. No two
+// labels or buttons of the window share a key.
+TEST_P(IndexKeyboardTest, EachLabelsAccessKeyTakesTheFocusToItsField) {
+    struct Field {
+        QLabel* label;
+        QWidget* rows;
+        QWidget* criteria;
+    };
+    const Field fields[] = {
+        {jov_idx->L_line, jov_idx->DBE_line, jov_idx->E_line},
+        {jov_idx->L_issue, jov_idx->DBE_issue, jov_idx->E_issue},
+        {jov_idx->L_year, jov_idx->DBE_year, jov_idx->E_year},
+        {jov_idx->L_month, jov_idx->DBM_month, jov_idx->E_month},
+        {jov_idx->L_page, jov_idx->DBE_page, jov_idx->E_page},
+        {jov_idx->L_author_name, jov_idx->DBLCB_author_name, jov_idx->DBLCB_author_name},
+        {jov_idx->L_subject, jov_idx->DBLCB_subjects, jov_idx->DBLCB_subjects},
+        {jov_idx->L_key_word, jov_idx->DBM_key_word, jov_idx->E_key_word},
+        {jov_idx->L_article_title, jov_idx->DBM_article_title, jov_idx->M_article_title},
+        {jov_idx->L_author, jov_idx->DBM_notes, jov_idx->M_notes},
+    };
+    auto keyOf = [](const QString& caption) {
+        const qsizetype at = caption.indexOf('&');
+        return at >= 0 && at + 1 < caption.size() ? caption[at + 1].toLower() : QChar();
+    };
+    QSet<QChar> keys;
+    for (const QPushButton* b : {jov_idx->Btn_EntQry, jov_idx->BtnExecQry, jov_idx->Btn_Close})
+        keys.insert(keyOf(b->text()));
+    for (const Field& f : fields) {
+        const QChar key = keyOf(f.label->text());
+        ASSERT_FALSE(key.isNull()) << f.label->text().toStdString();
+        EXPECT_FALSE(keys.contains(key)) << f.label->text().toStdString();
+        keys.insert(key);
+    }
+    for (bool criteria : {false, true}) {
+        SCOPED_TRACE(criteria ? "criteria" : "rows");
+        if (criteria)
+            jov_idx->Btn_EntQry->click();
+        for (const Field& f : fields) {
+            QWidget* field = criteria ? f.criteria : f.rows;
+            EXPECT_EQ(f.label->buddy(), field) << f.label->text().toStdString();
+            jov_idx->Btn_Close->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(jov_idx.get(), Qt::Key(QKeySequence(keyOf(f.label->text()).toUpper())[0].key()),
+                            Qt::AltModifier);
+            EXPECT_EQ(QApplication::focusWidget(), field)
+                << f.label->text().toStdString() << ": " << focusName().toStdString();
+        }
+    }
+    EXPECT_EQ(errors(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, IndexKeyboardTest, ::testing::Bool(), fileShapeName);
+
+// The twins' keys: Ctrl+S posts into the rows the window keeps until criteria entry or the end, Esc
+// cancels.
+class CodeTableKeyboardTest : public MaintainTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    CodeTableWindow* win() const {
+        return std::string_view(GetParam()) == "authors" ? static_cast<CodeTableWindow*>(authors.get())
+                                                         : static_cast<CodeTableWindow*>(subjects.get());
+    }
+    void SetUp() override {
+        MaintainTest::SetUp();
+        win()->showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(win()));
+    }
+};
+
+TEST_P(CodeTableKeyboardTest, CtrlSPostsAndEscCancels) {
+    TableDataset& ds = *static_cast<TableDataset*>(win()->dataSource->dataset());
+    DBMemo* name = win()->nameMemo;
+    const QString before = name->toPlainText();
+    name->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(name, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(name, " Jr.");
+    ASSERT_EQ(ds.state(), DatasetState::Edit);
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(ds.pendingCount(), 1u);
+    EXPECT_EQ(name->toPlainText(), before + " Jr.");
+
+    QTest::keyClicks(name, "x");
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(name->toPlainText(), before + " Jr.");
+    EXPECT_EQ(errors(), "");
+}
+
+// Ctrl+W and the title bar's close box hide the window as its Close button does: the mode, the
+// criteria typed and an edit in progress stay for the next showing.
+TEST_P(CodeTableKeyboardTest, CtrlWAndTheCloseBoxHideTheWindowAsCloseDoes) {
+    for (bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Ctrl+W");
+        win()->Btn_EntQry->click();
+        win()->keyCriteria->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(win()->keyCriteria, "2");
+        if (closeBox)
+            EXPECT_FALSE(win()->close());
+        else
+            QTest::keyClick(win()->keyCriteria, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_FALSE(win()->isVisible());
+        win()->showWindow();
+        EXPECT_TRUE(win()->enteringCriteria());
+        EXPECT_EQ(win()->keyCriteria->text(), "2");
+        win()->Btn_ExecQry->click();
+    }
+    // An edit in progress stays in progress, as Close leaves it.
+    win()->Btn_EntQry->click();
+    win()->Btn_ExecQry->click();
+    TableDataset& ds = *static_cast<TableDataset*>(win()->dataSource->dataset());
+    ASSERT_GT(ds.recordCount(), 0);
+    win()->DBM_notes->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(win()->DBM_notes, "kept");
+    QTest::keyClick(win()->DBM_notes, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(win()->isVisible());
+    EXPECT_EQ(ds.state(), DatasetState::Edit);
+    win()->showWindow();
+    EXPECT_TRUE(win()->DBM_notes->toPlainText().contains("kept"));
+    EXPECT_EQ(errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, CodeTableKeyboardTest, ::testing::Values("authors", "subjects"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
+// F1 opens the help page and Ctrl+Q ends the program as Exit does, from the main window and from a
+// task window alike.
+TEST(EveryWindowsKeys, F1OpensTheHelpAndCtrlQEndsTheProgram) {
+    TempWorkdir dir;
+    RecordingDesktop desktop;
+    writeFile(dir.file("JOV_Indexes_help.htm"), "<html></html>");
+    TJOV_menu menu;
+    setMainWindow(&menu);
+    Tjov_about about;
+    bool ended = false;
+    QObject::connect(&menu, &TJOV_menu::closed, [&] { ended = true; });
+    menu.show();
+    about.showWindow();
+    for (QWidget* w : {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&about)}) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_F1);
+    }
+    ASSERT_EQ(desktop.openedUrls.size(), 2);
+    EXPECT_TRUE(desktop.openedUrls[0].toString().endsWith("JOV_Indexes_help.htm"));
+    QTest::keyClick(&about, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(about.isVisible()) << "Ctrl+W hides About as its close box does";
+    QTest::keyClick(&menu, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(menu.isVisible()) << "Ctrl+W leaves the main window";
+    EXPECT_FALSE(ended);
+    about.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+    QTest::keyClick(&about, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(menu.isVisible());
+    about.allowClose();
+    setMainWindow(nullptr);
+}
 
 // The import window's navigator moves through the preview of a workbook.
 class ImportKeyboardTest : public ImportWindowTest {

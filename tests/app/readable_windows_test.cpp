@@ -1,6 +1,8 @@
-// Every window reads whole at every font the program takes, on a 1024 x 768 screen: no text cut, no
-// one-line control short of a line, no controls over each other, the frame on the screen and the
-// content scrolling where it is larger than the window.
+// Every window and view fits the small screens at every font a user takes: no text cut, no one-line
+// control short of a line, no controls over each other by more than the design's pixel, the frame on
+// the screen, every button in view without scrolling, nothing scrolling sideways and no grid inside a
+// scrolling window. At the smallest and the largest sizes the program takes, the windows read whole,
+// scrolling where they must.
 #include "app/frm_jov_menu.h"
 #include "app/startup.h"
 #include "db/schema.h"
@@ -20,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -34,77 +37,60 @@ struct WindowCase {
     std::function<QAction*(TJOV_menu&)> item;
     // The buttons pressed after the showing, in order, to reach the view under test.
     std::vector<const char*> presses;
-    // The pairs of controls that the window's design puts over each other.
+    // The pairs of controls that the window's design puts over each other by more than a pixel.
     Overlaps allowed;
-    // False for a window whose layout is not yet converted: its cases are disabled.
-    bool enabled;
-};
-
-// The maintenance windows' edits are a pixel taller than the pitch of their rows: each overlaps the
-// control of the next row by a pixel at the design font, and by as much scaled at a larger one.
-const Overlaps authorsRows{{"DBE_pk_authors", "DBM_author_name"}, {"E_pk_authors", "M_author_name"}};
-const Overlaps subjectsRows{{"DBE_pk_subjects", "DBM_subject"}, {"E_pk_subjects", "M_subject"}};
-const Overlaps indexRows{
-    // The message line over the Close button.
-    {"E_messages", "Btn_Close"},
-    {"DBE_line", "DBE_issue"},
-    {"DBE_issue", "DBE_year"},
-    {"DBE_year", "DBM_month"},
-    {"DBE_page", "DBLCB_author_name"},
-    {"DBLCB_author_name", "DBLCB_subjects"},
-    {"DBLCB_subjects", "DBM_key_word"},
-    {"E_line", "E_issue"},
-    {"E_issue", "E_year"},
-    {"E_year", "E_month"},
-    {"E_month", "E_page"},
-    {"E_page", "DBLCB_author_name"},
-    {"DBLCB_subjects", "E_key_word"},
-    {"E_key_word", "M_article_title"},
-};
-
-// The query window's one-line fields are 28 high and 27 apart, as its form places them: each
-// overlaps the next by a pixel, and by as much scaled at a larger font.
-const Overlaps queryFormRows{
-    {"DBE_line", "DBE_issue"}, {"DBE_issue", "DBE_year"}, {"DBE_year", "DBM_month"}, {"DBE_page", "DBM_author_name"}};
-const Overlaps queryCriteriaRows{
-    {"E_line", "E_issue"},       {"E_issue", "E_year"},
-    {"E_year", "E_month"},       {"E_month", "E_page"},
-    {"E_page", "E_author_name"}, {"E_author_name", "E_subject"},
-    {"E_subject", "E_key_word"}, {"E_key_word", "M_article_title"},
+    // The window under test when the presses show another one than the menu item did.
+    const char* shown = nullptr;
 };
 
 const WindowCase windowCases[] = {
     // The menu bar stands over the top of the content, which the design leaves free for it.
-    {"main", {}, {}, {{"MainMenu", "contentScroll"}}, true},
-    {"about", [](TJOV_menu& m) { return m.about; }, {}, {}, true},
-    {"authors", [](TJOV_menu& m) { return m.maintain_Authors; }, {}, authorsRows, true},
-    {"authors_criteria", [](TJOV_menu& m) { return m.maintain_Authors; }, {"Btn_EntQry"}, authorsRows, true},
-    {"subjects", [](TJOV_menu& m) { return m.maintain_subjects; }, {}, subjectsRows, true},
-    {"subjects_criteria", [](TJOV_menu& m) { return m.maintain_subjects; }, {"Btn_EntQry"}, subjectsRows, true},
-    {"index_browse", [](TJOV_menu& m) { return m.maintain_jov_idx; }, {}, indexRows, true},
-    {"index_criteria", [](TJOV_menu& m) { return m.maintain_jov_idx; }, {"Btn_EntQry"}, indexRows, true},
-    {"query_form", [](TJOV_menu& m) { return m.query_JOV_Index; }, {}, queryFormRows, true},
-    {"query_grid", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_Browse"}, {}, true},
-    {"query_criteria", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_EntQry"}, queryCriteriaRows, true},
+    {"main", {}, {}, {{"MainMenu", "contentScroll"}}},
+    {"about", [](TJOV_menu& m) { return m.about; }, {}, {}},
+    {"authors", [](TJOV_menu& m) { return m.maintain_Authors; }, {}, {}},
+    {"authors_criteria", [](TJOV_menu& m) { return m.maintain_Authors; }, {"Btn_EntQry"}, {}},
+    {"subjects", [](TJOV_menu& m) { return m.maintain_subjects; }, {}, {}},
+    {"subjects_criteria", [](TJOV_menu& m) { return m.maintain_subjects; }, {"Btn_EntQry"}, {}},
+    // The message line of an empty result stands over the Close button.
+    {"index_browse", [](TJOV_menu& m) { return m.maintain_jov_idx; }, {}, {{"E_messages", "Btn_Close"}}},
+    {"index_criteria", [](TJOV_menu& m) { return m.maintain_jov_idx; }, {"Btn_EntQry"}, {{"E_messages", "Btn_Close"}}},
+    {"query_form", [](TJOV_menu& m) { return m.query_JOV_Index; }, {}, {}},
+    {"query_grid", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_Browse"}, {}},
+    {"query_criteria", [](TJOV_menu& m) { return m.query_JOV_Index; }, {"Btn_EntQry"}, {}},
     // No criteria in the OR state: the message line for an empty result, below the criteria.
     {"query_empty_result",
      [](TJOV_menu& m) { return m.query_JOV_Index; },
      {"SB_or_and", "Btn_EntQry", "Btn_ExecQry"},
-     queryCriteriaRows,
-     true},
-    {"import", [](TJOV_menu& m) { return m.Import; }, {}, {}, true},
+     {}},
+    {"import", [](TJOV_menu& m) { return m.Import; }, {}, {}},
+    {"duplicates", [](TJOV_menu& m) { return m.maintain_Authors; }, {"Btn_Duplicates"}, {}, "duplicates"},
+    {"find", [](TJOV_menu& m) { return m.find_articles; }, {}, {}},
+    {"check", [](TJOV_menu& m) { return m.check_index; }, {}, {}},
+    {"check_findings", [](TJOV_menu& m) { return m.check_index; }, {"Btn_Run"}, {}},
 };
 
-// From the smallest size the program takes to the largest.
-const int fontSizes[] = {4, 8, 12, 16, 24, 96};
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-using Param = std::tuple<WindowCase, int>;
+struct Screen {
+    const char* name;
+    QRect available;
+};
+
+void PrintTo(const Screen& s, std::ostream* os) {
+    *os << s.name;
+}
+const Screen screens[] = {{"1024x768", {0, 0, 1024, 768}}, {"1366x768", {0, 0, 1366, 768}}};
+
+using Param = std::tuple<WindowCase, int, Screen>;
 
 class ReadableWindows : public ::testing::TestWithParam<Param> {
 protected:
     ReadableWindows() {
-        desktop.screen = 1024;
-        desktop.available = QRect(0, 0, 1024, 768);
+        const Screen& screen = std::get<2>(GetParam());
+        desktop.screen = screen.available.width();
+        desktop.available = screen.available;
         desktop.fileAnswers.push_back(QString::fromStdString(jov::test::fixture("import_new_issues.xls")));
         jov::createIndexDatabase(dir.file("JOV_idx.db"));
         jov::test::fillFixtureIndex(dir.file("JOV_idx.db"));
@@ -113,36 +99,86 @@ protected:
         jov::test::writeFile(dir.file("JOV_Indexes.ini"), "");
     }
 
+    // The window of the case, shown from the menu as a user shows it, its view reached by its presses.
+    QWidget* showCase(jov::Windows& windows) {
+        const WindowCase& c = std::get<0>(GetParam());
+        TJOV_menu& menu = *windows.JOV_menu;
+        menu.show();
+        QWidget* window = &menu;
+        if (c.item) {
+            c.item(menu)->trigger();
+            window = nullptr;
+            for (jov::TaskWindow* w : jov::taskWindows())
+                if (w != &menu && w->isVisible())
+                    window = w;
+        }
+        if (!window)
+            return nullptr;
+        for (const char* name : c.presses) {
+            auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
+            EXPECT_NE(button, nullptr) << name;
+            if (!button)
+                return nullptr;
+            EXPECT_TRUE(button->isEnabled()) << name;
+            button->click();
+            // A window fitted into the screen lays itself out again for the controls a press shows.
+            QApplication::processEvents();
+        }
+        if (c.shown)
+            for (jov::TaskWindow* w : jov::taskWindows())
+                if (w->objectName() == c.shown)
+                    window = w;
+        QApplication::processEvents();
+        return window;
+    }
+
     jov::test::TempWorkdir dir;
     jov::test::RecordingDesktop desktop;
     jov::test::SettingsFileGuard ini;
 };
 
-TEST_P(ReadableWindows, ReadsWholeOnA1024x768Screen) {
-    const auto& [c, size] = GetParam();
+// Every window and view at the font sizes a user takes, on the two small screens: whole, with its
+// buttons in view, nothing scrolling sideways and no grid inside a scrolling window.
+class FittingWindows : public ReadableWindows {};
+class WindowsAtTheExtremes : public ReadableWindows {};
+
+TEST_P(FittingWindows, FitTheScreen) {
+    const auto& [c, size, screen] = GetParam();
     jov::Windows windows;
-    TJOV_menu& menu = *windows.JOV_menu;
-    menu.show();
-    QWidget* window = &menu;
-    if (c.item) {
-        c.item(menu)->trigger();
-        window = nullptr;
-        for (jov::TaskWindow* w : jov::taskWindows())
-            if (w != &menu && w->isVisible())
-                window = w;
-    }
+    QWidget* window = showCase(windows);
     ASSERT_NE(window, nullptr);
-    for (const char* name : c.presses) {
-        auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
-        ASSERT_NE(button, nullptr) << name;
-        ASSERT_TRUE(button->isEnabled()) << name;
-        button->click();
-    }
-    QApplication::processEvents();
+    ASSERT_TRUE(window->isVisible());
 
     EXPECT_EQ(jov::pointSizeOf(window->font()), size);
     std::string problems;
-    for (const std::string& p : jov::test::layoutProblems(*window, c.allowed))
+    // The design puts its one-line fields a pixel over each other; scaled, they keep a pixel apart.
+    const bool designFont = size <= jov::pointSizeOf(jov::designFont());
+    for (const std::string& p : jov::test::layoutProblems(*window, c.allowed, designFont ? 1 : 0))
+        problems += "\n  " + p;
+    for (const std::string& p : jov::test::fitProblems(*window))
+        problems += "\n  " + p;
+    EXPECT_TRUE(problems.empty()) << window->objectName().toStdString() << problems;
+    // At the design font and below it every window holds its design places on both screens: none is
+    // fitted, no button stands in a bar.
+    if (designFont) {
+        auto* bar = window->findChild<QWidget*>(QStringLiteral("buttonBar"), Qt::FindDirectChildrenOnly);
+        EXPECT_TRUE(!bar || bar->isHidden()) << window->objectName().toStdString();
+    }
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
+    for (jov::TaskWindow* w : jov::taskWindows())
+        w->allowClose();
+}
+
+// The smallest and the largest sizes the program takes read whole on the smaller screen, scrolling
+// where they must.
+TEST_P(WindowsAtTheExtremes, ReadWhole) {
+    const auto& [c, size, screen] = GetParam();
+    jov::Windows windows;
+    QWidget* window = showCase(windows);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(jov::pointSizeOf(window->font()), size);
+    std::string problems;
+    for (const std::string& p : jov::test::layoutProblems(*window, c.allowed, 1))
         problems += "\n  " + p;
     EXPECT_TRUE(problems.empty()) << window->objectName().toStdString() << problems;
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("\n").toStdString();
@@ -164,25 +200,28 @@ TEST(MainWindowBounds, LieWithinTheAvailableArea) {
     EXPECT_EQ(menu.width(), 1180);
 }
 
-std::vector<WindowCase> casesWhere(bool enabled) {
+std::string caseName(const ::testing::TestParamInfo<Param>& info) {
+    const auto& [c, size, screen] = info.param;
+    return std::string(c.name) + "_" + std::to_string(size) + "pt_" + screen.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowAndSize, FittingWindows,
+                         ::testing::Combine(::testing::ValuesIn(windowCases), ::testing::Values(8, 12, 16, 20, 24),
+                                            ::testing::ValuesIn(screens)),
+                         caseName);
+// The windows laid out from their control tables. The duplicates window, laid out by the toolkit's
+// layouts, holds the least size its lists and tabs need, which at 96 points is larger than the screen.
+std::vector<WindowCase> tableWindows() {
     std::vector<WindowCase> cases;
     for (const WindowCase& c : windowCases)
-        if (c.enabled == enabled)
+        if (std::string_view(c.name) != "duplicates")
             cases.push_back(c);
     return cases;
 }
 
-std::string caseName(const ::testing::TestParamInfo<Param>& info) {
-    const auto& [c, size] = info.param;
-    return std::string(c.name) + "_" + std::to_string(size);
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryWindowAndSize, ReadableWindows,
-                         ::testing::Combine(::testing::ValuesIn(casesWhere(true)), ::testing::ValuesIn(fontSizes)),
-                         caseName);
-// The windows whose layout is not yet converted, run with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetConverted, ReadableWindows,
-                         ::testing::Combine(::testing::ValuesIn(casesWhere(false)), ::testing::ValuesIn(fontSizes)),
+INSTANTIATE_TEST_SUITE_P(SmallestAndLargest, WindowsAtTheExtremes,
+                         ::testing::Combine(::testing::ValuesIn(tableWindows()), ::testing::Values(4, 96),
+                                            ::testing::Values(screens[0])),
                          caseName);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "shell/desktop.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,7 +63,8 @@ int textAdvance(const QWidget& w, const QString& s) {
 
 class Checker {
 public:
-    Checker(const std::vector<std::pair<QString, QString>>& allowed) : allowed_(allowed) {}
+    Checker(const std::vector<std::pair<QString, QString>>& allowed, int tolerance)
+        : allowed_(allowed), tolerance_(tolerance) {}
 
     std::vector<std::string> problems;
 
@@ -77,7 +79,7 @@ public:
                 add(nameOf(w) + " at " + text(w.geometry()) + " reaches outside what " + nameOf(parent) + " shows, " +
                     text(reachable));
             for (std::size_t j = i + 1; j < shown.size(); ++j)
-                if (w.geometry().intersects(shown[j]->geometry()) && !allowedPair(w, *shown[j]))
+                if (overlaps(w.geometry(), shown[j]->geometry()) && !allowedPair(w, *shown[j]))
                     add(nameOf(w) + " at " + text(w.geometry()) + " overlaps " + nameOf(*shown[j]) + " at " +
                         text(shown[j]->geometry()));
             visit(w);
@@ -86,6 +88,11 @@ public:
 
 private:
     void add(std::string problem) { problems.push_back(std::move(problem)); }
+
+    bool overlaps(const QRect& a, const QRect& b) const {
+        const QRect both = a.intersected(b);
+        return !both.isEmpty() && both.width() > tolerance_ && both.height() > tolerance_;
+    }
 
     bool allowedPair(const QWidget& a, const QWidget& b) const {
         return std::any_of(allowed_.begin(), allowed_.end(), [&](const auto& p) {
@@ -211,19 +218,79 @@ private:
     }
 
     const std::vector<std::pair<QString, QString>>& allowed_;
+    const int tolerance_;
 };
 
 } // namespace
 
-std::vector<std::string> layoutProblems(QWidget& window,
-                                        const std::vector<std::pair<QString, QString>>& allowedOverlaps) {
-    Checker checker(allowedOverlaps);
+QRect shownPart(const QWidget& w) {
+    QRect part = w.rect();
+    QPoint offset(0, 0);
+    for (const QWidget* p = &w; p && !p->isWindow(); p = p->parentWidget()) {
+        offset += p->pos();
+        const QWidget* parent = p->parentWidget();
+        if (!parent)
+            break;
+        part = part.intersected(parent->rect().translated(-offset));
+    }
+    return part;
+}
+
+std::vector<std::string>
+layoutProblems(QWidget& window, const std::vector<std::pair<QString, QString>>& allowedOverlaps, int overlapTolerance) {
+    Checker checker(allowedOverlaps, overlapTolerance);
     const QRect available = Desktop::current().availableGeometry();
     if (window.isWindow() && !available.isEmpty() && !available.contains(window.frameGeometry()))
         checker.problems.push_back("the frame of " + nameOf(window) + " at " + text(window.frameGeometry()) +
                                    " is not within the available area " + text(available));
     checker.container(window, window.rect());
     return checker.problems;
+}
+
+std::vector<std::string> fitProblems(QWidget& window) {
+    std::vector<std::string> problems;
+    const QRect available = Desktop::current().availableGeometry();
+    for (QScrollArea* scroll : window.findChildren<QScrollArea*>()) {
+        if (!scroll->isVisible() || !scroll->widget())
+            continue;
+        if (scroll->horizontalScrollBar()->maximum() > 0)
+            problems.push_back(nameOf(*scroll) + " scrolls sideways by " +
+                               std::to_string(scroll->horizontalScrollBar()->maximum()) + " px");
+        if (scroll->verticalScrollBar()->maximum() > 0)
+            for (QAbstractItemView* grid : scroll->widget()->findChildren<QAbstractItemView*>())
+                if (grid->isVisible())
+                    problems.push_back(nameOf(*grid) + " scrolls inside " + nameOf(*scroll) + ", which scrolls by " +
+                                       std::to_string(scroll->verticalScrollBar()->maximum()) + " px");
+    }
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->parentWidget()->inherits("QAbstractScrollArea") ||
+            b->parentWidget()->inherits("QScrollBar"))
+            continue;
+        const QRect part = shownPart(*b);
+        if (part != b->rect())
+            problems.push_back(nameOf(*b) + " (" + b->text().toStdString() + ") shows only " + text(part) + " of " +
+                               text(b->rect()) + " without scrolling");
+        const QRect global(b->mapToGlobal(QPoint(0, 0)), b->size());
+        if (!available.isEmpty() && !available.contains(global))
+            problems.push_back(nameOf(*b) + " at " + text(global) + " is outside the available area " +
+                               text(available));
+    }
+    return problems;
+}
+
+std::string differsFromScaledPlace(const QWidget& control, const QRect& design, double factor) {
+    const QRect want = Scale(factor)(design);
+    const QRect is = control.geometry();
+    if (is.topLeft() == want.topLeft() && is.width() == want.width()) {
+        if (is.height() == want.height())
+            return {};
+        if (is.height() < want.height() && is.height() >= oneLineHeight(control) && control.parentWidget())
+            for (const QWidget* below : control.parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (below != &control && !below->isHidden() && below->y() == is.bottom() + 2 &&
+                    below->x() <= is.right() && is.x() <= below->geometry().right() && below->y() <= want.bottom())
+                    return {};
+    }
+    return nameOf(control) + " at " + text(is) + ", its scaled place " + text(want);
 }
 
 } // namespace jov::test

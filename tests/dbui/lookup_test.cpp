@@ -4,8 +4,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -133,7 +135,10 @@ TEST_F(LookupTest, AChoiceTheRowCannotTakeIsNotWritten) {
         idx->setRecNo(1); // author 3
         bool done = false;
         auto connection = QObject::connect(box.get(), &DBLookupComboBox::editingDone, [&] { done = true; });
-        QTest::keyClick(box.get(), Qt::Key_Home); // the first entry, Ada Lane
+        box->setFocus();
+        QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box->lineEdit(), "Ada"); // the first entry, Ada Lane
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
         QObject::disconnect(connection);
         EXPECT_EQ(idx->state(), DatasetState::Browse);
         EXPECT_EQ(text(idx->fieldValue("cod_author")), "3");
@@ -181,7 +186,9 @@ TEST_F(LookupTest, AChoiceWhileTheDataSourceIsClosedOutlivesTheList) {
     box->setKeyValue(Value{std::int64_t{0}});
     box->setFreeText("Select an author");
     box->setFocus();
-    QTest::keyClick(box.get(), Qt::Key_End); // Cy North, 3
+    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box->lineEdit(), "north"); // Cy North, 3
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     ASSERT_EQ(box->text(), "Cy North");
 
     struct Step {
@@ -210,7 +217,9 @@ TEST_F(LookupTest, AChoiceWhileTheDataSourceIsClosedOutlivesTheList) {
     }
 
     // The user's next choice replaces it.
-    QTest::keyClick(box.get(), Qt::Key_Home);
+    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box->lineEdit(), "Bo");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(text(box->keyValue()), "2");
     EXPECT_EQ(box->text(), "Bo Marsh");
     authors->close();
@@ -250,6 +259,142 @@ TEST_F(LookupTest, AChoicePutBackHoldsUntilTheDataSourceOpens) {
     idx->setRecNo(2); // author 99: not in the list, and no choice kept
     EXPECT_TRUE(isNull(box->keyValue()));
     EXPECT_EQ(box->text(), "");
+}
+
+// Names as a user's authors table holds them: in the order of their keys, with accents and letters
+// that do not decompose.
+class LookupTypingTest : public LookupTest {
+protected:
+    void SetUp() override {
+        LookupTest::SetUp();
+        execSql(file(), "delete from authors;"
+                        "insert into authors values (1, 'José Ashworth', null, null);"
+                        "insert into authors values (2, 'Edgar Uttley', null, null);"
+                        "insert into authors values (3, 'Björn Marlow', null, null);"
+                        "insert into authors values (4, 'Maurice Ångström', null, null);"
+                        "insert into authors values (5, 'Maurice Gaskell', null, null);"
+                        "insert into authors values (6, 'Hilda Ørsted', null, null);");
+        authors->close();
+        authors->open();
+        idx->setRecNo(1); // author 3, Björn Marlow
+        box->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+        box->setFocus();
+    }
+    QStringList offered() const {
+        QStringList names;
+        QAbstractItemModel* m = box->completer()->completionModel();
+        for (int r = 0; r < m->rowCount(); ++r)
+            names << m->index(r, 0).data().toString();
+        return names;
+    }
+    bool offering() const { return box->completer()->popup()->isVisible(); }
+    // A key as the user presses it: the list offered takes the keys while it shows.
+    void press(Qt::Key key) {
+        QTest::keyClick(offering() ? static_cast<QWidget*>(box->completer()->popup()) : box->lineEdit(), key);
+    }
+    // A text typed key after key, as a keyboard sends a letter beyond ASCII, over the text shown.
+    void type(const char* text, int delayMs = -1) {
+        QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        for (QChar c : QString::fromUtf8(text)) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(box->lineEdit(), c.toLatin1(), Qt::NoModifier, delayMs);
+            else
+                for (QTest::KeyAction action : {QTest::Press, QTest::Release})
+                    QTest::sendKeyEvent(action, box->lineEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+};
+
+TEST_F(LookupTypingTest, TheListIsSortedAsAReaderSortsAndTheDatasetKeepsItsOrder) {
+    QStringList shown;
+    for (int i = 0; i < box->count(); ++i)
+        shown << box->itemText(i);
+    EXPECT_EQ(shown.join(", "),
+              "Björn Marlow, Edgar Uttley, Hilda Ørsted, José Ashworth, Maurice Ångström, Maurice Gaskell");
+    EXPECT_EQ(text(authors->value(0, authors->fieldIndex("author_name"))), "José Ashworth");
+    EXPECT_EQ(text(authors->value(5, authors->fieldIndex("author_name"))), "Hilda Ørsted");
+    EXPECT_EQ(box->text(), "Björn Marlow");
+    EXPECT_EQ(text(box->keyValue()), "3");
+}
+
+// At a normal pace, a key every 50 ms, "Maurice G" offers the one name and Enter takes it; the
+// blank after "Maurice" opens no list of its own.
+TEST_F(LookupTypingTest, MauriceGTypedAtANormalPacePicksMauriceGaskell) {
+    type("Maurice", 50);
+    EXPECT_EQ(offered().join(", "), "Maurice Ångström, Maurice Gaskell");
+    type("Maurice G", 50);
+    EXPECT_FALSE(box->view()->isVisible()) << "the blank opened the drop-down";
+    EXPECT_EQ(offered().join(", "), "Maurice Gaskell");
+    EXPECT_TRUE(offering());
+    press(Qt::Key_Return);
+    EXPECT_FALSE(offering());
+    EXPECT_EQ(box->text(), "Maurice Gaskell");
+    EXPECT_EQ(text(box->keyValue()), "5");
+    EXPECT_EQ(text(idx->fieldValue("cod_author")), "5");
+    EXPECT_EQ(box->lineEdit()->text(), "Maurice Gaskell");
+    EXPECT_EQ(desktop.errors.join("\n").toStdString(), "");
+}
+
+TEST_F(LookupTypingTest, TheNamesOfferedContainWhatWasTypedCaseAndAccentsIgnored) {
+    struct Case {
+        const char* typed;
+        const char* offered;
+    };
+    const Case cases[] = {
+        {"ANGSTROM", "Maurice Ångström"},                                     // accents and case
+        {"orsted", "Hilda Ørsted"},                                           // a letter of its own
+        {"ashworth", "José Ashworth"},                                        // inside the name, not at its start
+        {"jose", "José Ashworth"},                                            //
+        {"ö", "Björn Marlow, Hilda Ørsted, José Ashworth, Maurice Ångström"}, // an accent typed: its letter
+        {"é", "Edgar Uttley, Hilda Ørsted, José Ashworth, Maurice Ångström, Maurice Gaskell"},
+        {"ar", "Björn Marlow, Edgar Uttley"}, // in the list's order
+        {"zz", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(c.typed);
+        EXPECT_EQ(offering(), *c.offered != 0);
+        if (*c.offered) {
+            EXPECT_EQ(offered().join(", ").toStdString(), c.offered);
+        }
+    }
+}
+
+// Blanks alone choose nothing and open nothing; a text that names no entry gives way to the entry's
+// name when the box is left, and one that names a single entry chooses it.
+TEST_F(LookupTypingTest, ABlankOpensNothingAndATextThatNamesNothingGivesWay) {
+    type(" ");
+    EXPECT_FALSE(offering());
+    EXPECT_FALSE(box->view()->isVisible());
+    type("   ");
+    EXPECT_FALSE(offering());
+    EXPECT_EQ(idx->state(), DatasetState::Browse);
+
+    QLineEdit other;
+    other.show();
+    type("nobody at all");
+    other.setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(box->lineEdit()->text(), "Björn Marlow");
+    EXPECT_EQ(text(box->keyValue()), "3");
+    EXPECT_EQ(idx->state(), DatasetState::Browse);
+
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    box->setFocus();
+    type("uttley");
+    press(Qt::Key_Escape); // the list offered goes
+    press(Qt::Key_Escape);
+    EXPECT_EQ(box->lineEdit()->text(), "Björn Marlow") << "Esc gives the name back";
+    EXPECT_EQ(idx->state(), DatasetState::Browse);
+    type("a"); // offers every name, Björn Marlow first
+    ASSERT_TRUE(offering());
+    press(Qt::Key_Down);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(box->text(), "Edgar Uttley") << "Tab takes the name chosen in the list offered";
+    EXPECT_EQ(text(box->keyValue()), "2");
+    EXPECT_EQ(desktop.errors.join("\n").toStdString(), "");
 }
 
 TEST_F(LookupTest, TheDropDownShowsTwelveRows) {

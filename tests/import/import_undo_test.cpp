@@ -118,6 +118,33 @@ TEST_P(UndoTest, AnAuthorThatALaterLineUsesIsKeptAndTheUndoRefusesNamingIt) {
     EXPECT_TRUE(win->Btn_undo_import->isEnabled());
 }
 
+TEST_P(UndoTest, ADamagedRecordIsRefusedWithItsCauseAndNothingChanges) {
+    // Each way the record can be spoiled by another program, or by a damaged file; the last one
+    // changes the table itself, so it comes last.
+    const char* spoilers[] = {
+        "update jovapp_import_row set \"values\" = 'not json' where table_name = 'jov_idx'",
+        "update jovapp_import_row set \"values\" = '{\"a\": 1}' where table_name = 'authors'",
+        "update jovapp_import_row set key = 'x' where table_name = 'subjects'",
+        "update jovapp_import_row set table_name = 'elsewhere' where table_name = 'jov_idx'",
+        "alter table jovapp_import_row rename column \"values\" to other",
+    };
+    importRows(newRows);
+    for (const char* spoil : spoilers) {
+        execSql(db(), "create table kept_record as select * from jovapp_import_row;");
+        execSql(db(), std::string(spoil) + ";");
+        const std::string after = rows();
+        desktop.errors.clear();
+        undo();
+        ASSERT_EQ(desktop.errors.size(), 1) << spoil;
+        EXPECT_EQ(desktop.errors[0].toStdString(),
+                  "The record of the last import is damaged, so it cannot be undone; nothing was changed.")
+            << spoil;
+        EXPECT_EQ(rows(), after) << spoil;
+        execSql(db(), "delete from jovapp_import_row; insert into jovapp_import_row select * from kept_record; "
+                      "drop table kept_record;");
+    }
+}
+
 TEST_P(UndoTest, ALineRemovedAndAHandMadeOneWithItsKeyIsNotTakenForTheImportedOne) {
     importRows(newRows);
     const std::string key = scalarText(db(), "select max(pk_jov_idx) from jov_idx");

@@ -31,11 +31,16 @@ struct Outcome {
     std::string output;
 };
 
-// Runs the installed program with HOME set to home, in the folder cwd, with the given arguments and
+// A run of the installed program under way: its process and the pipe of its standard output.
+struct Running {
+    pid_t child = -1;
+    int out = -1;
+};
+
+// Starts the installed program with HOME set to home, in the folder cwd, with the given arguments and
 // answers, and extra environment entries ("NAME=value").
-Outcome start(const fs::path& home, const fs::path& cwd, const std::vector<std::string>& arguments,
-              const std::string& answers = "", const std::vector<std::string>& environment = {},
-              bool errorExpected = false) {
+Running launch(const fs::path& home, const fs::path& cwd, const std::vector<std::string>& arguments,
+               const std::string& answers, const std::vector<std::string>& environment) {
     int out[2];
     if (pipe(out) != 0)
         return {};
@@ -60,13 +65,20 @@ Outcome start(const fs::path& home, const fs::path& cwd, const std::vector<std::
         _exit(127);
     }
     close(out[1]);
+    return {child, out[0]};
+}
+
+// Reads what the run writes until it ends, and how it ended.
+Outcome finish(const Running& running, bool errorExpected = false) {
     Outcome run;
+    if (running.child < 0)
+        return run;
     char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = read(running.out, buffer, sizeof buffer)) > 0;)
         run.output.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
+    close(running.out);
     int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(running.child, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     // No start here meets an error unless it is meant to: the settings file the program itself wrote
     // holds no font, which keeps the default one.
@@ -74,6 +86,13 @@ Outcome start(const fs::path& home, const fs::path& cwd, const std::vector<std::
         EXPECT_EQ(run.output.find("error: "), std::string::npos) << run.output;
     }
     return run;
+}
+
+// Runs the installed program to its end (see launch).
+Outcome start(const fs::path& home, const fs::path& cwd, const std::vector<std::string>& arguments,
+              const std::string& answers = "", const std::vector<std::string>& environment = {},
+              bool errorExpected = false) {
+    return finish(launch(home, cwd, arguments, answers, environment), errorExpected);
 }
 
 // The schema of an index database, table for table: every object's type, name, table and SQL.
@@ -108,6 +127,22 @@ TEST_F(InstalledProgram, ItsFilesAreInPlace) {
           "metainfo/org.jovabench.index.metainfo.xml", "icons/hicolor/scalable/apps/org.jovabench.index.svg",
           "icons/hicolor/48x48/apps/org.jovabench.index.png", "icons/hicolor/256x256/apps/org.jovabench.index.png"})
         EXPECT_TRUE(fs::is_regular_file(share / file)) << file;
+}
+
+// A desktop on X11 knows the running program's windows for its launcher by their WM_CLASS, whose
+// instance Qt takes from the executable's name: the launcher names that class.
+TEST_F(InstalledProgram, TheLauncherNamesTheWindowClassOfTheProgramItStarts) {
+    const std::string launcher = readFile(prefix / JOV_TEST_DATADIR / "applications/org.jovabench.index.desktop");
+    const auto value = [&](const std::string& key) {
+        const std::size_t at = launcher.find("\n" + key + "=");
+        if (at == std::string::npos)
+            return std::string();
+        const std::size_t from = at + key.size() + 2;
+        return launcher.substr(from, launcher.find('\n', from) - from);
+    };
+    const std::string exec = value("Exec");
+    EXPECT_EQ(exec.substr(0, exec.find(' ')), "JOV_Indexes");
+    EXPECT_EQ(value("StartupWMClass"), "JOV_Indexes");
 }
 
 TEST_F(InstalledProgram, TheDuplicatesCommandReadsAnIndex) {
@@ -161,6 +196,26 @@ TEST_F(InstalledProgram, TheFirstStartMakesANewIndexAndTheNextStartOpensItWithou
     EXPECT_EQ(next.output.find("choose:"), std::string::npos) << next.output;
     EXPECT_NE(next.output.find("idle: JOV Index menu " + em + " " + chosen.string() + "\n"), std::string::npos)
         << next.output;
+}
+
+// Two starts of the program on one index at the same moment, as a user who double-clicks twice: both
+// open every window on it, with nothing to tell, and end as the user ends them.
+TEST_F(InstalledProgram, TwoStartsOnOneIndexAtOnceBothWork) {
+    const fs::path index = home.file("index");
+    fs::create_directories(index);
+    const std::string command = (prefix / JOV_TEST_BINDIR / "jov_make_demo").string() + " --bench=20000 '" +
+                                (index / "JOV_idx.db").string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const Running first = launch(home.path(), home.path(), {index.string()}, "", {});
+        const Running second = launch(home.path(), home.path(), {index.string()}, "", {});
+        for (const Outcome& run : {finish(first), finish(second)}) {
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_EQ(run.output, "idle: JOV Index menu " + em + " " + index.string() + "\n");
+        }
+    }
+    EXPECT_EQ(querySql(index / "JOV_idx.db", "select count(*) from jov_idx"), "20000");
 }
 
 TEST_F(InstalledProgram, QuitCreatesNothingAnywhere) {

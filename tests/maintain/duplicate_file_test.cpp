@@ -150,7 +150,7 @@ TEST_P(DuplicateFile, TheCommandPrintsTheGroupsAndChangesNothing) {
 }
 
 TEST_P(DuplicateFile, TheCommandLeavesOutWhatWasMarkedNotTheSame) {
-    maintain::markNotSame(db, NameKind::Authors, {false, {6, "John Smith", 1}, {8, "Smith, John", 1}, 1});
+    maintain::markNotSame(db, NameKind::Authors, {{{6, "John Smith", 1}, {8, "Smith, John", 1}}});
     const CommandRun run = runCommand(quotedPath(db));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "1\t1\t10\tTab\\there\\\\\t1\n"

@@ -445,13 +445,18 @@ TEST(DuplicateFinder, ComparesAgainOnlyTheNamesThatChanged) {
     EXPECT_TRUE(finder.groups().empty());
 }
 
-TEST(Candidates, AreTheGroupsSpellingsBesideTheirFirst) {
-    const auto pairs =
-        candidatesOf(findGroups(NameKind::Authors, rowsOf({"John Smith", "Smith, John", "J. Smith", "Cy North"})));
-    std::vector<std::string> out;
-    for (const Candidate& c : pairs)
-        out.push_back(std::to_string(c.tier) + (c.exact ? " exact " : " ") + c.first.name + " / " + c.second.name);
-    EXPECT_EQ(out, (std::vector<std::string>{"2 Smith, John / J. Smith", "2 John Smith / J. Smith"}));
+TEST(PairsApart, SetTheTickedSpellingsApartFromTheRest) {
+    const NameRow a{1, "A", 0}, b{2, "B", 0}, c{3, "C", 0};
+    auto shownPairs = [](const std::vector<std::pair<NameRow, NameRow>>& pairs) {
+        std::string out;
+        for (const auto& [x, y] : pairs)
+            out += x.name + y.name + " ";
+        return out;
+    };
+    EXPECT_EQ(shownPairs(pairsApart({a}, {b, c})), "AB AC ");
+    EXPECT_EQ(shownPairs(pairsApart({a, b}, {c})), "AC BC ") << "the ticked ones stay together";
+    EXPECT_EQ(shownPairs(pairsApart({}, {a, b})), "AB ");
+    EXPECT_EQ(shownPairs(pairsApart({a, b, c}, {})), "AB AC BC ") << "all of them apart";
 }
 
 TEST(MergeQuestion, GivesTheCounts) {
@@ -460,6 +465,15 @@ TEST(MergeQuestion, GivesTheCounts) {
               "\"RR Haywood\"?");
     EXPECT_EQ(mergeQuestion({2, "Clocks", 3}, {5, "Clock", 1}),
               "Move the 1 index line of \"Clock\" (key 5) to \"Clocks\" (key 2) and remove \"Clock\"?");
+    EXPECT_EQ(
+        mergeQuestion(
+            {77, "R.R. Haywood", 3},
+            {{812, "RR Haywood", 14}, {813, "Haywood R.R.", 9}, {900, "R. R. Haywood", 0}, {901, "Haywood, R.R.", 0}}),
+        "Move the 23 index lines of 4 spellings to \"R.R. Haywood\" (key 77) and remove the 4?");
+    EXPECT_EQ(mergeQuestion({2, "Clocks", 3}, {{5, "Clock", 1}, {6, "CLOCK", 0}}),
+              "Move the 1 index line of 2 spellings to \"Clocks\" (key 2) and remove the 2?");
+    EXPECT_EQ(mergeQuestion({2, "Clocks", 3}, std::vector<NameRow>{{5, "Clock", 1}}),
+              mergeQuestion({2, "Clocks", 3}, NameRow{5, "Clock", 1}));
 }
 
 // Two names that differ by a NUL or another control character read as two in the question.
@@ -471,12 +485,14 @@ TEST(MergeQuestion, ShowsEveryControlCharacterAsAnEscape) {
     EXPECT_EQ(mergeQuestion({1, "Bold \x1B[1mName", 1}, {2, "Two\nlines", 1}),
               "Move the 1 index line of \"Two\\nlines\" (key 2) to \"Bold \\x1B[1mName\" (key 1) and remove "
               "\"Two\\nlines\"?");
+    EXPECT_EQ(mergeQuestion({1, "Bold \x1B[1mName", 1}, {{2, "Two\nlines", 1}, {3, "Tab\there", 1}}),
+              "Move the 2 index lines of 2 spellings to \"Bold \\x1B[1mName\" (key 1) and remove the 2?");
 }
 
 // The merge log is SQL that gives each value back: a NUL and every other control character as its char().
 TEST(MergeLogDetails, WriteEveryControlCharacterAsItsChar) {
     using namespace std::string_literals;
-    MergeOutcome m{{206, "nul inside", std::nullopt}, {207, "nul\0inside"s, "esc\x1B\t\x7F"}, {}};
+    MergeOutcome m{{206, "nul inside", std::nullopt, {}}, {{207, "nul\0inside"s, "esc\x1B\t\x7F", {}}}, 0};
     EXPECT_EQ(mergeLogDetails(NameKind::Authors, m),
               (std::vector<std::string>{
                   "Kept: pk_authors = 206, author_name = 'nul inside', notes = NULL",
@@ -486,7 +502,7 @@ TEST(MergeLogDetails, WriteEveryControlCharacterAsItsChar) {
 }
 
 TEST(MergeLogDetails, HoldWhatUndoesTheMergeOneValueALine) {
-    MergeOutcome m{{77, "R.R. Haywood", std::nullopt}, {812, "O'Haywood", "two\r\nlines\n"}, {3, 5, 40}};
+    MergeOutcome m{{77, "R.R. Haywood", std::nullopt, {}}, {{812, "O'Haywood", "two\r\nlines\n", {3, 5, 40}}}, 1};
     EXPECT_EQ(mergeHeading(NameKind::Authors), "Merging two authors");
     EXPECT_EQ(mergeLogDetails(NameKind::Authors, m),
               (std::vector<std::string>{
@@ -494,7 +510,7 @@ TEST(MergeLogDetails, HoldWhatUndoesTheMergeOneValueALine) {
                   "Removed: pk_authors = 812, author_name = 'O''Haywood', notes = 'two' || char(13) || '' || char(10) "
                   "|| 'lines' || char(10) || ''",
                   "Moved jov_idx lines (pk_jov_idx): 3, 5, 40"}));
-    m.movedLines.clear();
+    m.removed[0].movedLines.clear();
     EXPECT_EQ(mergeHeading(NameKind::Subjects), "Merging two subjects");
     EXPECT_EQ(mergeLogDetails(NameKind::Subjects, m),
               (std::vector<std::string>{
@@ -502,6 +518,14 @@ TEST(MergeLogDetails, HoldWhatUndoesTheMergeOneValueALine) {
                   "Removed: pk_subjects = 812, subject = 'O''Haywood', notes = 'two' || char(13) || '' || char(10) || "
                   "'lines' || char(10) || ''",
                   "Moved jov_idx lines (pk_jov_idx): none"}));
+
+    // Of a group, each removed row with the lines that moved from it.
+    m.removed.push_back({900, "Haywood R.R.", std::nullopt, {7}});
+    EXPECT_EQ(mergeHeading(NameKind::Authors, 2), "Merging 3 authors");
+    const std::vector<std::string> group = mergeLogDetails(NameKind::Authors, m);
+    ASSERT_EQ(group.size(), 5u);
+    EXPECT_EQ(group[3], "Removed: pk_authors = 900, author_name = 'Haywood R.R.', notes = NULL");
+    EXPECT_EQ(group[4], "Moved jov_idx lines (pk_jov_idx): 7");
 }
 
 } // namespace

@@ -124,7 +124,8 @@ TEST_F(IndexWindowTest, ControlsStandWhereTheFormPutsThem) {
         ASSERT_NE(w, nullptr) << p.name;
         EXPECT_TRUE(w->isVisible()) << p.name;
         if (auto* l = qobject_cast<QLabel*>(w)) {
-            EXPECT_EQ(l->text(), p.text);
+            // The caption as shown: its access key is underlined, not written.
+            EXPECT_EQ(QString(l->text()).remove('&'), p.text);
             EXPECT_EQ(l->pos(), p.bounds.topLeft()) << p.name;
             EXPECT_GE(l->width(), std::max(p.bounds.width(), l->sizeHint().width())) << p.name;
         } else {
@@ -323,6 +324,58 @@ TEST_F(IndexWindowTest, APostIsInTheFileAtOnce) {
     EXPECT_EQ(queryValue(db(), "select pk_jov_idx || '/' || issue from jov_idx where line = 7"), "7/6");
     EXPECT_EQ(count(), "6") << "a post does not update the count";
     EXPECT_EQ(reported(), "");
+}
+
+// A new line starts one above the highest line, in the issue, year and month of the line that was
+// current, all of which the user may change before the post; a new line left as it began is no line.
+TEST_F(IndexWindowTest, ANewLineStartsAfterTheHighestInTheIssueOfTheCurrentLine) {
+    ds().setRecNo(2); // line 3, issue 2 of February 1991
+    nav(DBNavigator::Insert);
+    ASSERT_EQ(ds().state(), DatasetState::Insert);
+    EXPECT_EQ(jov_idx->DBE_line->text(), "7");
+    EXPECT_EQ(jov_idx->DBE_issue->text(), "2");
+    EXPECT_EQ(jov_idx->DBE_year->text(), "1991");
+    EXPECT_EQ(jov_idx->DBM_month->toPlainText(), "Feb");
+    EXPECT_EQ(jov_idx->DBE_page->text(), "");
+    EXPECT_EQ(jov_idx->DBM_article_title->toPlainText(), "");
+    // Left as it began, it is dropped by the next move.
+    nav(DBNavigator::Next);
+    EXPECT_EQ(queryValue(db(), "select count(*) from jov_idx"), "6");
+
+    // The highest line of the file counts, beside the rows on offer: after a query for one issue.
+    execSql(db(), "update jov_idx set line = 41 where pk_jov_idx = 6");
+    entQry();
+    jov_idx->E_issue->setText("1");
+    execQry();
+    ASSERT_EQ(ds().recordCount(), 2);
+    ds().setRecNo(1);
+    nav(DBNavigator::Insert);
+    EXPECT_EQ(jov_idx->DBE_line->text(), "42");
+    EXPECT_EQ(jov_idx->DBE_issue->text(), "1");
+    EXPECT_EQ(jov_idx->DBM_month->toPlainText(), "JAN");
+    type(jov_idx->DBE_line, "40");
+    type(jov_idx->DBE_issue, "9");
+    type(jov_idx->DBE_page, "33");
+    nav(DBNavigator::Post);
+    EXPECT_EQ(queryValue(db(), "select line || '/' || issue || '/' || year || '/' || month || '/' || page from jov_idx "
+                               "where page = 33"),
+              "40/9/1990/JAN/33");
+    EXPECT_EQ(reported(), "");
+
+    // Another program holding the file's write lock does not keep the values from the new line; its
+    // post is refused, said, and kept for the next one.
+    {
+        FileLock lock(db());
+        nav(DBNavigator::Insert);
+        EXPECT_EQ(jov_idx->DBE_line->text(), "42");
+        type(jov_idx->DBE_page, "34");
+        nav(DBNavigator::Post);
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_TRUE(desktop.errors[0].contains("database is locked")) << desktop.errors[0].toStdString();
+        EXPECT_EQ(ds().pendingCount(), 1u);
+    }
+    entQry(); // writes what is pending first
+    EXPECT_EQ(queryValue(db(), "select line from jov_idx where page = 34"), "42");
 }
 
 // After a query that found nothing, typing into the fields makes a new row, which the post writes at

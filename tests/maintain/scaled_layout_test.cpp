@@ -2,6 +2,7 @@
 // at each showing and the Close button scaled; and a caption that grows to its text moving its row,
 // the criteria controls standing where the data-bound controls stand, in either mode.
 
+#include "tests/common/layout_check.h"
 #include "tests/common/window_fixture.h"
 
 #include "dbui/db_memo.h"
@@ -122,7 +123,7 @@ TEST_P(ScaledLayoutTest, EveryPlaceSizeAndTheCloseButtonAreScaled) {
     ASSERT_GT(scale.factor(), 1.3);
     for (const ControlSpec& control : c().table()) {
         if (!control.place.isNull()) {
-            EXPECT_EQ(child(control.name)->geometry(), scale(control.place)) << control.name;
+            EXPECT_EQ(differsFromScaledPlace(*child(control.name), control.place, scale.factor()), "");
         }
     }
     const QSize client = scale(c().shown);
@@ -136,12 +137,19 @@ TEST_P(ScaledLayoutTest, EveryPlaceSizeAndTheCloseButtonAreScaled) {
     EXPECT_EQ(win()->geometry().topLeft(),
               QPoint(bounds.width() / 2 - placementWidth / 2 + scale(50), bounds.y() + scale(c().topOffset)));
 
-    // The criteria stand where the data-bound controls stood, with their heights scaled.
+    // The criteria stand where the data-bound controls stood, with their heights scaled (a pixel
+    // above the next row).
+    std::vector<QRect> bound;
+    for (const auto& p : c().criteria)
+        bound.push_back(child(p.dataBound)->geometry());
     c().enterCriteria(win());
-    for (const auto& p : c().criteria) {
-        const QRect bound = child(p.dataBound)->geometry();
-        const int height = p.height ? scale(p.height) : bound.height();
-        EXPECT_EQ(child(p.criteria)->geometry(), QRect(bound.topLeft(), QSize(bound.width(), height))) << p.criteria;
+    for (std::size_t i = 0; i < c().criteria.size(); ++i) {
+        const auto& p = c().criteria[i];
+        const QRect shown = child(p.criteria)->geometry();
+        EXPECT_EQ(shown.topLeft(), bound[i].topLeft()) << p.criteria;
+        EXPECT_EQ(shown.width(), bound[i].width()) << p.criteria;
+        const QRect design(bound[i].topLeft(), QSize(bound[i].width(), p.height ? scale(p.height) : bound[i].height()));
+        EXPECT_EQ(differsFromScaledPlace(*child(p.criteria), design, 1.0), "");
         EXPECT_TRUE(child(p.criteria)->isVisible()) << p.criteria;
     }
     // A one-line memo shows its line whole, without scroll arrows, in either mode.

@@ -347,8 +347,3 @@ TEST(QueryPlan, EachRefusalSaysWhichCriterionAndWhatIsWrong) {
         EXPECT_EQ(m.refusal.onMessageLine(), m.onMessageLine);
     }
 }
-
-TEST(QueryPlan, TheCountOfRowsReadsNothingOfTheFile) {
-    EXPECT_EQ(rowCountStatement(0), "select 0 as linhas");
-    EXPECT_EQ(rowCountStatement(200000), "select 200000 as linhas");
-}

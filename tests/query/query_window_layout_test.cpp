@@ -1,6 +1,7 @@
 // The query window at the user's font: both views scaled from the design places, the criteria over
-// their fields at any font, the message line whole, and a view larger than the screen scrolling;
+// their fields at any font, the message line whole, and a view larger than the screen fitted into it;
 // and its state read from values, not from the captions that show it.
+#include "tests/common/layout_check.h"
 #include "tests/common/window_fixture.h"
 
 #include "dbui/db_grid.h"
@@ -62,7 +63,7 @@ TEST_F(QueryWindowTest, EveryPlaceOfBothViewsGrowsWithTheFont) {
     };
     for (const auto& [w, design] : form) {
         SCOPED_TRACE(w->objectName().toStdString());
-        EXPECT_EQ(w->geometry(), scale(design));
+        EXPECT_EQ(differsFromScaledPlace(*w, design, scale.factor()), "");
     }
     EXPECT_EQ(win->L_article_title->x(), scale(12));
     const QSize client = win->clientSize();
@@ -114,18 +115,23 @@ TEST_F(QueryWindowTest, TheEmptyResultLineReadsWholeAtEveryFont) {
     }
 }
 
-TEST_F(QueryWindowTest, OnASmallScreenTheEmptyResultLineIsScrolledIntoView) {
+// On a small screen the message line stands in the bar with the buttons, whole and in view.
+TEST_F(QueryWindowTest, OnASmallScreenTheEmptyResultLineIsInView) {
     desktop.available = QRect(0, 0, 1024, 768);
     win->setFont(dejaVu(20));
     enterCriteria();
     win->E_author_name->setText("Nobody");
     run();
+    QCoreApplication::processEvents();
     ASSERT_TRUE(win->E_messages->isVisible());
-    QScrollArea* scroll = scrollOf(*win);
-    ASSERT_NE(scroll, nullptr);
-    const QRect shown(win->E_messages->mapTo(scroll->viewport(), QPoint(0, 0)), win->E_messages->size());
-    EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
-        << shown.y() << " in a view " << scroll->viewport()->height() << " high";
+    EXPECT_EQ(win->E_messages->parentWidget()->objectName(), "buttonBar");
+    EXPECT_EQ(shownPart(*win->E_messages), win->E_messages->rect());
+    EXPECT_TRUE(showsWholeText(*win->E_messages));
+    // A second message that is no empty result, in the same place.
+    win->E_author_name->setText("Nobody either");
+    run();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownPart(*win->E_messages), win->E_messages->rect());
 }
 
 TEST_F(QueryWindowTest, AFontChosenDuringCriteriaEntryKeepsTheCriteriaOverTheirFields) {
@@ -164,7 +170,7 @@ TEST_F(QueryWindowTest, AFontChosenDuringCriteriaEntryKeepsTheCriteriaOverTheirF
     EXPECT_GE(win->DBM_month->height(), jov::oneLineHeight(*win->DBM_month));
 }
 
-TEST_F(QueryWindowTest, TheGridViewOnAShortScreenGivesUpItsEmptyMarginsAndDoesNotScroll) {
+TEST_F(QueryWindowTest, TheGridViewOnAShortScreenGivesUpItsEmptyMarginsAndAtALargerFontIsFitted) {
     // A 1024 x 768 screen less a title bar: shorter than the grid view's 760.
     desktop.available = QRect(0, 0, 1024, 740);
     main->setGeometry(0, 0, 1024, 200);
@@ -178,17 +184,31 @@ TEST_F(QueryWindowTest, TheGridViewOnAShortScreenGivesUpItsEmptyMarginsAndDoesNo
     EXPECT_EQ(win->DBG_manyrows->geometry(), QRect(5, 66, win->width() - 10, 584));
     EXPECT_TRUE(win->rect().contains(win->Btn_Close->geometry()));
 
-    // At a larger font it does not fit: the frame stays on the screen and the view scrolls.
+    // At a larger font it does not fit: the frame stays on the screen, the buttons stand in a bar
+    // along the bottom edge, and the grid takes the height left, the one scrolling area of the view.
     win->setFont(dejaVu(16));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(desktop.available.contains(win->frameGeometry()));
-    EXPECT_GT(win->clientSize().width(), win->width());
-    EXPECT_GT(win->clientSize().height(), win->height());
-    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
-    const QRect content(QPoint(0, 0), win->clientSize());
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    auto* bar = win->findChild<QWidget*>("buttonBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
     for (QWidget* w : {static_cast<QWidget*>(win->Btn_Close), static_cast<QWidget*>(win->Btn_Browse),
-                       static_cast<QWidget*>(win->DBN_jov_idx_query), static_cast<QWidget*>(win->DBG_manyrows)})
-        EXPECT_TRUE(content.contains(w->geometry())) << w->objectName().toStdString();
+                       static_cast<QWidget*>(win->DBN_jov_idx_query), static_cast<QWidget*>(win->Btn_Export)}) {
+        EXPECT_EQ(w->parentWidget(), bar) << w->objectName().toStdString();
+        EXPECT_TRUE(bar->rect().contains(w->geometry())) << w->objectName().toStdString();
+    }
+    EXPECT_LT(win->DBG_manyrows->geometry().right(), scroll->viewport()->width());
+    EXPECT_GE(win->DBG_manyrows->geometry().bottom(), scroll->viewport()->height() - 20) << "it takes the height";
+
+    // Back in the form view, the fields scroll up and down only, below the same bar.
+    QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(win->view(), Tv_jov_idx_query_g::View::Form);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(win->Btn_EntQry->parentWidget(), bar);
+    EXPECT_LT(win->DBM_notes->geometry().right(), scroll->viewport()->width());
 }
 
 TEST_F(QueryWindowTest, TheOperatorStateIsNotReadFromTheCaptionsThatShowIt) {

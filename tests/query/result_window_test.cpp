@@ -8,7 +8,10 @@
 #include "query/result_export.h"
 #include "query/result_print.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -281,6 +284,28 @@ TEST(PrintResult, ManyRowsOverPagesEachWithTheTitleRowAndItsNumber) {
     EXPECT_EQ(next, 301u);
 }
 
+// A print of more rows than its cells are kept laid out for (the later rows are laid out again to be
+// painted) prints every row once, in the dataset's order, the pages as many as their count says.
+TEST(PrintResult, ThousandsOfRowsArePrintedEachOnceInOrder) {
+    TempWorkdir dir;
+    const std::filesystem::path pdf = dir.file("long.pdf");
+    const int pages = printRows(dir,
+                                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2500) "
+                                "insert into r select i, i % 40, 1950 + i % 60, 'May', i, 'Author ' || (i % 7), "
+                                "'Subject', 'Title number ' || i || ' of the list', null from n;",
+                                pdf, "Every article (no criteria)");
+    EXPECT_EQ(pageCount(pdf), pages);
+    const std::string text = pdfText(pdf);
+    EXPECT_NE(text.find("Page " + std::to_string(pages) + " of " + std::to_string(pages)), std::string::npos);
+    std::size_t next = 1;
+    for (std::size_t at = 0; (at = text.find("Title number ", at)) != std::string::npos;) {
+        at += 13;
+        EXPECT_EQ(std::stoul(text.substr(at)), next);
+        ++next;
+    }
+    EXPECT_EQ(next, 2501u);
+}
+
 // The short columns hold their widest values on one line, each ending before the next column
 // starts: a word that cannot wrap is otherwise cut off at its column's edge.
 TEST(PrintResult, TheWidestShortValuesStayInsideTheirColumns) {
@@ -306,6 +331,72 @@ TEST(PrintResult, TheWidestShortValuesStayInsideTheirColumns) {
         ASSERT_TRUE(words.count(value) && words.count(next));
         EXPECT_LT(words[value].second, words[next].first);
     }
+}
+
+// A cell of the print paints its text as drawText paints it, and takes the height that drawText
+// measures: short texts and texts that wrap, accents and right-to-left words, in the print's fonts.
+// A text whose lines fit its cell is painted whole, as drawText paints it; one that does not (a word
+// wider than its column, more lines than a cell shows, line breaks, tabs) is cut at the cell's edges.
+TEST(PrintResult, ACellPaintsItsTextAsDrawTextPaintsIt) {
+    const struct {
+        const char* text;
+        bool fits;
+    } cases[] = {
+        {"200000", true},
+        {"Ann O'Neil", true},
+        {"A long title that wraps over lines of its narrow cell", true},
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc", true},
+        {"\xC3\xBCmlaut Stra\xC3\x9F"
+         "e",
+         true},
+        {"  leading blanks", true},
+        {"trailing   ", true},
+        {"a&b", true},
+        {"", true},
+        {"Supercalifragilisticexpialidocious_without_any_place_to_break", false},
+        {"more lines than a cell holds: a b c d e f g h i j k l m n o p q r s t u v w x y z 1 2 3 4 5 6 7 8 9 0 a b "
+         "c d e f g h i j k l m n o p q r s t u v w x y z 1 2 3 4 5 6 7 8 9",
+         false},
+        {"two\nlines", false},
+        {"tab\there", false},
+        {"x\ry", false},
+    };
+    constexpr int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    for (double points : {9.0, 13.0})
+        for (bool bold : {false, true})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message() << points << (bold ? " bold: " : ": ") << c.text);
+                const QString text = QString::fromUtf8(c.text);
+                QFont font;
+                font.setPointSizeF(points);
+                font.setBold(bold);
+                QImage drawn(220, 260, QImage::Format_ARGB32), painted(220, 260, QImage::Format_ARGB32);
+                const QFontMetricsF metrics(font, &drawn);
+                const double limit = metrics.lineSpacing() * 6;
+                // At a fraction of a pixel, as a cell's place on a page is.
+                const QRectF cell(10.5, 20.25, 160, limit);
+                drawn.fill(Qt::white);
+                {
+                    QPainter p(&drawn);
+                    p.setFont(font);
+                    if (!c.fits)
+                        p.setClipRect(cell);
+                    p.drawText(cell, flags, text);
+                }
+                const double measured =
+                    std::min(metrics.boundingRect(QRectF(0, 0, cell.width(), limit), flags, text).height(), limit);
+                for (bool keep : {true, false}) {
+                    const jov::query::PrintedCell printed(text, font, &painted, cell.width(), limit, keep);
+                    painted.fill(Qt::white);
+                    QPainter p(&painted);
+                    printed.paint(p, cell);
+                    p.end();
+                    EXPECT_TRUE(painted == drawn) << (keep ? "kept" : "laid out again");
+                    // The row takes a line at least.
+                    EXPECT_NEAR(std::max(printed.height(), metrics.lineSpacing()),
+                                std::max(measured, metrics.lineSpacing()), 0.1);
+                }
+            }
 }
 
 #include "tests/common/not_a_file.h"

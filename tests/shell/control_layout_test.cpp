@@ -1,21 +1,30 @@
 // The one layout function: places exact at the design font, scaled at a larger one, captions that
-// still do not fit grown with their neighbours moved, and a window larger than the screen scrolling.
+// still do not fit grown with their neighbours moved, and a window larger than the screen fitted into
+// it, or scrolling where it cannot be.
 #include "dbui/control_builder.h"
+#include "dbui/db_lookup_combo_box.h"
 #include "shell/control_layout.h"
 #include "shell/task_window.h"
 #include "tests/common/recording_desktop.h"
 
+#include <QAbstractListModel>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringListModel>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -151,46 +160,260 @@ TEST(ControlLayout, OneLineHeightIsTheLeastHeightThatShowsTheLine) {
     }
 }
 
-TEST(ControlLayout, AWindowLargerThanTheScreenScrollsItsContent) {
-    jov::test::RecordingDesktop desktop;
-    desktop.available = QRect(0, 0, 400, 300);
-    jov::TaskWindow window(QStringLiteral("w"), nullptr);
-    jov::buildControls(*window.content(), table);
-    window.setClientSize({900, 700}, true);
-    window.show();
-    EXPECT_LE(window.width(), 400);
-    EXPECT_LE(window.height(), 300);
-    EXPECT_EQ(window.clientSize(), QSize(900, 700));
-    auto* scroll = window.findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
-    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+// Names that a lookup lists, counting how often the box reads them.
+class CountedNames : public QAbstractListModel {
+public:
+    explicit CountedNames(int rows) : rows_(rows) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        ++reads;
+        return QStringLiteral("Author number %1 of the index").arg(index.row());
+    }
+    mutable int reads = 0;
 
-    window.setClientSize({300, 200}, true);
-    EXPECT_EQ(window.size(), QSize(300, 200)) << "a window that fits has its content's size";
+private:
+    int rows_;
+};
+
+// A lookup's line is the height its own size hint gives it, in each style, at every font and however
+// many names it lists, and is taken from the font without reading one name.
+TEST(ControlLayout, ALookupsLineHeightComesFromItsFontAndNoneOfItsNames) {
+    for (const QString& styleName : QStyleFactory::keys())
+        for (int points : {6, 9, 14, 20, 36})
+            for (int rows : {0, 1, 20000}) {
+                SCOPED_TRACE(testing::Message()
+                             << styleName.toStdString() << ", " << points << " pt, " << rows << " names");
+                // The style outlives the box, which goes with its window.
+                std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+                QWidget content;
+                QFont font = jov::designFont();
+                font.setPointSize(points);
+                content.setFont(font);
+                auto* box = new jov::ComboBox(&content);
+                box->setStyle(style.get());
+                CountedNames names(rows);
+                box->setModel(&names);
+                box->setCurrentIndex(rows > 0 ? 0 : -1);
+                names.reads = 0;
+                const int line = jov::oneLineHeight(*box);
+                EXPECT_EQ(names.reads, 0);
+                EXPECT_EQ(line, box->minimumSizeHint().height());
+                box->setModel(new QStringListModel(box));
+            }
 }
 
-// Content too wide for the screen but not too high scrolls across only: the window is higher by the
-// scroll bar, where the screen has the room; and the same the other way round.
-TEST(ControlLayout, AScrollBarInOneDirectionTakesNoRoomFromTheOther) {
+// A window of the table laid out at its font for the screen, as every window of the program does.
+struct TableWindow : jov::TaskWindow {
+    explicit TableWindow(const jov::ControlTable& t, double factor = 2.0)
+        : jov::TaskWindow(QStringLiteral("w"), nullptr), controls(t) {
+        setFont(sized(factor));
+        jov::buildControls(*content(), controls);
+        applyLayout();
+    }
+    void applyLayout() override {
+        ++layouts;
+        setClientSize(jov::layOut(*content(), controls, designClient), true);
+    }
+    QWidget* child(const char* name) const { return findChild<QWidget*>(QString::fromLatin1(name)); }
+    QScrollArea* scroll() const { return findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly); }
+    QWidget* bar() const { return findChild<QWidget*>(QStringLiteral("buttonBar"), Qt::FindDirectChildrenOnly); }
+    const jov::ControlTable& controls;
+    int layouts = 0;
+};
+
+// Too large for the screen at its font, the window is fitted into it: its buttons stand in a bar
+// along its bottom edge, outside the scrolling area, and its fields take the width the screen leaves
+// (a wide one giving up width down to about 30 characters), so that nothing scrolls sideways. On a
+// screen that holds it again, every control is back at its place.
+TEST(ControlLayout, AWindowLargerThanTheScreenHasItsButtonsInABarAndItsFieldsInItsWidth) {
+    jov::test::RecordingDesktop desktop;
+    desktop.available = QRect(0, 0, 480, 400);
+    const jov::ControlTable wide = [] {
+        jov::ControlTable t = table;
+        t[3].place = {56, 80, 700, 80}; // M_notes, wider than the screen
+        return t;
+    }();
+    TableWindow window(wide);
+    window.show();
+    QCoreApplication::processEvents();
+    const jov::Scale scale = jov::Scale::of(window);
+    ASSERT_GT(scale(700), 480);
+
+    EXPECT_LE(window.width(), 480);
+    EXPECT_LE(window.height(), 400);
+    QWidget* bar = window.bar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry().bottom(), window.height() - 1) << "along the bottom edge";
+    EXPECT_EQ(window.scroll()->geometry().bottom() + 1, bar->y()) << "outside the scrolling area";
+    for (const char* name : {"Btn_go", "Btn_next"}) {
+        SCOPED_TRACE(name);
+        QWidget* b = window.child(name);
+        EXPECT_EQ(b->parentWidget(), bar);
+        EXPECT_TRUE(bar->rect().contains(b->geometry()));
+        EXPECT_GE(b->width(), b->sizeHint().width() - 8) << "the caption keeps its room";
+    }
+    EXPECT_EQ(window.scroll()->horizontalScrollBar()->maximum(), 0);
+    auto* notes = qobject_cast<QPlainTextEdit*>(window.child("M_notes"));
+    const int viewport = window.scroll()->viewport()->width();
+    EXPECT_LT(notes->geometry().right(), viewport) << "the wide field ends inside the window";
+    EXPECT_GE(notes->width(), jov::readableWidth(*notes));
+    auto* label = window.child("L_name");
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "a label keeps its whole text";
+    EXPECT_LT(label->geometry().right(), window.child("E_name")->x());
+
+    desktop.available = QRect(0, 0, 2000, 1500);
+    window.applyLayout();
+    EXPECT_FALSE(bar->isVisible());
+    for (const auto& c : wide) {
+        if (c.place.isNull())
+            continue;
+        QWidget* w = window.child(c.name);
+        EXPECT_EQ(w->parentWidget(), window.content()) << c.name;
+        EXPECT_EQ(w->pos(), scale(c.place).topLeft()) << c.name;
+    }
+    EXPECT_EQ(window.size(), window.clientSize());
+    window.allowClose();
+}
+
+// Fields that the screen cannot hold scroll up and down, below the bar that stays; first they are
+// made one line of their font high, as a fitted window's rows are.
+TEST(ControlLayout, FieldsThatAScreenCannotHoldScrollUpAndDownOnly) {
+    jov::test::RecordingDesktop desktop;
+    desktop.available = QRect(0, 0, 480, 230);
+    TableWindow window(table);
+    window.show();
+    QCoreApplication::processEvents();
+    QScrollArea* scroll = window.scroll();
+    EXPECT_TRUE(window.bar()->isVisible());
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    auto* name = window.child("E_name");
+    EXPECT_LT(name->height(), jov::Scale::of(window)(28)) << "one line high";
+    EXPECT_GE(name->height(), jov::oneLineHeight(*name));
+    window.allowClose();
+}
+
+// A control that a change of mode shows in a fitted window is fitted too, just after the change.
+TEST(ControlLayout, AControlShownInAFittedWindowIsFittedJustAfter) {
+    jov::test::RecordingDesktop desktop;
+    desktop.available = QRect(0, 0, 480, 400);
+    TableWindow window(table);
+    QWidget* later = window.child("E_later");
+    later->hide();
+    window.applyLayout();
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.bar()->isVisible());
+    const int before = window.layouts;
+    later->setGeometry(2000, 2000, 600, 28);
+    later->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.layouts, before + 1);
+    EXPECT_LT(later->geometry().right(), window.scroll()->viewport()->width());
+    EXPECT_EQ(window.scroll()->horizontalScrollBar()->maximum(), 0);
+    window.allowClose();
+}
+
+// Two grids of one view share the height that the screen leaves, the one scrolling areas of the
+// window: the taller gives up height first, so that both end as tall as each other, neither below its
+// share of the four lines that a grid keeps alone; with height to spare the first takes it. A message
+// line that wraps stands at the top of the bar as tall as its text, and a wrapping label whose text
+// grows is given the lines it needs.
+TEST(ControlLayout, GridsShareTheHeightLeftAndWrappingLabelsGetTheirLines) {
+    jov::test::RecordingDesktop desktop;
+    desktop.available = QRect(0, 0, 480, 600);
+    const jov::ControlTable grids = {
+        {"L_rows", ControlKind::Label, {12, 10, 60, 21}, "Rows:"},
+        {"G_one", ControlKind::List, {12, 40, 400, 300}},
+        {"L_note", ControlKind::Label, {12, 350, 400, 36}},
+        {"G_two", ControlKind::List, {12, 390, 400, 100}},
+        {"Btn_go", ControlKind::Button, {12, 500, 60, 30}, "&Go"},
+        {"L_message", ControlKind::Label, {80, 500, 300, 20}},
+    };
+    TableWindow window(grids);
+    auto* note = qobject_cast<QLabel*>(window.child("L_note"));
+    auto* message = qobject_cast<QLabel*>(window.child("L_message"));
+    note->setWordWrap(true);
+    note->setText(QStringLiteral("Two rows."));
+    message->setWordWrap(true);
+    message->setText(QStringLiteral("A message long enough to take more than one line of the bar at this font."));
+    jov::setFitRole(*message, jov::FitRole::Message);
+    window.applyLayout();
+    window.show();
+    QCoreApplication::processEvents();
+    const jov::Scale scale = jov::Scale::of(window);
+    QWidget* one = window.child("G_one");
+    QWidget* two = window.child("G_two");
+
+    ASSERT_TRUE(window.bar()->isVisible());
+    EXPECT_EQ(window.scroll()->verticalScrollBar()->maximum(), 0) << "the grids scroll, not the window";
+    EXPECT_EQ(window.scroll()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LT(two->height(), scale(100)) << "both give up height";
+    EXPECT_NEAR(one->height(), two->height(), 1) << "the taller first, down to the other's height";
+    const int share = (std::max(scale(80), 4 * QFontMetrics(one->font()).lineSpacing()) + 1) / 2;
+    EXPECT_GE(two->height(), share);
+    EXPECT_LT(one->geometry().bottom(), note->y());
+    EXPECT_LT(note->geometry().bottom(), two->y());
+
+    EXPECT_EQ(message->parentWidget(), window.bar());
+    EXPECT_LT(message->geometry().bottom(), window.child("Btn_go")->y()) << "above the buttons";
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    EXPECT_GT(message->height(), QFontMetrics(message->font()).lineSpacing() + 2) << "on more than one line";
+
+    // The note's text grows to three lines and more: the window is laid out again for it.
+    note->setText(QStringLiteral("The run will add many lines for many issues, with new authors and new subjects, "
+                                 "and some rows will be skipped."));
+    // The label asks for a layout; the window is laid out again once that request is handled.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_LT(note->geometry().bottom(), two->y());
+    EXPECT_EQ(window.scroll()->verticalScrollBar()->maximum(), 0);
+
+    // A screen with height to spare: the first grid takes it, the other keeps its height.
+    desktop.available = QRect(0, 0, 480, 1400);
+    window.applyLayout();
+    EXPECT_GT(one->height(), scale(300));
+    EXPECT_EQ(two->height(), scale(100));
+    window.allowClose();
+}
+
+// A window without buttons to put in a bar, or whose bar would take half the screen, scrolls as it
+// is: content too wide for the screen but not too high scrolls across only, the window higher by the
+// scroll bar where the screen has the room; and the same the other way round.
+TEST(ControlLayout, AWindowThatCannotBeFittedScrollsItsContent) {
     jov::test::RecordingDesktop desktop;
     desktop.available = QRect(0, 0, 400, 300);
-    for (const QSize client : {QSize(900, 200), QSize(300, 700)}) {
+    const jov::ControlTable fields(table.begin(), table.begin() + 4);
+    for (const QSize client : {QSize(900, 200), QSize(300, 700), QSize(900, 700)}) {
         SCOPED_TRACE(testing::Message() << client.width() << "x" << client.height());
         jov::TaskWindow window(QStringLiteral("w"), nullptr);
-        jov::buildControls(*window.content(), table);
+        jov::buildControls(*window.content(), fields);
         window.setClientSize(client, true);
         window.show();
         QCoreApplication::processEvents();
         auto* scroll = window.findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
-        const bool wide = client.width() > 400;
-        EXPECT_EQ(scroll->horizontalScrollBar()->maximum() > 0, wide);
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, !wide);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum() > 0, client.width() > 400);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, client.height() > 300);
         EXPECT_EQ(window.clientSize(), client);
         EXPECT_LE(window.width(), 400);
         EXPECT_LE(window.height(), 300);
+        window.setClientSize({300, 200}, true);
+        EXPECT_EQ(window.size(), QSize(300, 200)) << "a window that fits has its content's size";
     }
+    // Buttons of a screen's height: a bar of them would leave the fields no room.
+    desktop.available = QRect(0, 0, 300, 120);
+    TableWindow tall(table, 3.0);
+    tall.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tall.bar()->isVisible());
+    EXPECT_EQ(tall.child("Btn_go")->parentWidget(), tall.content());
+    EXPECT_GT(tall.scroll()->verticalScrollBar()->maximum(), 0);
+    tall.allowClose();
 }
 
 // A window laid out before it had a frame: once the window system gives the frame, the window is

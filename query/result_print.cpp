@@ -137,8 +137,10 @@ using PrintedRow = std::vector<std::shared_ptr<const PrintedCell>>;
 // repeats down the rows, and is laid out once.
 class CellCache {
 public:
+    // The font is taken at the device's resolution once, so that each cell's layout and metrics find
+    // its font engine at once instead of looking it up again.
     CellCache(std::size_t columns, const QFont& font, const QPaintDevice* device, const Grid& grid, double limit)
-        : seen_(columns), font_(font), device_(device), grid_(grid), limit_(limit) {}
+        : seen_(columns), font_(font, device), device_(device), grid_(grid), limit_(limit) {}
 
     // The cell of the text in the column. kept: it stays laid out, for every row that shows the text;
     // otherwise one laid out before is given, or one made for this row alone, to paint when paint.

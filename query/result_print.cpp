@@ -24,6 +24,7 @@
 #include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace jov::query {
@@ -186,7 +187,8 @@ PrintedRow cellsOf(const std::vector<QString>& texts, CellCache& cache, bool kep
 constexpr int progressStep = 200;
 
 // A PDF's bytes to a file by the system's calls, so that a write that fails (a full disk) is known,
-// with the system's reason, which the PDF writer itself does not tell.
+// with the system's reason, which the PDF writer itself does not tell. The writer hands its bytes over
+// in many small pieces: they are gathered and written a large block at a time.
 class FileSink final : public QIODevice {
 public:
     explicit FileSink(const std::filesystem::path& path) {
@@ -195,14 +197,17 @@ public:
             error_ = errno;
         else
             QIODevice::open(QIODevice::WriteOnly);
+        pending_.reserve(blockSize);
     }
     ~FileSink() override {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    // Closes the file; the first failure of a write or of the close, as errno, or 0.
+    // Writes what is gathered and closes the file; the first failure of a write or of the close, as
+    // errno, or 0.
     int finish() {
         QIODevice::close();
+        writePending();
         if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0)
             error_ = errno;
         fd_ = -1;
@@ -215,23 +220,33 @@ protected:
     qint64 writeData(const char* data, qint64 size) override {
         if (error_ != 0)
             return -1;
-        qint64 done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(fd_, data + done, static_cast<std::size_t>(size - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                error_ = n < 0 ? errno : ENOSPC;
-                return -1;
-            }
-            done += n;
-        }
+        pending_.append(data, static_cast<std::size_t>(size));
+        if (pending_.size() >= blockSize && !writePending())
+            return -1;
         return size;
     }
 
 private:
+    static constexpr std::size_t blockSize = 64 * 1024;
+
+    bool writePending() {
+        std::size_t done = 0;
+        while (error_ == 0 && done < pending_.size()) {
+            const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                error_ = n < 0 ? errno : ENOSPC;
+            else
+                done += static_cast<std::size_t>(n);
+        }
+        pending_.clear();
+        return error_ == 0;
+    }
+
     int fd_ = -1;
     int error_ = 0;
+    std::string pending_;
 };
 
 void paintRow(QPainter& painter, const Grid& grid, double top, double height, const PrintedRow& cells) {

@@ -208,6 +208,7 @@ void BM_Print300_QPainter(benchmark::State& state, int lines, std::string shape)
                                                          threeHundred->value(r, threeHundred->fieldIndex(fields[c])))),
                                                      font, &writer);
                 cell.setTextOption(wrap);
+                cell.setCacheEnabled(true); // shaped once, for the measure and the drawing
                 cell.beginLayout();
                 double top = 0;
                 for (QTextLine line = cell.createLine(); line.isValid(); line = cell.createLine()) {

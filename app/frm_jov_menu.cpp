@@ -1,6 +1,7 @@
 #include "app/frm_jov_menu.h"
 
 #include "dbui/control_builder.h"
+#include "query/frm_find.h"
 #include "shell/control_layout.h"
 #include "shell/desktop.h"
 #include "shell/font_size.h"
@@ -80,12 +81,21 @@ TJOV_menu::TJOV_menu() : jov::TaskWindow(QStringLiteral("JOV_menu"), nullptr) {
          &TJOV_menu::maintain_subjectsClick);
     item(MainMenu, help, "help", QStringLiteral("&6.Help"), &TJOV_menu::CallBrowserClick);
     item(MainMenu, about, "about", QStringLiteral("&7.About"), &TJOV_menu::aboutClick);
+    item(MainMenu, find_articles, "find_articles", QStringLiteral("&8.Find articles"), &TJOV_menu::find_articlesClick);
+    item(MainMenu, check_index, "check_index", QStringLiteral("&9.Check the index"), &TJOV_menu::check_indexClick);
 
     fullScreenKey = new QAction(this);
     fullScreenKey->setObjectName(QStringLiteral("fullScreenKey"));
     fullScreenKey->setShortcut(Qt::Key_F11);
     addAction(fullScreenKey);
     connect(fullScreenKey, &QAction::triggered, this, jov::guarded([this] { toggleFullScreen(); }));
+
+    findKey = new QAction(this);
+    findKey->setObjectName(QStringLiteral("findKey"));
+    findKey->setShortcut(QKeySequence::Find);
+    findKey->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(findKey);
+    connect(findKey, &QAction::triggered, this, jov::guarded([this] { find_articlesClick(); }));
 
     jov::buildControls(*content(), controls);
     Btn_Exit = jov::control<QPushButton>(*content(), "Btn_Exit");
@@ -348,6 +358,15 @@ void TJOV_menu::maintain_subjectsClick() {
 }
 void TJOV_menu::aboutClick() {
     showTask(jov_about, 140);
+}
+void TJOV_menu::find_articlesClick() {
+    showTask(find, 100);
+    if (find)
+        find->focusBox();
+}
+
+void TJOV_menu::check_indexClick() {
+    showTask(check, 100);
 }
 
 void TJOV_menu::file_baseClick() {}

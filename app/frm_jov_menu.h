@@ -15,6 +15,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class Tfind;
 
 class TJOV_menu : public jov::TaskWindow {
     Q_OBJECT
@@ -44,6 +45,9 @@ public:
     void maintain_subjectsClick();
     void CallBrowserClick();
     void aboutClick();
+    // "&8.Find articles", and Ctrl+F in every window: the Find window, the focus in its box.
+    void find_articlesClick();
+    void check_indexClick();
 
     // Task windows place themselves from the working area below the menu bar, so that a window
     // opened at the main window's top leaves the menu in view: its left and top are those of that
@@ -85,6 +89,8 @@ public:
     QPointer<jov::TaskWindow> jov_about;
     QPointer<jov::TaskWindow> jov_import_dbf;
     QPointer<jov::TaskWindow> v_jov_idx_query_g;
+    QPointer<Tfind> find;
+    QPointer<jov::TaskWindow> check;
 
     // Runs when the main window is asked to close, before anything is closed: start-up writes every
     // pending change here and closes the datasets. False keeps the program running, with every
@@ -109,6 +115,9 @@ public:
     QAction* maintain_subjects = nullptr;
     QAction* help = nullptr;
     QAction* about = nullptr;
+    QAction* find_articles = nullptr;
+    QAction* findKey = nullptr; // Ctrl+F, in every window of the program
+    QAction* check_index = nullptr;
     QAction* fullScreenKey = nullptr; // F11, outside the menu
 
     QPushButton* Btn_Exit = nullptr;

@@ -3,6 +3,7 @@
 #include "app/first_start.h"
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
+#include "app/import_name_rules.h"
 #include "app/jov_application.h"
 #include "app/test_run.h"
 #include "db/db_path.h"
@@ -10,14 +11,18 @@
 #include "import/import_run.h"
 #include "maintain/duplicates.h"
 #include "maintain/frm_authors.h"
+#include "maintain/frm_check.h"
 #include "maintain/frm_duplicates.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
+#include "query/frm_find.h"
 #include "query/frm_v_jov_idx_query_g.h"
+#include "query/result_output.h"
 #include "shell/desktop.h"
 #include "shell/file_change.h"
 #include "shell/paths.h"
 #include "shell/pending_writes.h"
+#include "shell/rows_output.h"
 #include "shell/window_links.h"
 
 #include <QIcon>
@@ -68,6 +73,9 @@ Windows::Windows() {
         JOV_menu);
     jov_about = create<Tjov_about>();
     jov_import_dbf = create<Tjov_import_dbf>(JOV_menu);
+    // The import marks each new author or subject that the rules of duplicates join with a name of
+    // the file.
+    jov_import_dbf->setNameMatcher(importNameRules());
     v_jov_idx_query_g = createWith<Tv_jov_idx_query_g>(
         [&](Tv_jov_idx_query_g& w) { w.Sqlite3DS_v_jov_idx.useReadAhead(view); }, JOV_menu);
     duplicates = create<Tduplicates>(JOV_menu);
@@ -77,6 +85,8 @@ Windows::Windows() {
     v_jov_idx_query_g->Sqlite3DS_v_jov_idx.useReadAhead(nullptr);
     authors->duplicates = duplicates;
     subjects->duplicates = duplicates;
+    find = create<Tfind>(JOV_menu);
+    check = create<Tcheck>(JOV_menu);
     setShowRows([this](const RowsToShow& rows) {
         using By = RowsToShow::By;
         switch (rows.by) {
@@ -101,12 +111,17 @@ Windows::Windows() {
     JOV_menu->jov_about = jov_about;
     JOV_menu->jov_import_dbf = jov_import_dbf;
     JOV_menu->v_jov_idx_query_g = v_jov_idx_query_g;
+    JOV_menu->find = find;
+    JOV_menu->check = check;
+    // The check window exports and prints its findings as the query window does its result.
+    setRowsOutput(query::exportWithDialog, query::printWithDialog);
     JOV_menu->onClosing = [this] { return endProgram(); };
 }
 
 Windows::~Windows() {
     JOV_menu->onClosing = nullptr;
     setShowRows(nullptr);
+    setRowsOutput(nullptr, nullptr);
     while (!windows_.empty())
         windows_.pop_back();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Start-up and the end of the program: the eight windows, created once in a fixed order and
+// Start-up and the end of the program: the nine windows, created once in a fixed order and
 // destroyed in the reverse order.
 
 #include <functional>
@@ -14,6 +14,8 @@ class Tjov_about;
 class Tjov_import_dbf;
 class Tv_jov_idx_query_g;
 class Tduplicates;
+class Tfind;
+class Tcheck;
 
 namespace jov {
 
@@ -22,8 +24,8 @@ class TaskWindow;
 class Windows {
 public:
     // Creates the windows in the order JOV_menu, authors, subjects, jov_idx, jov_about,
-    // jov_import_dbf, v_jov_idx_query_g, duplicates. Each is constructed, then its creation handler runs in a
-    // try of its own: an error is shown by the default error report and the next window is still
+    // jov_import_dbf, v_jov_idx_query_g, duplicates, find, check. Each is constructed, then its creation handler
+    // runs in a try of its own: an error is shown by the default error report and the next window is still
     // made, and the window whose creation stopped still exists and can be shown. The index entry
     // window lists the authors window's rows, so the authors window must exist before it. The two
     // large readings, the index entry window's lines and the query window's whole view, run from the
@@ -56,6 +58,8 @@ public:
     Tjov_import_dbf* jov_import_dbf = nullptr;
     Tv_jov_idx_query_g* v_jov_idx_query_g = nullptr;
     Tduplicates* duplicates = nullptr;
+    Tfind* find = nullptr;
+    Tcheck* check = nullptr;
 
     // In creation order.
     const std::vector<std::unique_ptr<TaskWindow>>& all() const { return windows_; }

@@ -64,6 +64,13 @@ public:
     QString folderToMake(QWidget*, const QString& caption, const QString&) override {
         return path("folder dialog", caption);
     }
+    std::optional<QString> askText(QWidget*, const QString& title, const QString& label, const QString&) override {
+        say("text", title + QStringLiteral(": ") + label);
+        const auto a = next();
+        if (!a)
+            return std::nullopt;
+        return QString::fromStdString(*a);
+    }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override {
         say("font dialog", {});
         return std::nullopt;

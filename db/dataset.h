@@ -74,6 +74,7 @@ enum class DatasetEvent {
     StateChanged, // Browse / Edit / Insert changed
     Scrolled,     // the current row moved
     RowsChanged,  // rows were inserted, deleted, posted or cancelled: redisplay everything
+    RowsAdded,    // rows were added after the last one; those before, and their order, are as they were
     ValueChanged, // one field of the current row changed in the edit buffer (field index given)
 };
 

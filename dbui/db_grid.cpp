@@ -47,6 +47,13 @@ void DBGridModel::resetAll() {
 
 void DBGridModel::onDatasetChanged(DatasetEvent event, int field) {
     Dataset* ds = dataset();
+    if (event == DatasetEvent::RowsAdded && ds && ds->recordCount() > rows_) {
+        // The rows on view stay where they are, and so do the columns' widths and the scrolling.
+        beginInsertRows({}, rows_, ds->recordCount() - 1);
+        rows_ = ds->recordCount();
+        endInsertRows();
+        return;
+    }
     bool whole = event == DatasetEvent::Opened || event == DatasetEvent::Closed || event == DatasetEvent::RowsChanged;
     if (whole || (ds ? ds->recordCount() : 0) != rows_) {
         resetAll();
@@ -88,10 +95,13 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(shown_[index.column()].alignment);
-    if (marks_ && (role == Qt::ForegroundRole || role == Qt::FontRole || role == Qt::ToolTipRole)) {
+    if (marks_ &&
+        (role == Qt::ForegroundRole || role == Qt::BackgroundRole || role == Qt::FontRole || role == Qt::ToolTipRole)) {
         const DBGridRowMark mark = marks_(index.row());
         if (role == Qt::ForegroundRole)
             return mark.color.isValid() ? QVariant(mark.color) : QVariant();
+        if (role == Qt::BackgroundRole)
+            return mark.background.isValid() ? QVariant(mark.background) : QVariant();
         if (role == Qt::FontRole) {
             if (!mark.italic)
                 return {};
@@ -218,6 +228,10 @@ void DBGrid::onTitleClicked(int column) {
         return;
     const Qt::SortOrder order =
         column == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (sortGate_ && !sortGate_(column, order)) {
+        showSortIndicator();
+        return;
+    }
     try {
         sortRowsBy(column, order);
     } catch (...) {

@@ -30,10 +30,12 @@ struct DBGridColumn {
 // and every window that quotes a long text cut it so.
 QString shownPrefix(const std::string& text, qsizetype limit);
 
-// How a row is shown apart from the others: its text's colour (none: the view's), italics, and a
-// hint that the row's cells show in place of their text.
+// How a row is shown apart from the others: its text's colour (none: the view's), its background
+// (none: the view's; set with a colour of the text, never alone), italics, and a hint that the
+// row's cells show in place of their text.
 struct DBGridRowMark {
     QColor color;
+    QColor background;
     bool italic = false;
     QString hint;
 };
@@ -119,6 +121,10 @@ public:
     bool isSortable() const { return sortable_; }
     // Sorts by column as a click on its title does; a column that shows no field does nothing.
     void sortRowsBy(int column, Qt::SortOrder order);
+    // Asked at a click on a title, before the rows are sorted: false when the dataset does not hold
+    // every row yet, so that the owner reads the rest first and then sorts them with sortRowsBy.
+    // Without it a click sorts at once.
+    void setSortGate(std::function<bool(int column, Qt::SortOrder order)> gate) { sortGate_ = std::move(gate); }
 
     // Whether several rows can be selected, with Shift and Ctrl as in every table; off by default.
     void setMultiRowSelection(bool on);
@@ -152,6 +158,7 @@ private:
     int sortColumn_ = -1; // the column the rows are sorted by, -1 while in the statement's order
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     RowSorter sorter_;
+    std::function<bool(int column, Qt::SortOrder order)> sortGate_;
 };
 
 } // namespace jov

@@ -3,6 +3,7 @@
 #include "db/db_path.h"
 #include "db/instr.h"
 #include "db/log_writer.h"
+#include "db/visible_text.h"
 #include "dbui/control_builder.h"
 #include "dbui/data_source.h"
 #include "dbui/db_edit.h"
@@ -13,15 +14,25 @@
 #include "import/import_statements.h"
 #include "import/xls/excel2csv.h"
 #include "import/xls/number_format.h"
+#include "import/xls/workbook_kind.h"
 #include "shell/colour_pairs.h"
 #include "shell/desktop.h"
 #include "shell/paths.h"
 #include "shell/timestamp.h"
 
+#include <QAbstractTableModel>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTableView>
+#include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,7 +45,6 @@ namespace {
 // margins, the navigator's size, and the buttons' distances from the navigator's left.
 constexpr int margin = 20;
 constexpr int gridTop = 50;
-constexpr int belowGrid = 150; // the window's height less the grid's
 constexpr int navigatorGap = 20;
 constexpr QSize navigatorSize(305, 33);
 constexpr int analyzeOffset = 140;
@@ -43,13 +53,26 @@ constexpr int closeOffset = 300;
 constexpr QSize closeSize(71, 33);
 constexpr int undoOffset = 40; // from the Close button's right edge
 constexpr QSize undoSize(130, 33);
-constexpr int summaryGap = 6;     // below the navigator
-constexpr int summaryHeight = 36; // two lines
+// Below the navigator, one under another: the message line, the summary of two lines, and the list
+// of the new names with its button to its right; then the window's bottom edge.
+constexpr int messageGap = 6;
+constexpr int messageHeight = 20;
+constexpr int summaryGap = 2;
+constexpr int summaryHeight = 36;
+constexpr int namesGap = 4;
+constexpr int namesHeight = 102;
+constexpr int bottomMargin = 8;
+constexpr QSize useNameSize(170, 33);
+constexpr int useNameGap = 10;
 constexpr int windowHeight = 650;
+// The window's height less the grid's.
+constexpr int belowGrid = gridTop + navigatorGap + navigatorSize.height() + messageGap + messageHeight + summaryGap +
+                          summaryHeight + namesGap + namesHeight + bottomMargin;
 // The window's size before a showing has read the main window's.
 constexpr QSize unshownClient(640, 550);
 
 const char* const intermediateFile = "fromExcel_JOV2CSV.csv";
+const char* const noWorkbookMessage = "No workbook chosen";
 
 constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
@@ -64,20 +87,134 @@ const jov::ControlTable& Tjov_import_dbf::controlTable() {
         {"E_jov_last_issue", ControlKind::Edit, {175, 9, 80, 28}, "E_jov_last_issue", "", 0},
         {"L_cvs_index_rows", ControlKind::Label, {380, 12, 150, 17}, "Rows in the CSV file:"},
         {"E_cvs_index_rows", ControlKind::Edit, {535, 9, 80, 28}, "E_cvs_index_rows", "", 1},
-        {"DBG_jov_idx_import", ControlKind::DBGrid, {}, "", "", 2},
-        {"DBN_jov_idx_import", ControlKind::DBNavigator, {}, "", "", 3},
-        {"Btn_analyze", ControlKind::Button, {}, "Start &Import", "", 4},
+        {"Btn_choose_workbook",
+         ControlKind::Button,
+         {640, 7, 160, 33},
+         "Choose &workbook\xE2\x80\xA6",
+         "Choose another workbook to preview; a workbook file dropped onto this window is chosen too",
+         2},
+        {"DBG_jov_idx_import", ControlKind::DBGrid, {}, "", "", 3},
+        {"DBN_jov_idx_import", ControlKind::DBNavigator, {}, "", "", 4},
+        {"Btn_analyze", ControlKind::Button, {}, "Start &Import", "", 5},
         {"Btn_undo_import",
          ControlKind::Button,
          {},
          "&Undo last import",
          "Remove the index lines, authors and subjects that the last import added",
-         5},
+         6},
+        {"LV_new_names", ControlKind::List, {}, "", "The authors and subjects that the run will add", 7},
+        {"Btn_use_existing_name",
+         ControlKind::Button,
+         {},
+         "Use the &existing name",
+         "Put the name of the file that the chosen new name looks like in its rows of the preview, so that the "
+         "run adds no second spelling",
+         8},
         {"DBE_jov_last_issue", ControlKind::DBEdit, {}},
+        {"L_message", ControlKind::Label, {}},
         {"L_run_summary", ControlKind::Label, {}},
     };
     return table;
 }
+
+namespace jov::import {
+
+// The new names of a prediction, a row each: its kind, its rows and its name, or the mark of the
+// name of the file it looks like. Authors before subjects, the marked ones of each first, the others
+// in the order of their first rows. Nothing is copied: every cell is read from the prediction.
+class NewNamesModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    struct Entry {
+        bool subject;
+        std::size_t index;
+    };
+
+    void setPrediction(std::shared_ptr<const Prediction> p) {
+        beginResetModel();
+        prediction_ = std::move(p);
+        entries_.clear();
+        if (prediction_) {
+            entries_.reserve(prediction_->newAuthors.size() + prediction_->newSubjects.size());
+            for (bool subject : {false, true}) {
+                const std::vector<NewName>& names = of(subject);
+                for (bool marked : {true, false})
+                    for (std::size_t i = 0; i < names.size(); ++i)
+                        if ((names[i].tier > 0) == marked)
+                            entries_.push_back({subject, i});
+            }
+        }
+        endResetModel();
+    }
+
+    // The name of a row, and whether it is a subject; null for none.
+    const NewName* name(int row, bool* subject = nullptr) const {
+        if (!prediction_ || row < 0 || row >= static_cast<int>(entries_.size()))
+            return nullptr;
+        const Entry& e = entries_[static_cast<std::size_t>(row)];
+        if (subject)
+            *subject = e.subject;
+        return &of(e.subject)[e.index];
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        bool subject = false;
+        const NewName* n = name(index.row(), &subject);
+        if (!n)
+            return {};
+        if (role == Qt::DisplayRole) {
+            switch (index.column()) {
+            case 0:
+                return subject ? QStringLiteral("Subject") : QStringLiteral("Author");
+            case 1:
+                return n->rows;
+            default:
+                return QString::fromStdString(n->tier > 0 ? likenessText(*n) : visibleText(n->name));
+            }
+        }
+        if (role == Qt::TextAlignmentRole && index.column() == 1)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::FontRole && n->tier > 0) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        if (role == Qt::ToolTipRole && n->tier > 0) {
+            const std::string kind = subject ? "subject" : "author";
+            const std::string sure = n->tier == 1   ? "the same name as"
+                                     : n->tier == 2 ? "surely the same " + kind + " as"
+                                                    : "perhaps the same " + kind + " as";
+            return QString::fromStdString("By the rules of the duplicates window, " + sure + " \"" +
+                                          visibleText(n->existing) +
+                                          "\" of the file. \"Use the existing name\" puts that name in its rows "
+                                          "of the preview, so that the run adds no second spelling.");
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        static const char* const titles[] = {"New", "Rows", "Name, and the name of the file it looks like"};
+        return section >= 0 && section < 3 ? QString::fromLatin1(titles[section]) : QVariant();
+    }
+
+private:
+    const std::vector<NewName>& of(bool subject) const {
+        return subject ? prediction_->newSubjects : prediction_->newAuthors;
+    }
+
+    std::shared_ptr<const Prediction> prediction_;
+    std::vector<Entry> entries_;
+};
+
+} // namespace jov::import
 
 bool Tjov_import_dbf::OpenDialog::execute(QWidget* parent) {
     fileName = jov::Desktop::current().openFileName(parent, QString(), initialFileName, filter);
@@ -100,7 +237,9 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
     Sqlite3DS_jov_last_issue.setTableName("jov_idx");
     Sqlite3DS_csv_index.setTableName("csv_index");
     OD_import_XLS.initialFileName = QStringLiteral("*.xls");
-    OD_import_XLS.filter = QString::fromUtf8("Excel 97–2003 workbooks (*.xls);;All files (*)");
+    OD_import_XLS.filter = QString::fromUtf8(jov::workbookDialogFilter.data(), jov::workbookDialogFilter.size());
+    // A workbook file dropped anywhere on the window is chosen; the edits take no drops of their own.
+    setAcceptDrops(true);
 
     QWidget& box = *content();
     jov::buildControls(box, controlTable());
@@ -116,7 +255,31 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
     L_run_summary = jov::control<QLabel>(box, "L_run_summary");
     L_run_summary->setWordWrap(true);
     L_run_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Btn_choose_workbook = jov::control<QPushButton>(box, "Btn_choose_workbook");
+    L_message = jov::control<QLabel>(box, "L_message");
+    // The window's message line: a long message takes another line, and in a window fitted into a
+    // small screen it stands at the top of the bar, while it has something to say.
+    L_message->setWordWrap(true);
+    L_message->hide();
+    jov::setFitRole(*L_message, jov::FitRole::Message);
+    LV_new_names = jov::control<QTableView>(box, "LV_new_names");
+    Btn_use_existing_name = jov::control<QPushButton>(box, "Btn_use_existing_name");
     Btn_undo_import->setEnabled(false);
+    E_jov_last_issue->setAcceptDrops(false);
+    E_cvs_index_rows->setAcceptDrops(false);
+
+    namesModel_ = new jov::import::NewNamesModel(this);
+    LV_new_names->setModel(namesModel_);
+    LV_new_names->verticalHeader()->hide();
+    LV_new_names->setWordWrap(false);
+    // Tab goes on to "Use the existing name", not from cell to cell.
+    LV_new_names->setTabKeyNavigation(false);
+    LV_new_names->horizontalHeader()->setStretchLastSection(true);
+    connect(LV_new_names->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { enableUseExistingName(); });
+    connect(Btn_choose_workbook, &QPushButton::clicked, this, jov::guarded([this] { Btn_choose_workbookClick(); }));
+    connect(Btn_use_existing_name, &QPushButton::clicked, this, jov::guarded([this] { Btn_use_existing_nameClick(); }));
+    Btn_use_existing_name->setEnabled(false);
 
     DBE_jov_last_issue->setDataSource(DS_jov_last_issue);
     DBE_jov_last_issue->hide();
@@ -152,11 +315,12 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
     DBG_jov_idx_import->gridModel()->setRowMarks([this](int row) {
         using jov::import::RowOutcome;
         jov::DBGridRowMark mark;
-        if (!previewed_ || row >= static_cast<int>(prediction_.rows.size()))
+        if (!previewed_ || !prediction_ || row >= static_cast<int>(prediction_->rows.size()))
             return mark;
+        const jov::import::Prediction& p = *prediction_;
         // Each mark's colour is readable against the grid's background, light or dark.
         const QPalette& palette = DBG_jov_idx_import->palette();
-        switch (prediction_.rows[static_cast<std::size_t>(row)]) {
+        switch (p.rows[static_cast<std::size_t>(row)]) {
         case RowOutcome::Skipped:
         case RowOutcome::IssueInIndex:
         case RowOutcome::NotReached:
@@ -172,7 +336,16 @@ Tjov_import_dbf::Tjov_import_dbf(QWidget* mainWindow) : jov::TaskWindow(QStringL
         default:
             break;
         }
-        mark.hint = QString::fromStdString(jov::import::rowHint(prediction_, row));
+        // A row that repeats another stands out by its background, under a text dark enough on it; the
+        // row the run stops at keeps its own colour alone.
+        const RowOutcome outcome = p.rows[static_cast<std::size_t>(row)];
+        if (jov::import::repeatsAnother(p, row) && outcome != RowOutcome::Stops) {
+            const jov::ColourPair repeat = jov::colourPair(
+                mark.color.isValid() ? jov::ColourRole::PreviewRepeatGrey : jov::ColourRole::PreviewRepeat, palette);
+            mark.color = repeat.text;
+            mark.background = repeat.background;
+        }
+        mark.hint = QString::fromStdString(jov::import::rowHint(p, row));
         return mark;
     });
     // Made last, it is last in the tab order.
@@ -223,13 +396,29 @@ void Tjov_import_dbf::applyLayout() {
                            nav.height());
     Btn_undo_import->setGeometry(nav.x() + scale(navigatorSize.width() + closeOffset + closeSize.width() + undoOffset),
                                  nav.y(), scale(undoSize.width()), nav.height());
-    L_run_summary->setGeometry(grid.x(), nav.y() + nav.height() + scale(summaryGap), grid.width(),
+    L_message->setGeometry(grid.x(), nav.y() + nav.height() + scale(messageGap), grid.width(), scale(messageHeight));
+    L_run_summary->setGeometry(grid.x(), L_message->geometry().bottom() + 1 + scale(summaryGap), grid.width(),
                                scale(summaryHeight));
+    const QRect names(grid.x(), L_run_summary->geometry().bottom() + 1 + scale(namesGap),
+                      grid.width() - scale(useNameGap + useNameSize.width()), scale(namesHeight));
+    LV_new_names->setGeometry(names);
+    Btn_use_existing_name->setGeometry(names.right() + 1 + scale(useNameGap), names.y(), scale(useNameSize.width()),
+                                       scale(useNameSize.height()));
+    LV_new_names->verticalHeader()->setDefaultSectionSize(LV_new_names->fontMetrics().height() + scale(6));
+    LV_new_names->setColumnWidth(0, scale(70));
+    LV_new_names->setColumnWidth(1, scale(50));
     // A caption that still does not fit grows, the controls to its right move along, and the window
     // widens to hold them.
     client = jov::fitToText(*content(), client);
     // The user cannot resize the window, so that the controls keep the places computed for its size.
     setClientSize(client, true);
+}
+
+void Tjov_import_dbf::setMessage(const QString& text) {
+    // Hidden and shown again, the line gives a fitted window the cue to lay it out for its text.
+    L_message->hide();
+    L_message->setText(text);
+    L_message->setVisible(!text.isEmpty());
 }
 
 void Tjov_import_dbf::placeFromMainWindow() {
@@ -246,24 +435,33 @@ void Tjov_import_dbf::setPreviewed(bool previewed) {
     previewed_ = previewed;
     if (!previewed) {
         summaryTimer_.stop();
-        prediction_ = {};
+        prediction_.reset();
         L_run_summary->clear();
         DBG_jov_idx_import->gridModel()->marksChanged();
+        refreshNames();
     }
-    Btn_analyze->setEnabled(previewed);
-    Btn_analyze->setToolTip(previewed ? QStringLiteral("Start the import action")
-                                      : QString::fromStdString(notPreviewedReason()));
+    // A preview shown while the index could not be opened offers no run.
+    const bool ready = previewed && indexFailure_.empty();
+    Btn_analyze->setEnabled(ready);
+    Btn_analyze->setToolTip(ready ? QStringLiteral("Start the import action")
+                                  : QString::fromStdString(notPreviewedReason()));
 }
 
 std::string Tjov_import_dbf::notPreviewedReason() const {
     if (!indexFailure_.empty())
         return "The window could not open the index when it was shown, so no import can start: " + indexFailure_ +
                "\nClose the window and show it again once the cause is mended.";
-    return importNotReadyHint;
+    return SdfDS_import.active() && SdfDS_import.recordCount() > 0 ? importNotReadyHint : noWorkbookHint;
+}
+
+const jov::import::Prediction& Tjov_import_dbf::prediction() const {
+    static const jov::import::Prediction none;
+    return prediction_ ? *prediction_ : none;
 }
 
 void Tjov_import_dbf::FormShow() {
     indexFailure_.clear();
+    setMessage({});
     setPreviewed(false);
 
     // 1. The working directory of this moment names the database and the intermediate file.
@@ -297,15 +495,37 @@ void Tjov_import_dbf::FormShow() {
             ". The file JOV_idx.db now holds this: " + jov::import::unfinishedImportState(database)));
     }
 
-    // 5. and 6. The workbook, converted; a cancelled dialog passes an empty path on, which the
-    // conversion refuses after emptying the intermediate file, which then holds no rows to count.
+    // 5. to 8. The workbook, converted and previewed. A cancelled dialog leaves the window shown with
+    // an empty preview, for the undo and for a workbook chosen or dropped later: no rows, the
+    // intermediate file emptied as the conversion empties it, and the message line saying so.
     E_cvs_index_rows->clear();
-    FILE2IMPORT = OD_import_XLS.execute(this) ? OD_import_XLS.fileName : QString();
+    if (OD_import_XLS.execute(this)) {
+        chooseWorkbook(OD_import_XLS.fileName);
+    } else {
+        FILE2IMPORT.clear();
+        SdfDS_import.close();
+        setPreviewed(false);
+        Excel2CSV(FILE2IMPORT);
+        setMessage(QString::fromLatin1(noWorkbookMessage));
+    }
+
+    // 9. A font of the settings file lays the window out again, at a size of its own.
+    const QSize before = size();
+    LoadDefaultValues();
+    if (size() != before)
+        placeFromMainWindow();
+}
+
+void Tjov_import_dbf::chooseWorkbook(const QString& path) {
+    setPreviewed(false);
+    setMessage({});
+    E_cvs_index_rows->clear();
+    FILE2IMPORT = path;
     Excel2CSV(FILE2IMPORT);
 
     // 7. The preview holds the rows just converted.
     SdfDS_import.close();
-    SdfDS_import.setFileName(dir / intermediateFile);
+    SdfDS_import.setFileName(std::filesystem::current_path() / intermediateFile);
     SdfDS_import.open();
 
     // The preview holds the workbook's rows as converted, without edits: a showing of the same
@@ -316,12 +536,30 @@ void Tjov_import_dbf::FormShow() {
     E_cvs_index_rows->setText(QString::number(SdfDS_import.recordCount() + 1));
     setPreviewed(true);
     refreshSummary();
+}
 
-    // 9. A font of the settings file lays the window out again, at a size of its own.
-    const QSize before = size();
-    LoadDefaultValues();
-    if (size() != before)
-        placeFromMainWindow();
+void Tjov_import_dbf::Btn_choose_workbookClick() {
+    if (OD_import_XLS.execute(this))
+        chooseWorkbook(OD_import_XLS.fileName);
+}
+
+void Tjov_import_dbf::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->hasUrls() ? event->mimeData()->urls() : QList<QUrl>();
+    if (urls.size() == 1 && urls.front().isLocalFile())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Tjov_import_dbf::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->hasUrls() ? event->mimeData()->urls() : QList<QUrl>();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QString path = urls.front().toLocalFile();
+    jov::guarded([this, path] { chooseWorkbook(path); })();
 }
 
 void Tjov_import_dbf::openIndex(const std::filesystem::path& database) {
@@ -349,14 +587,11 @@ void Tjov_import_dbf::Excel2CSV(const QString& path) {
         throw std::runtime_error("Cannot write the intermediate file \"" + out.string() + "\": it " + reason +
                                  "; remove it or move it away.");
     if (path.isEmpty()) {
-        // The conversion empties the intermediate file and refuses the empty name with the
-        // reader's own terse error; the user is told why nothing was previewed.
+        // No workbook: the conversion empties the intermediate file, then refuses the empty name,
+        // which is no error here.
         try {
             jov::excelToCsv(std::string(), out);
         } catch (const jov::WorkbookError&) {
-            throw std::runtime_error("No workbook was chosen: " + out.string() +
-                                     " is left empty and the preview keeps the rows it showed before, which "
-                                     "cannot be imported until a workbook is chosen and read.");
         }
         return;
     }
@@ -368,7 +603,7 @@ int Tjov_import_dbf::InStr(std::string_view ISTR, std::string_view ISUBSTR, int 
 }
 
 void Tjov_import_dbf::Btn_analyzeClick() {
-    if (!previewed_)
+    if (!previewed_ || !indexFailure_.empty())
         throw std::runtime_error(notPreviewedReason());
     jov::import::ImportRunSettings settings;
     settings.log = std::filesystem::current_path() / jov::import::importLogName;
@@ -379,9 +614,15 @@ void Tjov_import_dbf::Btn_analyzeClick() {
     // The run makes the staging table anew on a connection of its own; this showing's dataset on
     // the old one is closed, and the next showing opens it on the new one.
     Sqlite3DS_csv_index.close();
+    setMessage({});
+    jov::import::ImportAdded added;
     try {
-        jov::import::runImport(database, SdfDS_import, settings);
+        if (!jov::import::runImport(database, SdfDS_import, settings, &added)) {
+            setMessage(QStringLiteral("The import was not started: nothing was done."));
+            return;
+        }
     } catch (const jov::import::ImportStopped& e) {
+        setMessage(QStringLiteral("Nothing was added to the index."));
         // The preview shows the row the run stopped at.
         if (e.row() >= 0 && SdfDS_import.active() && e.row() < SdfDS_import.recordCount()) {
             try {
@@ -390,7 +631,12 @@ void Tjov_import_dbf::Btn_analyzeClick() {
             }
         }
         throw;
+    } catch (const std::exception&) {
+        setMessage(QStringLiteral("Nothing was added to the index."));
+        throw;
     }
+    // The file told every window that it changed: "Last registered issue" shows the new last issue.
+    setMessage(QString::fromStdString(jov::import::addedText(added)));
 }
 
 void Tjov_import_dbf::reopenDatasets() {
@@ -428,7 +674,7 @@ std::string Tjov_import_dbf::predictionState() const {
 
 void Tjov_import_dbf::refreshSummary() {
     summaryTimer_.stop();
-    if (!previewed_) {
+    if (!previewed_ || !indexFailure_.empty()) {
         L_run_summary->clear();
         return;
     }
@@ -436,13 +682,14 @@ void Tjov_import_dbf::refreshSummary() {
     if (state != predictedState_) {
         try {
             ++predictionRuns_;
-            predicted_ = jov::import::predictImport(Sqlite3DS_csv_index.fileName(), SdfDS_import,
-                                                    E_jov_last_issue->text().toStdString(),
-                                                    std::string(jov::xls::localeDecimalPoint()));
+            auto p = std::make_shared<jov::import::Prediction>(jov::import::predictImport(
+                Sqlite3DS_csv_index.fileName(), SdfDS_import, E_jov_last_issue->text().toStdString(),
+                std::string(jov::xls::localeDecimalPoint()), nameMatcher_));
+            predictedSummary_ = jov::import::summaryText(*p, SdfDS_import);
+            predicted_ = std::move(p);
             predictedState_ = state;
-            predictedSummary_ = jov::import::summaryText(predicted_, SdfDS_import);
         } catch (const std::exception& e) {
-            predicted_ = {};
+            predicted_.reset();
             predictedState_.clear();
             predictedSummary_ = std::string("What the run will add cannot be told: ") + e.what();
         }
@@ -450,6 +697,54 @@ void Tjov_import_dbf::refreshSummary() {
     prediction_ = predicted_;
     L_run_summary->setText(QString::fromStdString(predictedSummary_));
     DBG_jov_idx_import->gridModel()->marksChanged();
+    refreshNames();
+}
+
+void Tjov_import_dbf::setNameMatcher(jov::import::NameMatcher matcher) {
+    nameMatcher_ = std::move(matcher);
+    // The marks of the last prediction were found by the rules it had.
+    predictedState_.clear();
+}
+
+void Tjov_import_dbf::refreshNames() {
+    if (!namesModel_)
+        return;
+    namesModel_->setPrediction(prediction_);
+    enableUseExistingName();
+}
+
+void Tjov_import_dbf::enableUseExistingName() {
+    const jov::import::NewName* n = namesModel_->name(LV_new_names->currentIndex().row());
+    Btn_use_existing_name->setEnabled(previewed_ && n && n->tier > 0);
+}
+
+void Tjov_import_dbf::Btn_use_existing_nameClick() {
+    bool subject = false;
+    const jov::import::NewName* chosen = namesModel_->name(LV_new_names->currentIndex().row(), &subject);
+    if (!previewed_ || !chosen || chosen->tier <= 0)
+        throw std::runtime_error("Choose a new name marked with the name of the file that it looks like first.");
+    // The prediction goes with the edits below: what is used is copied first.
+    const std::string name = chosen->name, existing = chosen->existing;
+    const int field = subject ? jov::import::Subject : jov::import::Author;
+    // The edit in progress is settled first, as a move would settle it; then each row of the name
+    // takes the name of the file, edited and posted as the navigator edits a row.
+    SdfDS_import.settleEdit();
+    const int current = SdfDS_import.recNo();
+    int changed = 0;
+    for (int row = 0; row < SdfDS_import.recordCount(); ++row) {
+        if (jov::import::trimmedText(SdfDS_import.text(row, field)) != name)
+            continue;
+        SdfDS_import.setRecNo(row);
+        SdfDS_import.edit();
+        SdfDS_import.setText(field, existing);
+        SdfDS_import.post();
+        ++changed;
+    }
+    if (current >= 0 && current < SdfDS_import.recordCount())
+        SdfDS_import.setRecNo(current);
+    setMessage(QString::fromStdString("\"" + jov::visibleText(name) + "\" is now \"" + jov::visibleText(existing) +
+                                      "\" in " + jov::import::counted(changed, "row", "rows") + " of the preview."));
+    refreshSummary();
 }
 
 void Tjov_import_dbf::refreshUndo() {
@@ -470,7 +765,21 @@ void Tjov_import_dbf::Btn_undo_importClick() {
         return;
     // An author edited in the authors window is compared as the file will hold it: the pending
     // changes are written first, by the change's first step.
-    jov::import::undoImport(database, *record, std::filesystem::current_path() / jov::import::importLogName);
+    setMessage({});
+    std::optional<jov::import::ImportRecord> undone;
+    try {
+        undone =
+            jov::import::undoImport(database, *record, std::filesystem::current_path() / jov::import::importLogName);
+    } catch (const std::exception&) {
+        setMessage(QStringLiteral("Nothing was removed from the index."));
+        throw;
+    }
+    if (undone)
+        setMessage(QString::fromStdString("Removed " +
+                                          jov::import::counted(undone->lines, "index line", "index lines") + ", " +
+                                          jov::import::counted(undone->authors, "author", "authors") + ", " +
+                                          jov::import::counted(undone->subjects, "subject", "subjects") +
+                                          " of the import of " + jov::import::shownTime(undone->time) + "."));
 }
 
 void Tjov_import_dbf::Btn_CloseClick() {

@@ -2,10 +2,12 @@
 
 #include "db/connection.h"
 #include "db/nul_character.h"
+#include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
 #include "db/table_dataset.h"
 #include "db/visible_text.h"
 #include "db/word_index.h"
+#include "import/import_prediction.h"
 #include "import/import_record.h"
 #include "import/import_statements.h"
 #include "shell/file_change.h"
@@ -114,7 +116,7 @@ std::exception_ptr stageRows(Connection& c, LogWriter& log, const DelimitedTextD
 // The three statements that add the new authors, subjects and index lines, with the record of
 // what they added, in a savepoint: all of them or none. Returns the error when none stays (the
 // staged rows do), or null.
-std::exception_ptr addNewRows(Connection& c, LogWriter& log, const ImportRunSettings& settings) {
+std::exception_ptr addNewRows(Connection& c, LogWriter& log, const ImportRunSettings& settings, ImportAdded* told) {
     const std::string nothingAdded = "; the rows are staged in csv_index, and nothing was added to the index: no "
                                      "author, subject or index line.";
     Transaction adding(c, Transaction::Kind::Savepoint);
@@ -154,7 +156,24 @@ std::exception_ptr addNewRows(Connection& c, LogWriter& log, const ImportRunSett
             else
                 wordIndex.indexAdded(c);
             try {
-                recordImport(c, settings.recordTime ? settings.recordTime() : std::string());
+                const std::optional<ImportRecord> record =
+                    recordImport(c, settings.recordTime ? settings.recordTime() : std::string());
+                if (told) {
+                    *told = {};
+                    if (record) {
+                        told->lines = record->lines;
+                        told->authors = record->authors;
+                        told->subjects = record->subjects;
+                    }
+                    if (told->lines > 0) {
+                        Query issues(c,
+                                     "select distinct issue from jov_idx where rowid in (" + AddedRows::of("jov_idx") +
+                                         ") order by issue",
+                                     c.task());
+                        while (issues.step())
+                            told->issues.push_back(issues.text(0).value_or(std::string()));
+                    }
+                }
             } catch (const std::exception& e) {
                 throw ImportStopped(std::string("The import could not be kept") + nothingAdded + "\n" + e.what(), -1);
             }
@@ -170,7 +189,8 @@ std::exception_ptr addNewRows(Connection& c, LogWriter& log, const ImportRunSett
 
 } // namespace
 
-std::exception_ptr runRows(ChangeRun& run, DelimitedTextDataset& preview, const ImportRunSettings& settings) {
+std::exception_ptr runRows(ChangeRun& run, DelimitedTextDataset& preview, const ImportRunSettings& settings,
+                           ImportAdded* added) {
     Connection& c = run.connection();
     LogWriter& log = run.log();
     c.exec(dropStagingTable);
@@ -189,11 +209,19 @@ std::exception_ptr runRows(ChangeRun& run, DelimitedTextDataset& preview, const 
         return stopped(log.message() + "\nThe rows staged so far stay in csv_index; nothing was added to the index: "
                                        "no author, subject or index line.",
                        -1);
-    return addNewRows(c, log, settings);
+    return addNewRows(c, log, settings, added);
 }
 
-bool runImport(const std::filesystem::path& database, DelimitedTextDataset& preview,
-               const ImportRunSettings& settings) {
+std::string addedText(const ImportAdded& added) {
+    std::string text = "Added " + counted(added.lines, "index line", "index lines");
+    if (!added.issues.empty())
+        text += std::string(" for ") + (added.issues.size() == 1 ? "issue " : "issues ") + issueRanges(added.issues);
+    return text + ", " + counted(added.authors, "author", "authors") + ", " +
+           counted(added.subjects, "subject", "subjects") + ".";
+}
+
+bool runImport(const std::filesystem::path& database, DelimitedTextDataset& preview, const ImportRunSettings& settings,
+               ImportAdded* added) {
     FileChange change;
     change.name = "the import";
     change.task = stagingName;
@@ -207,11 +235,17 @@ bool runImport(const std::filesystem::path& database, DelimitedTextDataset& prev
     // The staged rows and the three statements' sorts and lookups stay in memory rather than being
     // spilled to the file and to temporary files midway; the file is unchanged by these.
     change.prepare = [](Connection& c) { c.exec("pragma temp_store = memory; pragma cache_size = -65536;"); };
-    change.operation = [&](ChangeRun& run) { return runRows(run, preview, settings); };
+    // What the run added is told only once the file holds it.
+    ImportAdded adding;
+    change.operation = [&](ChangeRun& run) { return runRows(run, preview, settings, &adding); };
     change.rolledBackLine = stagingLostLogLine;
     change.committedLine = [&] { return settings.now() + endLogSuffix; };
     change.notMade = "No row was staged, and nothing was added to the index: the file is as it was before the import.";
-    return changeWholeFile(change) == ChangeOutcome::Made;
+    if (changeWholeFile(change) != ChangeOutcome::Made)
+        return false;
+    if (added)
+        *added = std::move(adding);
+    return true;
 }
 
 std::optional<ImportRecord> undoImport(const std::filesystem::path& database, const ImportRecord& record,

@@ -7,11 +7,13 @@
 #include "import/delimited_text_dataset.h"
 #include "import/import_record.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -56,6 +58,18 @@ struct ImportRunSettings {
     std::string backupDay;
 };
 
+// What a run added: its counts, and the distinct issues of its lines as the file stores them, in
+// ascending order.
+struct ImportAdded {
+    std::int64_t lines = 0;
+    std::int64_t authors = 0;
+    std::int64_t subjects = 0;
+    std::vector<std::string> issues;
+};
+
+// The message line after a run: "Added 5 index lines for issues 61 to 62, 2 authors, 1 subject."
+std::string addedText(const ImportAdded& added);
+
 // The import run, a change to the whole file (shell/file_change.h) on database: the windows'
 // pending changes written first (a new author pending in the authors window already holds its key,
 // which the index window may use, while the run's new authors take keys from the file), the day's
@@ -72,12 +86,15 @@ struct ImportRunSettings {
 // when the run ends, whether it succeeded or failed, so that a log of that name always tells a run
 // to its end; a log left under the other name is the log of a run that was killed. Every window is
 // told that the file changed once the run committed. Returns false when the user cancelled before
-// anything was done (pending changes that could not be written, no backup copy).
-bool runImport(const std::filesystem::path& database, DelimitedTextDataset& preview, const ImportRunSettings& settings);
+// anything was done (pending changes that could not be written, no backup copy). When the run added
+// its rows, added (when given) says what they are.
+bool runImport(const std::filesystem::path& database, DelimitedTextDataset& preview, const ImportRunSettings& settings,
+               ImportAdded* added = nullptr);
 
 // The run's work inside the change's transaction, for runImport and for a test that runs it on a
 // connection of its own: returns the error that ends the run early with what it did kept, or null.
-std::exception_ptr runRows(ChangeRun& run, DelimitedTextDataset& preview, const ImportRunSettings& settings);
+std::exception_ptr runRows(ChangeRun& run, DelimitedTextDataset& preview, const ImportRunSettings& settings,
+                           ImportAdded* added = nullptr);
 
 // The undo of the last import (the one of record, when the file still holds it as the last one not
 // undone), a change to the whole file as the run is: its rows removed in one transaction, the

@@ -9,6 +9,15 @@ namespace jov::import {
 const std::array<const char*, PreviewFieldCount> previewFieldNames = {
     "Line", "Issue", "Year", "Month", "Page", "Subject", "Author", "Key Word", "Article Title"};
 
+std::string_view trimmedText(std::string_view s) {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= 32; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
 std::string trimmedName(std::string_view column) {
     // The blanks of the number rule and of the preview's reading: codes 1 to 32.
     static const std::string blanks = [] {
@@ -20,6 +29,30 @@ std::string trimmedName(std::string_view column) {
     return "trim(" + std::string(column) + ", " + blanks + ")";
 }
 
+std::string issueNotInIndex(std::string_view issue) {
+    return std::string(issue) + " not in (select issue from jov_idx where issue is not null)";
+}
+
+std::string yearNotIssued(std::string_view year) {
+    return std::string(year) + " <> 'Issued'";
+}
+
+std::string subjectNotCopyright(std::string_view subject) {
+    return std::string(subject) + " not like '%Copyright%'";
+}
+
+bool mayBeCopyright(std::string_view subject) {
+    constexpr std::string_view word = "copyright";
+    for (std::size_t i = 0; i + word.size() <= subject.size(); ++i) {
+        std::size_t n = 0;
+        while (n < word.size() && (subject[i + n] | 0x20) == word[n])
+            ++n;
+        if (n == word.size())
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The staged names of one kind that the table does not hold yet. Only the staged rows of issues
@@ -27,8 +60,8 @@ namespace {
 std::string newNamesSource(const char* table, const char* name, const char* staged, std::string_view staging) {
     return std::string(" from     ") + std::string(staging) + " where    " + trimmedName(staged) +
            " not in (select   " + trimmedName(name) + " from     " + table + " where " + name +
-           " is not null) and      issue not in(select   issue from     JOV_idx where issue is not null) and      "
-           "year <> 'Issued' OR year is NULL";
+           " is not null) and      " + issueNotInIndex("issue") + " and      " + yearNotIssued("year") +
+           " OR year is NULL";
 }
 
 std::string newNamesStatement(const char* table, const char* key, const char* name, const char* staged) {
@@ -59,9 +92,9 @@ std::string newIndexLinesSource(std::string_view staging, std::string_view autho
     // in that.
     return " from " + std::string(staging) + " c cross join " + lowestKeys(authors, "pk_authors", "author_name") +
            " a on a.name = " + trimmedName("c.author") + " cross join " +
-           lowestKeys(subjects, "pk_subjects", "subject") + " s on s.name = " + trimmedName("c.subject") +
-           " where c.issue not in (select issue from jov_idx where issue is not null) and c.issue is not null "
-           "and c.year <> 'Issued' and c.subject not like '%Copyright%'";
+           lowestKeys(subjects, "pk_subjects", "subject") + " s on s.name = " + trimmedName("c.subject") + " where " +
+           issueNotInIndex("c.issue") + " and c.issue is not null and " + yearNotIssued("c.year") + " and " +
+           subjectNotCopyright("c.subject");
 }
 
 std::string stagingColumns() {
@@ -81,23 +114,10 @@ const std::string newIndexLinesStatement =
 
 namespace {
 
-bool isBlank(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 1 && u <= 32;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // The number's text with a point for its separator, or nullopt when it is no number by the rule.
 // Not db/whole_number.h's rule: it takes a decimal separator and a fraction, and any blank of codes 1 to 32.
 std::optional<std::string> normalised(std::string_view text, std::string_view decimalPoint) {
-    std::string_view s = trimmed(text);
+    std::string_view s = trimmedText(text);
     std::string out;
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
@@ -200,7 +220,7 @@ RowStep rowStep(const PreviewRow& row, const std::string& thresholdText, std::st
 
 bool isEmptyRow(const PreviewRow& row) {
     for (std::string_view f : row)
-        if (!trimmed(f).empty())
+        if (!trimmedText(f).empty())
             return false;
     return true;
 }

@@ -27,6 +27,21 @@ using jov::createStagingTable;
 // blanks (codes 1 to 32) around it. The three statements below compare staged names and the names
 // of the file through it, so "  Bob Smith" is the author "Bob Smith".
 std::string trimmedName(std::string_view column);
+// The same for a text the program holds: the text without the blanks (codes 1 to 32) at either end,
+// byte for byte as the engine's trim with that set gives it.
+std::string_view trimmedText(std::string_view text);
+// The conditions that the three statements put on a staged row, each on one of its columns, as SQL
+// over the column given: its issue has no line in the index yet, its Year is not the text Issued,
+// its Subject does not hold "copyright" in any case of the letters. The prediction asks each of
+// them of every distinct value once.
+std::string issueNotInIndex(std::string_view issue);
+std::string yearNotIssued(std::string_view year);
+std::string subjectNotCopyright(std::string_view subject);
+// Whether a Subject holds the letters of "copyright" one after another in any case: what the
+// pattern of subjectNotCopyright needs to match it at all, since the engine's like folds only the
+// letters A to Z. A Subject without them is no copyright notice; one with them is asked of the
+// engine.
+bool mayBeCopyright(std::string_view subject);
 // The three set-based statements. The subqueries skip NULLs, since one NULL makes "not in" never
 // true; an index line takes the lowest key of its author's and its subject's name, so that a name
 // held twice gives one line per article, not two. New authors and subjects are stored trimmed. The

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -56,16 +57,26 @@ std::uint64_t hashOf(char tag, std::u32string_view s) {
 }
 
 // The texts one edit apart from s share one of these with it: s itself and s with one character
-// left out. Two texts one swap apart share one too.
+// left out. Two texts one swap apart share one too. Each text's hash is a polynomial of its
+// characters, so that the hashes of s without each of its characters come from sums over s
+// rather than from a copy of s for each.
 template <class F> void eachDeletion(std::u32string_view s, F&& f) {
-    f(hashOf('d', s));
-    std::u32string shorter;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    constexpr std::uint64_t base = 0x100000001b3ULL;
+    const std::size_t n = s.size();
+    // prefix[k]: the hash of the first k characters; power[k]: base to the k.
+    std::vector<std::uint64_t> prefix(n + 1, 0), power(n + 1, 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] * base + s[i] + 1;
+        power[i + 1] = power[i] * base;
+    }
+    auto tagged = [](std::uint64_t h) { return h * 31 + static_cast<unsigned char>('d'); };
+    f(tagged(prefix[n]));
+    for (std::size_t i = 0; i < n; ++i) {
         if (i > 0 && s[i] == s[i - 1])
             continue; // the same text as leaving out the one before
-        shorter.assign(s.substr(0, i));
-        shorter.append(s.substr(i + 1));
-        f(hashOf('d', shorter));
+        // The first i characters, shifted past the n - 1 - i after the one left out, and those.
+        const std::uint64_t after = prefix[n] - prefix[i + 1] * power[n - 1 - i];
+        f(tagged(prefix[i] * power[n - 1 - i] + after));
     }
 }
 
@@ -93,17 +104,38 @@ bool moreUsed(const NameRow& a, const NameRow& b) {
     return a.lines != b.lines ? a.lines > b.lines : a.key < b.key;
 }
 
+// f(from, to) over 0 to n: many items in pieces on threads of their own, each piece apart, all done
+// when it returns.
+template <class F> void inPieces(std::size_t n, F&& f) {
+    constexpr std::size_t perThread = 2000;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t threads = std::min<std::size_t>({cores == 0 ? 1 : cores, 8, n / perThread});
+    if (threads <= 1) {
+        f(std::size_t{0}, n);
+        return;
+    }
+    std::vector<std::thread> workers;
+    const std::size_t piece = (n + threads - 1) / threads;
+    for (std::size_t from = piece; from < n; from += piece)
+        workers.emplace_back([&f, from, to = std::min(n, from + piece)] { f(from, to); });
+    f(std::size_t{0}, piece);
+    for (std::thread& t : workers)
+        t.join();
+}
+
 } // namespace
 
 class DuplicateFinder::Impl {
 public:
-    explicit Impl(NameKind kind) : kind_(kind) {}
+    Impl(NameKind kind, bool grouping) : kind_(kind), grouping_(grouping) {}
 
     NameKind kind_;
+    bool grouping_;
     std::vector<DuplicateGroup> groups_;
     std::size_t compared_ = 0;
 
     void update(const std::vector<NameRow>& rows, const std::vector<NotSame>& marks);
+    std::optional<LikeRow> likeOf(const std::string& name) const;
 
 private:
     struct Entry {
@@ -150,19 +182,19 @@ private:
     void add(const NameRow& row);
     void remove(Id id);
     void connect(Id id);
+    // The names that the tiers may join with e: consider(other, tier of the surnames) for each,
+    // some more than once. s is the record of e's surname (authors), which e need not be among.
+    template <class F> void eachCandidate(const Entry& e, const Surname* s, F&& consider) const;
+    void newStamp();
     void link(Id a, Id b, int tier);
     Id surnameOf(const std::string& key);
-    void subjectVariants(Id id, const std::function<void(std::uint64_t)>& f) const;
+    // The surnames alike with one that is not among them yet.
+    std::vector<Id> alikeSurnames(const std::u32string& characters, const std::string& key) const;
+    void subjectVariants(const SubjectName& s, const std::function<void(std::uint64_t)>& f) const;
     void regroup(const std::vector<NotSame>& marks);
 };
 
-Id DuplicateFinder::Impl::surnameOf(const std::string& key) {
-    if (auto it = surnameIds_.find(key); it != surnameIds_.end())
-        return it->second;
-    const Id id = static_cast<Id>(surnames_.size());
-    surnameIds_.emplace(key, id);
-    Surname s;
-    s.characters = toCharacters(key);
+std::vector<Id> DuplicateFinder::Impl::alikeSurnames(const std::u32string& characters, const std::string& key) const {
     // The surnames alike, among those one edit apart and those that begin with the same three
     // letters (where Jaro–Winkler weighs most).
     std::unordered_set<Id> candidates;
@@ -171,28 +203,36 @@ Id DuplicateFinder::Impl::surnameOf(const std::string& key) {
         for (auto it = from; it != to; ++it)
             candidates.insert(it->second);
     };
-    eachDeletion(s.characters, collect);
-    const std::uint64_t prefix = hashOf('p', std::u32string_view(s.characters).substr(0, 3));
-    const std::uint64_t scanned = hashOf('s', toCharacters(scannerReading(key)));
-    if (s.characters.size() >= 3)
-        collect(prefix);
-    collect(scanned);
-    for (Id other : candidates) {
-        if (surnamesAlike(s.characters, surnames_[other].characters)) {
-            s.alike.push_back(other);
-            surnames_[other].alike.push_back(id);
-        }
-    }
+    eachDeletion(characters, collect);
+    if (characters.size() >= 3)
+        collect(hashOf('p', std::u32string_view(characters).substr(0, 3)));
+    collect(hashOf('s', toCharacters(scannerReading(key))));
+    std::vector<Id> alike;
+    for (Id other : candidates)
+        if (surnamesAlike(characters, surnames_[other].characters))
+            alike.push_back(other);
+    return alike;
+}
+
+Id DuplicateFinder::Impl::surnameOf(const std::string& key) {
+    if (auto it = surnameIds_.find(key); it != surnameIds_.end())
+        return it->second;
+    const Id id = static_cast<Id>(surnames_.size());
+    surnameIds_.emplace(key, id);
+    Surname s;
+    s.characters = toCharacters(key);
+    s.alike = alikeSurnames(s.characters, key);
+    for (Id other : s.alike)
+        surnames_[other].alike.push_back(id);
     eachDeletion(s.characters, [&](std::uint64_t h) { surnameVariants_.emplace(h, id); });
     if (s.characters.size() >= 3)
-        surnameVariants_.emplace(prefix, id);
-    surnameVariants_.emplace(scanned, id);
+        surnameVariants_.emplace(hashOf('p', std::u32string_view(s.characters).substr(0, 3)), id);
+    surnameVariants_.emplace(hashOf('s', toCharacters(scannerReading(key))), id);
     surnames_.push_back(std::move(s));
     return id;
 }
 
-void DuplicateFinder::Impl::subjectVariants(Id id, const std::function<void(std::uint64_t)>& f) const {
-    const SubjectName& s = entries_[id].subject;
+void DuplicateFinder::Impl::subjectVariants(const SubjectName& s, const std::function<void(std::uint64_t)>& f) const {
     for (const std::string* text : {&s.fold, &s.stem}) {
         const std::u32string c = toCharacters(*text);
         if (c.size() >= subjectSlipLength)
@@ -205,35 +245,22 @@ void DuplicateFinder::Impl::link(Id a, Id b, int tier) {
     entries_[b].edges.emplace_back(a, static_cast<std::uint8_t>(tier));
 }
 
-void DuplicateFinder::Impl::connect(Id id) {
-    Entry& e = entries_[id];
+void DuplicateFinder::Impl::newStamp() {
     if (++stamp_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0);
         stamp_ = 1;
     }
-    seen_[id] = stamp_;
-    // One name (tier 1) is no pair of its own: regroup() joins the names of one fold, or of the same
-    // words, from their lists, so that a hundred rows of one name make no ten thousand pairs.
-    auto consider = [&](Id other, int surnames) {
-        if (seen_[other] == stamp_ || !entries_[other].alive)
-            return;
-        seen_[other] = stamp_;
-        const Entry& o = entries_[other];
-        if (oneName(e, o))
-            return;
-        const int tier = authors() ? authorTier(e.author, o.author, surnames) : subjectTier(e.subject, o.subject);
-        if (tier > 0)
-            link(id, other, tier);
-    };
+}
+
+template <class F> void DuplicateFinder::Impl::eachCandidate(const Entry& e, const Surname* s, F&& consider) const {
     if (authors()) {
-        if (e.author.surname.empty())
+        if (e.author.surname.empty() || !s)
             return;
         // Compared only where the first given names can agree; a name without one agrees with all.
-        const Surname& s = surnames_[e.surname];
-        for (Id other : s.members)
+        for (Id other : s->members)
             if (e.author.givenLetters & entries_[other].author.givenLetters)
                 consider(other, 2);
-        for (Id alike : s.alike)
+        for (Id alike : s->alike)
             for (Id other : surnames_[alike].members)
                 if (e.author.givenLetters & entries_[other].author.givenLetters)
                     consider(other, 3);
@@ -257,11 +284,91 @@ void DuplicateFinder::Impl::connect(Id id) {
     if (auto it = byStem_.find(e.subject.stem); !e.subject.stem.empty() && it != byStem_.end())
         for (Id other : it->second)
             consider(other, 0);
-    subjectVariants(id, [&](std::uint64_t h) {
+    subjectVariants(e.subject, [&](std::uint64_t h) {
         auto [from, to] = subjectVariants_.equal_range(h);
         for (auto it = from; it != to; ++it)
             consider(it->second, 0);
     });
+}
+
+void DuplicateFinder::Impl::connect(Id id) {
+    Entry& e = entries_[id];
+    newStamp();
+    seen_[id] = stamp_;
+    // One name (tier 1) is no pair of its own: regroup() joins the names of one fold, or of the same
+    // words, from their lists, so that a hundred rows of one name make no ten thousand pairs.
+    auto consider = [&](Id other, int surnames) {
+        if (seen_[other] == stamp_ || !entries_[other].alive)
+            return;
+        seen_[other] = stamp_;
+        const Entry& o = entries_[other];
+        if (oneName(e, o))
+            return;
+        const int tier = authors() ? authorTier(e.author, o.author, surnames) : subjectTier(e.subject, o.subject);
+        if (tier > 0)
+            link(id, other, tier);
+    };
+    eachCandidate(e, authors() && !e.author.surname.empty() ? &surnames_[e.surname] : nullptr, consider);
+}
+
+std::optional<LikeRow> DuplicateFinder::Impl::likeOf(const std::string& name) const {
+    Entry probe;
+    probe.row.name = name;
+    std::optional<std::pair<Id, int>> best;
+    auto offer = [&](Id other, int tier) {
+        if (!best || tier < best->second ||
+            (tier == best->second && moreUsed(entries_[other].row, entries_[best->first].row)))
+            best = std::make_pair(other, tier);
+    };
+    // The names compared, kept here rather than in the stamps of the rows, so that names are
+    // compared on several threads at once.
+    std::unordered_set<Id> seen;
+    auto consider = [&](Id other, int surnames) {
+        if (!entries_[other].alive || !seen.insert(other).second)
+            return;
+        const Entry& o = entries_[other];
+        if (oneName(probe, o)) {
+            offer(other, 1);
+            return;
+        }
+        const int tier =
+            authors() ? authorTier(probe.author, o.author, surnames) : subjectTier(probe.subject, o.subject);
+        if (tier > 0)
+            offer(other, tier);
+    };
+    auto oneNameOf = [&](const std::unordered_map<std::string, std::vector<Id>>& index, const std::string& text) {
+        if (auto it = index.find(text); it != index.end())
+            for (Id other : it->second)
+                consider(other, 1);
+    };
+    if (authors()) {
+        probe.author = parseAuthorName(name);
+        if (probe.author.fold.empty())
+            return std::nullopt;
+        oneNameOf(byFold_, probe.author.fold);
+        oneNameOf(byWords_, probe.author.words);
+        Surname unknown;
+        const Surname* s = nullptr;
+        if (!probe.author.surname.empty()) {
+            if (auto it = surnameIds_.find(probe.author.surname); it != surnameIds_.end()) {
+                s = &surnames_[it->second];
+            } else {
+                unknown.characters = toCharacters(probe.author.surname);
+                unknown.alike = alikeSurnames(unknown.characters, probe.author.surname);
+                s = &unknown;
+            }
+        }
+        eachCandidate(probe, s, consider);
+    } else {
+        probe.subject = parseSubject(name);
+        if (probe.subject.fold.empty())
+            return std::nullopt;
+        oneNameOf(byFold_, probe.subject.fold);
+        eachCandidate(probe, nullptr, consider);
+    }
+    if (!best)
+        return std::nullopt;
+    return LikeRow{entries_[best->first].row, best->second};
 }
 
 void DuplicateFinder::Impl::add(const NameRow& row) {
@@ -286,7 +393,8 @@ void DuplicateFinder::Impl::add(const NameRow& row) {
             return; // a name of blanks and dots alone is like no name
         if (!e.author.surname.empty())
             e.surname = surnameOf(e.author.surname);
-        connect(id);
+        if (grouping_)
+            connect(id);
         addOneName(byFold_, e.author.fold, id);
         addOneName(byWords_, e.author.words, id);
         if (!e.author.surname.empty())
@@ -297,10 +405,11 @@ void DuplicateFinder::Impl::add(const NameRow& row) {
         e.subject = parseSubject(row.name);
         if (e.subject.fold.empty())
             return;
-        connect(id);
+        if (grouping_)
+            connect(id);
         addOneName(byFold_, e.subject.fold, id);
         byStem_[e.subject.stem].push_back(id);
-        subjectVariants(id, [&](std::uint64_t h) { subjectVariants_.emplace(h, id); });
+        subjectVariants(e.subject, [&](std::uint64_t h) { subjectVariants_.emplace(h, id); });
     }
 }
 
@@ -325,7 +434,7 @@ void DuplicateFinder::Impl::remove(Id id) {
         drop(byFold_, e.subject.fold);
         drop(byStem_, e.subject.stem);
         if (!e.subject.fold.empty())
-            subjectVariants(id, [&](std::uint64_t h) {
+            subjectVariants(e.subject, [&](std::uint64_t h) {
                 auto [from, to] = subjectVariants_.equal_range(h);
                 for (auto it = from; it != to; ++it)
                     if (it->second == id) {
@@ -378,7 +487,8 @@ void DuplicateFinder::Impl::update(const std::vector<NameRow>& rows, const std::
         remove(id);
     for (const NameRow* r : again)
         add(*r);
-    regroup(marks);
+    if (grouping_)
+        regroup(marks);
 }
 
 void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
@@ -699,7 +809,7 @@ void DuplicateFinder::Impl::regroup(const std::vector<NotSame>& marks) {
     });
 }
 
-DuplicateFinder::DuplicateFinder(NameKind kind) : impl_(std::make_unique<Impl>(kind)) {}
+DuplicateFinder::DuplicateFinder(NameKind kind, bool grouping) : impl_(std::make_unique<Impl>(kind, grouping)) {}
 DuplicateFinder::~DuplicateFinder() = default;
 
 NameKind DuplicateFinder::kind() const {
@@ -722,6 +832,16 @@ const std::vector<DuplicateGroup>& DuplicateFinder::groups() const {
 
 std::size_t DuplicateFinder::lastCompared() const {
     return impl_->compared_;
+}
+
+std::vector<std::optional<LikeRow>> DuplicateFinder::likeOf(const std::vector<std::string>& names) const {
+    std::vector<std::optional<LikeRow>> found(names.size());
+    // Each piece reads the rows alone.
+    inPieces(names.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            found[i] = impl_->likeOf(names[i]);
+    });
+    return found;
 }
 
 std::vector<DuplicateGroup> findGroups(NameKind kind, const std::vector<NameRow>& rows,

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ struct DuplicateGroup {
     int pairTier(std::size_t i, std::size_t j) const;
 };
 
+// A row that the tiers join a name with that is not among the rows (a new author of an import).
+struct LikeRow {
+    NameRow row;
+    int tier = 0;
+};
+
 // A group that would hold more names than this is shown as its pairs.
 inline constexpr std::size_t largestGroup = 25;
 
@@ -79,7 +86,9 @@ std::size_t pairCount(const std::vector<DuplicateGroup>& groups);
 // only the names that are new or that changed, and finds the groups afresh from what it keeps.
 class DuplicateFinder {
 public:
-    explicit DuplicateFinder(NameKind kind);
+    // Without grouping, the finder keeps the rows only to compare other names with them (likeOf):
+    // it finds no groups, and reads the rows in a fraction of the time.
+    explicit DuplicateFinder(NameKind kind, bool grouping = true);
     ~DuplicateFinder();
     DuplicateFinder(const DuplicateFinder&) = delete;
     DuplicateFinder& operator=(const DuplicateFinder&) = delete;
@@ -94,6 +103,11 @@ public:
     const std::vector<DuplicateGroup>& groups() const;
     // The names the last update parsed and compared again.
     std::size_t lastCompared() const;
+    // Of each name, which need not be among the rows (a new author or subject of an import), the
+    // row of the last update that the tiers join it with, the surest (the lowest tier, then the
+    // most lines, then the lowest key), or none. The names are compared as update compares a new
+    // row, without being kept, and "Not the same" marks do not count: they are between rows.
+    std::vector<std::optional<LikeRow>> likeOf(const std::vector<std::string>& names) const;
 
 private:
     class Impl;

@@ -444,6 +444,10 @@ void Tjov_idx::BtnExecQryClick() {
         }
         throw;
     }
+    tellIfNothingFound();
+}
+
+void Tjov_idx::tellIfNothingFound() {
     if (DBE_records_found->text() == QLatin1String("0")) {
         // The layout keeps it at its place, 35 pixels above the bottom.
         E_messages->setText(emptyResultMessage());
@@ -470,6 +474,7 @@ void Tjov_idx::showLines(const std::string& column, std::int64_t value) {
     Sqlite3DS_subjects.open();
     Sqlite3DS_jov_idx.open();
     Sqlite3DS_jov_idx_count.open();
+    tellIfNothingFound();
 }
 
 void Tjov_idx::Sqlite3DS_jov_idxAfterPost() {

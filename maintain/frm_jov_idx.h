@@ -41,6 +41,7 @@ public:
     void BtnExecQryClick();
     void Btn_CloseClick();
     void Sqlite3DS_jov_idxAfterPost();
+
     void DBLCB_author_nameEditingDone() {}
     void DBLCB_subjectsEditingDone() {}
 
@@ -133,6 +134,8 @@ private:
     // Run again at each change of mode, since only the controls on show are fitted to their texts.
     QSize layOutControls();
     void placeBottomRow(QSize client);
+    // The message line says so when the count box reads 0.
+    void tellIfNothingFound();
     // Each field's label names, and its access key goes to, the control of its field on view.
     void pointLabels();
 

@@ -13,7 +13,7 @@
 #include "query/query_criteria.h"
 #include "query/query_log.h"
 #include "query/query_plan.h"
-#include "query/result_export.h"
+#include "query/result_output.h"
 #include "query/result_print.h"
 #include "shell/colour_pairs.h"
 #include "shell/control_layout.h"
@@ -29,7 +29,6 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QPrinter>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -841,48 +840,33 @@ void Tv_jov_idx_query_g::MI_ExportClick() {
 }
 
 void Tv_jov_idx_query_g::exportResults() {
-    namespace q = jov::query;
     if (!Sqlite3DS_v_jov_idx.active())
         return;
-    const QString xlsx = QString::fromUtf8(q::xlsxFilter.data(), q::xlsxFilter.size());
-    const QString csv = QString::fromUtf8(q::csvFilter.data(), q::csvFilter.size());
-    QString filter = xlsx;
-    // The folder goes to the dialog by its bytes, and comes back so, whatever its name's encoding.
-    const std::filesystem::path folder = std::filesystem::current_path();
-    const QString chosen = jov::Desktop::current().saveFileName(this, QStringLiteral("Export results"),
-                                                                jov::toQString(folder / "JOV_results.xlsx"),
-                                                                xlsx + QStringLiteral(";;") + csv, &filter);
-    if (chosen.isEmpty())
-        return;
-    const q::ExportTarget target = q::exportTarget(jov::dialogPath(chosen, folder), filter.toStdString());
-
+    jov::RowsOutput output = resultOutput();
     // The line first, then the grid's columns at the widths they have on screen.
-    std::vector<q::ExportColumn> columns{{"line", "line", 45}};
+    output.columns.push_back({"line", "line", 45});
     const auto& gridColumns = DBG_manyrows->columns();
     for (std::size_t i = 0; i < gridColumns.size(); ++i) {
         const jov::DBGridColumn& c = gridColumns[i];
         const int shownWidth = DBG_manyrows->columnWidth(static_cast<int>(i));
-        columns.push_back({c.fieldName.toStdString(), (c.title.isEmpty() ? c.fieldName : c.title).toStdString(),
-                           shownWidth > 0 ? shownWidth : c.width});
+        output.columns.push_back({c.fieldName.toStdString(), (c.title.isEmpty() ? c.fieldName : c.title).toStdString(),
+                                  shownWidth > 0 ? shownWidth : c.width});
     }
+    if (const std::optional<jov::OutputDone> done = jov::query::exportWithDialog(output))
+        tellDone(done->what, done->where);
+}
 
-    // Shown only when the export takes longer than half a second.
-    auto progress = jov::Desktop::current().progress(this, {windowTitle(), false, 500});
-    const q::ExportOutcome outcome =
-        q::exportResult(Sqlite3DS_v_jov_idx, columns, target.path, target.format, [&](int done, int rows) {
-            return progress->tell(QStringLiteral("Exporting the results\u2026"), done, rows);
-        });
-    progress.reset();
-    const QString name = QDir::toNativeSeparators(jov::toQString(target.path));
-    if (outcome.status == q::ExportOutcome::Status::Failed)
-        jov::Desktop::current().error(QStringLiteral("The results could not be exported to \"%1\": %2.")
-                                          .arg(name, QString::fromStdString(outcome.failure)));
-    if (outcome.status != q::ExportOutcome::Status::Written)
-        return;
-    const int rows = Sqlite3DS_v_jov_idx.recordCount();
-    tellDone(QStringLiteral("%1 %2 exported to ").arg(rows).arg(rows == 1 ? "row" : "rows"), name);
-    if (!outcome.cutRows.empty())
-        jov::Desktop::current().message(QString::fromStdString(q::cutRowsMessage(outcome.cutRows)));
+jov::RowsOutput Tv_jov_idx_query_g::resultOutput() {
+    jov::RowsOutput output;
+    output.parent = this;
+    output.rows = &Sqlite3DS_v_jov_idx;
+    output.title = windowTitle();
+    output.fileName = QStringLiteral("JOV_results.xlsx");
+    output.docName = QStringLiteral("JOV query results");
+    output.heading = jov::query::criteriaHeading(shownCriteria_, shownOperator_);
+    output.one = "article";
+    output.many = "articles";
+    return output;
 }
 
 void Tv_jov_idx_query_g::tellDone(const QString& what, const QString& where) {
@@ -900,25 +884,7 @@ void Tv_jov_idx_query_g::tellDone(const QString& what, const QString& where) {
 void Tv_jov_idx_query_g::MI_PrintClick() {
     if (!Sqlite3DS_v_jov_idx.active())
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    // Also the name "Print to PDF" offers for the file.
-    printer.setDocName(QStringLiteral("JOV query results"));
-    if (!jov::Desktop::current().setUpPrinter(this, printer))
-        return;
-    namespace q = jov::query;
-    auto progress = jov::Desktop::current().progress(this, {windowTitle(), false, 500});
-    const q::PrintOutcome outcome = q::printResults(
-        printer, Sqlite3DS_v_jov_idx, q::criteriaHeading(shownCriteria_, shownOperator_),
-        [&](int done, int steps) { return progress->tell(QStringLiteral("Printing the results\u2026"), done, steps); });
-    progress.reset();
-    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
-    const QString where =
-        toFile ? jov::toQString(jov::dialogPath(printer.outputFileName(), std::filesystem::current_path()))
-               : printer.printerName();
-    if (outcome.status == q::PrintOutcome::Status::Failed)
-        jov::Desktop::current().error(QStringLiteral("The results could not be printed to \"%1\": %2.")
-                                          .arg(where, QString::fromStdString(outcome.failure)));
-    else if (outcome.status == q::PrintOutcome::Status::Printed)
-        tellDone(QStringLiteral("%1 %2 printed to ").arg(outcome.pages).arg(outcome.pages == 1 ? "page" : "pages"),
-                 where);
+    // The printed columns are the result's own: line, issue, year, month, page, author, subject, title.
+    if (const std::optional<jov::OutputDone> done = jov::query::printWithDialog(resultOutput()))
+        tellDone(done->what, done->where);
 }

@@ -16,6 +16,7 @@
 #include "query/query_plan.h"
 #include "query/word_index_use.h"
 #include "query/words_offer.h"
+#include "shell/rows_output.h"
 #include "shell/task_window.h"
 
 #include <QString>
@@ -200,6 +201,8 @@ private:
     bool foundNothing() const;
     // The result written to a file the save dialog names, with a progress dialog for a long one.
     void exportResults();
+    // The result as its export and print take it, without columns.
+    jov::RowsOutput resultOutput();
     // Export and print are offered while a result is open.
     void offerResultActions();
     // The Words criterion and its label on view with the other criteria, or hidden with them.

@@ -30,18 +30,20 @@ namespace jov::query {
 
 namespace {
 
-struct PrintedColumn {
-    const char* field;
-    const char* title;
-    double share; // of the page's width
-};
 // The short columns hold their widest values on one line at the print's font: a line 200000, an
 // issue 188.5, the year "Issued", "September" and a page 1234.
-constexpr PrintedColumn printedColumns[] = {
-    {"line", "Line", 0.07},       {"issue", "Issue", 0.055},        {"year", "Year", 0.06},
-    {"month", "Month", 0.1},      {"page", "Page", 0.045},          {"author_name", "Author(s)", 0.17},
-    {"subject", "Subject", 0.17}, {"article_title", "Title", 0.33},
-};
+const std::vector<OutputColumn>& articleColumns() {
+    static const std::vector<OutputColumn> columns = {
+        {"line", "Line", 0, 0.07},       {"issue", "Issue", 0, 0.055},        {"year", "Year", 0, 0.06},
+        {"month", "Month", 0, 0.1},      {"page", "Page", 0, 0.045},          {"author_name", "Author(s)", 0, 0.17},
+        {"subject", "Subject", 0, 0.17}, {"article_title", "Title", 0, 0.33},
+    };
+    return columns;
+}
+
+PrintedTable articleTable(const std::string& heading) {
+    return {heading, articleColumns(), "article", "articles"};
+}
 
 // A cell shows the beginning of a long value, in at most this many lines.
 constexpr qsizetype cellTextLimit = 400;
@@ -305,10 +307,15 @@ std::string criteriaHeading(const Criteria& criteria, const QueryOperator& op) {
 }
 
 std::vector<double> printedColumnWidths(double pageWidth, const QFontMetricsF& bold, double padding) {
+    return printedColumnWidths(articleColumns(), pageWidth, bold, padding);
+}
+
+std::vector<double> printedColumnWidths(const std::vector<OutputColumn>& columns, double pageWidth,
+                                        const QFontMetricsF& bold, double padding) {
     std::vector<double> widths, needs;
-    for (const PrintedColumn& c : printedColumns) {
+    for (const OutputColumn& c : columns) {
         // A pixel more than the title's advance, which a cell's clip would otherwise cut at its edge.
-        needs.push_back(bold.horizontalAdvance(QString::fromUtf8(c.title)) + 2 * padding + 1);
+        needs.push_back(bold.horizontalAdvance(QString::fromStdString(c.title)) + 2 * padding + 1);
         widths.push_back(std::max(pageWidth * c.share, needs.back()));
     }
     // What the titles took beyond their shares comes off the columns that have room to spare.
@@ -324,6 +331,12 @@ std::vector<double> printedColumnWidths(double pageWidth, const QFontMetricsF& b
 
 int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::string& heading,
                 const PrintProgress& progress) {
+    return printTable(device, dataset, articleTable(heading), progress);
+}
+
+int printTable(QPagedPaintDevice& device, const Dataset& dataset, const PrintedTable& table,
+               const PrintProgress& progress) {
+    const std::string& heading = table.heading;
     QPainter painter;
     if (!painter.begin(&device))
         throw std::runtime_error("The printer could not be started.");
@@ -342,19 +355,20 @@ int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::st
 
     Grid grid;
     grid.padding = bodyMetrics.height() * 0.2;
-    grid.width = printedColumnWidths(pageWidth, boldMetrics, grid.padding);
+    grid.width = printedColumnWidths(table.columns, pageWidth, boldMetrics, grid.padding);
     double x = 0;
     std::vector<QString> titleTexts;
     std::vector<int> fields;
-    for (std::size_t c = 0; c < std::size(printedColumns); ++c) {
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
         grid.left.push_back(x);
         x += grid.width[c];
-        titleTexts.push_back(QString::fromUtf8(printedColumns[c].title));
-        fields.push_back(dataset.fieldIndex(printedColumns[c].field));
+        titleTexts.push_back(QString::fromStdString(table.columns[c].title));
+        fields.push_back(dataset.fieldIndex(table.columns[c].field));
     }
 
     const QString headingText = QString::fromStdString(heading);
-    const QString countText = QStringLiteral("%1 %2").arg(rows).arg(rows == 1 ? "article" : "articles");
+    const QString countText =
+        QStringLiteral("%1 %2").arg(rows).arg(QString::fromStdString(rows == 1 ? table.one : table.many));
     const double titleHeight = titleMetrics.lineSpacing();
     const double headingHeight =
         bodyMetrics.boundingRect(QRectF(0, 0, pageWidth, pageHeight / 3), textFlags, headingText).height();
@@ -438,12 +452,17 @@ int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::st
 
 PrintOutcome printResults(QPrinter& printer, const Dataset& dataset, const std::string& heading,
                           const PrintProgress& progress) {
+    return printResults(printer, dataset, articleTable(heading), progress);
+}
+
+PrintOutcome printResults(QPrinter& printer, const Dataset& dataset, const PrintedTable& table,
+                          const PrintProgress& progress) {
     using Status = PrintOutcome::Status;
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
     if (!toFile) {
         // A printer's job: a cancel takes back what was sent of it.
         bool cancelled = false;
-        const int pages = printResult(printer, dataset, heading, [&](int done, int total) {
+        const int pages = printTable(printer, dataset, table, [&](int done, int total) {
             if (!progress || progress(done, total))
                 return true;
             cancelled = printer.abort();
@@ -475,7 +494,7 @@ PrintOutcome printResults(QPrinter& printer, const Dataset& dataset, const std::
         pdf.setTitle(printer.docName());
         pdf.setCreator(printer.creator());
         try {
-            pages = printResult(pdf, dataset, heading, progress);
+            pages = printTable(pdf, dataset, table, progress);
         } catch (const std::exception&) {
             // A writer that could not write refuses its next page: the file's reason is the one to tell.
             if (sink.error() == 0)

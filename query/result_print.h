@@ -1,12 +1,14 @@
 #pragma once
 // The query result printed as a table: a heading with the query's criteria, then line, issue,
 // year, month, page, author, subject and title of every row in the dataset's order, the title row
-// repeated on every page and the pages numbered. It paints on any paged device: the printer the
-// print dialog set up, or a PDF file.
+// repeated on every page and the pages numbered; or the rows of another window (the findings of the
+// checks) in columns of its own. It paints on any paged device: the printer the print dialog set up,
+// or a PDF file.
 
 #include "db/dataset.h"
 #include "query/query_criteria.h"
 #include "query/query_operator.h"
+#include "shell/rows_output.h"
 
 #include <QFont>
 #include <QString>
@@ -35,15 +37,28 @@ using PrintProgress = std::function<bool(int done, int total)>;
 // "Every article (no criteria)".
 std::string criteriaHeading(const Criteria& criteria, const QueryOperator& op);
 
+// What a print shows: the heading under the program's name, the count of rows ("12 articles"), and
+// the columns, each with its share of the page's width.
+struct PrintedTable {
+    std::string heading;
+    std::vector<OutputColumn> columns;
+    std::string one, many;
+};
+
 // Paints the dataset's rows on device, which must be ready to paint (a printer set up, or a PDF
 // writer). Returns the number of pages, or 0 when progress cancelled the print; what was painted
 // until then is ended there.
 int printResult(QPagedPaintDevice& device, const Dataset& dataset, const std::string& heading,
                 const PrintProgress& progress = {});
+// The same for rows of any columns, as table gives them.
+int printTable(QPagedPaintDevice& device, const Dataset& dataset, const PrintedTable& table,
+               const PrintProgress& progress = {});
 
 // The width of each printed column on a page of pageWidth: its share of the page, and never less
 // than its title needs in the bold font of the title row, with padding on both sides.
 std::vector<double> printedColumnWidths(double pageWidth, const QFontMetricsF& bold, double padding);
+std::vector<double> printedColumnWidths(const std::vector<OutputColumn>& columns, double pageWidth,
+                                        const QFontMetricsF& bold, double padding);
 
 // One cell of the print: its text laid out once, at its column's width on the device, left and top
 // aligned and wrapped at words as QPainter::drawText lays out a text in a rectangle; the layout
@@ -88,6 +103,8 @@ struct PrintOutcome {
 // whole: a cancel or a failure (a full disk) leaves an earlier file at that name as it was, and no
 // partial file. A name that something other than a file holds is refused, as an export refuses it.
 PrintOutcome printResults(QPrinter& printer, const Dataset& dataset, const std::string& heading,
+                          const PrintProgress& progress = {});
+PrintOutcome printResults(QPrinter& printer, const Dataset& dataset, const PrintedTable& table,
                           const PrintProgress& progress = {});
 
 } // namespace jov::query

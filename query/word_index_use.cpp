@@ -126,7 +126,7 @@ std::optional<WordsSuggestion> WordIndexUse::foundNothing(const std::filesystem:
 
 WordIndexUse::Outcome WordIndexUse::unavailable(const std::string& reason) {
     reason_ = QString::fromStdString(reason);
-    if (reported_.insert(reason_).second)
+    if (tellsInBox_ && reported_.insert(reason_).second)
         Desktop::current().message(reason_ + QStringLiteral(" The other criteria work as before; this is not "
                                                             "reported again until the program starts anew."));
     return Outcome::Unavailable;

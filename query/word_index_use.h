@@ -62,6 +62,10 @@ public:
     // A query with Words failed for another reason: the index is looked at again at its next use.
     void forget() { known_.reset(); }
 
+    // Whether a reason that Words cannot be used is shown in a message box, once in a run (the
+    // default); a window that says it on a line of its own turns that off.
+    void setTellsInMessageBox(bool on) { tellsInBox_ = on; }
+
 private:
     Outcome unavailable(const std::string& reason);
     bool build(sqlite3* db, QWidget* parent);
@@ -71,6 +75,7 @@ private:
     bool damaged_ = false; // found damaged by a query, and said so: made again at the next use
     QString reason_;
     std::set<QString> reported_; // the reasons already shown in a message box in this run
+    bool tellsInBox_ = true;
 };
 
 } // namespace jov::query

@@ -125,6 +125,17 @@ else
     sleep 0.5
 fi
 key alt+c
+# The check of the index: the window as it opens, the findings of "Run the checks" (F5), and the
+# first finding opened in the index entry window with "&Edit…".
+menu alt+9
+shot 12_check
+key F5
+shot 12b_check_findings 2
+key alt+e
+shot 12c_check_edit
+key alt+c
+xdotool search --name '^Check the index' windowactivate --sync 2>/dev/null || true
+key alt+c
 menu alt+7
 shot 08_about
 xdotool search --name '^About JOV index' windowactivate --sync mousemove --window %1 200 200 click 1 2>/dev/null || true

@@ -65,6 +65,15 @@ ColourPair colourPair(ColourRole role, const QPalette& palette) {
         return {base, readable(mix(base, text, 0.5), text, base)};
     case ColourRole::PreviewStops:
         return {base, readable(QColor(Qt::red), dark ? QColor(Qt::white) : QColor(Qt::black), base)};
+    case ColourRole::PreviewRepeat:
+    case ColourRole::PreviewRepeatGrey: {
+        // An amber that stands out from the rows around it: pale on a light desktop, deep on a dark one.
+        const QColor amber = dark ? QColor(0x5c, 0x45, 0x00) : QColor(0xff, 0xe9, 0xa8);
+        const QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
+        if (role == ColourRole::PreviewRepeat)
+            return {amber, readable(text, ink, amber)};
+        return {amber, readable(mix(amber, text, 0.5), ink, amber)};
+    }
     case ColourRole::PreviewItalic:
     case ColourRole::FoundWords:
         return {base, readable(text, dark ? QColor(Qt::white) : QColor(Qt::black), base)};

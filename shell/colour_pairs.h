@@ -12,12 +12,14 @@ class QPalette;
 namespace jov {
 
 enum class ColourRole {
-    Criteria,       // the pale background of the query window's criteria, with their text
-    Placeholder,    // the grey free text of a lookup ("Select an author") on the edit's background
-    PreviewSkipped, // the import preview's grey rows: skipped, of an issue in the index, not reached
-    PreviewStops,   // its red row, where a run stops
-    PreviewItalic,  // its italic rows, in the grid's own text colour
-    FoundWords,     // the bold words a Words search found, in the text colour of their cell or memo
+    Criteria,          // the pale background of the query window's criteria, with their text
+    Placeholder,       // the grey free text of a lookup ("Select an author") on the edit's background
+    PreviewSkipped,    // the import preview's grey rows: skipped, of an issue in the index, not reached
+    PreviewStops,      // its red row, where a run stops
+    PreviewItalic,     // its italic rows, in the grid's own text colour
+    PreviewRepeat,     // the amber background of a preview row that repeats another line, with its text
+    PreviewRepeatGrey, // the same background under the grey text of a row that is also skipped
+    FoundWords,        // the bold words a Words search found, in the text colour of their cell or memo
 };
 
 struct ColourPair {

@@ -300,6 +300,15 @@ std::vector<std::vector<Item*>> rowsOf(std::vector<Item>& items) {
     return rows;
 }
 
+// Whether a shown label of parent that wraps its text needs more lines than it has.
+bool wrapsShort(const QWidget& parent) {
+    for (const QLabel* label : parent.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (!label->isHidden() && label->wordWrap() && label->hasHeightForWidth() &&
+            label->heightForWidth(label->width()) > label->height())
+            return true;
+    return false;
+}
+
 int leastWidth(const Item& i) {
     return i.role == FitRole::Wide || i.role == FitRole::Grid ? std::min(i.from.width(), readableWidth(*i.w))
                                                               : i.from.width();
@@ -418,7 +427,14 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShowToParent:
     case QEvent::HideToParent:
         // A control shown or hidden by a change of mode or view: the fields and the bar follow.
-        postRelayout();
+        if (watched != scroll_.widget() && watched != bar_)
+            postRelayout();
+        break;
+    case QEvent::LayoutRequest:
+        // A label of the fields or the bar whose text changed: one that wraps gets the lines it now
+        // needs.
+        if ((watched == scroll_.widget() || watched == bar_) && wrapsShort(*static_cast<QWidget*>(watched)))
+            postRelayout();
         break;
     case QEvent::Move:
     case QEvent::Resize:
@@ -463,8 +479,13 @@ bool ScreenFit::tryFit(Attempt& a, int roomHeight) {
         int y = pad;
         for (Item* i : reading)
             if (i->role == FitRole::Message) {
-                const int h = compactHeight(*i->w, i->from.height());
-                i->to = QRect(margin, y, std::max(a.width - 2 * margin, 1), h);
+                // A message line that wraps is as tall as its text at the bar's width.
+                const int w = std::max(a.width - 2 * margin, 1);
+                int h = compactHeight(*i->w, i->from.height());
+                if (auto* label = qobject_cast<const QLabel*>(i->w);
+                    label && label->wordWrap() && label->hasHeightForWidth())
+                    h = std::max(h, label->heightForWidth(w));
+                i->to = QRect(margin, y, w, h);
                 y += h + gap;
             }
         int x = margin;
@@ -635,20 +656,65 @@ bool ScreenFit::tryFit(Attempt& a, int roomHeight) {
     }
     int height = previousBottom + scale(6);
 
-    // The grid takes what height the bar and the other fields leave, and the fields below it move.
+    // The grids take what height the bar and the other fields leave, and the fields below each move:
+    // the first grid from the top takes the height left over; the height lacking comes from the
+    // tallest grid first, so that grids that give up height end up as tall as each other. Together
+    // they keep at least what one grid keeps alone, about four lines, each its share of it.
     const int room = roomHeight - a.barHeight; // the height the screen leaves above the bar
-    for (Item& g : a.fields) {
-        if (g.role != FitRole::Grid)
-            continue;
-        const int least = std::min(g.from.height(), std::max(scale(80), 4 * QFontMetrics(g.w->font()).lineSpacing()));
-        const int now = std::max(least, g.to.height() + room - height);
-        const int grow = now - g.to.height();
-        for (Item& other : a.fields)
-            if (other.to.top() > g.to.top())
-                other.to.translate(0, grow);
-        g.to.setHeight(now);
-        height += grow;
-        break;
+    std::vector<Item*> grids;
+    for (Item& g : a.fields)
+        if (g.role == FitRole::Grid)
+            grids.push_back(&g);
+    std::stable_sort(grids.begin(), grids.end(),
+                     [](const Item* p, const Item* q) { return p->to.top() < q->to.top(); });
+    if (!grids.empty()) {
+        std::vector<int> now;
+        for (const Item* g : grids)
+            now.push_back(g->to.height());
+        const int change = room - height;
+        if (change >= 0) {
+            now.front() += change;
+        } else {
+            const int count = static_cast<int>(grids.size());
+            std::vector<int> least;
+            int most = 0;
+            for (const Item* g : grids) {
+                const int alone = std::max(scale(80), 4 * QFontMetrics(g->w->font()).lineSpacing());
+                least.push_back(std::min(g->to.height(), (alone + count - 1) / count));
+                most = std::max(most, g->to.height());
+            }
+            // The highest level at which the grids, cut down to it but no lower than their least, give
+            // up the height lacking; or all at their least.
+            auto heightAt = [&](int level) {
+                long long sum = 0;
+                for (std::size_t k = 0; k < grids.size(); ++k)
+                    sum += std::max(least[k], std::min(grids[k]->to.height(), level));
+                return sum;
+            };
+            long long total = 0;
+            for (const Item* g : grids)
+                total += g->to.height();
+            const long long wanted = total + change;
+            int lo = 0, hi = most;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo + 1) / 2;
+                if (heightAt(mid) <= wanted)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            for (std::size_t k = 0; k < grids.size(); ++k)
+                now[k] = std::max(least[k], std::min(grids[k]->to.height(), lo));
+        }
+        for (std::size_t k = 0; k < grids.size(); ++k) {
+            Item& g = *grids[k];
+            const int grow = now[k] - g.to.height();
+            for (Item& other : a.fields)
+                if (&other != &g && other.to.top() > g.to.top())
+                    other.to.translate(0, grow);
+            g.to.setHeight(now[k]);
+            height += grow;
+        }
     }
     a.fieldsHeight = height;
     a.contentWidth = std::max(a.fieldsWidth, widest + margin);
@@ -663,6 +729,8 @@ QSize ScreenFit::fit(QSize needed, QSize room, int scrollBarWidth) {
     if (needed.width() <= room.width() && needed.height() <= room.height())
         return {};
     QWidget* content = scroll_.widget();
+    watch(content);
+    watch(bar_);
     Attempt base;
     for (QWidget* w : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         watch(w);

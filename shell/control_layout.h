@@ -117,9 +117,11 @@ void keepRowsApart(QWidget& content);
 enum class FitRole {
     Field,   // stays among the fields at its width: a label keeps its whole text
     Wide,    // a field that gives up width to the screen, down to about 30 characters of its font
-    Grid,    // a wide field that also takes the height the window has left: its view's one scrolling area
+    Grid,    // a wide field that also takes the height the window has left: with the other grids of its
+             // view, if any, the only areas that scroll
     Button,  // goes into the bar along the bottom edge
-    Message, // the window's message line: a line of its own at the top of the bar, while it shows
+    Message, // the window's message line: a line of its own at the top of the bar while it shows, as
+             // many lines as its text needs at the bar's width when it wraps
 };
 // The role set on a control, or the one its class gives: a push or tool button (a check box aside)
 // is a Button, an item view a Grid, an edit, memo, drop-down or word-wrapping label Wide.
@@ -132,7 +134,8 @@ int readableWidth(const QWidget& control);
 // The fitting of one window: made with the window's scroll area, it owns the bar. Each layout of the
 // window starts by taking the buttons back among the fields (placeControls does, through of()), and
 // ends by fitting (fit). Between layouts, a control of the window that is shown or hidden lays the
-// window out again (relayout) just after, so that a change of mode or view is fitted too.
+// window out again (relayout) just after, so that a change of mode or view is fitted too; so does a
+// label that wraps (a summary, a message line) whose new text needs more lines than it has.
 class ScreenFit : public QObject {
     Q_OBJECT
 public:
@@ -148,8 +151,11 @@ public:
     // fits into room, or the window cannot be fitted (it has no buttons, or its bar would take half
     // the room), nothing moves and an invalid size is returned: the content then scrolls as it is.
     // Otherwise the buttons go into the bar, the fields flow into the width, at most room's, first
-    // as placed, then one line of their font high, then scrolling up and down; the returned size is
-    // the window's client size, and the content has its size.
+    // as placed, then one line of their font high, then scrolling up and down; a window with grids
+    // gives them the height the rest leaves: the first grid from the top takes what is left over, and
+    // what is lacking comes from the tallest first, down to about four lines of the font that a grid
+    // keeps alone, shared among the grids of a view. The returned size is the window's client size,
+    // and the content has its size.
     QSize fit(QSize needed, QSize room, int scrollBarWidth);
     bool fitted() const { return fitted_; }
     QWidget* bar() const { return bar_; }

@@ -66,6 +66,10 @@ public:
     // The folder for something new: proposed, or another that the user types or chooses, which need
     // not exist yet (shell/folder_dialog.h); empty when cancelled.
     virtual QString folderToMake(QWidget* parent, const QString& caption, const QString& proposed) = 0;
+    // A one-line text asked for under title, with label before it and text in it to begin with; the
+    // text typed, or nullopt when cancelled.
+    virtual std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
+                                           const QString& text) = 0;
     // The font dialog starting at initial; nullopt when cancelled.
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
     // A progress dialog with a Cancel button over parent, for a task that is told of at each step.

@@ -1,5 +1,7 @@
 // On a generated 50,000-row workbook of new issues only: the menu's "&Import from Excel file" to the log's
-// end line (goal: at most 1.4 times the yardstick below, on either file); "Start &Import" pressed in the window, from
+// end line, the new names marked by the rules of duplicates as start-up wires them (goal: at most 1.4 times the
+// yardstick below, on either file, and on our schema holding 20,000 authors and 2,000 subjects of which a tenth are
+// alike with a new name); "Start &Import" pressed in the window, from
 // the press to the log's end line, against the yardstick, the same work with the plain libraries
 // (the workbook read with FreeXL, its rows inserted in one transaction with one prepared statement,
 // and the three set-based statements), each on our schema and on a file made by hand with no index
@@ -11,6 +13,7 @@
 // window with that preview; the prediction of the summary (goal: within 0.5 s) and the undo of the import (goal: within
 // 1 s). Each figure is the median of 3 repetitions. Run by hand: build/bench/import/import_bench [Google Benchmark's
 // flags] [WORKBOOK.xls] (without a workbook, make_big_workbook.py writes one into a temporary folder).
+#include "app/import_name_rules.h"
 #include "bench/common/yardstick.h"
 #include "db/schema.h"
 #include "db/word_index.h"
@@ -204,6 +207,8 @@ struct ShownWindow {
         jov::setMainWindow(&main);
         win = std::make_unique<Tjov_import_dbf>(&main);
         win->FormCreate();
+        // The new names marked by the rules of duplicates, as start-up wires them.
+        win->setNameMatcher(jov::importNameRules());
     }
     ~ShownWindow() {
         win->closeDatasets();
@@ -345,7 +350,8 @@ void BM_Yardstick_KeysOnly(benchmark::State& state) {
 }
 
 // The summary under the grid for the 50,000-row preview on a file of the given shape: the
-// prediction (goal: within 0.5 s).
+// prediction with its new names and their marks, by rules that meet the file's names for the first
+// time (goal: within 0.5 s).
 void predictOn(benchmark::State& state, const fs::path& file) {
     ShownWindow w(file);
     w.desktop.fileAnswers.push_back(QString::fromStdString(workbook));
@@ -353,12 +359,21 @@ void predictOn(benchmark::State& state, const fs::path& file) {
     w.check(state);
     // The prediction itself: the window's summary keeps it for as long as the workbook and the file
     // are as they were.
-    long long lines = 0;
-    for (auto _ : state)
-        lines = imp::predictImport(w.win->Sqlite3DS_csv_index.fileName(), w.win->SdfDS_import,
-                                   w.win->E_jov_last_issue->text().toStdString(), ".")
-                    .lines;
+    long long lines = 0, names = 0, marked = 0;
+    for (auto _ : state) {
+        const imp::Prediction p =
+            imp::predictImport(w.win->Sqlite3DS_csv_index.fileName(), w.win->SdfDS_import,
+                               w.win->E_jov_last_issue->text().toStdString(), ".", jov::importNameRules());
+        lines = p.lines;
+        names = static_cast<long long>(p.newAuthors.size() + p.newSubjects.size());
+        marked = 0;
+        for (const auto* list : {&p.newAuthors, &p.newSubjects})
+            for (const imp::NewName& n : *list)
+                marked += n.tier > 0;
+    }
     state.counters["lines_predicted"] = double(lines);
+    state.counters["new_names"] = double(names);
+    state.counters["marked"] = double(marked);
     w.win->hide();
 }
 
@@ -481,6 +496,72 @@ void BM_IndexNewLines_KeysOnly_RawSqlite(benchmark::State& state) {
     indexNewLinesOn(state, root / "hand_made_words.db");
 }
 
+// Our schema holding names as a user's file does beside a workbook of new issues: 20,000 authors and
+// 2,000 subjects, of which one in ten is another spelling of a name of the workbook, so that the new
+// names are compared with many names and some of them are marked.
+void makeNamesDatabase(const fs::path& path) {
+    jov::createIndexDatabase(path);
+    const void* h = nullptr;
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    freexl_open(workbook.c_str(), &h);
+    freexl_select_active_worksheet(h, 0);
+    freexl_worksheet_dimensions(h, &rows, &cols);
+    std::vector<std::string> authors, subjects;
+    for (unsigned int r = 1; r < rows && (authors.size() < 20000 || subjects.size() < 2000); ++r) {
+        FreeXL_CellValue v;
+        if (authors.size() < 20000 && freexl_get_cell_value(h, r, imp::Author, &v) == FREEXL_OK)
+            authors.push_back(cellText(v));
+        if (subjects.size() < 2000 && freexl_get_cell_value(h, r, imp::Subject, &v) == FREEXL_OK)
+            subjects.push_back(cellText(v));
+    }
+    freexl_close(h);
+    sqlite3* c = nullptr;
+    sqlite3_open(path.c_str(), &c);
+    exec(c, "begin;");
+    // The file's spelling of one name in ten: an author's first word one letter short ("Spindl K. 311" for
+    // "Spindle K. 311"), a subject's first word a plural ("Steams Engine …" for "Steam Engine …").
+    auto insert = [&](const char* sql, const std::vector<std::string>& names, bool plural) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(c, sql, -1, &st, nullptr);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::string name = "Other " + names[i];
+            const std::size_t blank = names[i].find(' ');
+            if (i % 10 == 0 && blank != std::string::npos && blank > 1) {
+                name = names[i];
+                if (plural)
+                    name.insert(blank, "s");
+                else
+                    name.erase(blank - 1, 1);
+            }
+            sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    };
+    insert("insert into authors (author_name) values (?)", authors, false);
+    insert("insert into subjects (subject) values (?)", subjects, true);
+    exec(c, "commit;");
+    sqlite3_close(c);
+}
+
+void BM_MenuToEndLine_Names(benchmark::State& state) {
+    menuToEndLine(state, root / "names.db");
+}
+
+void BM_Yardstick_Names(benchmark::State& state) {
+    freexlOn(state, root / "names.db");
+}
+
+void BM_StartImport_Names(benchmark::State& state) {
+    pressStartImport(state, root / "names.db");
+}
+
+void BM_PredictImport_Names(benchmark::State& state) {
+    predictOn(state, root / "names.db");
+}
+
 // A copy of a file with the word index made in it: its triggers then index every line an import adds.
 void copyWithWordIndex(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to);
@@ -515,6 +596,7 @@ int main(int argc, char** argv) {
     jov::createIndexDatabase(root / "empty.db");
     makeHandMadeDatabase(root / "hand_made.db");
     copyWithWordIndex(root / "empty.db", root / "empty_words.db");
+    makeNamesDatabase(root / "names.db");
     copyWithWordIndex(root / "hand_made.db", root / "hand_made_words.db");
 
     const std::pair<const char*, void (*)(benchmark::State&)> figures[] = {
@@ -523,12 +605,16 @@ int main(int argc, char** argv) {
         {"BM_ReadAndPaintPreview", BM_ReadAndPaintPreview},
         {"BM_MenuToEndLine_OurSchema", BM_MenuToEndLine_OurSchema},
         {"BM_MenuToEndLine_KeysOnly", BM_MenuToEndLine_KeysOnly},
+        {"BM_MenuToEndLine_Names", BM_MenuToEndLine_Names},
+        {"BM_Yardstick_Names", BM_Yardstick_Names},
+        {"BM_StartImport_Names", BM_StartImport_Names},
         {"BM_StartImport_OurSchema", BM_StartImport_OurSchema},
         {"BM_Yardstick_OurSchema", BM_Yardstick_OurSchema},
         {"BM_StartImport_KeysOnly", BM_StartImport_KeysOnly},
         {"BM_Yardstick_KeysOnly", BM_Yardstick_KeysOnly},
         {"BM_PredictImport", BM_PredictImport},
         {"BM_PredictImport_KeysOnly", BM_PredictImport_KeysOnly},
+        {"BM_PredictImport_Names", BM_PredictImport_Names},
         {"BM_PredictImport_OurSchema_WordIndex", BM_PredictImport_OurSchema_WordIndex},
         {"BM_PredictImport_KeysOnly_WordIndex", BM_PredictImport_KeysOnly_WordIndex},
         {"BM_UndoImport", BM_UndoImport},
@@ -551,6 +637,8 @@ int main(int argc, char** argv) {
             ->UseRealTime();
     jov::bench::runBenchmarks({{"BM_MenuToEndLine_OurSchema", "BM_Yardstick_OurSchema", 1.4},
                                {"BM_MenuToEndLine_KeysOnly", "BM_Yardstick_KeysOnly", 1.4},
+                               {"BM_MenuToEndLine_Names", "BM_Yardstick_Names", 1.4},
+                               {"BM_StartImport_Names", "BM_Yardstick_Names", 1.2},
                                {"BM_StartImport_OurSchema", "BM_Yardstick_OurSchema", 1.2},
                                {"BM_StartImport_KeysOnly", "BM_Yardstick_KeysOnly", 1.2},
                                {"BM_StartImport_OurSchema_WordIndex", "BM_Yardstick_OurSchema_WordIndex", 1.2},

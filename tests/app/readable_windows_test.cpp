@@ -64,6 +64,9 @@ const WindowCase windowCases[] = {
      {}},
     {"import", [](TJOV_menu& m) { return m.Import; }, {}, {}},
     {"duplicates", [](TJOV_menu& m) { return m.maintain_Authors; }, {"Btn_Duplicates"}, {}, "duplicates"},
+    {"find", [](TJOV_menu& m) { return m.find_articles; }, {}, {}},
+    {"check", [](TJOV_menu& m) { return m.check_index; }, {}, {}},
+    {"check_findings", [](TJOV_menu& m) { return m.check_index; }, {"Btn_Run"}, {}},
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) {

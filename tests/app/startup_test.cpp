@@ -1,4 +1,4 @@
-// Start-up and the end of the program: the eight windows in their order, a creation error
+// Start-up and the end of the program: the nine windows in their order, a creation error
 // reported without stopping start-up, and the datasets closed while the main window closes.
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
@@ -7,9 +7,11 @@
 #include "dbui/db_lookup_combo_box.h"
 #include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"
+#include "maintain/frm_check.h"
 #include "maintain/frm_duplicates.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
+#include "query/frm_find.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "tests/common/recording_desktop.h"
 #include "tests/common/sql_file.h"
@@ -32,8 +34,8 @@ namespace {
 using jov::test::execSql;
 using jov::test::querySql;
 
-const char* const windowOrder[] = {"JOV_menu",  "authors",        "subjects",          "jov_idx",
-                                   "jov_about", "jov_import_dbf", "v_jov_idx_query_g", "duplicates"};
+const char* const windowOrder[] = {"JOV_menu",       "authors",           "subjects",   "jov_idx", "jov_about",
+                                   "jov_import_dbf", "v_jov_idx_query_g", "duplicates", "find",    "check"};
 
 void fillIndex(const std::filesystem::path& db) {
     execSql(db, "insert into authors values (1, 'Ann Carver', null), (2, 'Bo Lindqvist', 'turning');"
@@ -50,8 +52,8 @@ TEST(StartUp, WindowsAreMadeInTheirOrderAndGoInTheReverseOrder) {
     std::vector<std::string> destroyed;
     {
         jov::Windows windows;
-        ASSERT_EQ(windows.all().size(), 8u);
-        for (std::size_t i = 0; i < 8; ++i) {
+        ASSERT_EQ(windows.all().size(), 10u);
+        for (std::size_t i = 0; i < 10; ++i) {
             EXPECT_EQ(windows.all()[i]->objectName().toStdString(), windowOrder[i]);
             const std::string name = windowOrder[i];
             QObject::connect(windows.all()[i].get(), &QObject::destroyed,
@@ -64,7 +66,7 @@ TEST(StartUp, WindowsAreMadeInTheirOrderAndGoInTheReverseOrder) {
         EXPECT_EQ(windows.jov_idx->Sqlite3DS_jov_idx.recordCount(), 2);
         EXPECT_EQ(jov::displayText(windows.jov_idx->Sqlite3DS_jov_idx_count.fieldValue("linhas")), "2");
         EXPECT_TRUE(windows.jov_idx->Sqlite3DS_subjects.active());
-        for (std::size_t i = 1; i < 8; ++i)
+        for (std::size_t i = 1; i < 9; ++i)
             EXPECT_FALSE(windows.all()[i]->isVisible()) << windowOrder[i] << " stays hidden until its menu item";
         EXPECT_EQ(windows.authors->parentWidget(), windows.JOV_menu);
         EXPECT_EQ(windows.jov_about->parentWidget(), nullptr);
@@ -98,6 +100,8 @@ TEST(StartUp, WithoutADatabaseEachWindowReportsItsErrorAndTheProgramGoesOn) {
         item->trigger();
     for (std::size_t i = 1; i < 7; ++i)
         EXPECT_TRUE(windows.all()[i]->isVisible()) << windowOrder[i];
+    EXPECT_TRUE(windows.find->isVisible());
+    EXPECT_TRUE(windows.check->isVisible());
     EXPECT_EQ(windows.authors->geometry().topLeft(),
               QPoint(590 - 407 + 50, 50 + windows.JOV_menu->MainMenu->sizeHint().height() + 50));
 

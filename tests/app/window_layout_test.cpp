@@ -72,15 +72,17 @@ TEST_F(MainWindowTest, MenuHasItsCaptionsInOrder) {
                              {menu.maintain_Authors, "maintain_Authors", "&4.Maintain Authors"},
                              {menu.maintain_subjects, "maintain_subjects", "&5.Maintain Subjects"},
                              {menu.help, "help", "&6.Help"},
-                             {menu.about, "about", "&7.About"}};
+                             {menu.about, "about", "&7.About"},
+                             {menu.find_articles, "find_articles", "&8.Find articles"},
+                             {menu.check_index, "check_index", "&9.Check the index"}};
     ASSERT_EQ(menu.file_base->actions().size(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(menu.file_base->actions()[i], fileItems[i].action);
         EXPECT_EQ(fileItems[i].action->objectName(), fileItems[i].name);
         EXPECT_EQ(fileItems[i].action->text(), fileItems[i].caption);
     }
-    ASSERT_EQ(menu.MainMenu->actions().size(), 7);
-    for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(menu.MainMenu->actions().size(), 9);
+    for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(menu.MainMenu->actions()[i], barItems[i].action);
         EXPECT_EQ(barItems[i].action->text(), barItems[i].caption);
         if (barItems[i].name) {
@@ -110,9 +112,13 @@ TEST_F(MainWindowTest, ExitButtonAndFontRowFollowTheWindowSize) {
 
     menu.aboutClick();
     EXPECT_EQ(menu.Btn_Exit->pos(), QPoint(392, 221));
-    const std::function<void()> taskItems[] = {
-        [&] { menu.ImportClick(); }, [&] { menu.query_JOV_IndexClick(); }, [&] { menu.maintain_jov_idxClick(); },
-        [&] { menu.maintain_AuthorsClick(); }, [&] { menu.maintain_subjectsClick(); }};
+    const std::function<void()> taskItems[] = {[&] { menu.ImportClick(); },
+                                               [&] { menu.query_JOV_IndexClick(); },
+                                               [&] { menu.maintain_jov_idxClick(); },
+                                               [&] { menu.maintain_AuthorsClick(); },
+                                               [&] { menu.maintain_subjectsClick(); },
+                                               [&] { menu.find_articlesClick(); },
+                                               [&] { menu.check_indexClick(); }};
     for (const auto& click : taskItems) {
         menu.FormResize();
         click();
@@ -391,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QRect(590 - 440 + 50, 20, 880, 520), QRect(440 - 52, 470, 104, 33), true},
         Placement{"jov_import_dbf", [](QWidget* m) { return std::make_unique<Tjov_import_dbf>(m); },
                   "Import new articles from a CSV file (previously downloaded)", QRect(70, 30, 1140, 650),
-                  QRect(20 + 305 + 300, 50 + 500 + 20, 71, 33), false}),
+                  QRect(20 + 305 + 300, 50 + 369 + 20, 71, 33), false}),
     [](const ::testing::TestParamInfo<Placement>& test) { return std::string(test.param.name); });
 
 TEST_F(MainWindowTest, ShowingAVisibleWindowOnlyRaisesIt) {

@@ -42,6 +42,11 @@ public:
     std::deque<QString> folderAnswers;            // both folder dialogs'; default: empty (cancelled)
     std::deque<std::optional<QFont>> fontAnswers; // default: cancelled
     std::deque<int> choiceAnswers;                // default: the escape answer
+    // The texts asked for: each question's title, label and the text it began with; and the
+    // answers typed, a null QString for a cancel; by default cancelled.
+    QStringList textQuestions;
+    QStringList textProposals;
+    QStringList textAnswers;
     // The save dialog's answers: the path and the filter chosen; default: cancelled.
     std::deque<std::pair<QString, QString>> saveAnswers;
     // What the user does in the print dialog: sets the printer up and returns true to print (a test
@@ -127,6 +132,14 @@ public:
             return {};
         QString a = folderAnswers.front();
         folderAnswers.pop_front();
+        return a;
+    }
+    std::optional<QString> askText(QWidget*, const QString& title, const QString& label, const QString& text) override {
+        textQuestions << title + QStringLiteral(": ") + label;
+        textProposals << text;
+        const QString a = textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
+        if (a.isNull())
+            return std::nullopt;
         return a;
     }
     std::optional<QFont> chooseFont(QWidget*, const QFont& initial) override {

@@ -74,7 +74,7 @@ insert into jov_idx values
 )");
 }
 
-void makeHandMadeIndex(const std::filesystem::path& file) {
+void makeHandMadeTables(const std::filesystem::path& file) {
     execSql(file, R"(
 create table authors (pk_authors INT primary key not null, author_name varchar(60), notes memo);
 create table subjects (pk_subjects numeric primary key, subject nvarchar(80), notes clob);
@@ -84,6 +84,10 @@ create view v_jov_idx as select i.line, i.issue, i.year, i.month, i.page, a.auth
   i.article_title, i.notes from jov_idx i join authors a on a.pk_authors = i.cod_author
   join subjects s on s.pk_subjects = i.cod_subject;
 )");
+}
+
+void makeHandMadeIndex(const std::filesystem::path& file) {
+    makeHandMadeTables(file);
     fillIndex(file);
 }
 

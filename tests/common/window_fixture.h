@@ -1,7 +1,7 @@
 #pragma once
 // The program's windows over a small index in a temporary working folder, under a stand-in for the
 // main window, with the recording desktop and reads of the file through a connection of the test's own;
-// and the six task windows in the order of the menu.
+// and the eight task windows in the order of the menu.
 
 #include "app/frm_jov_about.h"
 #include "app/frm_jov_menu.h"
@@ -10,8 +10,10 @@
 #include "dbui/db_edit.h"
 #include "import/frm_jov_import_dbf.h"
 #include "maintain/frm_authors.h"
+#include "maintain/frm_check.h"
 #include "maintain/frm_jov_idx.h"
 #include "maintain/frm_subjects.h"
+#include "query/frm_find.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "shell/pending_writes.h"
 #include "shell/task_window.h"
@@ -61,8 +63,10 @@ void fillIndex(const std::filesystem::path& file);
 // A file made by hand, filled with fillIndex: the same columns with other declared types, no index
 // beyond the keys (two of which are not row ids), and a view that is an inner join.
 void makeHandMadeIndex(const std::filesystem::path& file);
+// The hand-made file's tables and view, without rows.
+void makeHandMadeTables(const std::filesystem::path& file);
 
-// The six task windows, in the order of the menu, under the given main window; About has no parent,
+// The eight task windows, in the order of the menu, under the given main window; About has no parent,
 // as at start-up.
 inline std::vector<std::unique_ptr<TaskWindow>> makeTaskWindows(QWidget* main) {
     std::vector<std::unique_ptr<TaskWindow>> windows;
@@ -72,13 +76,15 @@ inline std::vector<std::unique_ptr<TaskWindow>> makeTaskWindows(QWidget* main) {
     windows.push_back(std::make_unique<Tjov_about>());
     windows.push_back(std::make_unique<Tjov_import_dbf>(main));
     windows.push_back(std::make_unique<Tv_jov_idx_query_g>(main));
+    windows.push_back(std::make_unique<Tfind>(main));
+    windows.push_back(std::make_unique<Tcheck>(main));
     return windows;
 }
 
-// The menu items that show the six task windows, in the same order.
+// The menu items that show the eight task windows, in the same order.
 inline std::vector<QAction*> taskWindowItems(const TJOV_menu& menu) {
     return {menu.maintain_Authors, menu.maintain_subjects, menu.maintain_jov_idx, menu.about,
-            menu.Import,           menu.query_JOV_Index};
+            menu.Import,           menu.query_JOV_Index,   menu.find_articles,    menu.check_index};
 }
 
 // The windows of a test over the index file in a fresh working folder: SetUp makes the database,

@@ -94,6 +94,11 @@ const Case cases[] = {
     {"ALoweredThreshold", "186",
      "1|187|1990|||Clocks|Another Writer||a|\r\n2|188|1990|||Clocks|John Smith||b|\r\n"
      "3|189|1991|||Clocks|John Smith||c|\r\n"},
+    // One issue written two ways, copyright in capitals, and a new name on a row of an issue the index
+    // holds as well as on a new one.
+    {"IssuesWrittenTwoWaysAndCapitals", "186",
+     "1|189|1991|||Clocks|Twice Writer||a|\r\n2|+189|1991|||COPYRIGHT|Twice Writer||b|\r\n"
+     "3|188|1990|||Copy right|Old Issue Writer||c|\r\n4|190|1991|||Copy right|Old Issue Writer||d|\r\n"},
     // Names trimmed of blanks around them but not of the wider characters next to the blanks.
     {"NamesWithBlanksAndWideCharacters", "188",
      "1|189|1991|||\"\tClocks \"|\" \xC3\xA9mile Writer\xC3\xA9\t\"||a|\r\n"
@@ -158,6 +163,27 @@ TEST_P(PredictionTest, TheSummaryAndTheMarksTellWhatTheRunAdds) {
         EXPECT_EQ(count("subjects") - subjects, p.subjects);
         EXPECT_EQ(column(db(), "select distinct issue from jov_idx where pk_jov_idx > " + highest + " order by issue"),
                   p.issues);
+
+        // The names listed are the names added, each with the staged rows that name it.
+        std::multiset<std::string> listedAuthors, listedSubjects;
+        for (const imp::NewName& n : p.newAuthors)
+            listedAuthors.insert(n.name);
+        for (const imp::NewName& n : p.newSubjects)
+            listedSubjects.insert(n.name);
+        const std::vector<std::string> newAuthors =
+            column(db(), "select author_name from authors where pk_authors > 2");
+        const std::vector<std::string> newSubjects = column(db(), "select subject from subjects where pk_subjects > 2");
+        EXPECT_EQ(listedAuthors, std::multiset<std::string>(newAuthors.begin(), newAuthors.end()));
+        EXPECT_EQ(listedSubjects, std::multiset<std::string>(newSubjects.begin(), newSubjects.end()));
+        for (const imp::NewName& n : p.newAuthors) {
+            const long long rows = std::stoll(scalarText(
+                db(), "select count(*) from csv_index where trim(author, char(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,"
+                      "17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32)) = " +
+                          imp::sqlLiteral(n.name) +
+                          " and issue not in (select issue from jov_idx where pk_jov_idx <= " + highest +
+                          ") and year <> 'Issued'"));
+            EXPECT_EQ(n.rows, rows) << n.name;
+        }
 
         const std::vector<std::string> added =
             column(db(), "select line from jov_idx where pk_jov_idx > " + highest + " order by line");

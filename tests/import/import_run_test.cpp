@@ -329,16 +329,19 @@ TEST_F(ImportRunTest, WithoutAWorkbookPreviewedInThisShowingNoRunStarts) {
     hideWindow();
     execSql(db(), "insert into csv_index (line) values (1);");
     writeFile(dir.file("ins_xls_JOV_idx.log"), "the last run's log\r\n");
-    // A cancelled dialog, then a workbook that cannot be read: the preview keeps the earlier rows.
-    for (const std::string& workbook : {std::string(), fixture("encrypted.xls")}) {
+    // A workbook that cannot be read, which leaves the earlier rows on show, then a cancelled dialog,
+    // which leaves none.
+    for (const std::string& workbook : {fixture("encrypted.xls"), std::string()}) {
         SCOPED_TRACE(workbook);
         desktop.errors.clear();
         showWith(workbook);
-        ASSERT_EQ(desktop.errors.size(), 1);
-        EXPECT_EQ(win->SdfDS_import.recordCount(), 9) << "the earlier rows stay on show";
+        ASSERT_EQ(desktop.errors.size(), workbook.empty() ? 0 : 1) << errors();
+        EXPECT_EQ(win->SdfDS_import.recordCount(), workbook.empty() ? 0 : 9);
         EXPECT_FALSE(win->Btn_analyze->isEnabled());
-        EXPECT_EQ(win->Btn_analyze->toolTip(),
-                  "Choose a workbook that can be read first: the rows shown are from an earlier one.");
+        EXPECT_EQ(win->Btn_analyze->toolTip().toStdString(),
+                  workbook.empty()
+                      ? Tjov_import_dbf::noWorkbookHint
+                      : "Choose a workbook that can be read first: the rows shown are from an earlier one.");
         EXPECT_EQ(win->E_cvs_index_rows->text(), "") << "the intermediate file holds no rows";
         run();
         desktop.errors.clear();

@@ -4,6 +4,7 @@
 // groups found afresh, over the same names changed many ways.
 
 #include "maintain/duplicate_groups.h"
+#include "maintain/name_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,98 @@ TEST(LabelledNames, GroupsKeptBetweenReadingsAreTheGroupsFoundAfresh) {
             }
         }
     }
+}
+
+// A name that is not among the rows (a new author of an import) is joined with the row that comparing
+// it with every row by the tiers finds, at the same tier: the candidates looked up miss none.
+TEST(LabelledNames, ANewNameIsJoinedWithTheRowThatComparingWithEveryRowFinds) {
+    for (NameKind kind : {NameKind::Authors, NameKind::Subjects}) {
+        SCOPED_TRACE(kind == NameKind::Authors ? "authors" : "subjects");
+        const Labelled set = readLabelled(kind == NameKind::Authors ? "labelled_authors.tsv" : "labelled_subjects.tsv");
+        // Every other name is a row, with lines that differ; the rest are the new names.
+        std::vector<NameRow> rows;
+        std::vector<std::string> added;
+        for (const NameRow& r : set.rows) {
+            if (r.key % 2)
+                rows.push_back({r.key, r.name, r.key % 7});
+            else
+                added.push_back(r.name);
+        }
+        DuplicateFinder finder(kind);
+        finder.update(rows, {});
+        const std::vector<std::optional<LikeRow>> found = finder.likeOf(added);
+        ASSERT_EQ(found.size(), added.size());
+        auto tier = [kind](const std::string& a, const std::string& b) {
+            if (kind == NameKind::Subjects) {
+                const SubjectName x = parseSubject(a), y = parseSubject(b);
+                if (x.fold.empty() || y.fold.empty())
+                    return 0;
+                return x.fold == y.fold ? 1 : subjectTier(x, y);
+            }
+            const AuthorName x = parseAuthorName(a), y = parseAuthorName(b);
+            if (x.fold.empty() || y.fold.empty())
+                return 0;
+            return x.fold == y.fold || x.words == y.words ? 1 : authorTier(x, y);
+        };
+        int joined = 0;
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            SCOPED_TRACE(added[i]);
+            int best = 0;
+            std::int64_t mostLines = -1;
+            for (const NameRow& r : rows) {
+                const int t = tier(added[i], r.name);
+                if (t > 0 && (best == 0 || t < best || (t == best && r.lines > mostLines))) {
+                    best = t;
+                    mostLines = r.lines;
+                }
+            }
+            ASSERT_EQ(found[i].has_value(), best > 0);
+            if (!found[i])
+                continue;
+            ++joined;
+            EXPECT_EQ(found[i]->tier, best) << found[i]->row.name;
+            EXPECT_EQ(tier(added[i], found[i]->row.name), best);
+            EXPECT_EQ(found[i]->row.lines, mostLines) << "the most used of the surest";
+        }
+        EXPECT_GT(joined, static_cast<int>(added.size() / 4)) << "a set of spellings joins many";
+    }
+}
+
+TEST(LikeOf, ANewSpellingOfAnOldNameAndNamesThatAreNone) {
+    DuplicateFinder authors(NameKind::Authors);
+    authors.update({{40, "Maurice Gaskell", 27},
+                    {41, "R.R. Haywood", 3},
+                    {42, "Edwin T. Marwood", 5},
+                    {43, "Paul Mellor", 2},
+                    {44, "Thomas Ridley", 4}},
+                   {});
+    const std::pair<const char*, std::pair<std::int64_t, int>> cases[] = {
+        {"Maurice Gaskel", {40, 3}},  // one slip in a surname of six letters
+        {"Haywood, R.R.", {41, 1}},   // one name turned round
+        {"E.T. Marwood", {42, 2}},    // initials of the given names
+        {"Paula Mellor", {0, 0}},     // another given name
+        {"Thomas Ridley Jr", {0, 0}}, // the son
+        {"Maurice Gaskell", {40, 1}}, // the same name
+        {" . ", {0, 0}},              // no name
+    };
+    std::vector<std::string> names;
+    for (const auto& c : cases)
+        names.push_back(c.first);
+    const auto found = authors.likeOf(names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(found[i] ? found[i]->row.key : 0, cases[i].second.first);
+        EXPECT_EQ(found[i] ? found[i]->tier : 0, cases[i].second.second);
+    }
+    DuplicateFinder subjects(NameKind::Subjects);
+    subjects.update({{7, "Lathe work", 9}, {8, "Boilers", 1}, {9, "Valve gear, repair 2", 1}}, {});
+    const auto s = subjects.likeOf({"Boiler", "Valve gear, repair 4", "Lathes", "lathe work"});
+    EXPECT_EQ(s[0] ? s[0]->row.key : 0, 8);
+    EXPECT_FALSE(s[1]) << "subjects that differ in a number";
+    EXPECT_FALSE(s[2]) << "a plural of another subject's first word";
+    EXPECT_EQ(s[3] ? s[3]->tier : 0, 1);
+    // A name compared is not kept: the groups stay those of the rows.
+    EXPECT_TRUE(authors.groups().empty());
 }
 
 } // namespace

@@ -25,8 +25,9 @@ namespace {
 
 using jov::ColourRole;
 
-const ColourRole roles[] = {ColourRole::Criteria,     ColourRole::Placeholder,   ColourRole::PreviewSkipped,
-                            ColourRole::PreviewStops, ColourRole::PreviewItalic, ColourRole::FoundWords};
+const ColourRole roles[] = {ColourRole::Criteria,          ColourRole::Placeholder,   ColourRole::PreviewSkipped,
+                            ColourRole::PreviewStops,      ColourRole::PreviewItalic, ColourRole::PreviewRepeat,
+                            ColourRole::PreviewRepeatGrey, ColourRole::FoundWords};
 
 const char* nameOf(ColourRole role) {
     switch (role) {
@@ -40,6 +41,10 @@ const char* nameOf(ColourRole role) {
         return "preview red";
     case ColourRole::PreviewItalic:
         return "preview italic";
+    case ColourRole::PreviewRepeat:
+        return "preview repeat";
+    case ColourRole::PreviewRepeatGrey:
+        return "preview repeat, grey";
     case ColourRole::FoundWords:
         return "found words";
     }

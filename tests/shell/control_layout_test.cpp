@@ -9,6 +9,7 @@
 
 #include <QAbstractListModel>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -313,6 +314,70 @@ TEST(ControlLayout, AControlShownInAFittedWindowIsFittedJustAfter) {
     EXPECT_EQ(window.layouts, before + 1);
     EXPECT_LT(later->geometry().right(), window.scroll()->viewport()->width());
     EXPECT_EQ(window.scroll()->horizontalScrollBar()->maximum(), 0);
+    window.allowClose();
+}
+
+// Two grids of one view share the height that the screen leaves, the one scrolling areas of the
+// window: the taller gives up height first, so that both end as tall as each other, neither below its
+// share of the four lines that a grid keeps alone; with height to spare the first takes it. A message
+// line that wraps stands at the top of the bar as tall as its text, and a wrapping label whose text
+// grows is given the lines it needs.
+TEST(ControlLayout, GridsShareTheHeightLeftAndWrappingLabelsGetTheirLines) {
+    jov::test::RecordingDesktop desktop;
+    desktop.available = QRect(0, 0, 480, 600);
+    const jov::ControlTable grids = {
+        {"L_rows", ControlKind::Label, {12, 10, 60, 21}, "Rows:"},
+        {"G_one", ControlKind::List, {12, 40, 400, 300}},
+        {"L_note", ControlKind::Label, {12, 350, 400, 36}},
+        {"G_two", ControlKind::List, {12, 390, 400, 100}},
+        {"Btn_go", ControlKind::Button, {12, 500, 60, 30}, "&Go"},
+        {"L_message", ControlKind::Label, {80, 500, 300, 20}},
+    };
+    TableWindow window(grids);
+    auto* note = qobject_cast<QLabel*>(window.child("L_note"));
+    auto* message = qobject_cast<QLabel*>(window.child("L_message"));
+    note->setWordWrap(true);
+    note->setText(QStringLiteral("Two rows."));
+    message->setWordWrap(true);
+    message->setText(QStringLiteral("A message long enough to take more than one line of the bar at this font."));
+    jov::setFitRole(*message, jov::FitRole::Message);
+    window.applyLayout();
+    window.show();
+    QCoreApplication::processEvents();
+    const jov::Scale scale = jov::Scale::of(window);
+    QWidget* one = window.child("G_one");
+    QWidget* two = window.child("G_two");
+
+    ASSERT_TRUE(window.bar()->isVisible());
+    EXPECT_EQ(window.scroll()->verticalScrollBar()->maximum(), 0) << "the grids scroll, not the window";
+    EXPECT_EQ(window.scroll()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LT(two->height(), scale(100)) << "both give up height";
+    EXPECT_NEAR(one->height(), two->height(), 1) << "the taller first, down to the other's height";
+    const int share = (std::max(scale(80), 4 * QFontMetrics(one->font()).lineSpacing()) + 1) / 2;
+    EXPECT_GE(two->height(), share);
+    EXPECT_LT(one->geometry().bottom(), note->y());
+    EXPECT_LT(note->geometry().bottom(), two->y());
+
+    EXPECT_EQ(message->parentWidget(), window.bar());
+    EXPECT_LT(message->geometry().bottom(), window.child("Btn_go")->y()) << "above the buttons";
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    EXPECT_GT(message->height(), QFontMetrics(message->font()).lineSpacing() + 2) << "on more than one line";
+
+    // The note's text grows to three lines and more: the window is laid out again for it.
+    note->setText(QStringLiteral("The run will add many lines for many issues, with new authors and new subjects, "
+                                 "and some rows will be skipped."));
+    // The label asks for a layout; the window is laid out again once that request is handled.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_LT(note->geometry().bottom(), two->y());
+    EXPECT_EQ(window.scroll()->verticalScrollBar()->maximum(), 0);
+
+    // A screen with height to spare: the first grid takes it, the other keeps its height.
+    desktop.available = QRect(0, 0, 480, 1400);
+    window.applyLayout();
+    EXPECT_GT(one->height(), scale(300));
+    EXPECT_EQ(two->height(), scale(100));
     window.allowClose();
 }
 

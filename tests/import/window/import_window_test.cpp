@@ -49,8 +49,7 @@ TEST_F(ImportWindowTest, EveryControlWithItsTextHintAndPlace) {
 
     EXPECT_EQ(win->Btn_analyze->objectName(), "Btn_analyze");
     EXPECT_EQ(win->Btn_analyze->text(), "Start &Import");
-    EXPECT_EQ(win->Btn_analyze->toolTip(),
-              "Choose a workbook that can be read first: the rows shown are from an earlier one.")
+    EXPECT_EQ(win->Btn_analyze->toolTip().toStdString(), Tjov_import_dbf::noWorkbookHint)
         << "until a showing has previewed a workbook";
     EXPECT_FALSE(win->Btn_analyze->isEnabled());
     EXPECT_EQ(win->Btn_analyze->size(), QSize(110, 33));
@@ -64,6 +63,20 @@ TEST_F(ImportWindowTest, EveryControlWithItsTextHintAndPlace) {
     EXPECT_EQ(win->DBG_jov_idx_import->dataSource(), win->DS_import);
     EXPECT_FALSE(win->DBG_jov_idx_import->isReadOnly());
     EXPECT_EQ(win->OD_import_XLS.initialFileName, "*.xls");
+
+    // What the issue adds: the choice of another workbook beside the counts, and under the summary
+    // the message line, the new names and the use of an existing one.
+    EXPECT_EQ(win->Btn_choose_workbook->text(), QString::fromUtf8("Choose &workbook\xE2\x80\xA6"));
+    EXPECT_EQ(win->Btn_choose_workbook->geometry(), QRect(640, 7, 160, 33));
+    EXPECT_EQ(win->Btn_use_existing_name->text(), "Use the &existing name");
+    EXPECT_FALSE(win->Btn_use_existing_name->isEnabled());
+    EXPECT_EQ(win->L_message->text(), "");
+    EXPECT_EQ(win->LV_new_names->model()->rowCount(), 0);
+    EXPECT_TRUE(win->acceptDrops());
+
+    // Every control is in the window's control table, which lays them out for the font in use.
+    for (const jov::ControlSpec& c : Tjov_import_dbf::controlTable())
+        EXPECT_NE(win->findChild<QWidget*>(QString::fromLatin1(c.name)), nullptr) << c.name;
 }
 
 TEST_F(ImportWindowTest, ThePreviewGridsNineColumns) {
@@ -109,11 +122,17 @@ TEST_F(ImportWindowTest, AShowingPlacesReadsAsksConvertsAndPreviews) {
     showWith(fixture("import_new_issues.xls"));
     ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
 
+    // The grid gives up the height that the message line and the new names take below the summary.
     EXPECT_EQ(win->geometry(), QRect(70, 90, 1140, 650));
-    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 500));
-    EXPECT_EQ(win->DBN_jov_idx_import->geometry(), QRect(20, 570, 305, 33));
-    EXPECT_EQ(win->Btn_analyze->geometry(), QRect(20 + 305 + 140, 570, 110, 33));
-    EXPECT_EQ(win->Btn_Close->geometry(), QRect(20 + 305 + 300, 570, 71, 33));
+    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 369));
+    EXPECT_EQ(win->DBN_jov_idx_import->geometry(), QRect(20, 439, 305, 33));
+    EXPECT_EQ(win->Btn_analyze->geometry(), QRect(20 + 305 + 140, 439, 110, 33));
+    EXPECT_EQ(win->Btn_Close->geometry(), QRect(20 + 305 + 300, 439, 71, 33));
+    EXPECT_EQ(win->L_message->geometry(), QRect(20, 478, 1100, 20));
+    EXPECT_EQ(win->L_run_summary->geometry(), QRect(20, 500, 1100, 36));
+    EXPECT_EQ(win->LV_new_names->geometry(), QRect(20, 540, 1100 - 180, 102));
+    EXPECT_EQ(win->Btn_use_existing_name->geometry(), QRect(20 + 1100 - 170, 540, 170, 33));
+    EXPECT_EQ(win->LV_new_names->geometry().bottom() + 1 + 8, 650) << "its margin to the bottom edge";
 
     EXPECT_EQ(win->E_jov_last_issue->text(), "188");
     ASSERT_EQ(desktop.fileDialogCaptions.size(), 1);
@@ -133,7 +152,7 @@ TEST_F(ImportWindowTest, AShowingPlacesReadsAsksConvertsAndPreviews) {
     QApplication::processEvents();
     EXPECT_EQ(win->size(), QSize(1140, 650));
     win->setWindowState(Qt::WindowNoState);
-    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 500));
+    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 369));
 
     // Moved, it comes back at the next showing, at the size of the main window then; the dialog is
     // asked again.
@@ -142,7 +161,7 @@ TEST_F(ImportWindowTest, AShowingPlacesReadsAsksConvertsAndPreviews) {
     main->setGeometry(10, 20, 1000, 300);
     showWith(fixture("import_bad_issue.xls"));
     EXPECT_EQ(win->geometry(), QRect(30, 50, 960, 650));
-    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 920, 500));
+    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 920, 369));
     EXPECT_EQ(desktop.fileDialogCaptions.size(), 2);
     EXPECT_EQ(win->E_cvs_index_rows->text(), "4");
 }
@@ -156,15 +175,16 @@ TEST_F(ImportWindowTest, TheSettingsFontComesLastAndALargeOneGrowsTheControls) {
     EXPECT_EQ(win->font().family(), "DejaVu Sans");
     EXPECT_EQ(win->font().pointSize(), 20);
     // Each control stays clear of the one to its right, and shows its whole text.
-    const std::pair<QWidget*, QWidget*> neighbours[] = {{win->L_jov_last_issue, win->E_jov_last_issue},
-                                                        {win->E_jov_last_issue, win->L_cvs_index_rows},
-                                                        {win->L_cvs_index_rows, win->E_cvs_index_rows},
-                                                        {win->DBN_jov_idx_import, win->Btn_analyze},
-                                                        {win->Btn_analyze, win->Btn_Close}};
+    const std::pair<QWidget*, QWidget*> neighbours[] = {
+        {win->L_jov_last_issue, win->E_jov_last_issue}, {win->E_jov_last_issue, win->L_cvs_index_rows},
+        {win->L_cvs_index_rows, win->E_cvs_index_rows}, {win->E_cvs_index_rows, win->Btn_choose_workbook},
+        {win->DBN_jov_idx_import, win->Btn_analyze},    {win->Btn_analyze, win->Btn_Close},
+        {win->LV_new_names, win->Btn_use_existing_name}};
     for (const auto& [a, b] : neighbours)
         EXPECT_LT(a->geometry().right(), b->geometry().left()) << a->objectName().toStdString();
-    for (QWidget* w : std::initializer_list<QWidget*>{win->L_jov_last_issue, win->L_cvs_index_rows, win->Btn_analyze,
-                                                      win->Btn_Close})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{win->L_jov_last_issue, win->L_cvs_index_rows, win->Btn_analyze, win->Btn_Close,
+                                         win->Btn_choose_workbook, win->Btn_use_existing_name})
         EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
     EXPECT_LE(win->E_jov_last_issue->geometry().bottom(), win->DBG_jov_idx_import->y());
     const jov::Scale scale = jov::Scale::of(*win);
@@ -175,9 +195,12 @@ TEST_F(ImportWindowTest, TheSettingsFontComesLastAndALargeOneGrowsTheControls) {
 TEST_F(ImportWindowTest, TheDialogOffersWorkbooksFirstAndStartsAtTheirName) {
     showWith(fixture("import_new_issues.xls"));
     ASSERT_EQ(desktop.fileDialogFilters.size(), 1);
-    EXPECT_EQ(desktop.fileDialogFilters[0].split(";;"), (QStringList{QString::fromUtf8("Excel 97\xE2\x80\x93"
-                                                                                       "2003 workbooks (*.xls)"),
-                                                                     "All files (*)"}));
+    const QStringList filters = desktop.fileDialogFilters[0].split(";;");
+    ASSERT_GE(filters.size(), 3);
+    EXPECT_EQ(filters.front(), "Workbooks (*.xls *.xlsx *.ods *.csv)");
+    EXPECT_TRUE(filters.contains(QString::fromUtf8("Excel 97\xE2\x80\x93"
+                                                   "2003 workbooks (*.xls)")));
+    EXPECT_EQ(filters.back(), "All files (*)");
     EXPECT_EQ(desktop.fileDialogNames[0], "*.xls");
 }
 
@@ -204,7 +227,7 @@ TEST_F(ImportWindowTest, ALargerFontScalesThePlacesTheColumnsAndTheRows) {
         const int width = std::max(1180 - scale(40), scale(20 + 305 + 300 + 71 + 40 + 130 + 20));
         EXPECT_EQ(win->clientSize().width(), width) << "the main window's width is not scaled";
         EXPECT_EQ(win->clientSize().height(), scale(650));
-        EXPECT_EQ(grid->geometry(), QRect(scale(20), scale(50), width - scale(40), scale(650) - scale(150)));
+        EXPECT_EQ(grid->geometry(), QRect(scale(20), scale(50), width - scale(40), scale(650) - scale(281)));
         EXPECT_EQ(win->DBN_jov_idx_import->size(), scale(QSize(305, 33)));
         EXPECT_EQ(win->DBN_jov_idx_import->y(), grid->geometry().bottom() + 1 + scale(20));
         EXPECT_EQ(win->Btn_analyze->y(), win->DBN_jov_idx_import->y());
@@ -212,7 +235,7 @@ TEST_F(ImportWindowTest, ALargerFontScalesThePlacesTheColumnsAndTheRows) {
         EXPECT_GE(win->Btn_analyze->width(), win->Btn_analyze->sizeHint().width() - 10);
     }
     win->setFont(QFont());
-    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 500)) << "back at the design font";
+    EXPECT_EQ(win->DBG_jov_idx_import->geometry(), QRect(20, 50, 1100, 369)) << "back at the design font";
     EXPECT_EQ(win->DBG_jov_idx_import->horizontalHeader()->sectionSize(1), 80);
 }
 
@@ -231,16 +254,49 @@ TEST_F(ImportWindowTest, AtALargeFontOnASmallScreenTheButtonsStandInABarBelowThe
         << win->geometry().x() << "," << win->geometry().y() << " " << win->width() << "x" << win->height();
     auto* bar = win->findChild<QWidget*>("buttonBar");
     ASSERT_NE(bar, nullptr);
-    for (QWidget* b : {static_cast<QWidget*>(win->Btn_Close), static_cast<QWidget*>(win->Btn_analyze),
-                       static_cast<QWidget*>(win->Btn_undo_import), static_cast<QWidget*>(win->DBN_jov_idx_import)}) {
+    for (QWidget* b :
+         {static_cast<QWidget*>(win->Btn_Close), static_cast<QWidget*>(win->Btn_analyze),
+          static_cast<QWidget*>(win->Btn_undo_import), static_cast<QWidget*>(win->DBN_jov_idx_import),
+          static_cast<QWidget*>(win->Btn_choose_workbook), static_cast<QWidget*>(win->Btn_use_existing_name)}) {
         EXPECT_EQ(b->parentWidget(), bar) << b->objectName().toStdString();
         EXPECT_EQ(jov::test::shownPart(*b), b->rect()) << b->objectName().toStdString();
     }
     auto* scroll = win->findChild<QScrollArea*>("contentScroll");
     ASSERT_NE(scroll, nullptr);
-    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the grid scrolls, not the window";
-    EXPECT_LT(win->DBG_jov_idx_import->geometry().right(), scroll->viewport()->width());
+    // The preview and the list of new names share the height left, the only areas that scroll.
+    auto whole = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the grid and the list scroll, not the window";
+        for (QWidget* w : {static_cast<QWidget*>(win->DBG_jov_idx_import), static_cast<QWidget*>(win->LV_new_names),
+                           static_cast<QWidget*>(win->L_run_summary)})
+            EXPECT_EQ(jov::test::shownPart(*w), w->rect()) << w->objectName().toStdString();
+        auto* names = win->LV_new_names;
+        EXPECT_GE(names->height(), names->horizontalHeader()->height() + names->verticalHeader()->defaultSectionSize())
+            << "its titles and a name at least";
+        auto* summary = win->L_run_summary;
+        EXPECT_GE(summary->height(), summary->heightForWidth(summary->width())) << "the summary reads whole";
+        std::string problems;
+        for (const std::string& p : jov::test::layoutProblems(*win))
+            problems += "\n  " + p;
+        for (const std::string& p : jov::test::fitProblems(*win))
+            problems += "\n  " + p;
+        EXPECT_TRUE(problems.empty()) << problems;
+    };
+    whole("previewed");
+    EXPECT_FALSE(win->L_message->isVisible()) << "nothing to say yet";
+
+    // After a run, the message line says what it added at the top of the bar, on as many lines as it
+    // needs, and the summary of what a second run would add reads whole.
+    run();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(desktop.errors.isEmpty()) << errors();
+    ASSERT_TRUE(win->L_message->isVisible());
+    EXPECT_EQ(win->L_message->parentWidget(), bar);
+    EXPECT_LT(win->L_message->geometry().bottom(), win->DBN_jov_idx_import->y());
+    EXPECT_GE(win->L_message->height(), win->L_message->heightForWidth(win->L_message->width()));
+    whole("after a run");
 }
 
 TEST(ImportWindowBuilt, UnderAMainWindowWithALargeFont) {
@@ -330,17 +386,14 @@ TEST_F(ShowingFailures, NoStagingTableAsksNothingAndConvertsNothing) {
     EXPECT_FALSE(settingsApplied());
 }
 
-TEST_F(ShowingFailures, ACancelledDialogOrAnUnreadableWorkbookEmptiesTheFileAndKeepsThePreview) {
+TEST_F(ShowingFailures, AnUnreadableWorkbookEmptiesTheFileAndKeepsThePreview) {
     writeFile(dir.file("not a workbook.xls"), std::string("\x01\x02 not a workbook\0", 18));
-    for (std::string workbook : {std::string(), dir.file("not a workbook.xls").string(),
-                                 dir.file("missing.xls").string(), fixture("encrypted.xls")}) {
+    for (std::string workbook :
+         {dir.file("not a workbook.xls").string(), dir.file("missing.xls").string(), fixture("encrypted.xls")}) {
         SCOPED_TRACE(workbook);
         desktop.errors.clear();
         showWith(workbook);
         ASSERT_EQ(desktop.errors.size(), 1);
-        if (workbook.empty()) {
-            EXPECT_TRUE(desktop.errors[0].startsWith("No workbook was chosen")) << errors();
-        }
         EXPECT_EQ(csv(), "") << "the intermediate file is left empty";
         EXPECT_EQ(win->SdfDS_import.recordCount(), 3) << "the preview keeps its rows";
         EXPECT_EQ(win->E_cvs_index_rows->text(), "") << "the file holds no rows";
@@ -350,7 +403,7 @@ TEST_F(ShowingFailures, ACancelledDialogOrAnUnreadableWorkbookEmptiesTheFileAndK
         hideWindow();
     }
     // A run then stages nothing of the rows the preview still shows.
-    showWith("");
+    showWith(fixture("encrypted.xls"));
     setThreshold("0");
     desktop.errors.clear();
     run();
@@ -363,14 +416,20 @@ TEST_F(ShowingFailures, AnIntermediateFileThatIsNoFileIsRefusedAndLeftAsItIs) {
     std::filesystem::remove(dir.file("fromExcel_JOV2CSV.csv"));
     const std::string reason = makeNotAFile(dir.file("node"));
     std::filesystem::create_symlink(dir.file("node"), dir.file("fromExcel_JOV2CSV.csv"));
-    desktop.errors.clear();
-    showWith(fixture("import_new_issues.xls"));
-    ASSERT_EQ(desktop.errors.size(), 1);
-    EXPECT_EQ(errors(), "Cannot write the intermediate file \"" + dir.file("fromExcel_JOV2CSV.csv").string() +
-                            "\": it " + reason + "; remove it or move it away.");
-    EXPECT_TRUE(stillNotAFile(dir.file("node")));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("fromExcel_JOV2CSV.csv")));
-    EXPECT_EQ(win->SdfDS_import.recordCount(), 3) << "the preview keeps its rows";
+    // A workbook chosen, and a cancelled dialog, which empties the file as the conversion would.
+    for (const std::string& workbook : {fixture("import_new_issues.xls"), std::string()}) {
+        SCOPED_TRACE(workbook);
+        desktop.errors.clear();
+        showWith(workbook);
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_EQ(errors(), "Cannot write the intermediate file \"" + dir.file("fromExcel_JOV2CSV.csv").string() +
+                                "\": it " + reason + "; remove it or move it away.");
+        EXPECT_TRUE(stillNotAFile(dir.file("node")));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("fromExcel_JOV2CSV.csv")));
+        EXPECT_EQ(win->SdfDS_import.recordCount(), workbook.empty() ? 0 : 3) << "the preview keeps its rows";
+        EXPECT_FALSE(win->Btn_analyze->isEnabled());
+        hideWindow();
+    }
 }
 
 TEST_F(ShowingFailures, AnIntermediateFileThatCannotBeReadStopsBeforeTheCount) {

@@ -326,6 +326,8 @@ void Tfind::buildControls() {
     DBG_found->setReadOnly(true);
     DBG_found->setSortable(true);
     DBG_found->setMultiRowSelection(true);
+    // The results are one stop of the Tab chain, not one for each of their cells.
+    DBG_found->setTabKeyNavigation(false);
     DBG_found->setColumns({{"line", "Line", 45},
                            {"issue", "Issue", 45},
                            {"year", "Year", 45},
@@ -693,14 +695,28 @@ void Tfind::arrangeFilters() {
     const QRect available = jov::Desktop::current().availableGeometry();
     if (available.isEmpty())
         return keepFocus();
-    // Measured afresh: at a change of font the nested layouts still hold the sizes of the old one.
+    // Measured afresh: at a change of font the nested layouts still hold the sizes of the old one,
+    // and each widget that holds the lists keeps the size they asked for on their tabs until it is
+    // told that it changed.
     for (QLayout* l : content()->findChildren<QLayout*>())
         l->invalidate();
+    for (QWidget* w = W_filters; w && w != content(); w = w->parentWidget())
+        w->updateGeometry();
     content()->layout()->invalidate();
     content()->layout()->activate();
-    if (content()->layout()->minimumSize().height() > fittedClientSize(available.size()).height())
+    // The window's own height, once it is on screen, may be less than the screen's room.
+    int room = fittedClientSize(available.size()).height();
+    if (isVisible())
+        room = std::min(room, height());
+    if (content()->layout()->minimumSize().height() > room)
         place(true);
     keepFocus();
+}
+
+void Tfind::resizeEvent(QResizeEvent* event) {
+    jov::TaskWindow::resizeEvent(event);
+    if (isVisible() && event->oldSize().height() != event->size().height())
+        arrangeFilters();
 }
 
 void Tfind::applyLayout() {

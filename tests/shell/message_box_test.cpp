@@ -5,6 +5,7 @@
 #include "shell/folder_dialog.h"
 #include "shell/message_box.h"
 #include "shell/settings.h"
+#include "shell/window_font.h"
 #include "tests/common/temp_workdir.h"
 #include "tests/shell/settings_file_guard.h"
 
@@ -14,7 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -133,6 +137,26 @@ TEST(MessageBoxFont, BoxesAndTheFolderDialogTakeTheFontOfTheSettings) {
     }
     // The bytes that are not text were not reported by the boxes: the next window's load reports them.
     EXPECT_THROW(jov::readFontSettings(), std::runtime_error);
+}
+
+// A tooltip, which holds the whole text of a cell cut short and every button's hint, is shown at the
+// window's font, not the toolkit's.
+TEST(MessageBoxFont, TooltipsTakeTheWindowsFont) {
+    QWidget window;
+    window.resize(400, 200);
+    window.show();
+    for (const int points : {20, 9}) {
+        SCOPED_TRACE(points);
+        jov::setWindowFont(window, QFont("DejaVu Sans", points));
+        QToolTip::showText(window.mapToGlobal(QPoint(10, 10)), "The whole text of a cell", &window);
+        QApplication::processEvents();
+        const QList<QWidget*> tips = QApplication::allWidgets();
+        const auto tip =
+            std::find_if(tips.begin(), tips.end(), [](const QWidget* w) { return w->inherits("QTipLabel"); });
+        ASSERT_NE(tip, tips.end());
+        EXPECT_EQ((*tip)->font().pointSize(), points);
+        QToolTip::hideText();
+    }
 }
 
 // The first start's four answers at 20 points are wider side by side than a box can be on a screen

@@ -326,8 +326,6 @@ void Tfind::buildControls() {
     DBG_found->setReadOnly(true);
     DBG_found->setSortable(true);
     DBG_found->setMultiRowSelection(true);
-    // The results are one stop of the Tab chain, not one for each of their cells.
-    DBG_found->setTabKeyNavigation(false);
     DBG_found->setColumns({{"line", "Line", 45},
                            {"issue", "Issue", 45},
                            {"year", "Year", 45},

@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets with clang (the "fuzz" preset, in build-fuzz/) and runs them:
 #   scripts/fuzz.sh [SECONDS] [TARGET]
 # TARGET is xls (the .xls reader and the conversion), xlsx, ods or csv (the .xlsx, .ods and delimited-text
-# readers; csv also the choice of a reader by content), issue (the Issue condition language), preview (the
-# import's preview of the intermediate file) or words (the Words criterion); without it all seven run, one
+# readers; csv also the choice of a reader by content), xmlscan (the scanner of the rows' plain XML against
+# expat, and the .xlsx and .ods readers in pieces against the same in one go), issue (the Issue condition language), preview (the
+# import's preview of the intermediate file) or words (the Words criterion); without it all eight run, one
 # after the other. Without SECONDS the .xls reader runs for 60 seconds and the others for 30 each, as CI runs
 # them.
 # Each corpus is seeded with its fixtures and with every input that once made the target fail.
@@ -11,12 +12,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-}"
-targets="${2:-xls xlsx ods csv issue preview words}"
+targets="${2:-xls xlsx ods csv xmlscan issue preview words}"
 build=build-fuzz
 for target in $targets; do
     case "$target" in
-    xls | xlsx | ods | csv | issue | preview | words) ;;
-    *) echo "fuzz.sh: no fuzz target '$target' (xls, xlsx, ods, csv, issue, preview or words)" >&2; exit 2 ;;
+    xls | xlsx | ods | csv | xmlscan | issue | preview | words) ;;
+    *) echo "fuzz.sh: no fuzz target '$target' (xls, xlsx, ods, csv, xmlscan, issue, preview or words)" >&2; exit 2 ;;
     esac
 done
 cmake --preset fuzz >/dev/null
@@ -37,6 +38,28 @@ for target in $targets; do
         # A file of a few hundred kilobytes must never need hundreds of megabytes, nor seconds.
         limits=(-max_len=262144 -dict=tests/fuzz/xls.dict)
         default=60
+        ;;
+    xmlscan)
+        # The XML of the worksheets, shared strings and tables of every writer, on its own and as the parts
+        # the .xlsx and .ods targets join.
+        /usr/bin/python3 - "$corpus" <<'PY'
+import glob, os, sys, zipfile
+corpus = sys.argv[1]
+for path in glob.glob("tests/fixtures/workbooks/*.xlsx") + glob.glob("tests/fixtures/workbooks/*.ods"):
+    try:
+        z = zipfile.ZipFile(path)
+        names = [n for n in z.namelist() if n.endswith("sheet1.xml") or n.endswith("sharedStrings.xml")
+                 or n == "content.xml"]
+        for n in names:
+            data = z.read(n)
+            if len(data) <= 65536:
+                with open(os.path.join(corpus, os.path.basename(path) + "-" + n.replace("/", "_")), "wb") as f:
+                    f.write(data)
+    except Exception:
+        continue
+PY
+        limits=(-max_len=65536 -dict=tests/fuzz/xmlscan.dict)
+        default=30
         ;;
     xlsx | ods)
         # The workbooks of every writer, and their XML parts on their own (the target packs those into an

@@ -12,7 +12,7 @@ packages=(
     imagemagick x11-utils xdotool openbox
     librsvg2-bin dpkg-dev desktop-file-utils appstream
     libxlsxwriter-dev zlib1g-dev python3-openpyxl poppler-utils
-    libzip-dev libexpat1-dev python3-xlsxwriter python3-odf
+    libzip-dev libexpat1-dev libisal-dev python3-xlsxwriter python3-odf
 )
 missing=()
 for p in "${packages[@]}"; do

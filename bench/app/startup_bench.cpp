@@ -95,22 +95,7 @@ void readAll(const fs::path& file, const char* text) {
         sqlite3_close(db);
         throw std::runtime_error(message);
     }
-    const int n = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < n; ++c)
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER:
-                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-                break;
-            case SQLITE_FLOAT:
-                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                break;
-            case SQLITE_NULL:
-                break;
-            default:
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
-            }
+    jov::bench::readEveryValue(st);
     sqlite3_finalize(st);
     sqlite3_close(db);
 }

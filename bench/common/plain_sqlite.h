@@ -1,7 +1,8 @@
 #pragma once
-// SQL run on a benchmark's file with the plain library, outside any timing: to make or change the
-// file a figure is measured on.
+// The plain library's work that the benchmarks stand beside, and the SQL that makes or changes the
+// file a figure is measured on, outside any timing.
 
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -9,6 +10,35 @@
 #include <string>
 
 namespace jov::bench {
+
+// Steps a prepared statement to its end, reading every value of every row as its type is, as a
+// program that shows them would. Returns the bytes of the values (8 for a number, a text's length,
+// 0 for null); the last step's code goes to rc when it is given.
+inline std::size_t readEveryValue(sqlite3_stmt* st, int* rc = nullptr) {
+    std::size_t bytes = 0;
+    const int n = sqlite3_column_count(st);
+    int step;
+    while ((step = sqlite3_step(st)) == SQLITE_ROW)
+        for (int c = 0; c < n; ++c)
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+                bytes += 8;
+                break;
+            case SQLITE_FLOAT:
+                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+                bytes += 8;
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+            }
+    if (rc)
+        *rc = step;
+    return bytes;
+}
 
 // Runs sql on file on a connection of its own; throws the engine's message when it fails.
 inline void execFile(const std::filesystem::path& file, const std::string& sql) {

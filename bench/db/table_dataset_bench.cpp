@@ -11,6 +11,7 @@
 // Run by hand: db_bench [Google Benchmark's flags] [FOLDER] (without one, the index is made in a
 // temporary folder).
 
+#include "bench/common/plain_sqlite.h"
 #include "bench/common/yardstick.h"
 #include "db/daily_backup.h"
 #include "db/table_dataset.h"
@@ -53,25 +54,7 @@ std::size_t rawRead(const std::filesystem::path& p, const std::string& text) {
     Raw raw(p);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(raw.db, text.c_str(), -1, &st, nullptr);
-    std::size_t bytes = 0;
-    int n = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < n; ++c)
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER:
-                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-                bytes += 8;
-                break;
-            case SQLITE_FLOAT:
-                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                bytes += 8;
-                break;
-            case SQLITE_NULL:
-                break;
-            default:
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
-            }
+    const std::size_t bytes = jov::bench::readEveryValue(st);
     sqlite3_finalize(st);
     return bytes;
 }

@@ -115,26 +115,8 @@ std::size_t stepAll(sqlite3* db, const std::string& text, std::int64_t p1 = 0, s
         sqlite3_bind_int64(st, 1, p1);
         sqlite3_bind_int64(st, 2, p2);
     }
-    std::size_t bytes = 0;
-    const int n = sqlite3_column_count(st);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        for (int c = 0; c < n; ++c)
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER:
-                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-                bytes += 8;
-                break;
-            case SQLITE_FLOAT:
-                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                bytes += 8;
-                break;
-            case SQLITE_NULL:
-                break;
-            default:
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
-            }
+    int rc = SQLITE_OK;
+    const std::size_t bytes = jov::bench::readEveryValue(st, &rc);
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
         throw std::runtime_error(sqlite3_errmsg(db) + std::string(": ") + text);

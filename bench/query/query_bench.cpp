@@ -87,24 +87,7 @@ std::size_t rawRead(const std::filesystem::path& p, const std::vector<std::strin
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, text.c_str(), -1, &st, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db));
-        int n = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < n; ++c)
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER:
-                    benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-                    bytes += 8;
-                    break;
-                case SQLITE_FLOAT:
-                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                    bytes += 8;
-                    break;
-                case SQLITE_NULL:
-                    break;
-                default:
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                    bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
-                }
+        bytes += jov::bench::readEveryValue(st);
         sqlite3_finalize(st);
     }
     sqlite3_close(db);

@@ -1,5 +1,6 @@
 #include "import/xls/excel2csv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,12 +17,18 @@ namespace {
 // Columns D, G, H, I and J are always written in quotation marks.
 constexpr bool alwaysEnclosed[10] = {false, false, false, true, false, false, true, true, true, true};
 
-void appendEnclosed(std::string& line, const std::string& text) {
+// The text in quotation marks, each of its own doubled; appended a run at a time.
+void appendEnclosed(std::string& line, std::string_view text) {
     line += '"';
-    for (char c : text) {
-        if (c == '"')
-            line += '"';
-        line += c;
+    for (std::size_t at = 0;;) {
+        const std::size_t quote = text.find('"', at);
+        if (quote == std::string_view::npos) {
+            line.append(text.substr(at));
+            break;
+        }
+        line.append(text.substr(at, quote + 1 - at));
+        line += '"';
+        at = quote + 1;
     }
     line += '"';
 }
@@ -47,6 +54,8 @@ bool needsEnclosing(const std::string& text) {
 
 // A line break inside a cell would end the record in the file.
 std::string withoutLineBreaks(std::string text) {
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }))
+        return text;
     std::size_t out = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
@@ -156,6 +165,7 @@ void writeRows(OutputFile& out, const CellSheet& sheet) {
 
 std::string csvLine(const CellSheet& sheet, std::uint32_t row) {
     std::string line;
+    line.reserve(256);
     for (std::uint32_t col = 0; col < 10; ++col) {
         if (col > 0)
             line += '|';

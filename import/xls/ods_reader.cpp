@@ -8,6 +8,9 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "import/xls/cell_values.h"
 #include "import/xls/number_format.h"
@@ -59,7 +62,7 @@ public:
     void declare(const char** atts) {
         for (; *atts; atts += 2) {
             const char* n = atts[0];
-            if (std::strncmp(n, "xmlns", 5) != 0 || (n[5] != 0 && n[5] != ':'))
+            if (n[0] != 'x' || std::strncmp(n, "xmlns", 5) != 0 || (n[5] != 0 && n[5] != ':'))
                 continue;
             const std::string prefix = n[5] ? n + 6 : "";
             const Ns ns = namespaceOf(atts[1]);
@@ -72,20 +75,34 @@ public:
                 map_.emplace_back(prefix, ns);
         }
     }
+    // Called for every name of the document: the prefixes are short, and compared in place.
     Name split(const char* name) const {
-        const char* colon = std::strchr(name, ':');
-        const std::string_view prefix = colon ? std::string_view(name, std::size_t(colon - name)) : std::string_view();
-        for (const auto& [p, ns] : map_)
-            if (p.size() == prefix.size() && std::memcmp(p.data(), prefix.data(), prefix.size()) == 0)
-                return {ns, colon ? colon + 1 : name};
-        return {Ns::Other, colon ? colon + 1 : name};
+        const char* colon = name;
+        while (*colon && *colon != ':')
+            ++colon;
+        const std::size_t n = *colon ? std::size_t(colon - name) : 0;
+        const char* local = *colon ? colon + 1 : name;
+        for (const auto& [p, ns] : map_) {
+            if (p.size() != n)
+                continue;
+            std::size_t k = 0;
+            while (k < n && p[k] == name[k])
+                ++k;
+            if (k == n)
+                return {ns, local};
+        }
+        return {Ns::Other, local};
     }
 
 private:
     std::vector<std::pair<std::string, Ns>> map_;
 };
 
-bool is(const Name& n, Ns ns, const char* local) {
+template <std::size_t N> bool is(const Name& n, Ns ns, const char (&local)[N]) {
+    return n.ns == ns && equalsLiteral(n.local, local);
+}
+
+bool isNamed(const Name& n, Ns ns, const char* local) {
     return n.ns == ns && std::strcmp(n.local, local) == 0;
 }
 
@@ -225,23 +242,23 @@ public:
             return;
         }
         if (n.ns == Ns::Number && std::strlen(n.local) > 6 &&
-            std::strcmp(n.local + std::strlen(n.local) - 6, "-style") == 0) {
+            equalsLiteral(n.local + std::strlen(n.local) - 6, "-style")) {
             const char* name = attribute(atts, Ns::Style, "name");
             dataStyle_ = true;
             dataStyleDepth_ = depth_;
             dataStyleName_ = name ? name : "";
             code_.clear();
-            percentStyle_ = std::strcmp(n.local, "percentage-style") == 0;
-            elapsed_ = std::strcmp(n.local, "time-style") == 0 && [&] {
+            percentStyle_ = equalsLiteral(n.local, "percentage-style");
+            elapsed_ = equalsLiteral(n.local, "time-style") && [&] {
                 const char* t = attribute(atts, Ns::Number, "truncate-on-overflow");
-                return t && std::strcmp(t, "false") == 0;
+                return t && equalsLiteral(t, "false");
             }();
             return;
         }
         if (is(n, Ns::Style, "style")) {
             const char* family = attribute(atts, Ns::Style, "family");
             const char* name = attribute(atts, Ns::Style, "name");
-            if (family && name && std::strcmp(family, "table-cell") == 0) {
+            if (family && name && equalsLiteral(family, "table-cell")) {
                 const char* parent = attribute(atts, Ns::Style, "parent-style-name");
                 const char* data = attribute(atts, Ns::Style, "data-style-name");
                 styles_.cells[name] = {parent ? parent : "", data ? data : ""};
@@ -291,7 +308,6 @@ public:
             --depth_;
             return;
         }
-        const Name n = split(rawName);
         if (inCell_) {
             if (depth_ == cellDepth_) {
                 finishCell();
@@ -299,7 +315,11 @@ public:
                 paragraphDepth_ = 0;
                 pendingSpace_ = false;
             }
-        } else if (dataStyle_ && depth_ == dataStyleDepth_) {
+            --depth_;
+            return;
+        }
+        const Name n = split(rawName);
+        if (dataStyle_ && depth_ == dataStyleDepth_) {
             dataStyle_ = false;
             styles_.codes[dataStyleName_] = code_.empty() ? "General" : code_;
         } else if (dataStyle_ && is(n, Ns::Number, "text") && inStyleText_) {
@@ -329,31 +349,66 @@ public:
             return;
         // In a paragraph, blanks, tabs and line breaks of the XML run together into one blank, and none begins
         // or ends the paragraph; text:s, text:tab and text:line-break stand for the ones that count.
-        for (int i = 0; i < len; ++i) {
-            const char c = s[i];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        // XML text holds no other character below the blank.
+        auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+        // Most texts are words set apart by single blanks: they are taken whole, tested without a branch.
+        if (len > 0 && !blank(s[0]) && !blank(s[len - 1])) {
+            unsigned odd = 0;
+            int i = 1;
+#if defined(__SSE2__)
+            // 16 at a time: a character below the blank, or a blank after a blank.
+            for (; i + 16 <= len && odd == 0; i += 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 1));
+                const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
+                const __m128i twice = _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
+                                                    _mm_cmpeq_epi8(_mm_min_epu8(before, _mm_set1_epi8(' ')), before));
+                odd = unsigned(_mm_movemask_epi8(_mm_or_si128(control, twice)));
+            }
+#endif
+            for (; i < len; ++i) {
+                const auto c = static_cast<unsigned char>(s[i]);
+                odd |= unsigned(c < ' ') | (unsigned(c == ' ') & unsigned(blank(s[i - 1])));
+            }
+            if (odd == 0) {
+                if (pendingSpace_)
+                    cellText_ += ' ';
+                pendingSpace_ = false;
+                paragraphHasText_ = true;
+                cellText_.append(s, std::size_t(len));
+                return;
+            }
+        }
+        for (const char *p = s, *end = s + len; p < end;) {
+            if (blank(*p)) {
                 pendingSpace_ = paragraphHasText_;
+                ++p;
                 continue;
             }
+            const char* run = p;
+            while (p < end && !blank(*p))
+                ++p;
             if (pendingSpace_)
                 cellText_ += ' ';
             pendingSpace_ = false;
             paragraphHasText_ = true;
-            cellText_ += c;
+            cellText_.append(run, std::size_t(p - run));
         }
     }
 
 private:
-    Name split(const char* name) const { return prefixes_.split(name); }
+    Name split(const char* name) const {
+        return prefixes_.split(name);
+    }
     const char* attribute(const char** atts, Ns ns, const char* local) const {
         for (; *atts; atts += 2)
-            if (is(split(atts[0]), ns, local))
+            if (isNamed(split(atts[0]), ns, local))
                 return atts[1];
         return nullptr;
     }
     bool longStyle(const char** atts) const {
         const char* s = attribute(atts, Ns::Number, "style");
-        return s && std::strcmp(s, "long") == 0;
+        return s && equalsLiteral(s, "long");
     }
     int intAttribute(const char** atts, const char* local, int fallback) const {
         const char* v = attribute(atts, Ns::Number, local);
@@ -419,7 +474,7 @@ private:
             const int minDecimals = std::min(decimals, intAttribute(atts, "min-decimal-places", decimals));
             const int minInteger = intAttribute(atts, "min-integer-digits", 1);
             const char* grouping = attribute(atts, Ns::Number, "grouping");
-            const bool grouped = grouping && std::strcmp(grouping, "true") == 0;
+            const bool grouped = grouping && equalsLiteral(grouping, "true");
             std::string integer = grouped ? (minInteger <= 1 ? std::string("#,##") + (minInteger ? "0" : "#")
                                                              : "#," + std::string(std::size_t(minInteger), '0'))
                                           : (minInteger == 0 ? "#" : std::string(std::size_t(minInteger), '0'));
@@ -445,7 +500,7 @@ private:
             code_ += longStyle(atts) ? "dd" : "d";
         } else if (l == "month") {
             const char* textual = attribute(atts, Ns::Number, "textual");
-            const bool named = textual && std::strcmp(textual, "true") == 0;
+            const bool named = textual && equalsLiteral(textual, "true");
             code_ += named ? (longStyle(atts) ? "mmmm" : "mmm") : (longStyle(atts) ? "mm" : "m");
         } else if (l == "year") {
             code_ += longStyle(atts) ? "yyyy" : "yy";
@@ -472,30 +527,33 @@ private:
         paragraphs_ = 0;
         paragraphDepth_ = 0;
         cellText_.clear();
-        type_.clear();
+        type_ = ValueType::None;
         value_.clear();
         style_.clear();
         error_ = false;
         hasStringValue_ = false;
-        span_ = repeat(attribute(atts, Ns::Table, "number-columns-repeated"));
+        const char* repeated = nullptr;
         for (const char** a = atts; *a; a += 2) {
             const Name n = split(a[0]);
+            if (n.ns == Ns::Table && !repeated && equalsLiteral(n.local, "number-columns-repeated"))
+                repeated = a[1];
             if (n.ns == Ns::Office) {
                 const std::string_view l = n.local;
                 if (l == "value-type")
-                    type_ = a[1];
+                    type_ = valueType(a[1]);
                 else if (l == "value" || l == "date-value" || l == "time-value" || l == "boolean-value")
                     value_ = a[1];
                 else if (l == "string-value") {
                     stringValue_ = a[1];
                     hasStringValue_ = true;
                 }
-            } else if (n.ns == Ns::Table && std::strcmp(n.local, "style-name") == 0) {
+            } else if (n.ns == Ns::Table && equalsLiteral(n.local, "style-name")) {
                 style_ = a[1];
-            } else if (n.ns == Ns::Calcext && std::strcmp(n.local, "value-type") == 0) {
-                error_ = std::strcmp(a[1], "error") == 0;
+            } else if (n.ns == Ns::Calcext && equalsLiteral(n.local, "value-type")) {
+                error_ = equalsLiteral(a[1], "error");
             }
         }
+        span_ = repeat(repeated);
     }
 
     void cellStart(const Name& n, const char** atts) {
@@ -566,26 +624,34 @@ private:
 
     void finishCell() {
         inCell_ = false;
-        std::optional<std::string> text;
+        std::optional<std::string_view> text;
+        std::string made;
+        auto number = [&](std::optional<double> v, bool general) {
+            if (!v)
+                return;
+            if (auto f = formatted(*v, general)) {
+                made = std::move(*f);
+                text = made;
+            }
+        };
         if (error_) {
             text = cellText_;
-        } else if (type_ == "float" || type_ == "percentage" || type_ == "currency") {
-            if (const auto v = xmlNumber(value_))
-                text = formatted(*v, type_ == "float");
-        } else if (type_ == "date") {
-            if (auto v = isoDateSerial(value_, false))
-                text = formatted(*v, false);
-        } else if (type_ == "time") {
-            if (const auto v = isoDurationDays(value_))
-                text = formatted(*v, false);
-        } else if (type_ == "boolean") {
-            text = value_ == "true" || value_ == "1" ? "TRUE" : value_.empty() ? cellText_ : "FALSE";
-        } else if (type_ == "string") {
+        } else if (type_ == ValueType::Float || type_ == ValueType::Percentage || type_ == ValueType::Currency) {
+            number(xmlNumber(value_), type_ == ValueType::Float);
+        } else if (type_ == ValueType::Date) {
+            number(isoDateSerial(value_, false), false);
+        } else if (type_ == ValueType::Time) {
+            number(isoDurationDays(value_), false);
+        } else if (type_ == ValueType::Boolean) {
+            text = value_ == "true" || value_ == "1" ? std::string_view("TRUE")
+                   : value_.empty()                  ? std::string_view(cellText_)
+                                                     : std::string_view("FALSE");
+        } else if (type_ == ValueType::String) {
             text = hasStringValue_ ? stringValue_ : cellText_;
-        } else if (!type_.empty() || !cellText_.empty()) {
+        } else if (type_ != ValueType::None || !cellText_.empty()) {
             text = cellText_;
         }
-        if (!text && !type_.empty())
+        if (!text && type_ != ValueType::None)
             text = cellText_;
         if (text && col_ < 10) {
             rowBytes_ += (text->size() + 3) * std::min<std::uint64_t>(span_, 10 - col_);
@@ -620,7 +686,23 @@ private:
     bool paragraphHasText_ = false, pendingSpace_ = false;
     int cellDepth_ = 0, paragraphDepth_ = 0, paragraphs_ = 0;
     std::uint64_t span_ = 1;
-    std::string cellText_, type_, value_, stringValue_, style_;
+    // office:value-type, none when the cell has none or an empty one.
+    enum class ValueType { None, Float, Percentage, Currency, Date, Time, Boolean, String, Other };
+    static ValueType valueType(const char* t) {
+        static constexpr std::pair<const char*, ValueType> kinds[] = {
+            {"float", ValueType::Float},       {"percentage", ValueType::Percentage},
+            {"currency", ValueType::Currency}, {"date", ValueType::Date},
+            {"time", ValueType::Time},         {"boolean", ValueType::Boolean},
+            {"string", ValueType::String}};
+        if (!*t)
+            return ValueType::None;
+        for (const auto& [name, kind] : kinds)
+            if (std::strcmp(t, name) == 0)
+                return kind;
+        return ValueType::Other;
+    }
+    ValueType type_ = ValueType::None;
+    std::string cellText_, value_, stringValue_, style_;
 };
 
 void parsePart(ZipPackage& zip, const std::string& part, XmlHandler& handler) {

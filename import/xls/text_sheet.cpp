@@ -23,9 +23,9 @@ std::string TextSheet::cellText(std::uint32_t row, std::uint32_t col) const {
     // The first run that ends after col.
     const auto it =
         std::upper_bound(first, last, col, [](std::uint32_t k, const Cell& c) { return k < c.col + c.count; });
-    if (it == last || it->col > col)
+    if (it == last || it->col > col || it->size == 0)
         return {};
-    return texts_.substr(std::size_t(it->offset), it->size);
+    return texts_[std::size_t(it->offset >> blockShift)].substr(std::size_t(it->offset & placeMask), it->size);
 }
 
 std::uint64_t TextSheet::cellCount() const {
@@ -36,35 +36,72 @@ std::uint64_t TextSheet::cellCount() const {
     return n;
 }
 
-TextSheetBuilder::TextRef TextSheetBuilder::keepText(std::string_view text) {
-    std::string& texts = sheet_.texts_;
-    if (texts.size() + text.size() > maxTextBytes)
+void TextSheetBuilder::countText(std::uint64_t bytes) {
+    if (sheet_.textBytes_ + bytes > maxTextBytes)
         throw xls::Fault(xls::Fault::Kind::Unsafe, "its cells hold more than a gigabyte of text");
-    const TextRef ref{texts.size(), std::uint32_t(text.size())};
-    texts.append(text);
+    sheet_.textBytes_ += bytes;
+}
+
+TextSheetBuilder::TextRef TextSheetBuilder::keepText(std::string_view text) {
+    countText(text.size());
+    auto& blocks = sheet_.texts_;
+    if (blocks.empty())
+        blocks.emplace_back();
+    std::string& block = blocks.back();
+    const TextRef ref{(std::uint64_t(blocks.size() - 1) << TextSheet::blockShift) | block.size(),
+                      std::uint32_t(text.size())};
+    block.append(text);
     return ref;
 }
 
 TextSheetBuilder::TextRef TextSheetBuilder::adoptText(std::string&& text) {
-    if (!sheet_.texts_.empty())
+    if (sheet_.textBytes_ > 0)
         throw std::logic_error("adoptText: the sheet holds texts already");
-    if (text.size() > maxTextBytes)
-        throw xls::Fault(xls::Fault::Kind::Unsafe, "its cells hold more than a gigabyte of text");
-    sheet_.texts_ = std::move(text);
-    return {0, std::uint32_t(sheet_.texts_.size())};
+    countText(text.size());
+    const auto size = std::uint32_t(text.size());
+    sheet_.texts_.clear();
+    sheet_.texts_.push_back(std::move(text));
+    return {0, size};
 }
 
-void TextSheetBuilder::resolveTable(std::string_view texts, const std::vector<TextRef>& entries) {
-    const std::uint64_t base = sheet_.texts_.size();
-    if (base + texts.size() > maxTextBytes)
-        throw xls::Fault(xls::Fault::Kind::Unsafe, "its cells hold more than a gigabyte of text");
-    sheet_.texts_.append(texts);
+void TextSheetBuilder::resolveTable(std::vector<std::string>&& blocks, const std::vector<TextRef>& entries) {
+    std::uint64_t bytes = 0;
+    for (const std::string& b : blocks)
+        bytes += b.size();
+    countText(bytes);
+    const std::size_t base = sheet_.texts_.size();
+    if (base + blocks.size() > maxBlocks) {
+        // Too many blocks to keep apart: one, with the places moved.
+        std::vector<std::uint64_t> starts;
+        std::string joined;
+        joined.reserve(std::size_t(bytes));
+        for (std::string& b : blocks) {
+            starts.push_back(joined.size());
+            joined += b;
+            b = std::string();
+        }
+        std::vector<TextRef> moved;
+        moved.reserve(entries.size());
+        for (const TextRef& e : entries)
+            moved.push_back({blockOf(e) < starts.size() ? starts[blockOf(e)] + placeOf(e) : 0, e.size});
+        std::vector<std::string> one;
+        one.push_back(std::move(joined));
+        resolveJoined(std::move(one), moved);
+        return;
+    }
+    resolveJoined(std::move(blocks), entries);
+}
+
+void TextSheetBuilder::resolveJoined(std::vector<std::string>&& blocks, const std::vector<TextRef>& entries) {
+    const std::size_t base = sheet_.texts_.size();
+    for (std::string& b : blocks)
+        sheet_.texts_.push_back(std::move(b));
     for (TextSheet::Cell& c : sheet_.cells_) {
         if (c.size != tableFlag)
             continue;
         if (c.offset < entries.size()) {
             const TextRef& e = entries[std::size_t(c.offset)];
-            c.offset = base + e.offset;
+            c.offset = textPlace(base + blockOf(e), placeOf(e));
             c.size = e.size;
         } else {
             c.offset = 0;
@@ -107,24 +144,37 @@ void TextSheetBuilder::endRow() {
 }
 
 void TextSheetBuilder::reserveFor(const std::deque<TextSheetBuilder>& others) {
-    std::size_t texts = sheet_.texts_.size(), cells = sheet_.cells_.size(), rows = sheet_.rows_.size() + 1;
+    std::size_t cells = sheet_.cells_.size(), rows = sheet_.rows_.size() + 1, blocks = sheet_.texts_.size();
     for (const TextSheetBuilder& b : others) {
-        texts += b.sheet_.texts_.size();
         cells += b.sheet_.cells_.size();
         rows += b.sheet_.rows_.size() + 1;
+        blocks += b.sheet_.texts_.size();
     }
-    sheet_.texts_.reserve(std::min<std::size_t>(texts, maxTextBytes));
     sheet_.cells_.reserve(cells);
     sheet_.rows_.reserve(rows);
+    sheet_.texts_.reserve(std::min(blocks, maxBlocks));
 }
 
 void TextSheetBuilder::append(TextSheetBuilder&& other, std::uint64_t rowOffset) {
     endRow();
     other.endRow();
-    const std::uint64_t textBase = sheet_.texts_.size();
-    if (textBase + other.sheet_.texts_.size() > maxTextBytes)
-        throw xls::Fault(xls::Fault::Kind::Unsafe, "its cells hold more than a gigabyte of text");
-    sheet_.texts_.append(other.sheet_.texts_);
+    countText(other.sheet_.textBytes_);
+    // Where each of the other's blocks begins here: a big one is taken as it is, a small one copied to the end
+    // of the last block.
+    auto& blocks = sheet_.texts_;
+    std::vector<std::uint64_t> where;
+    where.reserve(other.sheet_.texts_.size());
+    for (std::string& b : other.sheet_.texts_) {
+        if (b.size() >= smallBlock && blocks.size() < maxBlocks) {
+            where.push_back(std::uint64_t(blocks.size()) << TextSheet::blockShift);
+            blocks.push_back(std::move(b));
+            continue;
+        }
+        if (blocks.empty())
+            blocks.emplace_back();
+        where.push_back((std::uint64_t(blocks.size() - 1) << TextSheet::blockShift) | blocks.back().size());
+        blocks.back().append(b);
+    }
     auto& cells = sheet_.cells_;
     auto& rows = sheet_.rows_;
     for (const TextSheet::Row& r : other.sheet_.rows_) {
@@ -138,8 +188,8 @@ void TextSheetBuilder::append(TextSheetBuilder&& other, std::uint64_t rowOffset)
                              std::uint32_t(cells.size()), 0};
         for (std::uint32_t i = r.cellBegin; i < r.cellEnd; ++i) {
             TextSheet::Cell c = other.sheet_.cells_[i];
-            if (c.size != tableFlag)
-                c.offset += textBase;
+            if (c.size != tableFlag && !where.empty())
+                c.offset = where[std::size_t(c.offset >> TextSheet::blockShift)] + (c.offset & TextSheet::placeMask);
             cells.push_back(c);
         }
         moved.cellEnd = std::uint32_t(cells.size());

@@ -1,7 +1,8 @@
 #pragma once
 // A worksheet whose cells were turned into their texts while the file was read: what the .xlsx, .ods and
 // text readers give. Rows and cells are kept as runs (an .ods file repeats a row or a cell by a count), so
-// its memory follows what the file holds, never the size a worksheet declares.
+// its memory follows what the file holds, never the size a worksheet declares. The texts lie in blocks, one
+// for each piece of the file read on a thread of its own, so that joining the pieces copies no text.
 
 #include <algorithm>
 #include <cstdint>
@@ -31,17 +32,20 @@ private:
     friend class TextSheetBuilder;
     struct Cell {
         std::uint32_t col;
-        std::uint32_t count; // columns col to col + count - 1
-        std::uint64_t offset;
+        std::uint32_t count;  // columns col to col + count - 1
+        std::uint64_t offset; // the block's index, shifted by blockShift, and the place in it
         std::uint32_t size;
     };
+    static constexpr int blockShift = 48;
+    static constexpr std::uint64_t placeMask = (std::uint64_t(1) << blockShift) - 1;
     struct Row {
         std::uint32_t first;
         std::uint32_t count; // rows first to first + count - 1
         std::uint32_t cellBegin;
         std::uint32_t cellEnd;
     };
-    std::string texts_;
+    std::vector<std::string> texts_; // the blocks
+    std::uint64_t textBytes_ = 0;
     std::vector<Cell> cells_;             // each row's cells sorted by column, not overlapping
     std::vector<Row> rows_;               // sorted, not overlapping, each with at least one cell
     std::vector<std::uint32_t> rowIndex_; // for each row up to the last: 1 + its index in rows_, or 0
@@ -66,9 +70,15 @@ public:
     // A cell that refers to the index-th of a table of texts kept apart (an .xlsx file's shared strings, read
     // while the worksheet is), until resolveTable brings them in.
     static TextRef tableEntry(std::uint32_t index) { return {index, tableFlag}; }
-    // Appends the table's texts and points each cell that refers to an entry at its text; an index past the
-    // table's end is an empty text.
-    void resolveTable(std::string_view texts, const std::vector<TextRef>& entries);
+    // Takes the table's texts, in blocks where entries lie (textPlace), and points each cell that refers to an
+    // entry at its text; an index past the table's end is an empty text.
+    void resolveTable(std::vector<std::string>&& blocks, const std::vector<TextRef>& entries);
+    // A place in blocks of texts kept apart, and back.
+    static std::uint64_t textPlace(std::size_t block, std::uint64_t place) {
+        return (std::uint64_t(block) << TextSheet::blockShift) | place;
+    }
+    static std::size_t blockOf(TextRef r) { return std::size_t(r.offset >> TextSheet::blockShift); }
+    static std::uint64_t placeOf(TextRef r) { return r.offset & TextSheet::placeMask; }
 
     // The rows first to first + count - 1 hold the cells added until the next beginRow or finish. Rows beyond
     // the worksheet's last are left out.
@@ -82,13 +92,19 @@ public:
     // Takes the rows another builder collected, rowOffset rows further down (rows that then lie beyond the
     // worksheet's last are left out); their texts come along.
     void append(TextSheetBuilder&& other, std::uint64_t rowOffset);
-    // Room for the rows of all of these, which are to be appended.
+    // Room for the rows and cells of all of these, which are to be appended.
     void reserveFor(const std::deque<TextSheetBuilder>& others);
 
     TextSheet finish();
 
 private:
     static constexpr std::uint32_t tableFlag = 0xFFFFFFFFu;
+    // More blocks than a sheet keeps: the texts of further pieces are copied into the last block.
+    static constexpr std::size_t maxBlocks = 1 << 12;
+    // The size of a piece's texts below which they are copied into the last block rather than kept apart.
+    static constexpr std::size_t smallBlock = 1 << 16;
+    void countText(std::uint64_t bytes);
+    void resolveJoined(std::vector<std::string>&& blocks, const std::vector<TextRef>& entries);
     void endRow();
     TextSheet sheet_;
     bool open_ = false;

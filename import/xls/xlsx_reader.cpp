@@ -24,8 +24,8 @@ namespace {
 using xls::damaged;
 using xls::Fault;
 
-bool is(const char* name, const char* local) {
-    return std::strcmp(xmlLocalName(name), local) == 0;
+template <std::size_t N> bool is(const char* name, const char (&local)[N]) {
+    return equalsLiteral(xmlLocalName(name), local);
 }
 
 bool endsWith(std::string_view s, std::string_view end) {
@@ -33,7 +33,7 @@ bool endsWith(std::string_view s, std::string_view end) {
 }
 
 bool truthy(const char* v) {
-    return v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0);
+    return v && (equalsLiteral(v, "1") || equalsLiteral(v, "true"));
 }
 
 std::uint32_t unsignedValue(const char* v, std::uint32_t fallback) {
@@ -122,7 +122,7 @@ public:
         const char* type = xmlAttribute(atts, "Type");
         const char* target = xmlAttribute(atts, "Target");
         const char* mode = xmlAttribute(atts, "TargetMode");
-        if (id && type && target && !(mode && std::strcmp(mode, "External") == 0))
+        if (id && type && target && !(mode && equalsLiteral(mode, "External")))
             byId.emplace(id, Relationship{type, target});
     }
     void end(const char*) override {}
@@ -135,9 +135,9 @@ public:
     std::vector<std::string> sheetIds; // in the workbook's order
     void start(const char* name, const char** atts) override {
         const char* local = xmlLocalName(name);
-        if (std::strcmp(local, "workbookPr") == 0) {
+        if (equalsLiteral(local, "workbookPr")) {
             date1904 = truthy(xmlAttribute(atts, "date1904"));
-        } else if (std::strcmp(local, "sheet") == 0) {
+        } else if (equalsLiteral(local, "sheet")) {
             if (const char* id = xmlAttribute(atts, "id"))
                 sheetIds.emplace_back(id);
         }
@@ -152,14 +152,14 @@ public:
     std::vector<std::uint32_t> xfFormatIds;     // each cell style's number format
     void start(const char* name, const char** atts) override {
         const char* local = xmlLocalName(name);
-        if (std::strcmp(local, "numFmt") == 0) {
+        if (equalsLiteral(local, "numFmt")) {
             const char* id = xmlAttribute(atts, "numFmtId");
             const char* code = xmlAttribute(atts, "formatCode");
             if (id && code)
                 codes[unsignedValue(id, 0)] = code;
-        } else if (std::strcmp(local, "cellXfs") == 0) {
+        } else if (equalsLiteral(local, "cellXfs")) {
             inCellXfs_ = true;
-        } else if (inCellXfs_ && std::strcmp(local, "xf") == 0) {
+        } else if (inCellXfs_ && equalsLiteral(local, "xf")) {
             xfFormatIds.push_back(unsignedValue(xmlAttribute(atts, "numFmtId"), 0));
         }
     }
@@ -181,19 +181,19 @@ public:
         ++depth_;
         const char* space = nullptr;
         for (const char** a = atts; *a; a += 2)
-            if (std::strcmp(a[0], "xml:space") == 0)
+            if (equalsLiteral(a[0], "xml:space"))
                 space = a[1];
         if (space)
-            preserveStack_.push_back({depth_, std::strcmp(space, "preserve") == 0});
-        if (std::strcmp(local, "rPh") == 0 && phoneticDepth_ == 0)
+            preserveStack_.push_back({depth_, equalsLiteral(space, "preserve")});
+        if (equalsLiteral(local, "rPh") && phoneticDepth_ == 0)
             phoneticDepth_ = depth_;
-        if (std::strcmp(local, "t") == 0 && phoneticDepth_ == 0) {
+        if (equalsLiteral(local, "t") && phoneticDepth_ == 0) {
             inT_ = true;
             piece_.clear();
         }
     }
     void end(const char* local) {
-        if (inT_ && std::strcmp(local, "t") == 0) {
+        if (inT_ && equalsLiteral(local, "t")) {
             inT_ = false;
             if (!(preserveStack_.empty() ? false : preserveStack_.back().second))
                 trimXmlSpace(piece_);
@@ -209,12 +209,12 @@ public:
         if (inT_)
             piece_.append(s, std::size_t(len));
     }
-    // The text so far, its escapes decoded; the next string begins empty.
-    std::string take() {
+    // The text so far, its escapes decoded, valid until the next call; the next string begins empty.
+    std::string_view take() {
         decodeXmlEscapes(text_);
-        std::string out = std::move(text_);
+        taken_.swap(text_);
         text_.clear();
-        return out;
+        return taken_;
     }
 
 private:
@@ -222,18 +222,43 @@ private:
     int phoneticDepth_ = 0;
     bool inT_ = false;
     std::vector<std::pair<int, bool>> preserveStack_;
-    std::string piece_, text_;
+    std::string piece_, text_, taken_;
 };
 
 // The shared strings: their texts one after another, and where each lies.
+// The shared strings: their texts, in a block for each piece read, and where each lies.
 struct SharedTable {
-    std::string texts;
+    std::vector<std::string> blocks = std::vector<std::string>(1);
     std::vector<TextSheetBuilder::TextRef> refs;
+    std::uint64_t bytes = 0;
+    void add(std::string_view text) {
+        if (bytes + text.size() > (std::uint64_t(1) << 30))
+            throw Fault(Fault::Kind::Unsafe, "its shared strings hold more than a gigabyte of text");
+        bytes += text.size();
+        refs.push_back(
+            {TextSheetBuilder::textPlace(blocks.size() - 1, blocks.back().size()), std::uint32_t(text.size())});
+        blocks.back() += text;
+    }
+    // The other's strings after these, with no copy of their texts.
     void append(SharedTable&& other) {
-        const std::uint64_t base = texts.size();
-        texts += other.texts;
+        if (bytes + other.bytes > (std::uint64_t(1) << 30))
+            throw Fault(Fault::Kind::Unsafe, "its shared strings hold more than a gigabyte of text");
+        bytes += other.bytes;
+        // A small piece's texts are copied to the end of the last block rather than kept apart.
+        if (other.blocks.size() == 1 && other.bytes < (std::size_t(1) << 16)) {
+            const std::uint64_t at = TextSheetBuilder::textPlace(blocks.size() - 1, blocks.back().size());
+            for (const TextSheetBuilder::TextRef& r : other.refs)
+                refs.push_back({at + r.offset, r.size});
+            blocks.back() += other.blocks.front();
+            return;
+        }
+        const std::size_t base = blocks.size();
         for (const TextSheetBuilder::TextRef& r : other.refs)
-            refs.push_back({base + r.offset, r.size});
+            refs.push_back(
+                {TextSheetBuilder::textPlace(base + TextSheetBuilder::blockOf(r), TextSheetBuilder::placeOf(r)),
+                 r.size});
+        for (std::string& b : other.blocks)
+            blocks.push_back(std::move(b));
     }
 };
 
@@ -242,7 +267,7 @@ public:
     explicit SharedStringsHandler(SharedTable& table) : table_(table) {}
     void start(const char* name, const char** atts) override {
         const char* local = xmlLocalName(name);
-        if (std::strcmp(local, "si") == 0) {
+        if (equalsLiteral(local, "si")) {
             inItem_ = true;
             rich_.take();
         }
@@ -254,13 +279,9 @@ public:
         if (!inItem_)
             return;
         rich_.end(local);
-        if (std::strcmp(local, "si") == 0) {
+        if (equalsLiteral(local, "si")) {
             inItem_ = false;
-            const std::string text = rich_.take();
-            if (table_.texts.size() + text.size() > (std::uint64_t(1) << 30))
-                throw Fault(Fault::Kind::Unsafe, "its shared strings hold more than a gigabyte of text");
-            table_.refs.push_back({table_.texts.size(), std::uint32_t(text.size())});
-            table_.texts += text;
+            table_.add(rich_.take());
         }
     }
     void text(const char* s, int len) override {
@@ -305,14 +326,16 @@ public:
         : builder_(b), xfFormats_(xfFormats), date1904_(date1904), point_(point) {}
     // Whether a row without its number was read: its place depends on the rows before it.
     bool guessedRow() const { return guessedRow_; }
+    // Whether any row was read.
+    bool readRow() const { return readRow_; }
 
     void start(const char* name, const char** atts) override {
         const char* local = xmlLocalName(name);
         if (inCell_) {
-            if (std::strcmp(local, "v") == 0) {
+            if (equalsLiteral(local, "v")) {
                 inValue_ = true;
                 value_.clear();
-            } else if (std::strcmp(local, "is") == 0) {
+            } else if (equalsLiteral(local, "is")) {
                 inInline_ = true;
                 hasInline_ = true;
                 rich_.take();
@@ -321,17 +344,18 @@ public:
             }
             return;
         }
-        if (std::strcmp(local, "row") == 0) {
+        if (equalsLiteral(local, "row")) {
             const char* r = xmlAttribute(atts, "r");
             const std::uint32_t n = r ? unsignedValue(r, 0) : row_ + 2;
             guessedRow_ = guessedRow_ || !r;
+            readRow_ = true;
             if (n == 0 || n > maxSheetRows)
                 damaged("a row of its worksheet has the number " + std::string(r ? r : "past the last"));
             row_ = n - 1;
             col_ = std::uint32_t(-1);
             inRow_ = true;
             builder_.beginRow(row_);
-        } else if (inRow_ && std::strcmp(local, "c") == 0) {
+        } else if (inRow_ && equalsLiteral(local, "c")) {
             inCell_ = true;
             hasValue_ = hasInline_ = false;
             type_ = Type::Number;
@@ -364,15 +388,15 @@ public:
             return;
         }
         const char* local = xmlLocalName(name);
-        if (inValue_ && std::strcmp(local, "v") == 0) {
+        if (inValue_ && equalsLiteral(local, "v")) {
             inValue_ = false;
             hasValue_ = true;
         } else if (inInline_) {
-            if (std::strcmp(local, "is") == 0)
+            if (equalsLiteral(local, "is"))
                 inInline_ = false;
             else
                 rich_.end(local);
-        } else if (std::strcmp(local, "c") == 0) {
+        } else if (equalsLiteral(local, "c")) {
             inCell_ = false;
             finishCell();
         }
@@ -388,17 +412,17 @@ public:
 private:
     enum class Type { Number, Shared, Inline, FormulaText, Bool, Error, Date };
     static Type typeOf(const char* t) {
-        if (std::strcmp(t, "s") == 0)
+        if (equalsLiteral(t, "s"))
             return Type::Shared;
-        if (std::strcmp(t, "inlineStr") == 0)
+        if (equalsLiteral(t, "inlineStr"))
             return Type::Inline;
-        if (std::strcmp(t, "str") == 0)
+        if (equalsLiteral(t, "str"))
             return Type::FormulaText;
-        if (std::strcmp(t, "b") == 0)
+        if (equalsLiteral(t, "b"))
             return Type::Bool;
-        if (std::strcmp(t, "e") == 0)
+        if (equalsLiteral(t, "e"))
             return Type::Error;
-        if (std::strcmp(t, "d") == 0)
+        if (equalsLiteral(t, "d"))
             return Type::Date;
         return Type::Number;
     }
@@ -453,7 +477,7 @@ private:
     bool date1904_;
     std::string_view point_;
     bool inRow_ = false, inCell_ = false, inValue_ = false, inInline_ = false;
-    bool hasValue_ = false, hasInline_ = false, guessedRow_ = false;
+    bool hasValue_ = false, hasInline_ = false, guessedRow_ = false, readRow_ = false;
     std::uint32_t row_ = std::uint32_t(-1), col_ = 0, style_ = 0;
     Type type_ = Type::Number;
     std::string value_;
@@ -478,13 +502,13 @@ SharedTable readSharedStrings(ZipPackage& zip, const std::string& part) {
             read = pieces.finish();
         }
         if (read) {
-            std::size_t texts = table.texts.size(), refs = table.refs.size();
+            std::size_t refs = table.refs.size(), blocks = table.blocks.size();
             for (const SharedTable& t : tables) {
-                texts += t.texts.size();
                 refs += t.refs.size();
+                blocks += t.blocks.size();
             }
-            table.texts.reserve(texts);
             table.refs.reserve(refs);
+            table.blocks.reserve(blocks);
             for (SharedTable& t : tables) {
                 table.append(std::move(t));
                 t = SharedTable();
@@ -518,6 +542,9 @@ TextSheetBuilder readRows(ZipPackage& zip, const std::string& part,
                 });
             zip.read(part, [&](std::string_view data) { pieces.feed(data); });
             read = pieces.finish();
+            // Rows after the end of the pieces' rows (a second sheetData, which no writer makes) came to the
+            // head, to be joined before those they follow: such a sheet is read in one go, in its order.
+            read = read && !(pieces.pieces() > 0 && head.readRow());
         }
         // A row without its number follows the one before, which may lie in another piece.
         for (const SheetHandler& h : handlers)
@@ -621,7 +648,7 @@ TextSheet readXlsxSheet(ZipPackage& zip, const std::string& workbookPart) {
         sharedReader.join();
     if (sharedFailure)
         std::rethrow_exception(sharedFailure);
-    builder.resolveTable(shared.texts, shared.refs);
+    builder.resolveTable(std::move(shared.blocks), shared.refs);
     return builder.finish();
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 // Debian's expat is built with DTD support; its header declares the amplification limit only when told so.
@@ -14,8 +15,12 @@
 #define XML_DTD
 #endif
 #include <expat.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "import/xls/cfb.h"
+#include "import/xls/xml_scanner.h"
 
 namespace jov {
 
@@ -127,23 +132,46 @@ std::size_t findChild(std::string_view xml, std::string_view child, std::size_t 
     }
 }
 
-// Where text occurs in s from from on, with the C library's fast search.
+// Where text occurs in s from from on. Blocks of 16 places are tested at once for text's first and last bytes,
+// and only the places where both fall compared: several times faster on XML than the C library's memmem.
 std::size_t findText(std::string_view s, std::string_view text, std::size_t from) {
-    if (from >= s.size())
+    const std::size_t m = text.size();
+    if (m == 0 || from >= s.size() || s.size() - from < m)
         return std::string_view::npos;
-    const void* at = memmem(s.data() + from, s.size() - from, text.data(), text.size());
-    return at ? std::size_t(static_cast<const char*>(at) - s.data()) : std::string_view::npos;
+    const char* p = s.data();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(text[0]);
+    const __m128i last = _mm_set1_epi8(text[m - 1]);
+    for (; i + 16 + m - 1 <= s.size(); i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
+        auto mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + unsigned(__builtin_ctz(mask));
+            if (std::memcmp(p + at, text.data(), m) == 0)
+                return at;
+        }
+    }
+#endif
+    const void* at = memmem(p + i, s.size() - i, text.data(), m);
+    return at ? std::size_t(static_cast<const char*>(at) - p) : std::string_view::npos;
 }
 
+// The threads that read pieces: as many as the cores this process may run on, at most 8, and none beside the
+// one that inflates when it has a single core.
 unsigned readerThreads() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : std::min(n, 8u);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int n =
+        sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : int(std::thread::hardware_concurrency());
+    return n <= 1 ? 0 : std::min(unsigned(n), 8u);
 }
 
 } // namespace
 
 bool readInPieces(std::uint64_t bytes) {
-    return bytes >= piecesFrom && (readerThreads() > 1 || piecesFrom == 0);
+    return bytes >= piecesFrom;
 }
 
 void setXmlPieces(std::size_t from, std::size_t bytes) {
@@ -166,16 +194,19 @@ struct XmlPieceParser::State {
     std::function<bool()> headReady;
     NewPiece newPiece;
     Stage stage = Stage::Prologue;
-    std::string buffer;       // what is inflated but not yet handed on
-    std::size_t searched = 0; // how far buffer was searched for end
+    std::string buffer;          // what is inflated but not yet handed on
+    std::size_t searched = 0;    // how far buffer was searched for end
+    std::size_t cutSearched = 0; // and for a child to cut it at
     std::size_t pieceSize = pieceBytes;
     std::size_t count = 0;
+    unsigned threadsWanted = readerThreads();
 
-    // The pieces waiting for a thread, and the threads.
+    // The pieces waiting for a thread, the threads, and the buffers of pieces read, to be filled again.
     std::mutex mutex;
-    std::condition_variable ready;
+    std::condition_variable ready, drained;
     std::deque<std::pair<XmlHandler*, std::string>> queue;
     std::vector<std::thread> threads;
+    std::vector<std::string> spare;
     bool closed = false;
     std::atomic<bool> failed{false};
 
@@ -193,24 +224,58 @@ struct XmlPieceParser::State {
                 job = std::move(queue.front());
                 queue.pop_front();
             }
-            if (failed)
-                continue;
-            try {
-                parseXmlPiece(*job.first, part, job.second);
-            } catch (...) {
+            drained.notify_one();
+            read(*job.first, job.second);
+            job.second.clear();
+            std::lock_guard<std::mutex> lock(mutex);
+            spare.push_back(std::move(job.second));
+        }
+    }
+
+    void read(XmlHandler& h, std::string& piece) {
+        try {
+            if (!failed && !scanXmlPiece(h, piece.data(), piece.size()))
                 failed = true;
+        } catch (...) {
+            failed = true;
+        }
+    }
+
+    // A buffer for the next piece: one already used, whose memory is in place, or a new one.
+    std::string freshBuffer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!spare.empty()) {
+                std::string b = std::move(spare.back());
+                spare.pop_back();
+                return b;
             }
         }
+        // A piece is cut at the first child after pieceSize, some way into the last block inflated.
+        std::string b;
+        b.reserve(pieceSize + (std::size_t(1) << 17));
+        return b;
     }
 
     void dispatch(std::string piece) {
         XmlHandler* h = newPiece(count++);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            queue.emplace_back(h, std::move(piece));
+        if (threadsWanted == 0) {
+            // A single core: each piece is read as soon as it is cut, and its buffer filled again.
+            read(*h, piece);
+            piece.clear();
+            spare.push_back(std::move(piece));
+            return;
         }
-        ready.notify_one();
-        if (threads.size() < readerThreads() && threads.size() < count) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            queue.emplace_back(h, std::move(piece));
+            ready.notify_one();
+            // The inflating waits while the threads have plenty to read: what is inflated stays within a piece
+            // or two a thread, whose buffers come back to be filled again.
+            if (!threads.empty())
+                drained.wait(lock, [&] { return queue.size() <= threads.size(); });
+        }
+        if (threads.size() < threadsWanted && threads.size() < count) {
             try {
                 threads.emplace_back([this] { work(); });
             } catch (const std::system_error&) {
@@ -263,13 +328,21 @@ struct XmlPieceParser::State {
                 buffer.clear();
                 return;
             }
-            const std::size_t cut = limit > 2 * pieceSize
-                                        ? findChild(std::string_view(buffer).substr(0, limit), child, pieceSize)
-                                        : std::string::npos;
+            // The first piece is cut once the document has proved big; the others as soon as they are whole. What
+            // was looked at for a child is not looked at again: a child may be far off.
+            std::size_t cut = std::string::npos;
+            if (limit > pieceSize && (count > 0 || limit > 2 * pieceSize)) {
+                const std::size_t from =
+                    std::max(pieceSize, cutSearched > child.size() ? cutSearched - child.size() : 0);
+                cut = findChild(std::string_view(buffer).substr(0, limit), child, from);
+                cutSearched = limit;
+            }
             if (cut != std::string::npos) {
-                // The piece takes the buffer, and the buffer keeps only what follows the cut.
+                cutSearched = 0;
+                // The piece takes the buffer, and the next buffer gets only what follows the cut.
                 std::string piece = std::move(buffer);
-                buffer.assign(piece, cut, std::string::npos);
+                buffer = freshBuffer();
+                buffer.append(piece, cut, std::string::npos);
                 piece.resize(cut);
                 dispatch(std::move(piece));
                 searched = searched > cut ? searched - cut : 0;

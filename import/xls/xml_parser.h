@@ -45,12 +45,13 @@ private:
 
 // Reads a document whose many children of one kind (a worksheet's rows, the shared strings, a table's rows)
 // follow one another, while it is inflated: the text before the first child and from the end of the children
-// on goes to the head handler; the children, in pieces of about a megabyte that each begin with one, go each to
-// a handler of its own, on threads of their own, as soon as the piece is whole. A document that is small, or
-// whose children the head must read itself (headReady says no), is read by the head alone.
-// finish is false when a piece did not parse on its own (a comment that holds a tag, an element that groups
-// some of the children) or anything failed: the caller then reads the whole document in one go, which gives
-// the document's own error if it has one.
+// on goes to the head handler, through expat; the children, in pieces of about a megabyte that each begin with
+// one, go each to a handler of its own as soon as the piece is whole, read by scanXmlPiece on threads of their
+// own (on the caller's, where the process may use a single core). A document that is small, or whose children
+// the head must read itself (headReady says no), is read by the head alone.
+// finish is false when a piece could not be read so (a comment among the children, an element that groups some
+// of them, anything that the scanner leaves to expat) or anything failed: the caller then reads the whole
+// document with expat in one go, which gives the document's own error if it has one.
 class XmlPieceParser {
 public:
     using NewPiece = std::function<XmlHandler*(std::size_t index)>;
@@ -78,6 +79,15 @@ void setXmlPieces(std::size_t from, std::size_t pieceBytes);
 
 // Feeds piece to a parser of its own as the content of an element that no handler knows.
 void parseXmlPiece(XmlHandler& handler, const std::string& part, std::string_view piece);
+
+// Whether a name or value (ended by a null) is the literal one: compared in place, byte by byte up to the
+// first that differs, for the handlers that test every name of a document against a few.
+template <std::size_t N> bool equalsLiteral(const char* name, const char (&literal)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (name[i] != literal[i])
+            return false;
+    return true;
+}
 
 // The local part of a name: what follows the namespace separator or the prefix's colon.
 const char* xmlLocalName(const char* name);

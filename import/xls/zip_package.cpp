@@ -1,6 +1,9 @@
 #include "import/xls/zip_package.h"
 
+#include <isa-l/igzip_lib.h>
 #include <memory>
+#include <string>
+#include <vector>
 #include <zip.h>
 
 #include "import/xls/cfb.h"
@@ -106,6 +109,11 @@ void ZipPackage::read(const std::string& name, const std::function<void(std::str
     if ((st.valid & ZIP_STAT_SIZE) && st.size > cap)
         throw Fault(Fault::Kind::Unsafe, "its part \"" + name + "\" would expand from " + sizeText(packed) + " to " +
                                              sizeText(st.size) + ", which no workbook needs");
+    const zip_uint64_t deflated = ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+    if ((st.valid & deflated) == deflated && st.comp_method == ZIP_CM_DEFLATE && st.comp_size <= bytes_.size()) {
+        inflate(zip_uint64_t(index), st.comp_size, st.crc, name, cap, consume);
+        return;
+    }
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive_, zip_uint64_t(index), 0));
     if (!file) {
         const int code = zip_error_code_zip(zip_get_error(archive_));
@@ -131,6 +139,51 @@ void ZipPackage::read(const std::string& name, const std::function<void(std::str
                                                  " to more than " + sizeText(done) + ", which no workbook needs");
         consume(std::string_view(buffer, std::size_t(got)));
     }
+}
+
+// A deflated part is inflated with ISA-L, several times faster than zlib, from its compressed bytes as libzip
+// gives them; its checksum is checked at the end, as libzip checks it.
+void ZipPackage::inflate(std::uint64_t index, std::uint64_t packed, std::uint32_t crc, const std::string& name,
+                         std::uint64_t cap, const std::function<void(std::string_view)>& consume) {
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive_, index, ZIP_FL_COMPRESSED));
+    if (!file)
+        damaged("its part \"" + name + "\" cannot be read");
+    std::string in(std::size_t(packed), '\0');
+    if (zip_fread(file.get(), in.data(), in.size()) != zip_int64_t(in.size()))
+        damaged("its part \"" + name + "\" is damaged");
+    const auto state = std::make_unique<inflate_state>();
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_GZIP_NO_HDR;
+    state->next_in = reinterpret_cast<std::uint8_t*>(in.data());
+    state->avail_in = std::uint32_t(std::min<std::uint64_t>(in.size(), UINT32_MAX));
+    std::size_t fed = state->avail_in;
+    std::vector<char> out(std::size_t(1) << 16);
+    std::uint64_t done = 0;
+    while (state->block_state != ISAL_BLOCK_FINISH) {
+        if (state->avail_in == 0 && fed < in.size()) {
+            state->next_in = reinterpret_cast<std::uint8_t*>(in.data() + fed);
+            state->avail_in = std::uint32_t(std::min<std::uint64_t>(in.size() - fed, UINT32_MAX));
+            fed += state->avail_in;
+        }
+        state->next_out = reinterpret_cast<std::uint8_t*>(out.data());
+        state->avail_out = std::uint32_t(out.size());
+        const std::uint32_t before = state->avail_in;
+        const int status = isal_inflate(state.get());
+        const std::size_t got = out.size() - state->avail_out;
+        // A stream that stops short of its last block, or goes no further, is as damaged as a wrong one.
+        if (status != ISAL_DECOMP_OK ||
+            (got == 0 && state->avail_in == before && state->block_state != ISAL_BLOCK_FINISH))
+            damaged("its part \"" + name + "\" is damaged");
+        done += got;
+        inflated_ += got;
+        if (done > cap || inflated_ > maxTotalBytes)
+            throw Fault(Fault::Kind::Unsafe, "its part \"" + name + "\" expands from " + sizeText(packed) +
+                                                 " to more than " + sizeText(done) + ", which no workbook needs");
+        if (got > 0)
+            consume(std::string_view(out.data(), got));
+    }
+    if (state->crc != crc)
+        damaged("its part \"" + name + "\" is damaged");
 }
 
 std::uint64_t ZipPackage::declaredSize(const std::string& name) const {

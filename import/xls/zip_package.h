@@ -35,6 +35,8 @@ public:
     std::string_view bytes() const { return bytes_; }
 
 private:
+    void inflate(std::uint64_t index, std::uint64_t packed, std::uint32_t crc, const std::string& name,
+                 std::uint64_t cap, const std::function<void(std::string_view)>& consume);
     std::string_view bytes_;
     zip* archive_ = nullptr;
     std::uint64_t inflated_ = 0; // bytes inflated from every part so far

@@ -129,6 +129,22 @@ TEST_F(InstalledProgram, ItsFilesAreInPlace) {
         EXPECT_TRUE(fs::is_regular_file(share / file)) << file;
 }
 
+// A desktop on X11 knows the running program's windows for its launcher by their WM_CLASS, whose
+// instance Qt takes from the executable's name: the launcher names that class.
+TEST_F(InstalledProgram, TheLauncherNamesTheWindowClassOfTheProgramItStarts) {
+    const std::string launcher = readFile(prefix / JOV_TEST_DATADIR / "applications/org.jovabench.index.desktop");
+    const auto value = [&](const std::string& key) {
+        const std::size_t at = launcher.find("\n" + key + "=");
+        if (at == std::string::npos)
+            return std::string();
+        const std::size_t from = at + key.size() + 2;
+        return launcher.substr(from, launcher.find('\n', from) - from);
+    };
+    const std::string exec = value("Exec");
+    EXPECT_EQ(exec.substr(0, exec.find(' ')), "JOV_Indexes");
+    EXPECT_EQ(value("StartupWMClass"), "JOV_Indexes");
+}
+
 TEST_F(InstalledProgram, TheDuplicatesCommandReadsAnIndex) {
     makeIndex(home.file("index"));
     jov::test::execSql(home.file("index/JOV_idx.db"), "insert into authors values (1, 'R.R. Haywood', null), "

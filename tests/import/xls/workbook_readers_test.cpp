@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sched.h>
 #include <string>
 #include <typeinfo>
 #include <unistd.h>
@@ -379,8 +380,9 @@ TEST_F(WorkbookReaders, TheIntermediateFileItselfIsRefusedAndKept) {
     EXPECT_NO_THROW(jov::excelToCsv(dir.file("copy.csv").string()));
 }
 
-// Big worksheets, shared strings and tables are read in pieces on several threads; every fixture read so,
-// in pieces of a few rows each, gives what it gives read in one go.
+// Big worksheets, shared strings and tables are read in pieces on several threads, or on the reading one where
+// the process may use a single core; every fixture read so, in pieces of a few rows each, gives what it gives
+// read in one go.
 TEST_F(WorkbookReaders, ReadInPiecesAsInOneGo) {
     std::vector<std::pair<std::string, std::string>> whole;
     for (const auto& entry : fs::directory_iterator(workbook(""))) {
@@ -396,19 +398,35 @@ TEST_F(WorkbookReaders, ReadInPiecesAsInOneGo) {
         whole.emplace_back(entry.path().string(), result);
     }
     ASSERT_GT(whole.size(), 20u);
+    cpu_set_t cores;
+    ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
     struct Restore {
-        ~Restore() { jov::setXmlPieces(std::size_t(4) << 20, std::size_t(1) << 20); }
-    } restore;
-    for (const std::size_t piece : {1, 100, 1000}) {
-        jov::setXmlPieces(0, piece);
-        for (const auto& [file, expected] : whole) {
-            std::string result;
-            try {
-                result = convert(file);
-            } catch (const jov::WorkbookError& e) {
-                result = e.what();
+        cpu_set_t cores;
+        ~Restore() {
+            jov::setXmlPieces(std::size_t(4) << 20, std::size_t(1) << 20);
+            sched_setaffinity(0, sizeof cores, &cores);
+        }
+    } restore{cores};
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &cores))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    for (const bool single : {false, true}) {
+        ASSERT_EQ(sched_setaffinity(0, sizeof(cpu_set_t), single ? &one : &cores), 0);
+        for (const std::size_t piece : {1, 100, 1000}) {
+            jov::setXmlPieces(0, piece);
+            for (const auto& [file, expected] : whole) {
+                std::string result;
+                try {
+                    result = convert(file);
+                } catch (const jov::WorkbookError& e) {
+                    result = e.what();
+                }
+                EXPECT_EQ(result, expected)
+                    << file << " in pieces of " << piece << " bytes" << (single ? ", on one core" : "");
             }
-            EXPECT_EQ(result, expected) << file << " in pieces of " << piece << " bytes";
         }
     }
 }

@@ -278,6 +278,7 @@ TEST_F(FindWindowTest, AWindowGivenLessHeightThanItAskedKeepsCloseInView) {
     open();
     jov::setWindowFont(*find, QFont("DejaVu Sans", 14));
     QApplication::processEvents();
+    EXPECT_TRUE(desktop.available.contains(find->frameGeometry())) << "grown at its new font, still on the screen";
     const auto tabbed = [&] { return find->TW_filters->isVisible(); };
     const auto fits = [&] {
         EXPECT_LE(find->content()->height(), find->height()) << "the controls take the window's height";

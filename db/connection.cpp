@@ -1,6 +1,7 @@
 #include "db/connection.h"
 
 #include "db/sqlite_statement.h"
+#include "db/word_rank.h"
 
 #include <sqlite3.h>
 
@@ -61,6 +62,12 @@ Connection::Connection(const std::filesystem::path& file, Mode mode, std::string
         sqlite3_close(p);
         throw DatabaseError(task_, rc, message + ": " + file.string());
     }
+    try {
+        registerWordRank(p);
+    } catch (const DatabaseError& e) {
+        sqlite3_close(p);
+        throw DatabaseError(task_, e.code(), e.message() + ": " + file.string());
+    }
     db_ = p;
     sqlite3_busy_timeout(db_, busyTimeoutMs);
 }
@@ -75,6 +82,7 @@ Connection Connection::inMemory(std::string task) {
         c.db_ = nullptr;
         throw DatabaseError(c.task_, rc, message);
     }
+    registerWordRank(c.db_);
     return c;
 }
 

@@ -5,7 +5,8 @@
 // index, the backup) opens it here: with the same flags, the same busy timeout, and an error that names
 // the task and the file. A handle that the engine gave back from a failed open is closed before the
 // error leaves, so nothing leaks. No other file of the program opens the database or writes a rollback:
-// a Transaction guard rolls back when it goes without commit().
+// a Transaction guard rolls back when it goes without commit(). Each connection has the functions that
+// rank the word index's lines (db/word_rank.h).
 
 #include "db/database_error.h"
 

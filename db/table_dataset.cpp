@@ -136,6 +136,17 @@ void TableDataset::setFileName(const std::filesystem::path& path) {
         closeConnection();
 }
 
+namespace {
+
+// A dataset keeps every row it reads in memory, so the rows its statement sorts stay there too,
+// rather than in runs written to a temporary file and merged: a tenth of a Words search for a
+// common word, whose lines come best first.
+void keepSortsInMemory(Connection& c) {
+    c.exec("pragma temp_store = memory");
+}
+
+} // namespace
+
 sqlite3* TableDataset::connection() {
     if (db_)
         return db_;
@@ -152,6 +163,7 @@ sqlite3* TableDataset::connection() {
         throw;
     }
     db_ = connection_->get();
+    keepSortsInMemory(*connection_);
     return db_;
 }
 
@@ -269,6 +281,7 @@ void TableDataset::open() {
         if (!db_) {
             connection_ = std::move(ahead->connection_);
             db_ = connection_->get();
+            keepSortsInMemory(*connection_);
         }
         ahead->connection_.reset();
         const std::unique_ptr<Read> read = std::move(ahead->read_);

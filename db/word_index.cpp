@@ -6,6 +6,7 @@
 #include "db/letter_fold.h"
 #include "db/sqlite_query.h"
 #include "db/sqlite_statement.h"
+#include "db/word_rank.h"
 
 #include <algorithm>
 #include <cctype>
@@ -114,6 +115,21 @@ std::string contentView() {
            fold("a.author_name") + " as author_name, " + fold("s.subject") +
            " as subject from jov_idx j left join authors a on a.pk_authors = j.cod_author "
            "left join subjects s on s.pk_subjects = j.cod_subject;\n";
+}
+
+// The statement that gives the lines of jov_idx that where picks (a condition on pk_jov_idx), each
+// with the five texts as the index's view gives them, for this program's statements that index many
+// lines at once. A connection of the program folds them with its own function (db/word_rank.h), a
+// sixth less work for the index than the view's replace(); another reads them through the view.
+std::string textsOfLines(sqlite3* db, const std::string& where) {
+    Statement probe;
+    if (sqlite3_prepare_v2(db, "select jovapp_folded(1)", -1, &probe.p, nullptr) != SQLITE_OK)
+        return "select pk_jov_idx, " + columns + " from jovapp_words_src where " + where;
+    return "select j.pk_jov_idx, " + wordIndexFolded("j.article_title") + ", " + wordIndexFolded("j.key_word") + ", " +
+           wordIndexFolded("j.notes") + ", " + wordIndexFolded("a.author_name") + ", " + wordIndexFolded("s.subject") +
+           " from jov_idx j left join authors a on a.pk_authors = j.cod_author left join subjects s on s.pk_subjects "
+           "= j.cod_subject where " +
+           where;
 }
 
 // Of the lines in set (a parenthesised list or select of pk_jov_idx):
@@ -671,8 +687,8 @@ WordIndexBuild buildWordIndex(sqlite3* db, const WordIndexProgress& progress) {
     // In batches of rowids, so that progress is told and a cancel is heard while it builds.
     constexpr std::int64_t batch = 8192;
     Statement fill;
-    const std::string fillText = "insert into jovapp_words (rowid, " + columns + ") select pk_jov_idx, " + columns +
-                                 " from jovapp_words_src where pk_jov_idx between ?1 and ?2";
+    const std::string fillText =
+        "insert into jovapp_words (rowid, " + columns + ") " + textsOfLines(db, "pk_jov_idx between ?1 and ?2");
     prepareStatement(db, fillText, fill, what, fileOf(db));
     Statement bound;
     const std::string boundText = "select pk_jov_idx from jov_idx where pk_jov_idx >= ?1 order by pk_jov_idx "
@@ -762,9 +778,8 @@ void WordIndexAddition::indexAdded(sqlite3* db, const std::string& addedLines) {
          what);
     Statement added;
     const std::string addedText =
-        "insert into jovapp_words (rowid, " + columns + ") select pk_jov_idx, " + columns +
-        " from jovapp_words_src where " +
-        (addedLines.empty() ? std::string("pk_jov_idx > ?1") : "pk_jov_idx in (" + addedLines + ")");
+        "insert into jovapp_words (rowid, " + columns + ") " +
+        textsOfLines(db, addedLines.empty() ? std::string("pk_jov_idx > ?1") : "pk_jov_idx in (" + addedLines + ")");
     prepareStatement(db, addedText, added, what, fileOf(db));
     if (addedLines.empty())
         sqlite3_bind_int64(added.p, 1, highest_);

@@ -42,10 +42,8 @@ inline constexpr std::string_view wordIndexTriggers[] = {
     "jovapp_words_subject_bi", "jovapp_words_subject_ai", "jovapp_words_subject_bd", "jovapp_words_subject_ad",
     "jovapp_words_subject_bu", "jovapp_words_subject_au"};
 
-// The index's columns, in its order, with the weights that rank a line: title and key words above
-// author and subject, and those above the notes.
+// The index's columns, in its order. A line's rank: db/word_rank.h.
 inline constexpr std::string_view wordIndexColumns[] = {"article_title", "key_word", "notes", "author_name", "subject"};
-inline constexpr std::string_view wordIndexRank = "bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0)";
 
 // A text split into words as the index splits its texts: the letters of db/letter_fold.h folded,
 // lower case, accents taken off, punctuation a separator, and each word cut to its English stem

@@ -2,6 +2,7 @@
 
 #include "db/sqlite_statement.h"
 #include "db/whole_number.h"
+#include "db/word_rank.h"
 #include "query/words_match.h"
 
 #include <algorithm>
@@ -237,15 +238,17 @@ FindStatements findStatements(const FindSearch& search, const FindWords& words) 
     const WordsMatch match = words.mode == FindWords::Mode::Index ? wordsMatch(search.text) : WordsMatch{};
     s.ranked = !match.expression.empty() && !match.excludedOnly;
     if (s.ranked && words.lookup == WordIndexLookup::ByKey) {
-        // The index's matches, each with its rank from the one pass that finds it, joined to the
-        // view by key; the other filters narrow them. The table keeps the key and the rank alone,
-        // and the rows read come from the view by key.
+        // The index's matches, each with its hits from the one pass that finds it, joined to the
+        // view by key, and ranked by the hits and the texts the view gives; the other filters narrow
+        // them. The table keeps the key and the rank alone, and the rows read come from the view by
+        // key.
         const std::vector<std::string> others =
             conditions(FindSearch{{}, search.chips, search.issueFrom, search.issueTo}, words, {});
-        s.found = head + "with jovapp_ranks (jovapp_key, jovapp_rank) as (" + wordsRanks(match, words.lookup) +
-                  ") select r.jovapp_key, r.jovapp_rank from jovapp_ranks r join v_jov_idx v on v.pk_jov_idx = "
-                  "r.jovapp_key" +
-                  whereOf(others) + " order by r.jovapp_rank, " + std::string(issueOrder);
+        s.found = head + "with jovapp_ranks (jovapp_key, jovapp_hits) as (" + wordsRanks(match, words.lookup) +
+                  ") select r.jovapp_key, " +
+                  wordIndexRankOf("r.jovapp_hits", "v.article_title, v.key_word, v.notes, v.author_name, v.subject") +
+                  " as jovapp_rank from jovapp_ranks r join v_jov_idx v on v.pk_jov_idx = r.jovapp_key" +
+                  whereOf(others) + " order by jovapp_rank, " + std::string(issueOrder);
         s.count = "select count(*) from " + std::string(foundTable);
         s.rows = "select v.*, f.jovapp_rank from " + std::string(foundTable) +
                  " f join v_jov_idx v on v.pk_jov_idx = f.jovapp_key where f.rowid > ?1 order by f.rowid limit ?2";

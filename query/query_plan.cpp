@@ -3,6 +3,7 @@
 #include "db/nul_character.h"
 #include "db/sqlite_statement.h"
 #include "db/whole_number.h"
+#include "db/word_rank.h"
 
 namespace jov::query {
 
@@ -114,10 +115,13 @@ Statements statementsOf(const WhereClause& where, const QueryOperator& op, WordI
     if (words.excludedOnly) {
         s.result = std::string(resultStatementHead) + clause + " order by line";
     } else if (!op.isOr() && lookup == WordIndexLookup::ByKey) {
-        // Every line found holds the words: the index's matches, each with its rank from the one
-        // pass that finds it, are joined to the view by key, and the other criteria narrow them.
-        s.result = "select v.* from (select rowid, " + std::string(wordIndexRank) + " as rank" + matching(words) +
-                   ") r join v_jov_idx v on v.pk_jov_idx = r.rowid" + where.sql + " order by r.rank, v.line";
+        // Every line found holds the words: the index's matches, each with its hits from the one
+        // pass that finds it, are joined to the view by key, and the other criteria narrow them. The
+        // rank takes the line's texts from the view, which reads them anyway.
+        s.result = "select v.* from (select rowid, " + std::string(wordIndexHits) + " as jovapp_hits" +
+                   matching(words) + ") r join v_jov_idx v on v.pk_jov_idx = r.rowid" + where.sql + " order by " +
+                   wordIndexRankOf("r.jovapp_hits", "v.article_title, v.key_word, v.notes, v.author_name, v.subject") +
+                   ", v.line";
     } else if (lookup == WordIndexLookup::ByTexts) {
         // The ranks are worked out once, in one pass of the index, and each line looks its rank up: a
         // rank asked for line by line would make the index weigh every matching line again each time.
@@ -128,9 +132,11 @@ Statements statementsOf(const WhereClause& where, const QueryOperator& op, WordI
                    "jovapp_notes, jovapp_author, jovapp_subject) = (" +
                    std::string(wordsViewTexts) + ")) nulls last, line";
     } else {
-        s.result = "with jovapp_ranks (jovapp_key, jovapp_rank) as materialized (" + wordsRanks(words, lookup) + ") " +
-                   std::string(resultStatementHead) + clause +
-                   " order by (select jovapp_rank from jovapp_ranks where jovapp_key = pk_jov_idx) nulls last, line";
+        s.result = "with jovapp_ranks (jovapp_key, jovapp_hits) as materialized (" + wordsRanks(words, lookup) + ") " +
+                   std::string(resultStatementHead) + clause + " order by " +
+                   wordIndexRankOf("(select jovapp_hits from jovapp_ranks where jovapp_key = pk_jov_idx)",
+                                   "article_title, key_word, notes, author_name, subject") +
+                   " nulls last, line";
     }
     return s;
 }

@@ -2,6 +2,7 @@
 
 #include "db/sqlite_statement.h"
 #include "db/word_index.h"
+#include "db/word_rank.h"
 
 #include <algorithm>
 #include <cctype>
@@ -235,10 +236,11 @@ std::string wordsCondition(const WordsMatch& words, WordIndexLookup lookup) {
 
 std::string wordsRanks(const WordsMatch& words, WordIndexLookup lookup) {
     if (lookup == WordIndexLookup::ByTexts)
-        return "select " + std::string(tableTexts) + ", " + std::string(wordIndexRank) +
+        return "select " + std::string(tableTexts) + ", " +
+               wordIndexRankOf(wordIndexHits, "j.article_title, j.key_word, j.notes, a.author_name, s.subject") +
                " from jovapp_words join jov_idx j on j.pk_jov_idx = jovapp_words.rowid" + std::string(tableJoins) +
                " where " + wordsMatchClause(words);
-    return "select rowid, " + std::string(wordIndexRank) + matching(words);
+    return "select rowid, " + std::string(wordIndexHits) + matching(words);
 }
 
 std::optional<WordsSuggestion> suggestWords(std::string_view typed, const WordLookUp& lookUp) {

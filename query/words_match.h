@@ -78,9 +78,9 @@ std::string wordsMatchClause(const WordsMatch& words);
 // the condition over the view: the lines that the index matches (by their key or, by lookup, their
 // five texts), or for excluded words alone does not match;
 std::string wordsCondition(const WordsMatch& words, WordIndexLookup lookup = WordIndexLookup::ByKey);
-// the matching rows of the index with their rank (wordIndexRank), in one pass of the index: by key,
-// the columns (rowid, rank); by texts, the five texts as the tables hold them (wordsViewTexts, from
-// jov_idx j and its author a and subject s) and the rank.
+// the matching rows of the index in one pass of it: by key, the columns (rowid, hits), whose rank
+// the line's texts in the view then give (db/word_rank.h); by texts, the five texts as the tables
+// hold them (wordsViewTexts, from jov_idx j and its author a and subject s) and the rank.
 std::string wordsRanks(const WordsMatch& words, WordIndexLookup lookup = WordIndexLookup::ByKey);
 // The five texts of a line as the view shows them, in the index's column order, null taken as
 // empty: a null and an empty text hold the same words.

@@ -19,6 +19,7 @@
 #include "bench/common/yardstick.h"
 #include "db/tools/demo_index.h"
 #include "db/word_index.h"
+#include "db/word_rank.h"
 #include "query/find_run.h"
 #include "query/find_search.h"
 #include "query/frm_find.h"
@@ -146,6 +147,8 @@ void BM_Find_RawSqlite(benchmark::State& state, Shape* shape, q::FindSearch sear
     sqlite3* db = nullptr;
     sqlite3_open_v2(shape->file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_exec(db, "pragma temp_store = memory", nullptr, nullptr, nullptr);
+    // Ranked articles are ranked with the functions that the program's connections have.
+    jov::registerWordRank(db);
     const std::vector<std::string> statements = statementsOf(search, shape->words, keptLists);
     for (auto _ : state)
         for (const std::string& text : statements)

@@ -36,6 +36,7 @@
 #include "db/table_dataset.h"
 #include "db/tools/demo_index.h"
 #include "db/word_index.h"
+#include "db/word_rank.h"
 #include "dbui/db_edit.h"
 #include "query/frm_v_jov_idx_query_g.h"
 #include "query/query_criteria.h"
@@ -77,11 +78,16 @@ Size& sizeOf(int lines);
 std::pair<std::filesystem::path, Tv_jov_idx_query_g*> shapeOf(int lines, const std::string& tag);
 
 // Opens its own connection, as a dataset does (and with its flags: a connection without mutexes,
-// since everything runs on one thread), steps each statement and reads every column.
+// since everything runs on one thread), steps each statement and reads every column. The statements
+// of a press with Words rank their lines with the functions that the program's connections have
+// (db/word_rank.h); any other statement runs on a connection with the engine's alone.
 std::size_t rawRead(const std::filesystem::path& p, const std::vector<std::string>& statements) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the benchmark index");
+    if (std::any_of(statements.begin(), statements.end(),
+                    [](const std::string& s) { return s.find("jovapp_hits(") != std::string::npos; }))
+        jov::registerWordRank(db);
     std::size_t bytes = 0;
     for (const std::string& text : statements) {
         sqlite3_stmt* st = nullptr;
@@ -249,10 +255,12 @@ void BM_Words_RawSqlite(benchmark::State& state, const std::string& words, int l
 }
 
 // Where the time of the statements goes, each piece alone with raw SQLite: the match pass (the
-// words' rows only), the ranks pass (the same rows with their bm25 rank, which reads each row's
-// column sizes and, once for each word, every row that holds the word), and each logged statement by
-// itself on a connection of its own, the result with its rows ranked under AND and under OR.
-enum class Piece { Match, Ranks, Count, Result, ResultUnderOr };
+// words' rows only), the hits pass (the same rows with the figures of their matches), the ranks pass
+// of the engine's bm25 (which reads each row's five texts through the index's view and cuts their
+// words to their stems, to count them), each logged statement by itself on a connection of its own,
+// the result with its rows ranked under AND and under OR, and the result under AND ranked by the
+// engine's bm25 instead: the same lines in the same order.
+enum class Piece { Match, Hits, Ranks, Count, Result, ResultUnderOr, ResultEngineRank };
 
 std::string pieceStatement(const std::string& words, Piece piece) {
     jov::query::Criteria c;
@@ -264,8 +272,13 @@ std::string pieceStatement(const std::string& words, Piece piece) {
     switch (piece) {
     case Piece::Match:
         return "select rowid " + match;
+    case Piece::Hits:
+        return "select rowid, " + std::string(jov::wordIndexHits) + " " + match;
     case Piece::Ranks:
-        return "select rowid, bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) " + match;
+        return "select rowid, " + std::string(jov::wordIndexEngineRank) + " " + match;
+    case Piece::ResultEngineRank:
+        return "select v.* from (select rowid, " + std::string(jov::wordIndexEngineRank) + " as rank " + match +
+               ") r join v_jov_idx v on v.pk_jov_idx = r.rowid" + where.sql + " order by r.rank, v.line";
     case Piece::Count:
         return jov::query::statementsOf(where, {}).count;
     case Piece::ResultUnderOr:
@@ -511,10 +524,12 @@ int main(int argc, char** argv) {
                     if (!shape.empty())
                         continue;
                     const std::pair<const char*, Piece> pieces[] = {{"Match", Piece::Match},
+                                                                    {"Hits", Piece::Hits},
                                                                     {"Ranks", Piece::Ranks},
                                                                     {"Count", Piece::Count},
                                                                     {"Result", Piece::Result},
-                                                                    {"ResultUnderOr", Piece::ResultUnderOr}};
+                                                                    {"ResultUnderOr", Piece::ResultUnderOr},
+                                                                    {"ResultEngineRank", Piece::ResultEngineRank}};
                     for (const auto& [name, piece] : pieces)
                         add("BM_WordsPiece_RawSqlite" + tag + "/" + name, BM_WordsPiece_RawSqlite, words, piece, lines);
                 }
@@ -522,8 +537,16 @@ int main(int argc, char** argv) {
             for (const std::string shape : {"", "/KeysOnly"}) {
                 add("BM_WordsPress_Window" + shape + "/clock", BM_WordsPress_Window, std::string("clock"), lines,
                     shape);
+                add("BM_Words_RawSqlite" + shape + "/clock", BM_Words_RawSqlite, std::string("clock"), lines, shape);
                 add("BM_Substrings_RawSqlite" + shape + "/clock", BM_Substrings_RawSqlite, std::string("clock"), lines,
                     shape);
+                figures.push_back(
+                    {"BM_WordsPress_Window" + shape + "/clock" + n, "BM_Words_RawSqlite" + shape + "/clock" + n, 1.1});
+                if (shape.empty())
+                    for (const auto& [name, piece] :
+                         {std::pair{"Result", Piece::Result}, std::pair{"ResultEngineRank", Piece::ResultEngineRank}})
+                        add(std::string("BM_WordsPiece_RawSqlite/clock/") + name, BM_WordsPiece_RawSqlite,
+                            std::string("clock"), piece, lines);
                 figures.push_back({"BM_WordsPress_Window" + shape + "/clock" + n,
                                    "BM_Substrings_RawSqlite" + shape + "/clock" + n, 0.5});
                 figures.push_back({"BM_WordsPress_Window" + shape + "/lathe" + n,

@@ -1,16 +1,20 @@
 #include "tests/common/sql_file.h"
 
+#include "db/word_rank.h"
+
 #include <sqlite3.h>
 #include <stdexcept>
 
 namespace jov::test {
 
-Sql::Sql(const std::filesystem::path& path) {
+Sql::Sql(const std::filesystem::path& path, Functions functions) {
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         throw std::runtime_error("cannot open " + path.string() + ": " + message);
     }
+    if (functions == Functions::Program)
+        jov::registerWordRank(db_);
 }
 
 Sql::~Sql() {

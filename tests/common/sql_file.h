@@ -15,8 +15,11 @@ namespace jov::test {
 
 class Sql {
 public:
-    // Opens the file, creating it when missing (a test makes its own files this way).
-    explicit Sql(const std::filesystem::path& path);
+    // Opens the file, creating it when missing (a test makes its own files this way). A connection of
+    // another program has only the engine's functions; one that runs the program's own statements
+    // (Functions::Program) has those that the program's connections have too (db/word_rank.h).
+    enum class Functions { Engine, Program };
+    explicit Sql(const std::filesystem::path& path, Functions functions = Functions::Engine);
     ~Sql();
     Sql(const Sql&) = delete;
     Sql& operator=(const Sql&) = delete;

@@ -7,6 +7,7 @@
 
 #include "db/schema.h"
 #include "db/word_index.h"
+#include "db/word_rank.h"
 #include "query/query_criteria.h"
 #include "query/query_plan.h"
 
@@ -61,6 +62,7 @@ inline std::string wordsRefusal(const std::string& statement) {
     static sqlite3* db = [] {
         sqlite3* d = nullptr;
         sqlite3_open(":memory:", &d);
+        jov::registerWordRank(d);
         sqlite3_exec(d, std::string(jov::schemaSql()).c_str(), nullptr, nullptr, nullptr);
         sqlite3_exec(d,
                      "insert into authors values (1, 'Ann Ørsted', null); insert into subjects values (1, 'Clocks', "

@@ -368,6 +368,25 @@ TEST_P(FindStatementsTest, RankedWordsPutTheBestMatchFirst) {
     ASSERT_EQ(place.count(102), 1u);
     for (std::int64_t titled : {101, 104, 106})
         EXPECT_LT(place.at(titled), place.at(102)) << titled << " holds lathe in its title, 102 in its notes alone";
+    // In the order of the engine's own bm25, then by issue: by key, or by the five texts where the
+    // view does not show the key.
+    std::vector<std::string> found;
+    for (int i = 0; i < rows.recordCount(); ++i)
+        found.push_back(std::to_string(std::get<std::int64_t>(rows.value(i, line))));
+    const std::string ranked =
+        "select jovapp_words.rowid as k, bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) as rank, "
+        "coalesce(j.article_title, '') as t1, coalesce(j.key_word, '') as t2, coalesce(j.notes, '') as t3, "
+        "coalesce(a.author_name, '') as t4, coalesce(s.subject, '') as t5 from jovapp_words join jov_idx j on "
+        "j.pk_jov_idx = jovapp_words.rowid left join authors a on a.pk_authors = j.cod_author left join subjects s "
+        "on s.pk_subjects = j.cod_subject where jovapp_words match '\"lathe\"'";
+    const std::string rankOfLine =
+        lookup == jov::WordIndexLookup::ByKey
+            ? "(select rank from r where k = v.pk_jov_idx)"
+            : "(select min(rank) from r where (t1, t2, t3, t4, t5) = (" + std::string(wordsViewTexts) + "))";
+    EXPECT_EQ(found, jov::test::Sql(file).rows("with r as materialized (" + ranked +
+                                               ") select line from (select v.line, v.issue, v.page, " + rankOfLine +
+                                               " as rank from v_jov_idx v) where rank is not null order by rank, "
+                                               "issue desc nulls last, page nulls last, line"));
 }
 
 TEST_P(FindStatementsTest, AFilterLineFindsAnyOtherName) {

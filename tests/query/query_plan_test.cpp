@@ -43,7 +43,9 @@ Criteria criteriaOf(const Typed& t) {
 }
 
 const std::string lathe = "from jovapp_words where jovapp_words match '\"lathe\"'";
-const std::string rank = "bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0)";
+const std::string hits = "jovapp_hits(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0)";
+// The rank of a line from its hits and its five texts: by key, the view's; by texts, the tables'.
+const std::string rankOf = "jovapp_rank(r.jovapp_hits, v.article_title, v.key_word, v.notes, v.author_name, v.subject)";
 const std::string texts = "coalesce(article_title, ''), coalesce(key_word, ''), coalesce(notes, ''), "
                           "coalesce(author_name, ''), coalesce(subject, '')";
 // The five texts as the tables give them for the keys that the index matches.
@@ -191,8 +193,8 @@ const Case cases[] = {
      ready,
      Outcome::Run,
      "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  pk_jov_idx in (select rowid " + lathe + ")",
-     "select v.* from (select rowid, " + rank + " as rank " + lathe +
-         ") r join v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1  order by r.rank, v.line",
+     "select v.* from (select rowid, " + hits + " as jovapp_hits " + lathe +
+         ") r join v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1  order by " + rankOf + ", v.line",
      "",
      ""},
     {"Words beside other criteria under AND: these narrow the joined matches",
@@ -203,9 +205,10 @@ const Case cases[] = {
      "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  year = 1990 AND  author_name like '%it''s%' AND  "
      "pk_jov_idx in (select rowid " +
          lathe + ")",
-     "select v.* from (select rowid, " + rank + " as rank " + lathe +
+     "select v.* from (select rowid, " + hits + " as jovapp_hits " + lathe +
          ") r join v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1  AND  year = 1990 AND  author_name like "
-         "'%it''s%' order by r.rank, v.line",
+         "'%it''s%' order by " +
+         rankOf + ", v.line",
      "",
      ""},
     {"Words under OR: each line looks its rank up, the lines of the other criteria after",
@@ -215,9 +218,10 @@ const Case cases[] = {
      Outcome::Run,
      "Select count(*) as linhas from v_jov_idx  where 1 <> 1  or  notes like '%x%' or  pk_jov_idx in (select rowid " +
          lathe + ")",
-     "with jovapp_ranks (jovapp_key, jovapp_rank) as materialized (select rowid, " + rank + " " + lathe +
+     "with jovapp_ranks (jovapp_key, jovapp_hits) as materialized (select rowid, " + hits + " " + lathe +
          ") Select * from v_jov_idx  where 1 <> 1  or  notes like '%x%' or  pk_jov_idx in (select rowid " + lathe +
-         ") order by (select jovapp_rank from jovapp_ranks where jovapp_key = pk_jov_idx) nulls last, line",
+         ") order by jovapp_rank((select jovapp_hits from jovapp_ranks where jovapp_key = pk_jov_idx), "
+         "article_title, key_word, notes, author_name, subject) nulls last, line",
      "",
      ""},
     {"excluded words alone rank nothing: by line",
@@ -237,7 +241,9 @@ const Case cases[] = {
      "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  " + byTexts,
      "with jovapp_ranks (jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, jovapp_subject, jovapp_rank) as "
      "materialized (select " +
-         tableTexts + ", " + rank + " from jovapp_words join jov_idx j on j.pk_jov_idx = jovapp_words.rowid" +
+         tableTexts + ", jovapp_rank(" + hits +
+         ", j.article_title, j.key_word, j.notes, a.author_name, s.subject) from jovapp_words join jov_idx j on "
+         "j.pk_jov_idx = jovapp_words.rowid" +
          tableJoins + " where jovapp_words match '\"lathe\"') Select * from v_jov_idx  where 1 = 1  AND  " + byTexts +
          " order by (select jovapp_rank from jovapp_ranks where (jovapp_title, jovapp_key_word, jovapp_notes, "
          "jovapp_author, jovapp_subject) = (" +

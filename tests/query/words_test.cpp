@@ -4,8 +4,11 @@
 // the letters that do not decompose folded, the English endings of this file's words taken off, a
 // phrase's words together, either of an OR, none of what must not appear, a field alone.
 
+#include "db/connection.h"
 #include "db/schema.h"
+#include "db/sqlite_query.h"
 #include "db/word_index.h"
+#include "db/word_rank.h"
 #include "query/query_criteria.h"
 #include "query/query_plan.h"
 #include "tests/common/sql_file.h"
@@ -228,7 +231,7 @@ QueryPlan planOf(const std::string& words, jov::WordIndexLookup lookup = jov::Wo
 
 // The lines the two statements find: the count, and the lines of the result in its order.
 std::pair<std::string, Rows> run(const std::filesystem::path& file, const QueryPlan& plan) {
-    Sql sql(file);
+    Sql sql(file, Sql::Functions::Program);
     return {sql.one(plan.countStatement), sql.rows("select line from (" + plan.resultStatement + ")")};
 }
 
@@ -402,6 +405,67 @@ TEST_P(WordsOnBothFiles, BestMatchesFirstThenByLine) {
     EXPECT_EQ(run(f.path, planOf("-lathe -clock", f.lookup)).second, (Rows{"6", "7", "10", "13"}));
 }
 
+// The rank of every line that a text finds is the engine's own bm25 to the last bit, and the lines
+// come in the order that the engine's bm25 gives them, ties by line: under AND and under OR beside
+// the Line, on every shape of file, with the texts from the tables (a view without the key) or from
+// the view. Two more lines repeat the texts of others, so that some ranks tie.
+TEST_P(WordsOnBothFiles, RanksAreTheEnginesBm25) {
+    WordsFile f(GetParam());
+    Sql(f.path).exec("insert into jov_idx (pk_jov_idx, line, cod_author, cod_subject, key_word, article_title, notes) "
+                     "select pk_jov_idx + 100, line + 100, cod_author, cod_subject, key_word, article_title, notes "
+                     "from jov_idx where pk_jov_idx in (12, 18)");
+    Sql sql(f.path, Sql::Functions::Program);
+    const jov::Connection db(f.path, jov::Connection::Mode::ReadOnly, "test");
+    const std::string engine(jov::wordIndexEngineRank);
+    const std::string ours =
+        jov::wordIndexRankOf(jov::wordIndexHits, "j.article_title, j.key_word, j.notes, a.author_name, s.subject");
+    // The engine's ranks of the lines the match finds, and the view's lines in that order: by key, or
+    // by the five texts where the view does not show the key.
+    const std::string texts = "coalesce(j.article_title, '') as t1, coalesce(j.key_word, '') as t2, "
+                              "coalesce(j.notes, '') as t3, coalesce(a.author_name, '') as t4, "
+                              "coalesce(s.subject, '') as t5";
+    const auto engineOrder = [&](const WordsMatch& m, const std::string& also) {
+        const std::string ranked = "select jovapp_words.rowid as k, " + engine + " as rank, " + texts +
+                                   " from jovapp_words join jov_idx j on j.pk_jov_idx = jovapp_words.rowid left join "
+                                   "authors a on a.pk_authors = j.cod_author left join subjects s on s.pk_subjects = "
+                                   "j.cod_subject where " +
+                                   wordsMatchClause(m);
+        const std::string rankOfLine =
+            f.lookup == jov::WordIndexLookup::ByKey
+                ? "(select rank from r where k = v.pk_jov_idx)"
+                : "(select min(rank) from r where (t1, t2, t3, t4, t5) = (" + std::string(wordsViewTexts) + "))";
+        return sql.rows("with r as materialized (" + ranked + ") select line from (select v.line, " + rankOfLine +
+                        " as rank from v_jov_idx v) where rank is not null" + also + " order by rank nulls last, line");
+    };
+    int ranked = 0, ties = 0;
+    for (const Case& c : cases) {
+        const WordsMatch m = wordsMatch(c.typed);
+        if (m.expression.empty() || m.excludedOnly)
+            continue;
+        SCOPED_TRACE(c.typed);
+        jov::Query q(db,
+                     "select jovapp_words.rowid, " + engine + ", " + ours +
+                         " from jovapp_words join jov_idx j on j.pk_jov_idx = jovapp_words.rowid left join authors a "
+                         "on a.pk_authors = j.cod_author left join subjects s on s.pk_subjects = j.cod_subject where " +
+                         wordsMatchClause(m) + " order by 2",
+                     "test");
+        std::optional<double> last;
+        while (q.step()) {
+            const double rank = sqlite3_column_double(q.get(), 1);
+            EXPECT_EQ(jov::rankOfKey(q.integer(2)), rank) << "line " << q.integer(0);
+            ties += last == rank ? 1 : 0;
+            last = rank;
+            ++ranked;
+        }
+        EXPECT_EQ(run(f.path, planOf(c.typed, f.lookup)).second, engineOrder(m, ""));
+        if (f.lookup == jov::WordIndexLookup::ByKey) {
+            EXPECT_EQ(run(f.path, planOf(c.typed, f.lookup, true, "10")).second, engineOrder(m, " or line = 10"));
+        }
+    }
+    EXPECT_GT(ranked, 100);
+    EXPECT_GT(ties, 10);
+}
+
 class WordsOnViewsWithoutKey : public WordsOnBothFiles {};
 
 INSTANTIATE_TEST_SUITE_P(Files, WordsOnViewsWithoutKey, ::testing::Values(shapes[2], shapes[3]),
@@ -476,20 +540,23 @@ TEST(WordsCriterion, TheStatementsAsTheLogShowsThem) {
     EXPECT_EQ(p.countStatement, "Select count(*) as linhas from v_jov_idx  where 1 = 1  AND  pk_jov_idx in (select "
                                 "rowid from jovapp_words where jovapp_words match " +
                                     match + ")");
-    // Under AND the index's matches, ranked as they are found, are joined to the view by key.
-    EXPECT_EQ(p.resultStatement, "select v.* from (select rowid, bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) as rank "
-                                 "from jovapp_words where jovapp_words match " +
-                                     match +
-                                     ") r join v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1  order by r.rank, "
-                                     "v.line");
+    // Under AND the index's matches, with their hits as they are found, are joined to the view by
+    // key, and ranked by the hits and the texts the view gives.
+    const std::string hits = "jovapp_hits(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0)";
+    const std::string ranked =
+        " order by jovapp_rank(r.jovapp_hits, v.article_title, v.key_word, v.notes, v.author_name, v.subject), v.line";
+    EXPECT_EQ(p.resultStatement, "select v.* from (select rowid, " + hits +
+                                     " as jovapp_hits from jovapp_words where jovapp_words match " + match +
+                                     ") r join v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1 " + ranked);
     // Beside other criteria, they narrow the joined lines.
     Criteria c;
     c.year = "1990";
     c.words = "lathe";
     p = planQuery(c, {}, [] { return WordIndexState{}; });
-    EXPECT_EQ(p.resultStatement, "select v.* from (select rowid, bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) as rank "
-                                 "from jovapp_words where jovapp_words match '\"lathe\"') r join v_jov_idx v on "
-                                 "v.pk_jov_idx = r.rowid where 1 = 1  AND  year = 1990 order by r.rank, v.line");
+    EXPECT_EQ(p.resultStatement, "select v.* from (select rowid, " + hits +
+                                     " as jovapp_hits from jovapp_words where jovapp_words match '\"lathe\"') r join "
+                                     "v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1  AND  year = 1990" +
+                                     ranked);
     // Under OR, each line looks its rank up among the matches: the lines that other criteria bring
     // have none.
     c = {};
@@ -499,11 +566,11 @@ TEST(WordsCriterion, TheStatementsAsTheLogShowsThem) {
     EXPECT_EQ(p.countStatement, "Select count(*) as linhas from v_jov_idx  where 1 <> 1  or  notes like '%x%' or  "
                                 "pk_jov_idx in (select rowid from jovapp_words where jovapp_words match '\"lathe\"')");
     EXPECT_EQ(p.resultStatement,
-              "with jovapp_ranks (jovapp_key, jovapp_rank) as materialized (select rowid, bm25(jovapp_words, 10.0, "
-              "10.0, 1.0, 5.0, 5.0) from jovapp_words where jovapp_words match '\"lathe\"') Select * from v_jov_idx  "
-              "where 1 <> 1  or  notes like '%x%' or  pk_jov_idx in (select rowid from jovapp_words where "
-              "jovapp_words match '\"lathe\"') order by (select jovapp_rank from jovapp_ranks where jovapp_key = "
-              "pk_jov_idx) nulls last, line");
+              "with jovapp_ranks (jovapp_key, jovapp_hits) as materialized (select rowid, " + hits +
+                  " from jovapp_words where jovapp_words match '\"lathe\"') Select * from v_jov_idx  where 1 <> 1  or  "
+                  "notes like '%x%' or  pk_jov_idx in (select rowid from jovapp_words where jovapp_words match "
+                  "'\"lathe\"') order by jovapp_rank((select jovapp_hits from jovapp_ranks where jovapp_key = "
+                  "pk_jov_idx), article_title, key_word, notes, author_name, subject) nulls last, line");
     // Excluded words alone: after Notes, with the joining word of the operator state, by line.
     c.words = "-lathe";
     p = planQuery(c, operatorOf(true), [] { return WordIndexState{}; });
@@ -534,9 +601,9 @@ TEST(WordsCriterion, TheStatementsAsTheLogShowsThem) {
     EXPECT_EQ(p.resultStatement,
               "with jovapp_ranks (jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, jovapp_subject, "
               "jovapp_rank) as materialized (select " +
-                  tableTexts +
-                  ", bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) from jovapp_words join jov_idx j on j.pk_jov_idx = "
-                  "jovapp_words.rowid" +
+                  tableTexts + ", jovapp_rank(" + hits +
+                  ", j.article_title, j.key_word, j.notes, a.author_name, s.subject) from jovapp_words join jov_idx j "
+                  "on j.pk_jov_idx = jovapp_words.rowid" +
                   joins + " where jovapp_words match '\"lathe\"') Select * from v_jov_idx " + found +
                   " order by (select jovapp_rank from jovapp_ranks where (jovapp_title, jovapp_key_word, "
                   "jovapp_notes, jovapp_author, jovapp_subject) = (" +

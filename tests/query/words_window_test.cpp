@@ -143,11 +143,12 @@ TEST_F(WordsWindowTest, WordsGoThroughEntryQueryAndCorrectionLikeTheOtherCriteri
               "Select count(*) as linhas from v_jov_idx where 1 = 1 AND pk_jov_idx in (select rowid from "
               "jovapp_words where jovapp_words match " +
                   match + ")");
-    EXPECT_EQ(lines.back(), "select v.* from (select rowid, bm25(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) as rank "
-                            "from jovapp_words where jovapp_words match " +
+    EXPECT_EQ(lines.back(), "select v.* from (select rowid, jovapp_hits(jovapp_words, 10.0, 10.0, 1.0, 5.0, 5.0) as "
+                            "jovapp_hits from jovapp_words where jovapp_words match " +
                                 match +
-                                ") r join v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1 order by r.rank, "
-                                "v.line");
+                                ") r join v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1 order by "
+                                "jovapp_rank(r.jovapp_hits, v.article_title, v.key_word, v.notes, v.author_name, "
+                                "v.subject), v.line");
 
     // Nothing found: the criteria come back with the words as typed, and the word no line holds is
     // named.
@@ -451,8 +452,9 @@ TEST_P(HandMadeWordsFile, WordsWorkOnTheIntegerRowKeyAndAreLeftOutWithTheReasonE
         // Under AND, the index's matches are joined to the view by its key; else each line looks its
         // rank up by its texts.
         EXPECT_TRUE(byKey ? lines.back().ends_with(" from jovapp_words where jovapp_words match '\"muller\"') r join "
-                                                   "v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1 order by r.rank, "
-                                                   "v.line")
+                                                   "v_jov_idx v on v.pk_jov_idx = r.rowid where 1 = 1 order by "
+                                                   "jovapp_rank(r.jovapp_hits, v.article_title, v.key_word, "
+                                                   "v.notes, v.author_name, v.subject), v.line")
                           : lines.back().ends_with(" Select * from v_jov_idx where 1 = 1 AND " + condition +
                                                    " order by (select jovapp_rank from jovapp_ranks where "
                                                    "(jovapp_title, jovapp_key_word, jovapp_notes, jovapp_author, "

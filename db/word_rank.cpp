@@ -3,6 +3,7 @@
 #include "db/database_error.h"
 #include "db/letter_fold.h"
 #include "db/sqlite_statement.h"
+#include "db/utf8.h"
 
 #include <array>
 #include <bit>
@@ -41,16 +42,7 @@ constexpr std::pair<char32_t, char32_t> knownRanges[] = {{0x80, 0x800}, {0x1E00,
 
 std::string utf8Of(char32_t c) {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    appendUtf8(out, c);
     return out;
 }
 

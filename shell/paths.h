@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <string>
 
+#include "db/utf8.h"
+
 namespace jov {
 
 QString toQString(const std::filesystem::path& path);
-// Appends the UTF-8 bytes of one code point: the one UTF-8 encoder beside Qt's own.
-void appendUtf8(std::string& out, char32_t codePoint);
 std::filesystem::path toPath(const QString& path);
 
 // A path that a dialog of the toolkit gave back, as bytes. The toolkit sees a folder whose name is no

@@ -174,15 +174,30 @@ QSize TJOV_menu::workSize() {
     if (exitLeft <= picture.right() && exitLeft + Btn_Exit->width() > picture.left())
         work.setHeight(std::max(work.height(), picture.bottom() + 1 + scale(largestExitOffset)));
     work.setHeight(std::max(work.height(), scale(largestExitOffset) + Btn_Exit->height()));
+    // A font row too wide to stand right of Exit's column stands above Exit's highest place
+    // (keepFontRowInside), and below the picture.
+    if (exitLeft + Btn_Exit->width() + row + 2 * margin > work.width()) {
+        const int rowHeight = std::max({L_font->height(), E_font_app->height(), E_font_size->height()});
+        work.setHeight(
+            std::max(work.height(), picture.bottom() + 1 + 2 * margin + rowHeight + scale(largestExitOffset)));
+    }
     content()->setMinimumSize(work);
     return work;
 }
 
 void TJOV_menu::keepFontRowInside() {
     const QSize work = workSize();
-    const int margin = jov::Scale::of(*this)(fontRowMargin);
+    const jov::Scale scale = jov::Scale::of(*this);
+    const int margin = scale(fontRowMargin);
     const QRect row = L_font->geometry() | E_font_app->geometry() | E_font_size->geometry();
-    const QRect inside = jov::fitInside(row, QRect(QPoint(0, 0), work).adjusted(0, 0, -margin, -margin));
+    QRect inside = jov::fitInside(row, QRect(QPoint(0, 0), work).adjusted(0, 0, -margin, -margin));
+    // Exit goes up and down its column as the menu's items are chosen (placeExitButton): a row moved
+    // into that column stands above the highest place that Exit takes.
+    const int exitLeft = jov::half(work.width()) - jov::half(Btn_Exit->width());
+    const int exitTop = work.height() - scale(largestExitOffset);
+    if (inside.left() < exitLeft + Btn_Exit->width() && inside.right() >= exitLeft &&
+        inside.bottom() >= exitTop - margin)
+        inside.moveBottom(exitTop - margin - 1);
     const QPoint shift = inside.topLeft() - row.topLeft();
     if (shift.isNull())
         return;

@@ -309,6 +309,9 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
 
 void DBGrid::setReadOnly(bool on) {
     model_->setReadOnly(on);
+    // Tab goes from cell to cell where there is something to type into; a grid only looked at is
+    // one stop of the window's Tab chain, its arrows moving within it.
+    setTabKeyNavigation(!on);
     setEditTriggers(on ? QAbstractItemView::NoEditTriggers
                        : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);

@@ -109,7 +109,7 @@ public:
     void setColumns(std::vector<DBGridColumn> columns) { model_->setColumns(std::move(columns)); }
     const std::vector<DBGridColumn>& columns() const { return model_->columns(); }
 
-    // A read-only grid does not edit.
+    // A read-only grid does not edit, and is one stop of the Tab chain (Tab leaves it).
     bool isReadOnly() const { return model_->isReadOnly(); }
     void setReadOnly(bool on);
 

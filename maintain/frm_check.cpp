@@ -76,8 +76,6 @@ Tcheck::Tcheck(QWidget* mainWindow) : TaskWindow(QStringLiteral("check"), mainWi
     DBG_findings->setDataSource(DS_findings);
     DBG_findings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DBG_findings->setTextElideMode(Qt::ElideRight);
-    // Tab leaves the list for the buttons below it: its arrows move from finding to finding.
-    DBG_findings->setTabKeyNavigation(false);
     L_findings->setBuddy(DBG_findings);
     Btn_Edit = button(this, "Btn_Edit", QStringLiteral("&Edit\u2026"),
                       QStringLiteral("Show the finding's line in the index entry window, or its author or subject in "

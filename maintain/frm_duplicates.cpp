@@ -61,10 +61,14 @@ QPushButton* button(const char* name, const char* caption, const char* hint) {
     return b;
 }
 
+// A line of the window's own, wrapped at its blanks into the width the window has. It quotes names,
+// and a run of letters that no blank breaks (a pasted address) must not widen the window past the
+// screen: it is cut at the label's right edge, and the words after it go on below.
 QLabel* label(const char* name) {
     auto* l = new QLabel;
     l->setObjectName(QString::fromLatin1(name));
     l->setWordWrap(true);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return l;
 }
 

@@ -689,18 +689,37 @@ void Tfind::arrangeFilters() {
                 focused->setFocus();
             }
     };
+    // Measured afresh: at a change of font the nested layouts still hold the sizes of the old one,
+    // and each widget that holds the lists keeps the size they asked for as they stood before until
+    // it is told that it changed.
+    const auto remeasure = [this] {
+        for (QLayout* l : content()->findChildren<QLayout*>())
+            l->invalidate();
+        for (QWidget* w = W_filters; w && w != content(); w = w->parentWidget())
+            w->updateGeometry();
+        content()->layout()->invalidate();
+        content()->layout()->activate();
+    };
     place(false);
     const QRect available = jov::Desktop::current().availableGeometry();
     if (available.isEmpty())
         return keepFocus();
-    // Measured afresh: at a change of font the nested layouts still hold the sizes of the old one.
-    for (QLayout* l : content()->findChildren<QLayout*>())
-        l->invalidate();
-    content()->layout()->invalidate();
-    content()->layout()->activate();
-    if (content()->layout()->minimumSize().height() > fittedClientSize(available.size()).height())
+    remeasure();
+    // The window's own height, once it is on screen, may be less than the screen's room.
+    int room = fittedClientSize(available.size()).height();
+    if (isVisible())
+        room = std::min(room, height());
+    if (content()->layout()->minimumSize().height() > room) {
         place(true);
+        remeasure();
+    }
     keepFocus();
+}
+
+void Tfind::resizeEvent(QResizeEvent* event) {
+    jov::TaskWindow::resizeEvent(event);
+    if (isVisible() && event->oldSize().height() != event->size().height())
+        arrangeFilters();
 }
 
 void Tfind::applyLayout() {

@@ -155,6 +155,9 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The window system may give the window another height than it asked for (the title bar it adds
+    // once the window is on screen, the user's resize): the lists are arranged again for it.
+    void resizeEvent(QResizeEvent* event) override;
     // Esc anywhere else: back to the results from an issue's contents, else back to the box.
     void keyPressEvent(QKeyEvent* event) override;
 

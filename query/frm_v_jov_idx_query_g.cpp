@@ -477,11 +477,13 @@ void Tv_jov_idx_query_g::applyLayout() {
 
 void Tv_jov_idx_query_g::layOutForm() {
     const jov::Scale scale = jov::Scale::of(*content());
-    const QSize size = jov::layOut(*content(), tableOf(View::Form), formClient);
+    QSize size = jov::layOut(*content(), tableOf(View::Form), formClient);
     byExample_.follow();
     // Close is centred at the bottom, whatever width the captions gave the window.
     Btn_Close->move(jov::half(size.width()) - jov::half(Btn_Close->width()), size.height() - scale(55));
     placeMessage();
+    if (!E_messages->isHidden() && E_messages->parentWidget() == content())
+        size = size.expandedTo(QSize(0, E_messages->y() + E_messages->height() + scale(5)));
     setClientSize(size, false);
 }
 
@@ -493,6 +495,7 @@ void Tv_jov_idx_query_g::layOutGrid() {
     // less on a smaller screen. The view gives up its empty margins there too, down to 5 pixels
     // beside the controls, so that a window that holds them all does not scroll.
     size = fittedClientSize(size);
+    placeMessage();
     for (QWidget* w : content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w != DBG_manyrows && !w->isHidden())
             size = size.expandedTo(QSize(w->x() + w->width(), w->y() + w->height()) + QSize(scale(5), scale(5)));
@@ -507,7 +510,7 @@ void Tv_jov_idx_query_g::Btn_EntQryClick() {
     Btn_Browse->setEnabled(false);
     Sqlite3DS_v_jov_idx.close();
     Sqlite3DS_v_jov_idx_count.close();
-    E_messages->hide();
+    hideMessage();
     byExample_.enter();
     pointLabels();
     E_words->clear();
@@ -539,27 +542,55 @@ void Tv_jov_idx_query_g::pointLabels() {
 void Tv_jov_idx_query_g::showMessage(const QString& text) {
     E_messages->setText(text);
     E_messages->setToolTip(text);
-    placeMessage();
-    E_messages->setCursorPosition(0);
     E_messages->show();
+    // The window grows by a row where the line needs one of its own.
+    applyLayout();
+    E_messages->setCursorPosition(0);
     // Below the navigator, out of view in a window that the screen holds only in part.
     scrollIntoView(E_messages);
 }
 
+void Tv_jov_idx_query_g::hideMessage() {
+    const bool ownRow = !E_messages->isHidden() && E_messages->parentWidget() == content() &&
+                        E_messages->y() > Btn_Close->y() + Btn_Close->height();
+    E_messages->hide();
+    if (ownRow)
+        applyLayout();
+}
+
 void Tv_jov_idx_query_g::placeMessage() {
     // At left 10, 2 below the top of Close and 350 wide, or as wide as its text where that is
-    // wider, up to the window's right margin: a criterion quoted in it may be long.
+    // wider, up to the window's right margin: a criterion quoted in it may be long. Where it would
+    // stand over a control on view there (Close, beside a long text; the grid view's navigator), it
+    // takes a row of its own below them all, which the window grows by.
+    QWidget* area = content();
+    if (E_messages->parentWidget() != area)
+        return; // in the bar of a window fitted to a small screen, which places it
     const jov::Scale scale = jov::Scale::of(*E_messages);
-    const int width =
-        std::clamp(wholeTextWidth(*E_messages), scale(350), std::max(scale(350), content()->width() - 2 * scale(10)));
-    E_messages->setGeometry(scale(10), Btn_Close->y() + scale(2), width,
-                            std::max(scale(28), jov::oneLineHeight(*E_messages)));
+    const int margin = scale(10);
+    const int widest = std::max(scale(350), area->width() - 2 * margin);
+    QRect place(margin, Btn_Close->y() + scale(2), std::clamp(wholeTextWidth(*E_messages), scale(350), widest),
+                std::max(scale(28), jov::oneLineHeight(*E_messages)));
+    const auto others = [&] {
+        std::vector<QRect> on;
+        for (const QWidget* w : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != E_messages && !w->isHidden())
+                on.push_back(w->geometry());
+        return on;
+    }();
+    if (std::any_of(others.begin(), others.end(), [&](const QRect& r) { return r.intersects(place); })) {
+        int bottom = 0;
+        for (const QRect& r : others)
+            bottom = std::max(bottom, r.bottom() + 1);
+        place.moveTop(bottom + scale(5));
+    }
+    E_messages->setGeometry(place);
 }
 
 void Tv_jov_idx_query_g::Btn_ExecQryClick() {
     namespace q = jov::query;
     q::QueryLog log(std::filesystem::current_path() / q::queryLogName);
-    E_messages->hide();
+    hideMessage();
     wordsOffer_->offer({});
     const q::Criteria typed = typedCriteria();
     const q::QueryPlan plan = q::planQuery(typed, QryOperator, [this] { return wordIndexState(); });

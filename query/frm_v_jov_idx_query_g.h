@@ -168,8 +168,11 @@ private:
     void showMessage(const QString& text);
     // What an export or a print did, and where to, on the message line: «27 rows exported to …/r.xlsx».
     void tellDone(const QString& what, const QString& where);
-    // The message line's place: at the bottom left, on the row of the Close button.
+    // The message line's place: at the bottom left, on the row of the Close button, or on a row of
+    // its own below every control where it would stand over one there.
     void placeMessage();
+    // The message line hidden, and the row it took of its own given back.
+    void hideMessage();
     // The criteria as their controls hold them, the Issue as typed.
     jov::query::Criteria typedCriteria() const;
     // The word index made ready for a press that searches it (it may have to be made first).

@@ -24,6 +24,7 @@
 #include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace jov::query {
@@ -137,8 +138,10 @@ using PrintedRow = std::vector<std::shared_ptr<const PrintedCell>>;
 // repeats down the rows, and is laid out once.
 class CellCache {
 public:
+    // The font is taken at the device's resolution once, so that each cell's layout and metrics find
+    // its font engine at once instead of looking it up again.
     CellCache(std::size_t columns, const QFont& font, const QPaintDevice* device, const Grid& grid, double limit)
-        : seen_(columns), font_(font), device_(device), grid_(grid), limit_(limit) {}
+        : seen_(columns), font_(font, device), device_(device), grid_(grid), limit_(limit) {}
 
     // The cell of the text in the column. kept: it stays laid out, for every row that shows the text;
     // otherwise one laid out before is given, or one made for this row alone, to paint when paint.
@@ -184,7 +187,8 @@ PrintedRow cellsOf(const std::vector<QString>& texts, CellCache& cache, bool kep
 constexpr int progressStep = 200;
 
 // A PDF's bytes to a file by the system's calls, so that a write that fails (a full disk) is known,
-// with the system's reason, which the PDF writer itself does not tell.
+// with the system's reason, which the PDF writer itself does not tell. The writer hands its bytes over
+// in many small pieces: they are gathered and written a large block at a time.
 class FileSink final : public QIODevice {
 public:
     explicit FileSink(const std::filesystem::path& path) {
@@ -193,14 +197,17 @@ public:
             error_ = errno;
         else
             QIODevice::open(QIODevice::WriteOnly);
+        pending_.reserve(blockSize);
     }
     ~FileSink() override {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    // Closes the file; the first failure of a write or of the close, as errno, or 0.
+    // Writes what is gathered and closes the file; the first failure of a write or of the close, as
+    // errno, or 0.
     int finish() {
         QIODevice::close();
+        writePending();
         if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0)
             error_ = errno;
         fd_ = -1;
@@ -213,23 +220,33 @@ protected:
     qint64 writeData(const char* data, qint64 size) override {
         if (error_ != 0)
             return -1;
-        qint64 done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(fd_, data + done, static_cast<std::size_t>(size - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                error_ = n < 0 ? errno : ENOSPC;
-                return -1;
-            }
-            done += n;
-        }
+        pending_.append(data, static_cast<std::size_t>(size));
+        if (pending_.size() >= blockSize && !writePending())
+            return -1;
         return size;
     }
 
 private:
+    static constexpr std::size_t blockSize = 64 * 1024;
+
+    bool writePending() {
+        std::size_t done = 0;
+        while (error_ == 0 && done < pending_.size()) {
+            const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                error_ = n < 0 ? errno : ENOSPC;
+            else
+                done += static_cast<std::size_t>(n);
+        }
+        pending_.clear();
+        return error_ == 0;
+    }
+
     int fd_ = -1;
     int error_ = 0;
+    std::string pending_;
 };
 
 void paintRow(QPainter& painter, const Grid& grid, double top, double height, const PrintedRow& cells) {

@@ -6,10 +6,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -60,6 +60,17 @@ private:
     QProgressDialog dialog_;
 };
 
+// A dialog of the toolkit's own at the settings file's font, as the message boxes are: a dialog is
+// a window of its own, to which the window that opens it passes no font. The toolkit sizes the
+// dialog as it makes it, at its own font: the size is made again for this one, within the screen.
+void takeDialogFont(QDialog& dialog, const QRect& available) {
+    dialog.setFont(dialogFont());
+    QSize size = dialog.sizeHint().expandedTo(dialog.size());
+    if (!available.isEmpty())
+        size = size.boundedTo(available.size());
+    dialog.resize(size);
+}
+
 class QtDesktop final : public Desktop {
 public:
     void message(const QString& text) override { show(QMessageBox::Information, text, QMessageBox::Ok); }
@@ -83,18 +94,35 @@ public:
         return chosen >= 0 ? chosen : escapeAnswer;
     }
     QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        QFileDialog dialog(parent, caption, dir, filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        takeDialogFont(dialog, availableGeometry());
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filters,
                          QString* selectedFilter) override {
-        return QFileDialog::getSaveFileName(parent, caption, dir, filters, selectedFilter);
+        QFileDialog dialog(parent, caption, dir, filters);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (selectedFilter && !selectedFilter->isEmpty())
+            dialog.selectNameFilter(*selectedFilter);
+        takeDialogFont(dialog, availableGeometry());
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        if (selectedFilter)
+            *selectedFilter = dialog.selectedNameFilter();
+        return dialog.selectedFiles().value(0);
     }
     bool setUpPrinter(QWidget* parent, QPrinter& printer) override {
         QPrintDialog dialog(&printer, parent);
+        takeDialogFont(dialog, availableGeometry());
         return dialog.exec() == QDialog::Accepted;
     }
     QString existingFolder(QWidget* parent, const QString& caption, const QString& dir) override {
-        return QFileDialog::getExistingDirectory(parent, caption, dir);
+        QFileDialog dialog(parent, caption, dir);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        takeDialogFont(dialog, availableGeometry());
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
     QString folderToMake(QWidget* parent, const QString& caption, const QString& proposed) override {
         FolderToMakeDialog dialog(parent, caption, proposed);
@@ -102,18 +130,21 @@ public:
     }
     std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& text) override {
-        bool ok = false;
-        const QString typed = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
-        if (!ok)
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(label);
+        dialog.setTextValue(text);
+        takeDialogFont(dialog, availableGeometry());
+        if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return typed;
+        return dialog.textValue();
     }
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override {
-        bool ok = false;
-        QFont f = QFontDialog::getFont(&ok, initial, parent);
-        if (!ok)
+        QFontDialog dialog(initial, parent);
+        takeDialogFont(dialog, availableGeometry());
+        if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return f;
+        return dialog.selectedFont();
     }
     std::unique_ptr<Progress> progress(QWidget* parent, const ProgressSetup& setup) override {
         return std::make_unique<DialogProgress>(parent, setup);

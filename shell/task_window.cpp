@@ -266,6 +266,11 @@ void TaskWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (fit_)
         fit_->placeAreas(size());
+    // The window system may answer a size that the window asked for before it knew the frame only
+    // after it has told the frame: a window that grows is looked at again.
+    const QSize old = event->oldSize();
+    if (old.isValid() && (event->size().width() > old.width() || event->size().height() > old.height()))
+        frameSeen_ = false;
     keepFrameOnScreen();
 }
 
@@ -281,11 +286,12 @@ void TaskWindow::moveEvent(QMoveEvent* event) {
 }
 
 void TaskWindow::keepFrameOnScreen() {
-    if (frameSeen_ || !isVisible() || frameMargins().isNull())
+    // A window in the middle of its layout is looked at once the layout is done.
+    if (frameSeen_ || layingOut_ || !isVisible() || frameMargins().isNull())
         return;
     frameSeen_ = true;
     const QRect available = Desktop::current().availableGeometry();
-    if (available.isEmpty() || available.contains(geometry().marginsAdded(frameMargins())) || layingOut_)
+    if (available.isEmpty() || available.contains(geometry().marginsAdded(frameMargins())))
         return;
     layingOut_ = true;
     guarded([this] { applyLayout(); })();
@@ -300,6 +306,8 @@ void TaskWindow::changeEvent(QEvent* event) {
         layingOut_ = true;
         guarded([this] { applyLayout(); })();
         layingOut_ = false;
+        // Grown at its new font, the window may reach past the screen.
+        keepFrameOnScreen();
     }
 }
 

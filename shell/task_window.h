@@ -168,9 +168,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The first time the window system gives the shown window its frame, a window whose frame then
-    // reaches outside the available area is laid out again (its size now less the frame) and
-    // moved back inside.
+    // The first time the window system gives the shown window its frame, and whenever the window
+    // grows, a window whose frame then reaches outside the available area is laid out again (its
+    // size now less the frame) and moved back inside.
     void keepFrameOnScreen();
     // The frame that the window system adds around the client area; none before it has given one.
     QMargins frameMargins() const;

@@ -6,6 +6,7 @@
 #include "shell/settings.h"
 
 #include <QApplication>
+#include <QToolTip>
 #include <QWidget>
 
 #include <cmath>
@@ -19,6 +20,9 @@ void setWindowFont(QWidget& window, const QFont& font) {
     for (QWidget* child : window.findChildren<QWidget*>())
         if (child->windowType() == Qt::Popup)
             child->setFont(font);
+    // A tooltip is a window of the toolkit's own, at the toolkit's font unless told; it holds the
+    // whole text of a cell cut short, which must be as readable as the window.
+    QToolTip::setFont(font);
 }
 
 bool loadFontSettings(QWidget& window) {

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace jov {
 
-// A window's font, and its popup menus': a popup is a window of its own, to which Qt passes no font.
+// A window's font, its popup menus' and the tooltips': a popup is a window of its own, to which Qt
+// passes no font.
 void setWindowFont(QWidget& window, const QFont& font);
 
 // Applies the settings file's font (shell/settings.h) to a window: first the name, as read (even

@@ -3,7 +3,9 @@
 //   1. every row to a workbook, against libxlsxwriter writing the values alone (goal: at most 1.2x);
 //   2. every row to a CSV file, against fwrite of the values' texts (goal: at most 1.2x);
 //   3. the first 300 rows in line order printed to a PDF file as "Print to PDF" prints them, against
-//      QPainter drawing the same texts one line each in a fixed grid (goal: at most 1.3x).
+//      QPainter and QTextLayout drawing the same texts wrapped in their columns under a bold title row
+//      on every page (goal: at most 1.3x); and, without a goal, against the lighter work of drawing
+//      the texts one line each in a grid of equal columns.
 // On the benchmark index our schema makes and on one made by hand with its keys only (loose declared
 // types, an inner-join view, no index beyond the keys: bench/common/plain_sqlite.h), at 200,000 lines
 // and at 1,000,000. Each benchmark's name ends in its file and size: --benchmark_filter=/200000 runs
@@ -22,12 +24,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextLayout>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -144,11 +149,94 @@ void BM_Print300_Print(benchmark::State& state, int lines, std::string shape) {
     state.SetLabel(std::to_string(pages) + " pages");
 }
 
+// The same list drawn with QPainter and QTextLayout alone: each cell's text wrapped at words in its
+// column (the columns take the printed list's shares of the page), laid out once to measure its row
+// and then drawn; the title row in bold at the top of every page, a rule under it, and the page's
+// number at its foot.
 void BM_Print300_QPainter(benchmark::State& state, int lines, std::string shape) {
+    const jov::TableDataset* threeHundred = &results(lines, shape).threeHundred;
+    constexpr int kColumns = 8;
+    const char* const fields[kColumns] = {"line", "issue",       "year",    "month",
+                                          "page", "author_name", "subject", "article_title"};
+    const char* const titles[kColumns] = {"Line", "Issue", "Year", "Month", "Page", "Author(s)", "Subject", "Title"};
+    const double shares[kColumns] = {0.07, 0.055, 0.06, 0.1, 0.045, 0.17, 0.17, 0.33};
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    int pages = 0;
+    for (auto _ : state) {
+        QPdfWriter writer(QString::fromStdString((folder / "plain.pdf").string()));
+        writer.setResolution(1200);
+        QPainter painter(&writer);
+        QFont font = painter.font();
+        font.setPointSizeF(9);
+        QFont bold = font;
+        bold.setBold(true);
+        const QFontMetricsF metrics(font, &writer);
+        const double pad = metrics.height() * 0.2;
+        const double tallest = metrics.lineSpacing() * 6;
+        const double bottom = writer.height() - metrics.lineSpacing() * 2;
+        double left[kColumns], width[kColumns];
+        for (int c = 0; c < kColumns; ++c) {
+            left[c] = c == 0 ? 0 : left[c - 1] + width[c - 1];
+            width[c] = writer.width() * shares[c];
+        }
+        pages = 0;
+        double y = 0;
+        auto startPage = [&] {
+            if (pages++ > 0)
+                writer.newPage();
+            painter.setFont(bold);
+            double h = metrics.lineSpacing();
+            for (int c = 0; c < kColumns; ++c) {
+                QRectF drawn;
+                painter.drawText(QRectF(left[c] + pad, pad, width[c] - 2 * pad, tallest), flags, titles[c], &drawn);
+                h = std::max(h, drawn.height());
+            }
+            y = h + 2 * pad;
+            painter.drawLine(QPointF(0, y), QPointF(writer.width(), y));
+            painter.setFont(font);
+            painter.drawText(QRectF(0, writer.height() - metrics.lineSpacing(), writer.width(), metrics.lineSpacing()),
+                             Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Page %1").arg(pages));
+        };
+        startPage();
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WordWrap);
+        for (int r = 0; r < threeHundred->recordCount(); ++r) {
+            std::optional<QTextLayout> cells[kColumns];
+            double h = metrics.lineSpacing();
+            for (int c = 0; c < kColumns; ++c) {
+                QTextLayout& cell = cells[c].emplace(QString::fromStdString(jov::displayText(
+                                                         threeHundred->value(r, threeHundred->fieldIndex(fields[c])))),
+                                                     font, &writer);
+                cell.setTextOption(wrap);
+                cell.setCacheEnabled(true); // shaped once, for the measure and the drawing
+                cell.beginLayout();
+                double top = 0;
+                for (QTextLine line = cell.createLine(); line.isValid(); line = cell.createLine()) {
+                    line.setLineWidth(width[c] - 2 * pad);
+                    line.setPosition(QPointF(0, top));
+                    top += line.height();
+                }
+                cell.endLayout();
+                h = std::max(h, top);
+            }
+            h = std::min(h, tallest) + 2 * pad;
+            if (y + h > bottom)
+                startPage();
+            for (int c = 0; c < kColumns; ++c)
+                cells[c]->draw(&painter, QPointF(left[c] + pad, y + pad));
+            y += h;
+        }
+    }
+    state.SetLabel(std::to_string(pages) + " pages");
+}
+
+// Lighter work than the print's, shown beside it without a goal: the same texts drawn one line each in
+// a grid of equal columns, never wrapped, without a title row.
+void BM_Print300_QPainterLines(benchmark::State& state, int lines, std::string shape) {
     const jov::TableDataset* threeHundred = &results(lines, shape).threeHundred;
     const char* const fields[] = {"line", "issue", "year", "month", "page", "author_name", "subject", "article_title"};
     for (auto _ : state) {
-        QPdfWriter writer(QString::fromStdString((folder / "plain.pdf").string()));
+        QPdfWriter writer(QString::fromStdString((folder / "plain_lines.pdf").string()));
         writer.setResolution(1200);
         QPainter painter(&writer);
         QFont font = painter.font();
@@ -233,9 +321,11 @@ int main(int argc, char** argv) {
                 add("BM_Csv_Fwrite", BM_Csv_Fwrite);
                 add("BM_Print300_Print", BM_Print300_Print);
                 add("BM_Print300_QPainter", BM_Print300_QPainter);
+                add("BM_Print300_QPainterLines", BM_Print300_QPainterLines);
                 figures.push_back({"BM_Xlsx_Export" + tag, "BM_Xlsx_Libxlsxwriter" + tag, 1.2});
                 figures.push_back({"BM_Csv_Export" + tag, "BM_Csv_Fwrite" + tag, 1.2});
                 figures.push_back({"BM_Print300_Print" + tag, "BM_Print300_QPainter" + tag, 1.3});
+                figures.push_back({"BM_Print300_Print" + tag, "BM_Print300_QPainterLines" + tag, 0});
             }
         jov::bench::runBenchmarks(figures);
     } catch (const std::exception& e) {

@@ -142,6 +142,22 @@ TEST_F(FindWindowTest, TypeFollowTheResultsAndEditTheLineByKeysAlone) {
     EXPECT_EQ(find->shownCount(), 5);
 }
 
+// Tab goes round the window's controls and back to the box, each control once: the results are
+// one stop, not one for each of their cells.
+TEST_F(FindWindowTest, TabGoesRoundTheWindowAndBackToTheBox) {
+    open();
+    ASSERT_EQ(focus(), find->E_find);
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 40 && (stops.empty() || focus() != find->E_find); ++i) {
+        key(Qt::Key_Tab);
+        stops.push_back(focus());
+    }
+    ASSERT_EQ(stops.back(), find->E_find) << "Tab never came back to the box";
+    EXPECT_EQ(std::count(stops.begin(), stops.end(), find->DBG_found), 1);
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        EXPECT_NE(stops[i], stops[i - 1]) << stops[i]->objectName().toStdString() << " keeps the focus on Tab";
+}
+
 TEST_F(FindWindowTest, AFilterIsAddedAndTakenAwayByKeys) {
     open();
     key(Qt::Key_A, Qt::AltModifier); // "&Authors"
@@ -251,6 +267,42 @@ TEST_F(FindWindowTest, ChipsNeverMakeTheWindowScrollOnASmallScreen) {
             find->removeChip(chip);
         answered();
     }
+}
+
+// The window system may give the window less height than it asked for: a title bar it adds once the
+// window is on screen, or the user's own resize. Close stays in the window and nothing scrolls: the
+// lists go on tabs where the window is too short for them one under another, and come back once the
+// window holds them again.
+TEST_F(FindWindowTest, AWindowGivenLessHeightThanItAskedKeepsCloseInView) {
+    desktop.available = QRect(0, 0, 1024, 768);
+    open();
+    jov::setWindowFont(*find, QFont("DejaVu Sans", 14));
+    QApplication::processEvents();
+    EXPECT_TRUE(desktop.available.contains(find->frameGeometry())) << "grown at its new font, still on the screen";
+    const auto tabbed = [&] { return find->TW_filters->isVisible(); };
+    const auto fits = [&] {
+        EXPECT_LE(find->content()->height(), find->height()) << "the controls take the window's height";
+        EXPECT_TRUE(find->Btn_Close->isVisible());
+        EXPECT_LE(find->Btn_Close->mapTo(find.get(), QPoint(0, find->Btn_Close->height())).y(), find->height());
+    };
+    ASSERT_FALSE(tabbed()) << "the screen holds the lists one under another";
+    const QSize asked = find->size();
+    const int listsUnderOneAnother = find->content()->minimumSizeHint().height();
+    // Shorter than the screen's room, then too short for the lists, then a little taller but still too
+    // short: the lists are measured afresh each time, not as they stood on their tabs.
+    for (const int height : {asked.height() - 25, listsUnderOneAnother - 40, listsUnderOneAnother - 20}) {
+        SCOPED_TRACE(height);
+        find->resize(asked.width(), height);
+        QApplication::processEvents();
+        fits();
+        if (height < listsUnderOneAnother) {
+            EXPECT_TRUE(tabbed());
+        }
+    }
+    find->resize(asked);
+    QApplication::processEvents();
+    EXPECT_FALSE(tabbed());
+    fits();
 }
 
 TEST_F(FindWindowTest, CtrlFInAnotherWindowOpensFindWithTheFocusInTheBox) {

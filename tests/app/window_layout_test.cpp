@@ -206,6 +206,32 @@ TEST_F(MainWindowTest, EveryWindowIsShownInsideASmallScreen) {
     }
 }
 
+// The font row never stands under the Exit button, wherever the menu's items move it, at any font on
+// a small screen: a row moved left to stay inside the window stands clear of the button's column.
+TEST_F(MainWindowTest, TheFontRowStandsClearOfExitAtEveryFont) {
+    const std::function<void()> moves[] = {
+        [&] { menu.FormShow(); },    [&] { menu.FormResize(); },           [&] { menu.aboutClick(); },
+        [&] { menu.ImportClick(); }, [&] { menu.query_JOV_IndexClick(); }, [&] { menu.maintain_AuthorsClick(); }};
+    for (const QSize screen : {QSize(1024, 768), QSize(1366, 768)}) {
+        for (const int size : {8, 9, 14, 20, 24}) {
+            SCOPED_TRACE(std::to_string(screen.width()) + " at " + std::to_string(size));
+            menu.setFont(QFont(QStringLiteral("DejaVu Sans"), size));
+            menu.resize(screen.width(), screen.height() - 20);
+            menu.FormShow();
+            for (const auto& move : moves) {
+                move();
+                const QRect exit = menu.Btn_Exit->geometry();
+                for (const QWidget* w : {static_cast<QWidget*>(menu.L_font), static_cast<QWidget*>(menu.E_font_app),
+                                         static_cast<QWidget*>(menu.E_font_size)}) {
+                    EXPECT_FALSE(w->geometry().intersects(exit)) << w->objectName().toStdString();
+                    EXPECT_FALSE(w->geometry().intersects(menu.Image1->geometry())) << w->objectName().toStdString();
+                    EXPECT_LE(w->geometry().right(), menu.content()->width() - 1) << w->objectName().toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(MainWindowTest, CreationTakesBoundsFromTheScreenWidth) {
     desktop.screen = 1280;
     menu.FormCreate();

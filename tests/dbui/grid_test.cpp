@@ -4,7 +4,9 @@
 #include "dbui/db_navigator.h"
 #include "tests/dbui/dbui_fixture.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -162,6 +164,36 @@ TEST_F(GridTest, AnEditableGridEditsAndAReadOnlyOneDoesNot) {
     QTest::keyClicks(grid.viewport(), "typed");
     EXPECT_EQ(ds->state(), DatasetState::Browse);
     EXPECT_EQ(edit.text(), "Lathes and mills");
+}
+
+// Tab in a read-only grid goes on to the next control: the grid is one stop of the window's Tab
+// chain, its arrows move within it. An editable grid keeps Tab for going from cell to cell.
+TEST_F(GridTest, TabLeavesAReadOnlyGridAndGoesFromCellToCellInAnEditableOne) {
+    auto ds = opened("Sqlite3DS_jov_idx", "jov_idx");
+    DataSource src(ds.get());
+    QWidget window;
+    auto* grid = new DBGrid(&window);
+    auto* after = new QPushButton(QStringLiteral("Close"), &window);
+    after->move(0, 200);
+    grid->setColumns(indexColumns());
+    grid->setDataSource(&src);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly);
+        grid->setReadOnly(readOnly);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_Tab);
+        if (readOnly) {
+            EXPECT_EQ(QApplication::focusWidget(), after);
+            EXPECT_EQ(grid->currentIndex().column(), 0);
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), grid);
+            EXPECT_EQ(grid->currentIndex().column(), 1);
+        }
+    }
 }
 
 TEST_F(GridTest, InsertAndDeleteShowInTheGrid) {

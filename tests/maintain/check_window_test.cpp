@@ -313,6 +313,24 @@ TEST_P(CheckWindowTest, FitsTheScreenAtEveryFontWithoutSidewaysScrolling) {
         }
 }
 
+// The window system may answer the size that the window asked for before it knew the frame only
+// after it has told the frame, the window then reaching past the bottom of the screen: the window is
+// laid out again inside the screen, its buttons on view.
+TEST_P(CheckWindowTest, AWindowGrownPastTheScreenAfterItsFrameIsKnownIsLaidOutInsideIt) {
+    desktop.available = QRect(0, 0, 1024, 768);
+    check->hide();
+    check->setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+    check->showWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(desktop.available.contains(check->frameGeometry()));
+    ASSERT_NE(check->frameGeometry(), check->geometry()) << "the window has a frame";
+    check->resize(desktop.available.size());
+    QApplication::processEvents();
+    EXPECT_TRUE(desktop.available.contains(check->frameGeometry()));
+    const QRect close(check->Btn_Close->mapTo(check.get(), QPoint(0, 0)), check->Btn_Close->size());
+    EXPECT_TRUE(check->rect().contains(close));
+}
+
 TEST_P(CheckWindowTest, WorksFromTheKeyboard) {
     check->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(check.get()));

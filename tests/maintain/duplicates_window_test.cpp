@@ -665,6 +665,37 @@ TEST_P(DuplicatesTest, ReadsWholeAtEveryFontOnSmallScreensWithoutScrollingSidewa
     }
 }
 
+// A name of one long run of letters, which no line can break (a pasted address, a name typed
+// without blanks): the window keeps to the screen's width whatever line quotes it, the group's and
+// the chosen spelling's, the status after "Not the same" and the list of marks.
+TEST_P(DuplicatesTest, AWordTooLongForALineKeepsTheWindowInsideTheScreen) {
+    const std::string run(3000, 'W');
+    execSql(db(), "insert into authors values (30, '" + run + "', null), (31, '" + run + "x', null);");
+    desktop.available = QRect(0, 0, 1024, 768);
+    findAuthorDuplicates();
+    QApplication::processEvents();
+    selectGroupOf(30);
+    QApplication::processEvents();
+    ASSERT_EQ(duplicates->spellings().size(), 2u);
+    EXPECT_NE(duplicates->L_chosen->text().indexOf(QString::fromStdString(run.substr(0, 20))), -1);
+    EXPECT_LE(duplicates->frameGeometry().width(), 1024);
+    EXPECT_GE(duplicates->frameGeometry().left(), 0);
+    QTest::mouseClick(duplicates->Btn_NotSame, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_NE(duplicates->L_status->text().indexOf(QStringLiteral("WWWW")), -1);
+    EXPECT_LE(duplicates->frameGeometry().width(), 1024);
+    duplicates->TC_duplicates->setCurrentWidget(duplicates->TS_marks);
+    QApplication::processEvents();
+    EXPECT_LE(duplicates->frameGeometry().width(), 1024);
+    for (QPushButton* b : duplicates->findChildren<QPushButton*>()) {
+        if (!b->isVisible())
+            continue;
+        EXPECT_LE(b->mapTo(duplicates.get(), QPoint(b->width(), 0)).x(), duplicates->width())
+            << b->objectName().toStdString();
+    }
+    EXPECT_EQ(reported(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, DuplicatesTest, ::testing::Bool(), fileShapeName);
 
 } // namespace

@@ -543,6 +543,44 @@ TEST_F(SoundWordsIndex, DidYouMeanRunsTheQueryWithTheWordReplaced) {
     EXPECT_EQ(win->E_messages->text().toStdString(), "No records found obeying Your conditions.");
 }
 
+// The controls on view that the message line stands over, by name; empty when it covers none.
+std::string coveredBy(const QWidget& message) {
+    std::string names;
+    for (const QWidget* w : message.parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != &message && w->isVisible() && w->geometry().intersects(message.geometry()))
+            names += " " + w->objectName().toStdString();
+    return names;
+}
+
+// However long its text, the message line stands over no control on view and inside the window:
+// "Did you mean" is wider than the room left of Close, and in the grid view the navigator stands
+// where the line begins. A click where Close stands closes the window, and takes no offer.
+TEST_F(SoundWordsIndex, TheMessageLineStandsOverNoControl) {
+    search("dividng head");
+    ASSERT_TRUE(win->E_messages->isVisible());
+    ASSERT_GT(win->E_messages->fontMetrics().horizontalAdvance(win->E_messages->text()), win->Btn_Close->x());
+    EXPECT_EQ(coveredBy(*win->E_messages), "");
+    EXPECT_TRUE(win->content()->rect().contains(win->E_messages->geometry()));
+    EXPECT_EQ(win->E_messages->cursorPosition(), 0);
+
+    search("muller");
+    ASSERT_EQ(count(), "1");
+    QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+    ASSERT_TRUE(win->DBG_manyrows->isVisible());
+    desktop.saveAnswers.push_back({QString::fromStdString(dir.file("r.csv").string()), "CSV, UTF-8 (*.csv)"});
+    win->Btn_ExportClick();
+    EXPECT_TRUE(errors().empty()) << errors();
+    ASSERT_TRUE(win->E_messages->isVisible());
+    EXPECT_EQ(coveredBy(*win->E_messages), "");
+    EXPECT_TRUE(win->content()->rect().contains(win->E_messages->geometry()));
+
+    QTest::mouseClick(win->Btn_Browse, Qt::LeftButton);
+    search("dividng head");
+    QTest::mouseClick(win->content()->childAt(win->Btn_Close->geometry().center()), Qt::LeftButton);
+    EXPECT_FALSE(win->isVisible());
+    EXPECT_EQ(win->E_words->text().toStdString(), "dividng head");
+}
+
 // A word index that another program damaged while the window was open: the query that meets it says
 // so once, with no error box, the criteria come back, and the next query with Words makes it again.
 struct DamageCase {

@@ -2,9 +2,11 @@
 // and the dialog that asks for a new index's folder, take the application font of the settings file.
 #include "db/schema.h"
 #include "db/table_dataset.h"
+#include "shell/desktop.h"
 #include "shell/folder_dialog.h"
 #include "shell/message_box.h"
 #include "shell/settings.h"
+#include "shell/window_font.h"
 #include "tests/common/temp_workdir.h"
 #include "tests/shell/settings_file_guard.h"
 
@@ -14,7 +16,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -133,6 +141,64 @@ TEST(MessageBoxFont, BoxesAndTheFolderDialogTakeTheFontOfTheSettings) {
     }
     // The bytes that are not text were not reported by the boxes: the next window's load reports them.
     EXPECT_THROW(jov::readFontSettings(), std::runtime_error);
+}
+
+// A tooltip, which holds the whole text of a cell cut short and every button's hint, is shown at the
+// window's font, not the toolkit's.
+TEST(MessageBoxFont, TooltipsTakeTheWindowsFont) {
+    QWidget window;
+    window.resize(400, 200);
+    window.show();
+    for (const int points : {20, 9}) {
+        SCOPED_TRACE(points);
+        jov::setWindowFont(window, QFont("DejaVu Sans", points));
+        QToolTip::showText(window.mapToGlobal(QPoint(10, 10)), "The whole text of a cell", &window);
+        QApplication::processEvents();
+        const QList<QWidget*> tips = QApplication::allWidgets();
+        const auto tip =
+            std::find_if(tips.begin(), tips.end(), [](const QWidget* w) { return w->inherits("QTipLabel"); });
+        ASSERT_NE(tip, tips.end());
+        EXPECT_EQ((*tip)->font().pointSize(), points);
+        QToolTip::hideText();
+    }
+}
+
+// The toolkit's own dialogs that the program opens (a workbook to import, a file to export to, a
+// folder, a name to save a search under, the font) are shown at the settings file's font too.
+TEST(MessageBoxFont, TheToolkitsDialogsTakeTheFontOfTheSettings) {
+    jov::test::TempWorkdir dir;
+    jov::test::SettingsFileGuard guard;
+    jov::test::writeFile(dir.file("JOV_Indexes.ini"), "");
+    jov::test::SettingsFileGuard::write("[Settings]\nFont=DejaVu Serif\nFontSize=20\n");
+    jov::Desktop& before = jov::Desktop::current();
+    jov::Desktop::install(nullptr);
+    jov::Desktop& desktop = jov::Desktop::current();
+    const QString folder = QString::fromStdString(dir.path().string());
+    const std::function<void()> dialogs[] = {
+        [&] { desktop.openFileName(nullptr, "Workbook", folder, "Workbooks (*.xls)"); },
+        [&] {
+            QString filter;
+            desktop.saveFileName(nullptr, "Export", folder, "CSV files (*.csv)", &filter);
+        },
+        [&] { desktop.existingFolder(nullptr, "Folder", folder); },
+        [&] { desktop.askText(nullptr, "Save search", "Name:", "lathe"); },
+        [&] { desktop.chooseFont(nullptr, QFont("DejaVu Sans", 9)); },
+    };
+    for (std::size_t i = 0; i < std::size(dialogs); ++i) {
+        SCOPED_TRACE(i);
+        std::optional<QFont> shown;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shown = modal->font();
+                modal->close();
+            }
+        });
+        dialogs[i]();
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->family().toStdString(), "DejaVu Serif");
+        EXPECT_EQ(shown->pointSize(), 20);
+    }
+    jov::Desktop::install(&before);
 }
 
 // The first start's four answers at 20 points are wider side by side than a box can be on a screen

@@ -28,6 +28,20 @@ bool isAscii(const unsigned char* p) {
     return (eight & 0x8080808080808080ULL) == 0;
 }
 
+// Of eight bytes of ASCII at p, 0x80 in the place of each digit and letter, 0 in the others: each
+// byte is told by the bit 0x80 of the byte's value minus (or taken from) a bound, which no byte
+// borrows from its neighbour, since every byte is below 0x80.
+std::uint64_t alnumBytes(const unsigned char* p) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    std::uint64_t x = 0;
+    std::memcpy(&x, p, sizeof x);
+    const std::uint64_t digit = ((x | high) - ones * '0') & ((ones * (0x80 + '9')) - x);
+    const std::uint64_t lower = x | (ones * 0x20); // a capital as its small letter
+    const std::uint64_t letter = ((lower | high) - ones * 'a') & ((ones * (0x80 + 'z')) - lower);
+    return (digit | letter) & high;
+}
+
 // How the engine's unicode61 tokenizer reads a character: it keeps it apart from words, begins or
 // carries on a word with it, or only carries one on with it (a combining accent).
 enum class Kind : unsigned char { Apart, Letter, Mark, Unknown };
@@ -50,6 +64,7 @@ struct Kinds {
     std::array<Kind, 128> ascii{};
     std::array<unsigned char, 128> asciiLetter{}; // 1 for a letter, 0 for what keeps words apart
     bool asciiAlone = true;                       // no character of ASCII is of another kind
+    bool asciiAlnum = false;                      // the letters of ASCII are its digits and letters
     std::vector<Kind> stored;                     // a blob's, as it is
     std::vector<Kind> folded;                     // a text's, as the view folds it
 
@@ -105,11 +120,18 @@ public:
             // Most texts are ASCII alone: eight bytes at a time, a word beginning where a letter
             // follows what is none.
             if (i + 8 <= size && isAscii(text + i)) {
-                unsigned letters = 0;
-                for (int k = 0; k < 8; ++k)
-                    letters |= static_cast<unsigned>(kinds.asciiLetter[text[i + k]]) << k;
-                words += std::popcount(letters & ~((letters << 1) | inWord));
-                inWord = letters >> 7;
+                if (kinds.asciiAlnum) {
+                    const std::uint64_t letters = alnumBytes(text + i);
+                    const std::uint64_t starts = letters & ~((letters << 8) | (inWord << 7));
+                    words += static_cast<int>((((starts >> 7) * 0x0101010101010101ULL) >> 56));
+                    inWord = static_cast<unsigned>(letters >> 63);
+                } else {
+                    unsigned letters = 0;
+                    for (int k = 0; k < 8; ++k)
+                        letters |= static_cast<unsigned>(kinds.asciiLetter[text[i + k]]) << k;
+                    words += std::popcount(letters & ~((letters << 1) | inWord));
+                    inWord = letters >> 7;
+                }
                 i += 8;
                 continue;
             }
@@ -184,6 +206,12 @@ private:
                 k.ascii[c] = kindOf(std::string(1, static_cast<char>(c)));
                 k.asciiLetter[c] = k.ascii[c] == Kind::Letter ? 1 : 0;
                 k.asciiAlone = k.asciiAlone && (k.ascii[c] == Kind::Letter || k.ascii[c] == Kind::Apart);
+            }
+            // Eight bytes at a time are read as numbers whose first byte is the lowest.
+            k.asciiAlnum = std::endian::native == std::endian::little;
+            for (char32_t c = 0; c < 128; ++c) {
+                const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                k.asciiAlnum = k.asciiAlnum && k.asciiLetter[c] == (alnum ? 1 : 0);
             }
             for (const auto& [from, to] : knownRanges)
                 for (char32_t c = from; c < to; ++c)

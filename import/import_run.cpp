@@ -233,8 +233,12 @@ bool runImport(const std::filesystem::path& database, DelimitedTextDataset& prev
     change.logWhat = "the import log";
     change.day = settings.backupDay;
     // The staged rows and the three statements' sorts and lookups stay in memory rather than being
-    // spilled to the file and to temporary files midway; the file is unchanged by these.
-    change.prepare = [](Connection& c) { c.exec("pragma temp_store = memory; pragma cache_size = -65536;"); };
+    // spilled to the file and to temporary files midway; the file is unchanged by these. A run of
+    // 50,000 rows changes some 60 MB of pages (the staging table, the lines and the record of what it
+    // added), and the word index's new pages some 8 MB more: with room for 128 MB they all stay in
+    // memory until the commit, where 64 MB made the word index's pages push the record of the run out
+    // to the file midway.
+    change.prepare = [](Connection& c) { c.exec("pragma temp_store = memory; pragma cache_size = -131072;"); };
     // What the run added is told only once the file holds it.
     ImportAdded adding;
     change.operation = [&](ChangeRun& run) { return runRows(run, preview, settings, &adding); };

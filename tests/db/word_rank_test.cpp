@@ -203,6 +203,20 @@ TEST_P(WordRank, IsTheEnginesBm25ForEveryCharacterItReadsItself) {
     expectTheEnginesRanks(f.path, {"zz", "zz OR lathe"}, texts);
 }
 
+// Texts of ASCII alone, read eight bytes at a time: every character at the last place of the eight
+// and the first of the next, and words that end and begin at every place of them.
+TEST_P(WordRank, IsTheEnginesBm25ForAsciiWordsAcrossEightBytes) {
+    std::vector<std::string> texts;
+    for (int code = 1; code < 0x80; ++code) {
+        const char c = static_cast<char>(code);
+        texts.push_back(std::string("abcdefg") + c + c + "hijklm" + c + "nop");
+    }
+    for (std::size_t n = 0; n <= 17; ++n)
+        texts.push_back(std::string(n, 'q') + " 9" + std::string(17 - n, 'Z') + "-" + std::string(n, '7'));
+    RankFile f(GetParam(), texts);
+    expectTheEnginesRanks(f.path, {"zz", "zz OR lathe"}, texts);
+}
+
 // The integers of the ranks sort as the ranks: from the worst that bm25 gives to the best.
 TEST(WordRank, KeysSortAsTheRanks) {
     const double ranks[] = {-1e300, -12.5, -1.0, -0.5, -1e-300, -0.0, 0.0, 1e-300, 2.0};

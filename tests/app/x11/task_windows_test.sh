@@ -83,6 +83,11 @@ managed() {
 startOpenbox
 waitFor "openbox manages the screen" managed
 
+# This X server has no session bus. Without one, the toolkit's D-Bus library starts one for the
+# program's menu bar by forking the program, and under the address sanitizer that fork of a program
+# with threads may hang before it runs anything, the main window never shown. A bus address that
+# leads nowhere is what a desktop without a bus gives: the menu bar is the program's own.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 (cd "$work" && QT_QPA_PLATFORM=xcb exec timeout -k 5 "$lifetime" ./JOV_Indexes) >"$work/program.log" 2>&1 &
 program=$!
 pids+=($program)
